@@ -1,0 +1,82 @@
+// A scripted stand-in for the user and the application object, for tests of
+// code that reports through ui::UserPort: it records every message and error
+// report and answers from queues the test fills.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/user_port.h"
+
+namespace testsupport {
+
+class ScriptedUser : public ui::UserPort {
+public:
+    struct Shown {
+        unsigned id;
+        unsigned type;
+        std::vector<std::string> insertions;
+    };
+
+    // Answers for question boxes, taken in order; kIdOk when the queue is empty.
+    std::deque<int> answers;
+    // Passwords typed into successive prompts; nullopt cancels. An empty queue cancels.
+    std::deque<std::optional<std::string>> passwords;
+
+    std::vector<Shown> messages;
+    std::vector<int> dbErrors;
+    std::vector<std::string> promptPresets;  // password shown when each prompt opened
+    int busy = 0;
+    int busyRestores = 0;
+
+    std::string LoadString(unsigned id) override { return "string " + std::to_string(id); }
+    int ShowMessage(ui::Window*, unsigned id, unsigned type,
+                    const std::vector<std::string>& insertions) override {
+        messages.push_back({id, type, insertions});
+        if (answers.empty()) return ui::kIdOk;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void ShowDbError(const ui::DbErrorSource&, int code, ui::Window*) override {
+        dbErrors.push_back(code);
+    }
+    bool PromptPassword(ui::Window*, std::string& password) override {
+        promptPresets.push_back(password);
+        if (passwords.empty()) return false;
+        auto next = passwords.front();
+        passwords.pop_front();
+        if (!next) return false;
+        password = *next;
+        return true;
+    }
+    void BusyOn() override { ++busy; }
+    void BusyOff() override { --busy; }
+    void BusyRestore() override { ++busyRestores; }
+};
+
+// Installs itself as the current application object for its lifetime.
+class ScriptedApp : public ui::AppContext {
+public:
+    ScriptedApp() : previous_(ui::CurrentApp()) { ui::SetCurrentApp(this); }
+    ~ScriptedApp() override { ui::SetCurrentApp(previous_); }
+    ScriptedApp(const ScriptedApp&) = delete;
+    ScriptedApp& operator=(const ScriptedApp&) = delete;
+
+    std::string helpFile = "bkhlp.hlp";
+    std::string settingsFile = "qmtl.ini";
+    std::string paramDefsFile = "params1.dat";
+    ScriptedUser user;
+
+    const std::string& HelpFile() const override { return helpFile; }
+    const std::string& SettingsFile() const override { return settingsFile; }
+    const std::string& ParamDefsFile() const override { return paramDefsFile; }
+    ui::UserPort& User() override { return user; }
+
+private:
+    ui::AppContext* previous_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,13 @@
+#include "ui/user_port.h"
+
+namespace ui {
+
+namespace {
+AppContext* g_currentApp = nullptr;
+}
+
+AppContext* CurrentApp() { return g_currentApp; }
+
+void SetCurrentApp(AppContext* app) { g_currentApp = app; }
+
+}  // namespace ui

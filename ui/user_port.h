@@ -1,0 +1,75 @@
+// How code outside the window layer reaches the user and the application
+// object. Qt-free on purpose: the database, configuration, media and recovery
+// code call these interfaces; the Qt dialogs implement them, and tests put a
+// scripted implementation in their place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A window that can own dialogs and message boxes; the Qt dialogs derive from it.
+class Window {
+public:
+    virtual ~Window() = default;
+};
+
+// Message-box types and answers.
+enum MessageType : unsigned {
+    kMbOk = 0,                // no icon, OK
+    kMbYesNoQuestion = 36,    // question icon, Yes and No
+    kMbIconExclamation = 48,  // exclamation icon, OK
+    kMbIconInformation = 64,  // information icon, OK
+};
+enum Answer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+// What the database error report needs of the session that asks for it.
+class DbErrorSource {
+public:
+    virtual ~DbErrorSource() = default;
+    // Returns true while the session is logged on.
+    virtual bool IsLoggedOn() const = 0;
+    // Returns the client library's message text for code, at most size - 1 characters.
+    virtual std::string LibraryErrorText(int code, int size) const = 0;
+};
+
+// The user, as the program's operations see it.
+class UserPort {
+public:
+    virtual ~UserPort() = default;
+    // Returns the text of string number id of the language library ("" when absent).
+    virtual std::string LoadString(unsigned id) = 0;
+    // Shows string id (a format text when insertions are given) modally; returns the answer.
+    virtual int ShowMessage(Window* owner, unsigned id, unsigned type,
+                            const std::vector<std::string>& insertions = {}) = 0;
+    // Shows the database error report for code; returns when the user closed it.
+    virtual void ShowDbError(const DbErrorSource& source, int code, Window* owner) = 0;
+    // Runs the password prompt preset with password; returns true on OK, with the text typed.
+    virtual bool PromptPassword(Window* owner, std::string& password) = 0;
+    // Busy cursor: on counts up, off counts down, restore shows what the count calls for.
+    virtual void BusyOn() = 0;
+    virtual void BusyOff() = 0;
+    virtual void BusyRestore() = 0;
+};
+
+// What the program-wide application object offers to the rest of the program.
+class AppContext {
+public:
+    virtual ~AppContext() = default;
+    // Returns the full path of the application help file.
+    virtual const std::string& HelpFile() const = 0;
+    // Returns the full path of the settings file qmtl.ini.
+    virtual const std::string& SettingsFile() const = 0;
+    // Returns the full path of the parameter definitions file params1.dat.
+    virtual const std::string& ParamDefsFile() const = 0;
+    // Returns the user interface the operations report through.
+    virtual UserPort& User() = 0;
+};
+
+// Returns the current application object, or null when none is installed.
+AppContext* CurrentApp();
+// Installs app as the current application object (null removes it).
+void SetCurrentApp(AppContext* app);
+
+}  // namespace ui
