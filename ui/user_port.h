@@ -43,6 +43,8 @@ public:
     // Shows string id (a format text when insertions are given) modally; returns the answer.
     virtual int ShowMessage(Window* owner, unsigned id, unsigned type,
                             const std::vector<std::string>& insertions = {}) = 0;
+    // Shows a literal text (not a numbered string) modally; returns the answer.
+    virtual int ShowText(Window* owner, const std::string& text, unsigned type) = 0;
     // Shows the database error report for code; returns when the user closed it.
     virtual void ShowDbError(const DbErrorSource& source, int code, Window* owner) = 0;
     // Runs the password prompt preset with password; returns true on OK, with the text typed.

@@ -26,6 +26,7 @@ public:
     std::deque<std::optional<std::string>> passwords;
 
     std::vector<Shown> messages;
+    std::vector<std::string> texts;  // literal texts shown with ShowText
     std::vector<int> dbErrors;
     std::vector<std::string> promptPresets;  // password shown when each prompt opened
     int busy = 0;
@@ -39,6 +40,10 @@ public:
         int a = answers.front();
         answers.pop_front();
         return a;
+    }
+    int ShowText(ui::Window*, const std::string& text, unsigned) override {
+        texts.push_back(text);
+        return ui::kIdOk;
     }
     void ShowDbError(const ui::DbErrorSource&, int code, ui::Window*) override {
         dbErrors.push_back(code);
