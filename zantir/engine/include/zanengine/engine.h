@@ -1,0 +1,8 @@
+// The Zantir storage engine: everything zantird and zanadm use.
+#pragma once
+
+#include "zanengine/create_database.h"
+#include "zanengine/instance.h"
+#include "zanengine/parameters.h"
+#include "zanengine/schema.h"
+#include "zanengine/status.h"

@@ -1,0 +1,147 @@
+// One instance of a Zantir database: mount, open, commit, checkpoint, close.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zanengine/parameters.h"
+#include "zanengine/schema.h"
+#include "zanengine/status.h"
+
+namespace zantir {
+
+enum class InstanceState { Started, Mounted, Open };
+
+// A row of dba_data_files.
+struct DataFileInfo {
+  uint32_t number = 0;
+  std::string path;
+  std::string tablespace;
+  uint64_t bytes = 0;
+  uint64_t checkpointScn = 0;   // as the control file records it
+  std::string status;           // "AVAILABLE"
+};
+
+// A row of v$logfile.
+struct LogMemberInfo {
+  uint32_t group = 0;
+  std::string member;
+  std::string status;           // "" in use, "INVALID" missing or damaged at open
+};
+
+// A row of v$log.
+struct LogGroupInfo {
+  uint32_t group = 0;
+  uint64_t sequence = 0;
+  uint64_t firstScn = 0;
+  uint64_t bytes = 0;
+  uint32_t members = 0;
+  bool archived = false;
+  std::string status;           // "CURRENT", "ACTIVE", "INACTIVE", "UNUSED"
+};
+
+// The database as v$database shows it.
+struct DatabaseInfo {
+  std::string name;
+  uint32_t dbId = 0;
+  std::string logMode;          // "ARCHIVELOG" or "NOARCHIVELOG"
+  uint64_t checkpointScn = 0;   // last complete checkpoint
+  uint64_t currentScn = 0;      // SCN of the latest commit
+  uint32_t resetLogsCount = 0;  // incarnation
+};
+
+// One instance: the started state holds only the parameters; Mount reads the
+// control files, Open checks and recovers the data and log files. Not
+// thread-safe: one caller at a time. Destroying it without Close writes
+// nothing more, like Abort.
+class Instance {
+ public:
+  // The started state: parameters kept, no file opened.
+  explicit Instance(Parameters params);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Returns the current state.
+  InstanceState State() const;
+  // Returns the start-up parameters.
+  const Parameters& Params() const;
+
+  // ALTER DATABASE name MOUNT: reads and compares every copy of control_files.
+  // Returns 1100 when mounted already; 205 + 202 for a missing or unreadable
+  // copy; 214 when copies differ; 1103 when name (or db_name) is not the
+  // control file's database. An empty name means db_name.
+  Status Mount(std::string_view dbName);
+  // ALTER DATABASE name OPEN: checks every data file and log group against
+  // the control file, then does crash recovery when the last shut-down was not
+  // orderly. Returns 1531 when open, 1507 when not mounted; 1157+1110,
+  // 1113+1110, 1122+1110(+1207), 313+312. resetLogs (OPEN RESETLOGS) answers
+  // 1139 while no incomplete recovery asks for it.
+  Status Open(bool resetLogs);
+  // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;
+  // the instance stays mounted. Returns 1109 when not open.
+  Status Close();
+  // ALTER DATABASE DISMOUNT: closes first when open. Returns 1507 when not
+  // mounted.
+  Status Dismount();
+  // Ends the instance at once writing nothing more; the next Open does crash
+  // recovery. The instance is back in the started state.
+  void Abort();
+
+  // ALTER DATABASE ARCHIVELOG / NOARCHIVELOG (mounted, not open). Returns
+  // 1507 when not mounted, 1126 when open, 265 after a crash not yet recovered.
+  Status SetLogMode(bool archive);
+  // ALTER SYSTEM CHECKPOINT. Returns 1109 when not open.
+  Status Checkpoint();
+  // ALTER SYSTEM SWITCH LOGFILE: checkpoint, archive the filled log in
+  // ARCHIVELOG mode, make the next group current. Returns 1109 when not open,
+  // 257 when archiving fails (the current log stays current).
+  Status SwitchLogfile();
+
+  // CREATE TABLE, durable when it returns. Returns 1109 when not open, 955
+  // when the name is taken, 904 for an empty, duplicate or overlong column
+  // name or an empty column list, 910 for a bad size/precision.
+  Status CreateTable(std::string_view name, const std::vector<Column>& columns);
+  // Adds every row, all or nothing; returns only when the redo is on disk in
+  // every member of the current log group. Returns 942 for an unknown table,
+  // 913/947 for a wrong number of values, 1400, 1401, 1438, 1722, 1861 for a
+  // bad value (nothing written), 1653 when the table's data file is full.
+  Status Commit(const std::vector<Insert>& inserts);
+  // Returns the columns of table into *out; 942 when no such table.
+  Status TableColumns(std::string_view table, std::vector<Column>* out) const;
+  // Returns every committed row of table into *out, in insertion order; 942
+  // when no such table.
+  Status Scan(std::string_view table, std::vector<Row>* out) const;
+  // Returns the names of every table, in creation order (open only).
+  std::vector<std::string> Tables() const;
+
+  // For the views; valid when mounted (empty before).
+  // Returns what v$database shows.
+  DatabaseInfo Database() const;
+  // Returns the database name from the control file.
+  std::string DbName() const;
+  // Returns the database id.
+  uint32_t DbId() const;
+  // Returns "ARCHIVELOG" or "NOARCHIVELOG".
+  std::string LogMode() const;
+  // Returns the data files in file-number order (dba_data_files; the SQL
+  // layer answers 1219 unless open).
+  std::vector<DataFileInfo> DataFiles() const;
+  // Returns every log member, by group then member order (v$logfile).
+  std::vector<LogMemberInfo> LogMembers() const;
+  // Returns every log group in group order (v$log).
+  std::vector<LogGroupInfo> LogGroups() const;
+  // Returns the paths of the control-file copies in use.
+  std::vector<std::string> ControlFiles() const;
+  // Returns the number of redo bytes written since this instance started.
+  uint64_t RedoBytesWritten() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> m_pImpl;
+};
+
+}  // namespace zantir
