@@ -1,0 +1,119 @@
+#include "config/param_file.h"
+
+#include "config/config_messages.h"
+#include "config/name_compare.h"
+#include "config/param_line_parser.h"
+#include "config/text_line_reader.h"
+#include "ui/user_port.h"
+
+namespace config {
+namespace {
+
+constexpr size_t kParamPieceChars = 1999;
+constexpr size_t kDefinitionPieceChars = 199;
+
+ui::UserPort* User() {
+    ui::AppContext* app = ui::CurrentApp();
+    return app != nullptr ? &app->User() : nullptr;
+}
+
+}  // namespace
+
+int32_t TypeOfValue(std::string_view value) {
+    if (EqualsNoCase(value, "TRUE") || EqualsNoCase(value, "FALSE")) return kTypeBoolean;
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos) {
+        return kTypeNumber;
+    }
+    return kTypeText;
+}
+
+CParamFile::CParamFile() {
+    if (ui::AppContext* app = ui::CurrentApp()) m_strDefsFile = app->ParamDefsFile();
+}
+
+int CParamFile::Load(const std::string& path, bool showErrors) {
+    CMapStringToString parsed;
+    if (m_bLoaded == 1) Reset();
+    if (ReadDefinitions(showErrors) != 0) return 2;
+    if (ParseFile(parsed, path, showErrors) == 0) return 2;
+    Merge(m_definitions, parsed);
+    m_bLoaded = 1;
+    return 0;
+}
+
+int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool showErrors) {
+    CTextLineReader reader;
+    if (reader.Open(path) != 0) {
+        if (showErrors) {
+            if (ui::UserPort* user = User()) {
+                user->ShowMessage(nullptr, kMsgParamFileOpen, ui::kMbIconExclamation, {path});
+            }
+        }
+        return 0;
+    }
+    std::string piece;
+    while (reader.ReadPiece(piece, kParamPieceChars)) {
+        ParamLine line = ParseParamLine(LineText(piece));
+        if (showErrors) {
+            if (ui::UserPort* user = User()) {
+                for (const std::string& name : line.unclosed) {
+                    user->ShowMessage(nullptr, kMsgParamValueUnclosed, ui::kMbIconExclamation,
+                                      {name, path});
+                }
+            }
+        }
+        for (auto& [name, value] : line.settings) m[name] = std::move(value);
+    }
+    return 1;
+}
+
+void CParamFile::Merge(CParamDefList& defs, const CMapStringToString& m) {
+    for (const auto& [name, value] : m) {
+        int index = defs.Find(name);
+        if (index >= 0) {
+            defs.At(index).SetValue(value, kFromParamFile);
+            continue;
+        }
+        index = defs.AddDefinition(name, TypeOfValue(value), std::string());
+        if (index >= 0) defs.At(index).SetValue(value, kAdded);
+    }
+}
+
+CMapStringToString& CParamFile::CollectSettings() {
+    m_mapSettings.clear();
+    return m_definitions.Collect(m_mapSettings);
+}
+
+void CParamFile::Reset() {
+    m_bLoaded = 0;
+    m_mapSettings.clear();
+    m_definitions.DeleteAll();
+}
+
+int CParamFile::ReadDefinitions(bool showErrors) {
+    if (m_definitions.m_nCount > 0) m_definitions.DeleteAll();
+    CTextLineReader reader;
+    if (const int cause = reader.Open(m_strDefsFile); cause != 0) {
+        if (showErrors) {
+            if (ui::UserPort* user = User()) {
+                user->ShowMessage(nullptr, kMsgParamDefsOpen, ui::kMbIconExclamation);
+            }
+        }
+        return cause;
+    }
+    std::string piece;
+    while (reader.ReadPiece(piece, kDefinitionPieceChars)) {
+        std::optional<CParamDef> def = CParamDef::FromDefinitionLine(LineText(piece));
+        if (!def) continue;
+        // A broken type code is reported whatever showErrors says, and the definition kept.
+        if (def->m_nParamType == kTypeInvalid) {
+            if (ui::UserPort* user = User()) {
+                user->ShowText(nullptr, kTextParamDefsError, ui::kMbIconExclamation);
+            }
+        }
+        m_definitions.Append(std::move(*def));
+    }
+    return 0;
+}
+
+}  // namespace config

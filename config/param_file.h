@@ -1,0 +1,42 @@
+// The instance parameter file (init<SID>.zan): read loosely, merged with the
+// parameter definitions, and handed to instance start-up as a settings map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/param_def_list.h"
+
+namespace config {
+
+class CParamFile {
+public:
+    // Takes the definitions file path from the application object when one is installed.
+    CParamFile();
+    CParamFile(const CParamFile&) = delete;
+    CParamFile& operator=(const CParamFile&) = delete;
+
+    // Returns 0 when the definitions and the parameter file at path were read and merged, 2 otherwise.
+    int Load(const std::string& path, bool showErrors);
+    // Returns 1 with the settings of the file at path added to m, 0 when it cannot be opened.
+    int ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
+    // Sets the values of m on the matching definitions, adding definitions for the others; returns nothing.
+    void Merge(CParamDefList& defs, const CMapStringToString& m);
+    // Returns m_mapSettings rebuilt from the definitions that have a value.
+    CMapStringToString& CollectSettings();
+    // Forgets the settings and definitions; returns nothing.
+    void Reset();
+    // Returns 0 when the definitions file was read into m_definitions, else the file error's cause.
+    int ReadDefinitions(bool showErrors);
+
+    CMapStringToString m_mapSettings;
+    int32_t m_bLoaded = 0;
+    std::string m_strDefsFile;
+    CParamDefList m_definitions;
+};
+
+// Returns the type code given to a parameter that has no definition, from its value:
+// 1 for TRUE or FALSE in any case, 3 for digits only, 2 otherwise.
+int32_t TypeOfValue(std::string_view value);
+
+}  // namespace config
