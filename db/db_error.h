@@ -1,0 +1,35 @@
+// Error codes of the database layer's own, beside the client library's codes.
+// Library codes are unsigned 16-bit numbers; these lie at the top of that range,
+// where no library code lives, so a caller can report them like any other.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace db {
+
+inline constexpr int kDbOk = 0;
+// The formatted statement would not fit the 2047 characters of the statement text;
+// nothing was sent.
+inline constexpr int kDbErrStatementTooLong = 65001;
+// A query that must answer with a row (and enough values in it) answered without one.
+inline constexpr int kDbErrNoRow = 65002;
+// A statement id outside 0..59, an argument count that is not the template's,
+// or an argument holding a zero byte; nothing was sent.
+inline constexpr int kDbErrBadStatement = 65003;
+// A database name that is not a plain word; nothing was sent.
+inline constexpr int kDbErrBadName = 65004;
+
+// Library codes with a fixed meaning to the program.
+inline constexpr int kZanNoInstance = 1034;
+inline constexpr int kZanEmptyPassword = 1005;
+inline constexpr int kZanBadPrivilege = 1031;
+inline constexpr int kZanPasswordRequired = 9317;
+inline constexpr int kZanNoMoreRows = 1403;
+inline constexpr int kZanNullValue = 1405;
+inline constexpr int kZanNoSuchColumn = 1007;
+
+// Returns the text of one of the layer's own codes, or nullopt for any other code.
+std::optional<std::string> OwnErrorText(int code);
+
+}  // namespace db
