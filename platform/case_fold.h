@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Returns the text with every letter replaced by its simple Unicode case
+// folding; bytes that are not valid UTF-8 pass through unchanged, so any two
+// texts that fold equal name the same thing without regard to case.
+std::string CaseFold(std::string_view utf8);
+
+// Returns true when the two texts are equal without regard to case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Returns true when the path opens for reading (and is not a folder); the
+// file is closed at once.
+bool FileExists(const std::string& path);
+
+// Returns the file's length in bytes without needing read access, or nullopt
+// when there is no such file (or it is a folder).
+std::optional<uint64_t> FileLength(const std::string& path);
+
+// Copies from over to, replacing an existing target all at once: the copy is
+// written beside the target, flushed and renamed over it only when complete.
+// Returns 0, or an errno value; on failure the target is exactly as it was
+// and no temporary file is left.
+int CopyFileReplace(const std::string& from, const std::string& to);
+
+// Makes every copy fail with ENOSPC once failAfterBytes bytes are written, as
+// a full disk would; nullopt ends the fault.
+void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes);
+
+}  // namespace platform

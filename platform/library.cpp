@@ -1,0 +1,98 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+std::optional<std::string> g_folderOverride;
+
+std::string SearchFolder() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_folderOverride) return *g_folderOverride;
+  }
+  return ProgramFolder();
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  std::string path(buf.data(), static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+void SetProgramFolderForTesting(std::optional<std::string> folder) {
+  std::lock_guard lock(g_mutex);
+  g_folderOverride = std::move(folder);
+}
+
+std::optional<std::string> FindLibrary(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    SetLastError(kErrorFileNotFound);
+    return std::nullopt;
+  }
+  // A bare name is looked for beside the program only: the current folder is
+  // not searched, so a library planted where the program is started from is
+  // never loaded.
+  const std::string path = name.find('/') != std::string::npos ? name : SearchFolder() + "/" + name;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    SetLastError(static_cast<uint32_t>(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(kErrorFileNotFound);
+    return std::nullopt;
+  }
+  return path;
+}
+
+bool LibraryExists(const std::string& name) { return FindLibrary(name).has_value(); }
+
+LibraryHandle LoadLibrary(const std::string& name) {
+  const auto path = FindLibrary(name);
+  if (!path) return nullptr;
+  // dlopen says only "failed"; an open first tells an unreadable file from
+  // one that is not a library.
+  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(static_cast<uint32_t>(errno));
+    return nullptr;
+  }
+  close(fd);
+  void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    dlerror();
+    SetLastError(kErrorBadFormat);
+  }
+  return handle;
+}
+
+bool FreeLibrary(LibraryHandle h) {
+  if (h == nullptr || dlclose(h) != 0) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  return true;
+}
+
+void* LibrarySymbol(LibraryHandle h, const char* name) {
+  if (h == nullptr || name == nullptr) return nullptr;
+  return dlsym(h, name);
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/last_error.h"
+
+namespace platform {
+
+using LibraryHandle = void*;
+
+// Returns the folder of the running executable, without a trailing '/'
+// (empty when it cannot be read).
+std::string ProgramFolder();
+
+// Makes the library search look in folder instead of the program's folder;
+// nullopt restores the program's folder.
+void SetProgramFolderForTesting(std::optional<std::string> folder);
+
+// Returns the path the library search finds for name, or nullopt (LastError
+// set): a name with '/' as given, a bare name only beside the program.
+std::optional<std::string> FindLibrary(const std::string& name);
+
+// Returns true when the library search finds a file of that name (an
+// existence test, not an open for reading); false sets LastError.
+bool LibraryExists(const std::string& name);
+
+// Returns the loaded library found by the search, or null with LastError set
+// (2 not found, 8 not a loadable library, other errno values).
+LibraryHandle LoadLibrary(const std::string& name);
+
+// Returns true when the library was released; false for a null handle or a
+// failed release (LastError set).
+bool FreeLibrary(LibraryHandle h);
+
+// Returns the address of an exported symbol of the library, or null.
+void* LibrarySymbol(LibraryHandle h, const char* name);
+
+}  // namespace platform

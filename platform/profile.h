@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The private-profile service: initialisation files of section lines in
+// brackets and key=value lines. Section and key names are compared without
+// regard to case (Unicode case folding); names are kept in file order; where
+// a section or key appears twice the first counts; a missing file or section
+// reads as empty. Writes change only the lines they are about and replace
+// the file all at once.
+
+// Copies the key's value, or defaultValue when the file, section or key is
+// missing, into buffer cut to buffer.size()-1 chars and zero-terminated;
+// returns the number of chars copied (0 for an empty buffer).
+size_t GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        std::span<char> buffer, const std::string& file);
+
+// Writes the section's key names in file order into buffer as
+// name\0name\0...\0\0; names that do not fit are dropped and the last may be
+// cut (still double-terminated). Returns the chars copied, excluding the
+// final terminator; 0 for a missing file or section.
+size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer, const std::string& file);
+
+// Returns the names of a key-name list as GetProfileKeyNames writes it.
+std::vector<std::string> SplitKeyNames(std::span<const char> buffer, size_t length);
+
+// Writes key=value into the section (an empty value keeps the key as
+// "key="), creating the section and the file as needed; returns true on
+// success. Names or values that cannot stand on one line of the file
+// (line breaks; '=' in a key; ']' in a section) are refused with false.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& file);
+
+// Empties the section (its line stays; it is created when missing); returns
+// true on success.
+bool ClearProfileSection(std::string_view section, const std::string& file);
+
+// Switches the reuse of parsed files off (every read parses) or back on.
+void SetProfileCacheEnabled(bool enabled);
+
+}  // namespace platform
