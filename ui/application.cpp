@@ -1,0 +1,55 @@
+#include "ui/application.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+CApplication* g_app = nullptr;
+
+void Install(CApplication* app) {
+    g_app = app;
+    app->SetAppName(QCoreApplication::applicationName());
+    qApp->installEventFilter(app);
+}
+}  // namespace
+
+CApplication::CApplication(int& argc, char** argv) {
+    if (!QCoreApplication::instance()) m_pOwnedQtApp = std::make_unique<QApplication>(argc, argv);
+    Install(this);
+}
+
+CApplication::CApplication() { Install(this); }
+
+CApplication::~CApplication() {
+    if (QCoreApplication::instance()) qApp->removeEventFilter(this);
+    if (g_app == this) g_app = nullptr;
+}
+
+int CApplication::Start() {
+    if (!InitInstance()) {
+        m_nExitCode = 1;
+        return ExitInstance();
+    }
+    return Run();
+}
+
+int CApplication::Run() {
+    m_nExitCode = QApplication::exec();
+    return ExitInstance();
+}
+
+bool CApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !qobject_cast<QDialog*>(widget->window())) return false;
+    return ProcessMessageFilter(kMsgfDialogBox, watched, event);
+}
+
+CApplication* App() { return g_app; }
+
+QString AppTitle() { return g_app ? g_app->AppName() : QCoreApplication::applicationName(); }
+
+}  // namespace ui

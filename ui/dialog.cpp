@@ -1,0 +1,279 @@
+#include "ui/dialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "ui/resource_module.h"
+#include "ui/template_loader.h"
+
+namespace ui {
+
+namespace {
+
+const char kCtlIdProperty[] = "ctlId";
+
+// Control numbers of the standard buttons of a button box without their own number.
+int StandardButtonId(QDialogButtonBox::StandardButton button) {
+    switch (button) {
+    case QDialogButtonBox::Ok: return kIdOkButton;
+    case QDialogButtonBox::Cancel:
+    case QDialogButtonBox::Close: return kIdCancelButton;
+    case QDialogButtonBox::Help: return kIdHelpCommand;
+    case QDialogButtonBox::Yes: return kIdYes;
+    case QDialogButtonBox::No: return kIdNo;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_nTemplateId(templateId) {}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::Build() {
+    if (m_bBuilt) return true;
+    if (Resources().Prefix().isEmpty()) {
+        qWarning("dialog %d: no language resource module is installed", m_nTemplateId);
+        return false;
+    }
+    TemplateLoader loader(this);
+    if (!loader.LoadInto(Resources().TemplatePath(m_nTemplateId))) {
+        qWarning("dialog %d: %s", m_nTemplateId, qPrintable(loader.Error()));
+        return false;
+    }
+    m_bBuilt = true;
+
+    for (QWidget* child : findChildren<QWidget*>()) {
+        bool ok = false;
+        int id = child->property(kCtlIdProperty).toInt(&ok);
+        if (ok && id != 0 && !m_controls.count(id)) m_controls[id] = child;
+    }
+    for (auto* box : findChildren<QDialogButtonBox*>()) {
+        QObject::disconnect(box, nullptr, this, nullptr);  // the table decides what OK and Cancel do
+        for (QAbstractButton* button : box->buttons()) {
+            int id = StandardButtonId(box->standardButton(button));
+            if (id != 0 && !button->property(kCtlIdProperty).isValid() && !m_controls.count(id))
+                m_controls[id] = button;
+        }
+    }
+    for (auto& [id, control] : m_controls) WireControl(id, control);
+    if (layout()) layout()->activate();  // settle the size now: placement reads it
+    return true;
+}
+
+void CDialog::WireControl(int id, QWidget* control) {
+    QObject::disconnect(control, nullptr, this, nullptr);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(Notify::kClicked, id); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        connect(combo, &QComboBox::activated, this, [this, id] { Dispatch(Notify::kSelChange, id); });
+        if (QLineEdit* edit = combo->lineEdit())
+            connect(edit, &QLineEdit::textEdited, this, [this, id] { Dispatch(Notify::kEditChange, id); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        connect(plain, &QPlainTextEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+        connect(rich, &QTextEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+    } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+        list->setSortingEnabled(false);
+        connect(list, &QListWidget::currentRowChanged, this, [this, id] { Dispatch(Notify::kSelChange, id); });
+    }
+}
+
+bool CDialog::Dispatch(Notify code, int id) {
+    for (const Binding& binding : m_bindings) {
+        if (binding.code == code && binding.id == id) {
+            binding.handler();
+            return true;
+        }
+    }
+    if (code != Notify::kClicked) return false;
+    if (id == kIdOkButton) {
+        OnOK();
+        return true;
+    }
+    if (id == kIdCancelButton) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+int CDialog::DoModal() {
+    if (!Build()) return -1;
+    m_bEnded = false;
+    OnInitDialog();
+    if (m_bEnded) return result();
+    m_bInModal = true;
+    int answer = exec();
+    m_bInModal = false;
+    return answer;
+}
+
+bool CDialog::Create() {
+    if (!Build()) return false;
+    m_bEnded = false;
+    OnInitDialog();
+    if (!m_bEnded) show();
+    return true;
+}
+
+void CDialog::EndDialog(int result) {
+    if (!m_bInModal && !isVisible()) m_bEnded = true;
+    QDialog::done(result);
+}
+
+void CDialog::accept() { Dispatch(Notify::kClicked, kIdOkButton); }
+
+void CDialog::reject() { Dispatch(Notify::kClicked, kIdCancelButton); }
+
+void CDialog::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    QPointer<CDialog> self(this);
+    OnClose();
+    if (self && isVisible())
+        event->ignore();
+    else
+        event->accept();
+}
+
+bool CDialog::SendCommand(int id) { return Dispatch(Notify::kClicked, id); }
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second.data();
+}
+
+void CDialog::CheckDlgButton(int id, int check) {
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (!button) return;
+    if (auto* box = qobject_cast<QCheckBox*>(button); box && check == 2) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    // Setting one radio button leaves its siblings alone; only a click by the
+    // user moves the check within a group.
+    bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(check != 0);
+    button->setAutoExclusive(exclusive);
+}
+
+int CDialog::IsDlgButtonChecked(int id) const {
+    QWidget* control = GetDlgItem(id);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        switch (box->checkState()) {
+        case Qt::Checked: return 1;
+        case Qt::PartiallyChecked: return 2;
+        default: return 0;
+        }
+    }
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    return button && button->isChecked() ? 1 : 0;
+}
+
+void CDialog::CheckRadioButton(int first, int last, int check) {
+    for (int id = first; id <= last; ++id)
+        if (GetDlgItem(id)) CheckDlgButton(id, id == check ? 1 : 0);
+}
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(enable);
+}
+
+bool CDialog::IsDlgItemEnabled(int id) const {
+    QWidget* control = GetDlgItem(id);
+    return control && control->isEnabled();
+}
+
+void CDialog::ShowDlgItem(int id, bool show) {
+    if (QWidget* control = GetDlgItem(id)) control->setVisible(show);
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text) {
+    QWidget* control = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        CComboBox(combo).SetWindowText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        plain->setPlainText(text);
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
+        rich->setPlainText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(text);
+    else if (control)
+        control->setWindowTitle(text);
+}
+
+QString CDialog::GetDlgItemText(int id) const {
+    QWidget* control = GetDlgItem(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->toPlainText();
+    if (auto* rich = qobject_cast<QTextEdit*>(control)) return rich->toPlainText();
+    if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
+    return control ? control->windowTitle() : QString();
+}
+
+void CDialog::LimitText(int id, int n) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) edit->setMaxLength(n);
+    else if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id)); combo && combo->lineEdit())
+        combo->lineEdit()->setMaxLength(n);
+}
+
+CComboBox CDialog::Combo(int id) const { return CComboBox(qobject_cast<QComboBox*>(GetDlgItem(id))); }
+
+unsigned CDialog::SetTimer(unsigned id, int ms) {
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);  // owned by the dialog
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, id] {
+            auto it = m_timers.find(id);
+            if (it == m_timers.end()) return;
+            it->second->deleteLater();
+            m_timers.erase(it);
+            OnTimer(id);
+        });
+    }
+    timer->start(ms);
+    return id;
+}
+
+bool CDialog::KillTimer(unsigned id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return false;
+    it->second->stop();
+    it->second->deleteLater();
+    m_timers.erase(it);
+    return true;
+}
+
+QWidget* AsWidget(Window* window) { return dynamic_cast<QWidget*>(window); }
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+#include "ui/help_viewer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace ui {
+
+HelpViewer::~HelpViewer() { delete m_pWindow.data(); }
+
+QString HelpViewer::Resolve(const QString& file) {
+    QFileInfo given(file);
+    if (given.exists() || given.isAbsolute()) return file;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    for (const QString& dir : {programDir + QStringLiteral("/help"), programDir}) {
+        QString candidate = dir + QLatin1Char('/') + file;
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return file;
+}
+
+bool HelpViewer::Open(const QString& file, int topic) {
+    m_strFile = Resolve(file);
+    m_nTopic = topic;
+    if (!m_pWindow) {
+        m_pWindow = new QTextBrowser;  // deleted by the destructor or on close
+        m_pWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_pWindow->setObjectName(QStringLiteral("ui_help_viewer"));
+        m_pWindow->resize(640, 480);
+    }
+    m_pWindow->setWindowTitle(QFileInfo(m_strFile).fileName());
+    bool readable = QFileInfo(m_strFile).isReadable();
+    if (readable) {
+        QUrl url = QUrl::fromLocalFile(QFileInfo(m_strFile).absoluteFilePath());
+        url.setFragment(QString::number(topic));
+        m_pWindow->setSource(url, QTextDocument::HtmlResource);
+    } else {
+        m_pWindow->setPlainText(QStringLiteral("The help file %1 cannot be opened.").arg(m_strFile));
+    }
+    m_pWindow->show();
+    m_pWindow->raise();
+    return readable;
+}
+
+void HelpViewer::Quit() {
+    if (m_pWindow) m_pWindow->close();
+}
+
+QTextBrowser* HelpViewer::Window() const { return m_pWindow.data(); }
+
+}  // namespace ui
