@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "config/name_compare.h"
+#include "platform/case_fold.h"
 
 namespace config {
 namespace {
@@ -48,7 +48,7 @@ CParamDef CParamDef::Create(std::string_view name, std::string_view typeText,
     CParamDef def;
     def.m_strName = std::string(name);
     def.m_nParamType = ReadTypeCode(typeText);
-    def.m_bNoChange = EqualsNoCase(classWord, "NOCHG") ? 1 : 0;
+    def.m_bNoChange = platform::EqualsNoCase(classWord, "NOCHG") ? 1 : 0;
     return def;
 }
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "config/name_compare.h"
+#include "platform/case_fold.h"
 
 namespace config {
 
@@ -13,7 +13,7 @@ int CParamDefList::UsedSlots() const {
 
 int CParamDefList::Find(std::string_view name) const {
     for (int i = 0; i < UsedSlots(); ++i) {
-        if (EqualsNoCase(At(i).m_strName, name)) return i;
+        if (platform::EqualsNoCase(At(i).m_strName, name)) return i;
     }
     return -1;
 }

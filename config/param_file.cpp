@@ -1,7 +1,7 @@
 #include "config/param_file.h"
 
 #include "config/config_messages.h"
-#include "config/name_compare.h"
+#include "platform/case_fold.h"
 #include "config/param_line_parser.h"
 #include "config/text_line_reader.h"
 #include "ui/user_port.h"
@@ -20,7 +20,7 @@ ui::UserPort* User() {
 }  // namespace
 
 int32_t TypeOfValue(std::string_view value) {
-    if (EqualsNoCase(value, "TRUE") || EqualsNoCase(value, "FALSE")) return kTypeBoolean;
+    if (platform::EqualsNoCase(value, "TRUE") || platform::EqualsNoCase(value, "FALSE")) return kTypeBoolean;
     if (!value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos) {
         return kTypeNumber;
     }
