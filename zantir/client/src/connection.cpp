@@ -1,0 +1,120 @@
+#include "connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "zancommon/install.h"
+#include "zancommon/wire.h"
+
+namespace zantir::client {
+
+using common::ReplyMsg;
+
+int CallTimeoutMs() {
+  if (auto v = common::EnvValue("ZANTIR_CALL_TIMEOUT")) {
+    char* end = nullptr;
+    long secs = std::strtol(v->c_str(), &end, 10);
+    if (end != v->c_str() && *end == '\0' && secs > 0 && secs < 86400) return static_cast<int>(secs * 1000);
+  }
+  return 120 * 1000;
+}
+
+Connection::~Connection() { Close(); }
+
+void Connection::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_strInput.clear();
+}
+
+ConnectResult Connection::Connect(const std::string& path) {
+  Close();
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return ConnectResult::Failed;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return ConnectResult::Failed;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == ENOENT || err == ECONNREFUSED || err == ENOTDIR) return ConnectResult::NoInstance;
+    if (err == EACCES || err == EPERM) return ConnectResult::Refused;
+    return ConnectResult::Failed;
+  }
+  m_fd = fd;
+  return ConnectResult::Connected;
+}
+
+ReplyMsg Connection::Lost(std::string_view why) {
+  Close();
+  ReplyMsg r;
+  r.error = common::CatalogError(common::code::kEndOfChannel);
+  r.error.lines.push_back(common::FormatZanLine(common::code::kEndOfChannel, why));
+  return r;
+}
+
+ReplyMsg Connection::Call(const common::RequestMsg& msg) {
+  if (m_fd < 0) return Lost("the session has no channel to the instance");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+  auto msLeft = [&] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+  };
+  std::string out = common::EncodeRequest(msg);
+  size_t sent = 0;
+  while (sent < out.size()) {
+    pollfd p{m_fd, POLLOUT, 0};
+    int n = ::poll(&p, 1, msLeft());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Lost("no answer from the instance in time");
+    ssize_t w = ::send(m_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w <= 0) return Lost("the instance closed the channel");
+    sent += static_cast<size_t>(w);
+  }
+  for (;;) {
+    std::string payload;
+    auto st = common::TakeFrame(&m_strInput, &payload);
+    if (st == common::FrameStatus::Bad) return Lost("malformed answer from the instance");
+    if (st == common::FrameStatus::Frame) {
+      auto reply = common::DecodeReply(payload);
+      if (!reply) return Lost("malformed answer from the instance");
+      return std::move(*reply);
+    }
+    pollfd p{m_fd, POLLIN, 0};
+    int n = ::poll(&p, 1, msLeft());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Lost("no answer from the instance in time");
+    char buf[65536];
+    ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (r <= 0) return Lost("the instance closed the channel");
+    m_strInput.append(buf, static_cast<size_t>(r));
+  }
+}
+
+void Connection::WaitForClose() {
+  if (m_fd < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+  char buf[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{m_fd, POLLIN, 0};
+    int n = ::poll(&p, 1, 200);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) {
+      ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+      if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+  Close();
+}
+
+}  // namespace zantir::client

@@ -1,0 +1,122 @@
+#include "server_launcher.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "connection.h"
+#include "zancommon/file_util.h"
+#include "zancommon/protocol.h"
+#include "zancommon/wire.h"
+
+namespace zantir::client {
+namespace {
+
+using common::ErrorStack;
+
+// The fd on which zantird writes its start-up answer.
+constexpr int kStatusFd = 3;
+
+ErrorStack CannotStart(std::string detail) {
+  ErrorStack e = common::CatalogError(common::code::kCannotStart);
+  e.lines.push_back(common::FormatZanLine(common::code::kCannotStart, detail));
+  return e;
+}
+
+bool IsExecutable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+std::string FindServerProgram(const std::string& home) {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&FindServerProgram), &info) != 0 && info.dli_fname != nullptr) {
+    std::string lib(info.dli_fname);
+    auto slash = lib.find_last_of('/');
+    std::string beside = slash == std::string::npos ? "zantird" : lib.substr(0, slash + 1) + "zantird";
+    if (IsExecutable(beside)) return beside;
+  }
+  if (!home.empty()) {
+    std::string installed = common::JoinPath(common::JoinPath(home, "bin"), "zantird");
+    if (IsExecutable(installed)) return installed;
+  }
+  return {};
+}
+
+ErrorStack LaunchServer(const LaunchSpec& spec) {
+  if (spec.home.empty()) return CannotStart("ZANTIR_HOME is not set");
+  std::string program = FindServerProgram(spec.home);
+  if (program.empty()) return CannotStart("no zantird beside the client library or in ZANTIR_HOME/bin");
+
+  // Everything the child needs is prepared before fork: after it only
+  // async-signal-safe calls are made.
+  std::vector<std::string> args = {program,          "--sid",        spec.sid,    "--home",
+                                   spec.home,        "--control",    spec.dbFolder, "--status-fd",
+                                   std::to_string(kStatusFd), "--params", spec.params};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return CannotStart("cannot create the start-up pipe");
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return CannotStart("cannot fork");
+  }
+  if (child == 0) {
+    // Detach twice so the server outlives the caller and is never its zombie.
+    ::setsid();
+    pid_t server = ::fork();
+    if (server != 0) ::_exit(server < 0 ? 1 : 0);
+    int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+    }
+    if (::dup2(pipefd[1], kStatusFd) < 0) ::_exit(127);
+    ::close_range(kStatusFd + 1, ~0U, 0);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  // The server answers with one reply frame, then closes the pipe.
+  std::string input, payload;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+  ErrorStack result = CannotStart("the instance server ended during start-up");
+  for (;;) {
+    if (common::TakeFrame(&input, &payload) == common::FrameStatus::Frame) {
+      if (auto reply = common::DecodeReply(payload)) result = reply->error;
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result = CannotStart("the instance server did not answer in time");
+      break;
+    }
+    pollfd p{pipefd[0], POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
+    char buf[4096];
+    ssize_t r = ::read(pipefd[0], buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    input.append(buf, static_cast<size_t>(r));
+  }
+  ::close(pipefd[0]);
+  return result;
+}
+
+}  // namespace zantir::client
