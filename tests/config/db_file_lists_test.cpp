@@ -122,8 +122,8 @@ TEST_F(FileListsTest, KeyNamesAreCutTo511Bytes) {
             EXPECT_EQ(many[i].rfind(read[i], 0), 0u) << "the last name may be shortened";
         }
     }
-    EXPECT_LE(bytes, 511u);
-    EXPECT_GE(bytes, 511u - 59u) << "the names read fill the buffer";
+    // 511 bytes offered, one of them for the list's final terminator.
+    EXPECT_EQ(bytes, 510u);
     EXPECT_EQ(DefaultMessages(), 0u);
 }
 
@@ -203,6 +203,46 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"all_three", "[TBLFILE]\n/s/d.zan=\n[LOGFILE]\n/s/l.zan=5\n[CTLFILE]\n/s/c.zan=\n",
                     true, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Message 19 goes to the owner window the derived object names.
+class OwnedFileLists : public CDbFileLists {
+public:
+    explicit OwnedFileLists(ui::Window* owner) : m_owner(owner) {}
+
+protected:
+    ui::Window* FileListsOwner() const override { return m_owner; }
+
+private:
+    ui::Window* m_owner;
+};
+
+class OwnerRecordingUser : public testsupport::ScriptedUser {
+public:
+    int ShowMessage(ui::Window* owner, unsigned id, unsigned type,
+                    const std::vector<std::string>& insertions) override {
+        owners.push_back(owner);
+        return ScriptedUser::ShowMessage(owner, id, type, insertions);
+    }
+    std::vector<ui::Window*> owners;
+};
+
+class OwnerRecordingApp : public testsupport::ScriptedApp {
+public:
+    ui::UserPort& User() override { return recorder; }
+    OwnerRecordingUser recorder;
+};
+
+TEST(FileListsOwnerTest, DefaultMessageHasTheOwnerWindow) {
+    configtest::TempFolder folder;
+    OwnerRecordingApp app;
+    app.settingsFile = folder.File("qmtl.ini");
+    ui::Window window;
+    OwnedFileLists lists(&window);
+    ASSERT_TRUE(lists.ReadFileLists());
+    ASSERT_EQ(app.recorder.messages.size(), 1u);
+    EXPECT_EQ(app.recorder.messages[0].id, config::kMsgDefaultFileLists);
+    EXPECT_EQ(app.recorder.owners, std::vector<ui::Window*>{&window});
+}
 
 TEST_F(FileListsTest, DefaultsDoNotReachTheSettingsFile) {
     Settings("[BACKUP]\nFULLBACK=/b\n");
