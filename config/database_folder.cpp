@@ -9,7 +9,8 @@ namespace {
 
 constexpr size_t kExpandBuffer = 256;
 
-std::vector<std::string> InFolder(const std::string& folder, std::initializer_list<const char*> names) {
+std::vector<std::string> InFolder(const std::string& folder,
+                                  std::initializer_list<const char*> names) {
     std::vector<std::string> paths;
     for (const char* name : names) paths.push_back(folder + "/" + name);
     return paths;
@@ -18,7 +19,8 @@ std::vector<std::string> InFolder(const std::string& folder, std::initializer_li
 }  // namespace
 
 std::string DefaultDatabaseFolder() {
-    const std::optional<std::string> home = platform::ExpandInstallVars("%ZANTIR_HOME%", kExpandBuffer);
+    const std::optional<std::string> home =
+        platform::ExpandInstallVars("%ZANTIR_HOME%", kExpandBuffer);
     for (const char* variable : {"%RDBMS73_CONTROL%", "%RDBMS72_CONTROL%", "%RDBMS71_CONTROL%"}) {
         if (auto folder = platform::ExpandInstallVars(variable, kExpandBuffer)) return *folder;
     }

@@ -70,7 +70,8 @@ bool CDbFileLists::ReadFileLists() {
         m_arrDataFiles = SectionKeys(kSectionDataFiles, *file);
         for (std::string& key : SectionKeys(kSectionLogFiles, *file)) {
             std::array<char, kGroupValueBuffer> value{};
-            const size_t length = platform::GetProfileString(kSectionLogFiles, key, "", value, *file);
+            const size_t length =
+                platform::GetProfileString(kSectionLogFiles, key, "", value, *file);
             m_arrLogGroups.push_back(ReadLogGroup(std::string_view(value.data(), length)));
             m_arrLogFiles.push_back(std::move(key));
         }
@@ -103,14 +104,16 @@ bool CDbFileLists::ReadFileLists() {
 void CDbFileLists::WriteFileLists() const {
     const std::string* file = SettingsFile();
     if (file == nullptr) return;
-    WriteSection(kSectionDataFiles, m_arrDataFiles, [](size_t) { return std::string(); }, *file);
-    WriteSection(kSectionLogFiles, m_arrLogFiles,
-                 [this](size_t i) {
-                     return i < m_arrLogGroups.size() ? std::to_string(m_arrLogGroups[i])
-                                                      : std::string("0");
-                 },
-                 *file);
-    WriteSection(kSectionCtlFiles, m_arrCtlFiles, [](size_t) { return std::string(); }, *file);
+    WriteSection(
+        kSectionDataFiles, m_arrDataFiles, [](size_t) { return std::string(); }, *file);
+    WriteSection(
+        kSectionLogFiles, m_arrLogFiles,
+        [this](size_t i) {
+            return i < m_arrLogGroups.size() ? std::to_string(m_arrLogGroups[i]) : std::string("0");
+        },
+        *file);
+    WriteSection(
+        kSectionCtlFiles, m_arrCtlFiles, [](size_t) { return std::string(); }, *file);
 }
 
 }  // namespace config

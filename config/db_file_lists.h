@@ -12,7 +12,7 @@
 namespace config {
 
 class CDbFileLists {
-public:
+  public:
     virtual ~CDbFileLists() = default;
 
     std::vector<std::string> m_arrDataFiles;
@@ -30,7 +30,7 @@ public:
     // "=", line end or NUL, and not starting with "[" or ";".
     static bool IsStorableKey(std::string_view path);
 
-protected:
+  protected:
     // Returns the owner window of the default-lists message.
     virtual ui::Window* FileListsOwner() const { return nullptr; }
 };

@@ -16,7 +16,7 @@ enum ParamSource : int { kFromParamFile = 1, kAdded = 3 };
 enum ParamType : int32_t { kTypeInvalid = 0, kTypeBoolean = 1, kTypeText = 2, kTypeNumber = 3 };
 
 class CParamDef {
-public:
+  public:
     std::string m_strName;
     std::string m_strValue;
     int32_t m_nParamType = 0;

@@ -17,7 +17,7 @@ namespace config {
 using CMapStringToString = std::map<std::string, std::string>;
 
 class CParamDefList {
-public:
+  public:
     CParamDefList() = default;
     CParamDefList(const CParamDefList&) = delete;
     CParamDefList& operator=(const CParamDefList&) = delete;
@@ -41,7 +41,7 @@ public:
     // Number of leading slots that hold definitions.
     int32_t m_nCount = 0;
 
-private:
+  private:
     // Returns how many slots from the first hold definitions.
     int UsedSlots() const;
 

@@ -1,9 +1,9 @@
 #include "config/param_file.h"
 
 #include "config/config_messages.h"
-#include "platform/case_fold.h"
 #include "config/param_line_parser.h"
 #include "config/text_line_reader.h"
+#include "platform/case_fold.h"
 #include "ui/user_port.h"
 
 namespace config {
@@ -20,7 +20,8 @@ ui::UserPort* User() {
 }  // namespace
 
 int32_t TypeOfValue(std::string_view value) {
-    if (platform::EqualsNoCase(value, "TRUE") || platform::EqualsNoCase(value, "FALSE")) return kTypeBoolean;
+    if (platform::EqualsNoCase(value, "TRUE") || platform::EqualsNoCase(value, "FALSE"))
+        return kTypeBoolean;
     if (!value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos) {
         return kTypeNumber;
     }

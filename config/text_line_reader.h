@@ -11,7 +11,7 @@
 namespace config {
 
 class CTextLineReader {
-public:
+  public:
     CTextLineReader() = default;
 
     // Returns 0 when path is open for reading, otherwise the errno cause (non-zero).
@@ -20,7 +20,7 @@ public:
     // up to and including a line feed. The last piece counts without a line end.
     bool ReadPiece(std::string& piece, size_t maxChars);
 
-private:
+  private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };

@@ -1,14 +1,15 @@
 // The database file lists kept in the settings file, and their defaults.
+#include "config/db_file_lists.h"
+
+#include <gtest/gtest.h>
+
 #include <array>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "config/config_messages.h"
-#include "config/db_file_lists.h"
 #include "platform/profile.h"
 #include "scoped_env.h"
 #include "temp_folder.h"
@@ -21,7 +22,7 @@ using Paths = std::vector<std::string>;
 using Groups = std::vector<uint32_t>;
 
 class FileListsTest : public ::testing::Test {
-protected:
+  protected:
     FileListsTest() {
         app.settingsFile = folder.File("qmtl.ini");
         env.Set("RDBMS73_CONTROL", "/inst/db73");
@@ -41,7 +42,8 @@ protected:
     }
     std::string Value(const char* section, const std::string& key) const {
         std::array<char, 256> buffer{};
-        const size_t n = platform::GetProfileString(section, key, "<none>", buffer, app.settingsFile);
+        const size_t n =
+            platform::GetProfileString(section, key, "<none>", buffer, app.settingsFile);
         return std::string(buffer.data(), n);
     }
 
@@ -92,8 +94,9 @@ TEST_F(FileListsTest, ReadReplacesWhatTheListsHeld) {
 }
 
 TEST_F(FileListsTest, GroupsThatAreNotNumbersReadAsZero) {
-    Settings("[TBLFILE]\n/d=\n[LOGFILE]\n/a=x\n/b=\n/c=7\n/e=12abc\n/f=-1\n/g=99999999999\n"
-             "[CTLFILE]\n/c=\n");
+    Settings(
+        "[TBLFILE]\n/d=\n[LOGFILE]\n/a=x\n/b=\n/c=7\n/e=12abc\n/f=-1\n/g=99999999999\n"
+        "[CTLFILE]\n/c=\n");
     ASSERT_TRUE(lists.ReadFileLists());
     EXPECT_EQ(lists.m_arrLogFiles, (Paths{"/a", "/b", "/c", "/e", "/f", "/g"}));
     EXPECT_EQ(lists.m_arrLogGroups, (Groups{0, 0, 7, 12, 0, 0}));
@@ -101,7 +104,8 @@ TEST_F(FileListsTest, GroupsThatAreNotNumbersReadAsZero) {
 
 TEST_F(FileListsTest, KeyNamesAreCutTo511Bytes) {
     Paths many;
-    for (int i = 0; i < 12; ++i) many.push_back("/db/" + std::string(50, 'a' + i) + ".zan");  // 59 bytes each
+    for (int i = 0; i < 12; ++i)
+        many.push_back("/db/" + std::string(50, 'a' + i) + ".zan");  // 59 bytes each
     lists.m_arrDataFiles = many;
     lists.m_arrLogFiles = {"/db/l.zan"};
     lists.m_arrLogGroups = {1};
@@ -140,8 +144,9 @@ TEST_F(FileListsTest, NamesDifferingInCaseBecomeOneKey) {
 
 TEST_F(FileListsTest, PathsTheFileCannotHoldAreLeftOut) {
     Settings("[BACKUP]\nCNTLBACK=/b/c\n");
-    lists.m_arrDataFiles = {"/db/a=b.zan", "[EVIL]", ";comment", "", "/db/line\nbreak",
-                            std::string("/db/nul\0x", 9), "/db/ok.zan"};
+    lists.m_arrDataFiles = {
+        "/db/a=b.zan", "[EVIL]", ";comment", "", "/db/line\nbreak", std::string("/db/nul\0x", 9),
+        "/db/ok.zan"};
     lists.m_arrLogFiles = {"/db/l=1.zan", "/db/l.zan"};
     lists.m_arrLogGroups = {1, 2};
     lists.m_arrCtlFiles = {"/db/c.zan"};
@@ -161,11 +166,19 @@ TEST(StorableKeyTest, RefusesWhatWouldBreakTheFileSyntax) {
     const struct {
         std::string path;
         bool storable;
-    } cases[] = {{"/db/sys1zntr.zan", true}, {"/db/with space.zan", true}, {"/db/[x].zan", true},
-                 {"/db/x;y", true},          {"", false},                  {"[x", false},
-                 {";x", false},              {"/a=b", false},              {"/a\rb", false},
-                 {"/a\nb", false},           {std::string("/a\0b", 4), false}};
-    for (const auto& c : cases) EXPECT_EQ(CDbFileLists::IsStorableKey(c.path), c.storable) << c.path;
+    } cases[] = {{"/db/sys1zntr.zan", true},
+                 {"/db/with space.zan", true},
+                 {"/db/[x].zan", true},
+                 {"/db/x;y", true},
+                 {"", false},
+                 {"[x", false},
+                 {";x", false},
+                 {"/a=b", false},
+                 {"/a\rb", false},
+                 {"/a\nb", false},
+                 {std::string("/a\0b", 4), false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CDbFileLists::IsStorableKey(c.path), c.storable) << c.path;
 }
 
 struct PartialCase {
@@ -175,7 +188,8 @@ struct PartialCase {
 };
 void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.label; }
 
-class FileListsDefaultsTest : public FileListsTest, public ::testing::WithParamInterface<PartialCase> {};
+class FileListsDefaultsTest : public FileListsTest,
+                              public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(FileListsDefaultsTest, EmptyListsGetDefaultsWithOneMessage) {
     const PartialCase& c = GetParam();
@@ -200,24 +214,25 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"log_files_only", "[LOGFILE]\n/s/l.zan=5\n", false, true, false},
         PartialCase{"all_but_control_files", "[TBLFILE]\n/s/d.zan=\n[LOGFILE]\n/s/l.zan=5\n", true,
                     true, false},
-        PartialCase{"all_three", "[TBLFILE]\n/s/d.zan=\n[LOGFILE]\n/s/l.zan=5\n[CTLFILE]\n/s/c.zan=\n",
-                    true, true, true}),
+        PartialCase{"all_three",
+                    "[TBLFILE]\n/s/d.zan=\n[LOGFILE]\n/s/l.zan=5\n[CTLFILE]\n/s/c.zan=\n", true,
+                    true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Message 19 goes to the owner window the derived object names.
 class OwnedFileLists : public CDbFileLists {
-public:
+  public:
     explicit OwnedFileLists(ui::Window* owner) : m_owner(owner) {}
 
-protected:
+  protected:
     ui::Window* FileListsOwner() const override { return m_owner; }
 
-private:
+  private:
     ui::Window* m_owner;
 };
 
 class OwnerRecordingUser : public testsupport::ScriptedUser {
-public:
+  public:
     int ShowMessage(ui::Window* owner, unsigned id, unsigned type,
                     const std::vector<std::string>& insertions) override {
         owners.push_back(owner);
@@ -227,7 +242,7 @@ public:
 };
 
 class OwnerRecordingApp : public testsupport::ScriptedApp {
-public:
+  public:
     ui::UserPort& User() override { return recorder; }
     OwnerRecordingUser recorder;
 };
@@ -268,8 +283,8 @@ TEST_P(DefaultFolderTest, DefaultsLieInTheDatabaseFolder) {
     env.Set("ZANTIR_HOME", c.home);
     ASSERT_TRUE(lists.ReadFileLists());
     const std::string& f = c.folder;
-    EXPECT_EQ(lists.m_arrDataFiles,
-              (Paths{f + "/sys1zntr.zan", f + "/rbs1zntr.zan", f + "/usr1zntr.zan", f + "/tmp1zntr.zan"}));
+    EXPECT_EQ(lists.m_arrDataFiles, (Paths{f + "/sys1zntr.zan", f + "/rbs1zntr.zan",
+                                           f + "/usr1zntr.zan", f + "/tmp1zntr.zan"}));
     EXPECT_EQ(lists.m_arrLogFiles, (Paths{f + "/log1zntr.zan", f + "/log2zntr.zan"}));
     EXPECT_EQ(lists.m_arrCtlFiles, (Paths{f + "/ctl1zntr.zan", f + "/ctl2zntr.zan"}));
     EXPECT_EQ(DefaultMessages(), 1u);
@@ -283,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"rdbms73_first", "/v73", "/v72", "/v71", "/home", "/v73"},
         FolderCase{"rdbms72_when_73_unset", std::nullopt, "/v72", "/v71", "/home", "/v72"},
         FolderCase{"rdbms71_last", std::nullopt, std::nullopt, "/v71", "/home", "/v71"},
-        FolderCase{"home_database", std::nullopt, std::nullopt, std::nullopt, "/zh", "/zh/database"},
+        FolderCase{"home_database", std::nullopt, std::nullopt, std::nullopt, "/zh",
+                   "/zh/database"},
         FolderCase{"too_long_value_does_not_expand", kTooLong, std::nullopt, std::nullopt, "/zh",
                    "/zh/database"},
         FolderCase{"nothing_set", std::nullopt, std::nullopt, std::nullopt, std::nullopt,

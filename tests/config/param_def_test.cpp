@@ -1,10 +1,10 @@
 // Reading params1.dat into parameter definitions, and the list operations.
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "config/config_messages.h"
 #include "config/param_file.h"
@@ -13,10 +13,10 @@
 
 namespace {
 
+using config::CMapStringToString;
 using config::CParamDef;
 using config::CParamDefList;
 using config::CParamFile;
-using config::CMapStringToString;
 
 struct ExpectedDef {
     std::string name;
@@ -67,20 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionsCase{"three_tokens", "DB_NAME 2 NOCHG\n", {{"DB_NAME", 2, 1}}, 0},
         DefinitionsCase{"no_class_word_is_NULL", "processes 3\n", {{"processes", 3, 0}}, 0},
         DefinitionsCase{"nochg_lower_case", "a 1 nochg\n", {{"a", 1, 1}}, 0},
-        DefinitionsCase{"other_class_words", "a 1 SRVR\nb 2 DRV\nc 3 NA\n",
-                        {{"a", 1, 0}, {"b", 2, 0}, {"c", 3, 0}}, 0},
-        DefinitionsCase{"name_only_and_empty_line_add_nothing", "lonely\n\n   \nx 2\n", {{"x", 2, 0}}, 0},
+        DefinitionsCase{"other_class_words",
+                        "a 1 SRVR\nb 2 DRV\nc 3 NA\n",
+                        {{"a", 1, 0}, {"b", 2, 0}, {"c", 3, 0}},
+                        0},
+        DefinitionsCase{
+            "name_only_and_empty_line_add_nothing", "lonely\n\n   \nx 2\n", {{"x", 2, 0}}, 0},
         DefinitionsCase{"digits_then_letters", "p 3x\n", {{"p", 3, 0}}, 0},
         DefinitionsCase{"letters_first_is_an_error", "p x3\nq 2\n", {{"p", 0, 0}, {"q", 2, 0}}, 1},
-        DefinitionsCase{"zero_is_an_error_each_line", "p 0\nq 00 NOCHG\n", {{"p", 0, 0}, {"q", 0, 1}}, 2},
+        DefinitionsCase{
+            "zero_is_an_error_each_line", "p 0\nq 00 NOCHG\n", {{"p", 0, 0}, {"q", 0, 1}}, 2},
         DefinitionsCase{"signs", "p -2\nq +7\n", {{"p", -2, 0}, {"q", 7, 0}}, 0},
         DefinitionsCase{"last_line_without_end", "a 1\nb 2", {{"a", 1, 0}, {"b", 2, 0}}, 0},
-        DefinitionsCase{"tabs_and_crlf", "a\t1\tNOCHG\r\nb \t 2\r\n", {{"a", 1, 1}, {"b", 2, 0}}, 0},
+        DefinitionsCase{
+            "tabs_and_crlf", "a\t1\tNOCHG\r\nb \t 2\r\n", {{"a", 1, 1}, {"b", 2, 0}}, 0},
         DefinitionsCase{"further_tokens_ignored", "a 1 NOCHG x y z\n", {{"a", 1, 1}}, 0},
         DefinitionsCase{"empty_file", "", {}, 0},
         // 199 characters per read: the first piece is the name alone, the rest a line of its own.
-        DefinitionsCase{"overlong_line_read_in_pieces", kLongName + " 2\n",
-                        {{std::string(51, 'n'), 2, 0}}, 0},
+        DefinitionsCase{
+            "overlong_line_read_in_pieces", kLongName + " 2\n", {{std::string(51, 'n'), 2, 0}}, 0},
         DefinitionsCase{"nul_ends_the_line_text", std::string("a\0 1\nb 2\n", 9), {{"b", 2, 0}}, 0},
         DefinitionsCase{"binary_bytes", "\xff\xfe 2\n\x01\x02\x03\n", {{"\xff\xfe", 2, 0}}, 0}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -89,8 +94,16 @@ TEST(ReadTypeCodeTest, ReadsLikeStringToLong) {
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"3", 3},    {"3x", 3},    {"x3", 0},  {"", 0},  {"  12", 12},
-                 {"-4", -4},  {"+5", 5},    {"-", 0},   {"0", 0}, {"99999999999", INT_MAX},
+    } cases[] = {{"3", 3},
+                 {"3x", 3},
+                 {"x3", 0},
+                 {"", 0},
+                 {"  12", 12},
+                 {"-4", -4},
+                 {"+5", 5},
+                 {"-", 0},
+                 {"0", 0},
+                 {"99999999999", INT_MAX},
                  {"-99999999999", INT_MIN}};
     for (const auto& c : cases) EXPECT_EQ(config::ReadTypeCode(c.text), c.value) << c.text;
 }
@@ -126,7 +139,7 @@ TEST(ReadDefinitionsTest, SecondReadReplacesTheList) {
 }
 
 class ParamDefListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"DB_NAME", "processes", "ÄRGER_LEVEL", "db_name"}) {
             ASSERT_GE(list.Append(CParamDef::Create(name, "2", "NULL")), 0);

@@ -1,13 +1,14 @@
 // The instance parameter file: its grammar, merging with the definitions and
 // the settings handed to instance start-up.
+#include "config/param_file.h"
+
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "config/config_messages.h"
-#include "config/param_file.h"
 #include "temp_folder.h"
 #include "tests/support/scripted_user.h"
 
@@ -61,51 +62,75 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"comments_and_blank_lines", "# header\n\n   \n#x=1\n", {}, {}},
         GrammarCase{"empty_file", "", {}, {}},
         GrammarCase{"one_setting", "db_name = zantir\n", {{"db_name", "zantir"}}, {}},
-        GrammarCase{"two_settings_on_a_line", "processes=50 db_name=zantir\n",
-                    {{"processes", "50"}, {"db_name", "zantir"}}, {}},
+        GrammarCase{"two_settings_on_a_line",
+                    "processes=50 db_name=zantir\n",
+                    {{"processes", "50"}, {"db_name", "zantir"}},
+                    {}},
         GrammarCase{"hash_first_is_a_comment_even_with_equals", "#db_name = zantir\n", {}, {}},
-        GrammarCase{"hash_name_ends_the_line", "db_name = zantir # old = value\n",
-                    {{"db_name", "zantir"}}, {}},
+        GrammarCase{"hash_name_ends_the_line",
+                    "db_name = zantir # old = value\n",
+                    {{"db_name", "zantir"}},
+                    {}},
         GrammarCase{"line_without_equals_ignored", "db_name zantir\n", {}, {}},
         GrammarCase{"name_without_value_ignored", "a = 1 dangling\nb =\n", {{"a", "1"}}, {}},
         GrammarCase{"separators_in_runs", "a\t=\t=  1\r\n", {{"a", "1"}}, {}},
         GrammarCase{"leading_equals", "= a = 1\n", {{"a", "1"}}, {}},
-        GrammarCase{"list_of_two", "control_files = (c:\\a.zan, c:\\b.zan)\n",
-                    {{"control_files", "(c:\\a.zan,c:\\b.zan)"}}, {}},
-        GrammarCase{"list_of_three_keeps_later_blanks", "control_files = (a, b, c)\n",
-                    {{"control_files", "(a,b, c)"}}, {}},
-        GrammarCase{"list_in_one_token", "control_files = (a,b)\n", {{"control_files", "(a,b)"}}, {}},
-        GrammarCase{"list_then_another_pair", "cf = (a, b) db_name = z\n",
-                    {{"cf", "(a,b)"}, {"db_name", "z"}}, {}},
+        GrammarCase{"list_of_two",
+                    "control_files = (c:\\a.zan, c:\\b.zan)\n",
+                    {{"control_files", "(c:\\a.zan,c:\\b.zan)"}},
+                    {}},
+        GrammarCase{"list_of_three_keeps_later_blanks",
+                    "control_files = (a, b, c)\n",
+                    {{"control_files", "(a,b, c)"}},
+                    {}},
+        GrammarCase{
+            "list_in_one_token", "control_files = (a,b)\n", {{"control_files", "(a,b)"}}, {}},
+        GrammarCase{"list_then_another_pair",
+                    "cf = (a, b) db_name = z\n",
+                    {{"cf", "(a,b)"}, {"db_name", "z"}},
+                    {}},
         GrammarCase{"list_opening_alone", "x = ( a)\n", {{"x", "(a)"}}, {}},
         GrammarCase{"empty_list", "x = ()\n", {{"x", "()"}}, {}},
         GrammarCase{"list_closing_after_blank", "x = (a )\n", {{"x", "(a)"}}, {}},
-        GrammarCase{"list_unclosed_at_line_end", "control_files = (c:\\a.zan,\n",
-                    {{"control_files", "(c:\\a.zan,)"}}, {"control_files"}},
-        GrammarCase{"list_unclosed_with_more_text", "cf = (a, b\nnext = 1\n",
-                    {{"cf", "(a,)"}, {"next", "1"}}, {"cf"}},
-        GrammarCase{"list_unclosed_on_last_line_without_end", "cf = (a",
-                    {{"cf", "(a)"}}, {"cf"}},
-        GrammarCase{"quoted_value", "fmt = \"arch %s\" next=1\n",
-                    {{"fmt", "\"arch%s\""}, {"next", "1"}}, {}},
+        GrammarCase{"list_unclosed_at_line_end",
+                    "control_files = (c:\\a.zan,\n",
+                    {{"control_files", "(c:\\a.zan,)"}},
+                    {"control_files"}},
+        GrammarCase{"list_unclosed_with_more_text",
+                    "cf = (a, b\nnext = 1\n",
+                    {{"cf", "(a,)"}, {"next", "1"}},
+                    {"cf"}},
+        GrammarCase{"list_unclosed_on_last_line_without_end", "cf = (a", {{"cf", "(a)"}}, {"cf"}},
+        GrammarCase{"quoted_value",
+                    "fmt = \"arch %s\" next=1\n",
+                    {{"fmt", "\"arch%s\""}, {"next", "1"}},
+                    {}},
         GrammarCase{"quoted_in_one_token", "fmt = \"a%s\"\n", {{"fmt", "\"a%s\""}}, {}},
         GrammarCase{"quoted_unclosed", "fmt = \"arch %s\n", {{"fmt", "\"arch\""}}, {"fmt"}},
-        GrammarCase{"two_unclosed_in_file", "a = (x,\nb = \"y\n",
-                    {{"a", "(x,)"}, {"b", "\"y\""}}, {"a", "b"}},
+        GrammarCase{"two_unclosed_in_file",
+                    "a = (x,\nb = \"y\n",
+                    {{"a", "(x,)"}, {"b", "\"y\""}},
+                    {"a", "b"}},
         GrammarCase{"case_kept", "DB_Name = ZanTir\n", {{"DB_Name", "ZanTir"}}, {}},
         GrammarCase{"same_name_twice_later_wins", "a = 1\na = 2\n", {{"a", "2"}}, {}},
         GrammarCase{"last_line_without_end", "a = 1\nb = 2", {{"a", "1"}, {"b", "2"}}, {}},
         // 1999 characters per read: the comment fills one read, the rest is a line of its own.
-        GrammarCase{"overlong_line_read_in_pieces", kCommentPiece + "db_name=zantir\n",
-                    {{"db_name", "zantir"}}, {}},
-        GrammarCase{"nul_ends_the_line_text", std::string("a=1 \0b=2\nc=3\n", 13),
-                    {{"a", "1"}, {"c", "3"}}, {}},
-        GrammarCase{"binary_bytes_kept_as_written", "\x01\xff=\xfe\x80\n\xc3(\n",
-                    {{"\x01\xff", "\xfe\x80"}}, {}}),
+        GrammarCase{"overlong_line_read_in_pieces",
+                    kCommentPiece + "db_name=zantir\n",
+                    {{"db_name", "zantir"}},
+                    {}},
+        GrammarCase{"nul_ends_the_line_text",
+                    std::string("a=1 \0b=2\nc=3\n", 13),
+                    {{"a", "1"}, {"c", "3"}},
+                    {}},
+        GrammarCase{"binary_bytes_kept_as_written",
+                    "\x01\xff=\xfe\x80\n\xc3(\n",
+                    {{"\x01\xff", "\xfe\x80"}},
+                    {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ParamFileTest : public ::testing::Test {
-protected:
+  protected:
     // Writes the definitions file and returns a parameter file object that reads it.
     void Definitions(const std::string& content) {
         app.paramDefsFile = folder.Write("params1.dat", content);
@@ -147,17 +172,20 @@ TEST_F(ParamFileTest, LoadMergesAndCollectsUnderTheDefinitionsNames) {
     EXPECT_EQ(file.m_bLoaded, 1);
     EXPECT_TRUE(app.user.messages.empty());
 
-    EXPECT_EQ(file.CollectSettings(),
-              (CMapStringToString{{"DB_NAME", "zantir"}, {"processes", "50"}, {"my_flag", "true"},
-                                  {"other_flag", "FALSE"}, {"custom", "abc"}, {"num", "007"}}));
+    EXPECT_EQ(file.CollectSettings(), (CMapStringToString{{"DB_NAME", "zantir"},
+                                                          {"processes", "50"},
+                                                          {"my_flag", "true"},
+                                                          {"other_flag", "FALSE"},
+                                                          {"custom", "abc"},
+                                                          {"num", "007"}}));
 
     const struct {
         const char* name;
         int32_t type;
         int32_t fromFile;
         int32_t added;
-    } expected[] = {{"DB_NAME", 2, 1, 0},    {"processes", 3, 1, 0},  {"UNUSED", 2, 0, 0},
-                    {"my_flag", 1, 0, 1},    {"other_flag", 1, 0, 1}, {"custom", 2, 0, 1},
+    } expected[] = {{"DB_NAME", 2, 1, 0}, {"processes", 3, 1, 0},  {"UNUSED", 2, 0, 0},
+                    {"my_flag", 1, 0, 1}, {"other_flag", 1, 0, 1}, {"custom", 2, 0, 1},
                     {"num", 3, 0, 1}};
     for (const auto& e : expected) {
         const int i = file.m_definitions.Find(e.name);
@@ -244,8 +272,8 @@ TEST(TypeOfValueTest, ClassifiesUndefinedParameters) {
     const struct {
         const char* value;
         int32_t type;
-    } cases[] = {{"TRUE", 1},  {"false", 1}, {"True", 1}, {"TRUEX", 2}, {"123", 3}, {"007", 3},
-                 {"-1", 2},    {"1.5", 2},   {"abc", 2},  {"(a,b)", 2}};
+    } cases[] = {{"TRUE", 1}, {"false", 1}, {"True", 1}, {"TRUEX", 2}, {"123", 3},
+                 {"007", 3},  {"-1", 2},    {"1.5", 2},  {"abc", 2},   {"(a,b)", 2}};
     for (const auto& c : cases) EXPECT_EQ(config::TypeOfValue(c.value), c.type) << c.value;
 }
 

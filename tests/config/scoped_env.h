@@ -10,7 +10,7 @@
 namespace configtest {
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv() = default;
     ~ScopedEnv() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) Apply(it->first, it->second);
@@ -25,7 +25,7 @@ public:
         Apply(name, value);
     }
 
-private:
+  private:
     static void Apply(const std::string& name, const std::optional<std::string>& value) {
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);

@@ -1,20 +1,21 @@
 // A temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 namespace configtest {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "config_test_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "config_test_XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
         EXPECT_FALSE(m_path.empty()) << "cannot create a temporary folder";
     }
@@ -42,7 +43,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
