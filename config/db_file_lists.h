@@ -40,8 +40,9 @@ inline constexpr const char* kSectionDataFiles = "TBLFILE";
 inline constexpr const char* kSectionLogFiles = "LOGFILE";
 inline constexpr const char* kSectionCtlFiles = "CTLFILE";
 
-// Returns a log group value of the settings file read as an unsigned decimal
-// (leading blanks allowed), 0 when it is not a number or out of range.
+// Returns a log group value of the settings file read by its leading decimal
+// digits (blanks and "+" before them allowed), 0 when it has none, is negative
+// or is out of the 32-bit range.
 uint32_t ReadLogGroup(std::string_view text);
 
 }  // namespace config

@@ -16,13 +16,11 @@ class CParamFile {
     CParamFile(const CParamFile&) = delete;
     CParamFile& operator=(const CParamFile&) = delete;
 
-    // Returns 0 when the definitions and the parameter file at path were read and merged, 2
-    // otherwise.
+    // Returns 0 when the definitions and the file at path were read and merged, else 2.
     int Load(const std::string& path, bool showErrors);
     // Returns 1 with the settings of the file at path added to m, 0 when it cannot be opened.
     int ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
-    // Sets the values of m on the matching definitions, adding definitions for the others; returns
-    // nothing.
+    // Sets m's values on the matching definitions, adding the others; returns nothing.
     void Merge(CParamDefList& defs, const CMapStringToString& m);
     // Returns m_mapSettings rebuilt from the definitions that have a value.
     CMapStringToString& CollectSettings();
