@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "db/current_user.h"
 #include "db/db_error.h"
 #include "db/secret_text.h"
 
@@ -20,12 +21,7 @@ uint16_t ReadU16(const unsigned char* area, std::size_t offset) {
     return value;
 }
 
-ui::UserPort* User() {
-    ui::AppContext* app = ui::CurrentApp();
-    return app ? &app->User() : nullptr;
-}
-
-// Copies at most limit bytes of text into dest, never ending inside a UTF-8 sequence.
+// Returns how many bytes of text fit in limit without ending inside a UTF-8 sequence.
 std::size_t CutUtf8(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
     std::size_t cut = limit;
@@ -135,7 +131,7 @@ int CDbSession::ConnectInternal(const std::string& connect) {
 }
 
 std::string_view CDbSession::ErrorText(int code) {
-    ui::UserPort* user = User();
+    ui::UserPort* user = CurrentUser();
     if (user) user->BusyOn();
     g_errorText.fill('\0');
     if (auto own = OwnErrorText(code)) {
@@ -162,7 +158,7 @@ std::string CDbSession::LibraryErrorText(int code, int size) const {
 }
 
 void CDbSession::ShowDbError(int code, ui::Window* owner) const {
-    if (ui::UserPort* user = User()) user->ShowDbError(*this, code, owner);
+    if (ui::UserPort* user = CurrentUser()) user->ShowDbError(*this, code, owner);
 }
 
 int CDbSession::OpenCursor() {

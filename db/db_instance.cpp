@@ -1,0 +1,249 @@
+#include "db/db_instance.h"
+
+#include <cctype>
+
+#include "db/control_file_value.h"
+#include "db/current_user.h"
+#include "db/db_error.h"
+#include "db/secret_text.h"
+#include "db/stored_password.h"
+#include "platform/case_fold.h"
+#include "platform/expand_install_vars.h"
+
+namespace db {
+
+namespace {
+
+// The library calls neither routine in this program's use; both return at once.
+void NoRoutine() {}
+const ZanStartRoutines kStartRoutines{{NoRoutine, NoRoutine}};
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Wipes a text when it goes out of scope.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& text) : m_text(text) {}
+    ~WipeOnExit() { WipeString(m_text); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& m_text;
+};
+
+}  // namespace
+
+std::string BuildParameterText(const config::CMapStringToString& parameters) {
+    std::string text;
+    for (const auto& [name, value] : parameters)
+        if (!value.empty()) text += name + "=" + value + " ";
+    return text;
+}
+
+bool IsPlainName(std::string_view name) {
+    if (name.empty()) return true;
+    if (std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+    for (char c : name) {
+        const bool ascii = static_cast<unsigned char>(c) < 0x80;
+        if (!ascii || !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
+            return false;
+    }
+    return true;
+}
+
+CDbInstance::CDbInstance(const ClientLibrary& library) : CDbSession(library) {}
+
+CDbInstance::~CDbInstance() {
+    m_arrDataFiles.clear();
+    m_arrLogFiles.clear();
+    m_arrLogGroups.clear();
+    m_arrCtlFiles.clear();
+    m_mapParameters.clear();
+}
+
+bool CDbInstance::LogOnInternal(int startupFlag) {
+    if (m_bLoggedOn) return true;
+    ui::UserPort* user = CurrentUser();
+    if (user) user->BusyOn();
+    for (;;) {
+        const int rc = LogOn("internal", StoredPassword().Get(), m_strConnect, startupFlag);
+        if (rc == 0) {
+            if (user) user->BusyOff();
+            return true;
+        }
+        if (rc != kZanBadPrivilege && rc != kZanPasswordRequired) {
+            if (user) user->BusyOff();
+            ShowDbError(rc, m_pOwner);
+            return false;
+        }
+        std::string typed = StoredPassword().Get();
+        WipeOnExit wipeTyped(typed);
+        if (!user || !user->PromptPassword(m_pOwner, typed)) {
+            if (user) user->BusyOff();
+            return false;
+        }
+        user->BusyRestore();
+        StoredPassword().Set(typed);
+    }
+}
+
+int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int stage,
+                               int archive) {
+    if (m_bCursorOpen) CloseCursor();
+    const std::string user = m_strLogonUser;
+    const std::string connect = m_strLogonConnect;
+    std::string password = m_strLogonPassword;
+    WipeOnExit wipePassword(password);
+
+    const std::string text = BuildParameterText(parameters);
+    const int started = Library().startup(HostArea(), text.c_str(), 0, &kStartRoutines);
+    RecordLogonCode(started);
+    if (started != 0) return started;
+
+    if (int rc = LogOn(user, password, connect, 0); rc != 0) return rc;
+    if (stage != kStageStarted) {
+        const auto it = parameters.find("DB_NAME");
+        const std::string name = it == parameters.end() ? std::string() : it->second;
+        // The name goes into the statement text as it stands: only a plain word may.
+        if (!IsPlainName(name)) return kDbErrBadName;
+        if (int rc = Execute(nullptr, kStmtMount, {name}); rc != 0) return rc;
+        if (stage != kStageMount) {
+            if (int rc = Execute(nullptr, kStmtAlterDatabase, {archive == 1 ? "ARCHIVELOG" : "NOARCHIVELOG"});
+                rc != 0)
+                return rc;
+            if (int rc = Execute(nullptr, kStmtOpen, {name, ""}); rc != 0) return rc;
+        }
+    }
+    m_nInstanceUp = 1;
+    return 0;
+}
+
+int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
+    if (m_bCursorOpen) CloseCursor();
+    if (mode != kShutdownAbort) {
+        int rc = Library().shutdown(HostArea(), ZAN_SHUTDOWN_BEGIN);
+        RecordLogonCode(rc);
+        if (rc == 0) {
+            if (IsPlainName(dbName)) {
+                Execute(nullptr, kStmtCloseNormal, {dbName});
+                rc = Execute(nullptr, kStmtDismount, {dbName});
+            } else {
+                rc = kDbErrBadName;
+            }
+            if (m_bCursorOpen) CloseCursor();
+            const int ended = Library().shutdown(HostArea(), ZAN_SHUTDOWN_END);
+            RecordLogonCode(ended);
+            if (ended != 0) rc = ended;
+            if (rc == 0) {
+                LogOff();
+                // The instance is gone: so is the session, whatever the log-off said.
+                ForgetLogon();
+                m_nInstanceUp = 0;
+                return 0;
+            }
+        }
+    }
+    const int aborted = Library().shutdown(HostArea(), ZAN_SHUTDOWN_ABORT);
+    RecordLogonCode(aborted);
+    if (aborted != 0) return aborted;
+    LogOff();
+    ForgetLogon();
+    m_nInstanceUp = 0;
+    return 0;
+}
+
+config::CMapStringToString& CDbInstance::StartupParameters() {
+    if (!m_mapParameters.empty()) return m_mapParameters;
+    return m_paramFile.CollectSettings();
+}
+
+bool CDbInstance::IsArchiveLogMode() {
+    if (m_nInstanceUp != 1) return false;
+    CDbRowSet rows;
+    if (Execute(&rows, kStmtLogMode) != 0) return false;
+    const CDbValue* mode = ValueAt(rows, 0, 0);
+    return mode && platform::EqualsNoCase(mode->m_strText, "ARCHIVELOG");
+}
+
+bool CDbInstance::ReadLayoutFromInstance() {
+    m_arrDataFiles.clear();
+    m_arrLogFiles.clear();
+    m_arrLogGroups.clear();
+    m_arrCtlFiles.clear();
+    if (!LogOnInternal(0)) return false;
+
+    CDbRowSet rows;
+    const int rc = ReadLayoutStatements(rows);
+    ClearRows(&rows);
+    if (rc != 0) ShowDbError(rc, m_pOwner);
+    return rc == 0;
+}
+
+int CDbInstance::ReadLayoutStatements(CDbRowSet& rows) {
+    if (int rc = Execute(&rows, kStmtDatabaseName); rc != 0) return rc;
+    const CDbValue* name = ValueAt(rows, 0, 0);
+    if (!name) return kDbErrNoRow;
+    m_strDbName = name->m_strText;
+
+    if (int rc = Execute(&rows, kStmtDataFiles); rc != 0) return rc;
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        const CDbValue* file = ValueAt(rows, i, 0);
+        if (!file) return kDbErrNoRow;
+        m_arrDataFiles.push_back(file->m_strText);
+    }
+
+    if (int rc = Execute(&rows, kStmtLogFiles); rc != 0) return rc;
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        const CDbValue* group = ValueAt(rows, i, 0);
+        const CDbValue* member = ValueAt(rows, i, 1);
+        if (!group || !member) return kDbErrNoRow;
+        m_arrLogGroups.push_back(static_cast<uint32_t>(group->m_nValue));
+        m_arrLogFiles.push_back(member->m_strText);
+    }
+
+    if (int rc = Execute(&rows, kStmtControlFiles); rc != 0) return rc;
+    const CDbValue* control = ValueAt(rows, 0, 0);
+    if (!control) return kDbErrNoRow;
+    std::string value = ApplyDefaultControlFileRule(control->m_strText);
+    // A value that cannot be expanded (too long, or naming an unset variable) is
+    // taken as the instance gave it.
+    if (auto expanded = platform::ExpandInstallVars(value, 256)) value = std::move(*expanded);
+    m_arrCtlFiles = SplitControlFiles(value);
+
+    WriteFileLists();
+    return 0;
+}
+
+bool CDbInstance::ReadInstanceParameters() {
+    m_mapParameters.clear();
+    CDbRowSet rows;
+    int rc = Execute(&rows, kStmtParameters);
+    for (int i = 0; rc == 0 && i < rows.GetSize(); ++i) {
+        const CDbValue* name = ValueAt(rows, i, 0);
+        const CDbValue* value = ValueAt(rows, i, 1);
+        const CDbValue* isDefault = ValueAt(rows, i, 2);
+        if (!name || !value || !isDefault) {
+            rc = kDbErrNoRow;
+            break;
+        }
+        std::string text = value->m_strText;
+        std::string mark = isDefault->m_strText;
+        if (platform::EqualsNoCase(name->m_strText, "CONTROL_FILES")) {
+            mark = "FALSE";
+            text = ApplyDefaultControlFileRule(std::move(text));
+        }
+        if (platform::EqualsNoCase(mark, "FALSE")) m_mapParameters[UpperAscii(name->m_strText)] = text;
+    }
+    if (rc != 0) {
+        ShowDbError(rc, m_pOwner);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace db

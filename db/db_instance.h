@@ -1,0 +1,69 @@
+// The database being repaired: the session with its instance, the database's
+// name, file lists and parameters, and starting, stopping and reading the
+// layout of the instance.
+#pragma once
+
+#include <string>
+
+#include "config/db_file_lists.h"
+#include "config/param_file.h"
+#include "db/db_session.h"
+
+namespace db {
+
+// Stages of StartInstance: how far the database is brought.
+enum StartStage : int { kStageOpen = 0, kStageMount = 1, kStageStarted = 2 };
+// Modes of ShutdownInstance: kShutdownAbort aborts at once, any other is orderly.
+inline constexpr int kShutdownAbort = 2;
+inline constexpr int kShutdownOrderly = 1;
+
+class CDbInstance : public CDbSession, public config::CDbFileLists {
+public:
+    // The library table must outlive the object.
+    explicit CDbInstance(const ClientLibrary& library = DefaultClientLibrary());
+    ~CDbInstance() override;
+
+    // Logs on as internal with the stored password, prompting while the logon is
+    // refused for the password; returns true when logged on, false when the user
+    // cancelled or another refusal was reported.
+    bool LogOnInternal(int startupFlag);
+    // Starts the instance with parameters and brings it to stage (open with the
+    // archive mode of archive, mounted, or started); returns 0 or the failing step's code.
+    int StartInstance(const config::CMapStringToString& parameters, int stage, int archive);
+    // Shuts the instance down (kShutdownAbort, else orderly with abort as fall-back);
+    // returns 0 or the code of the failed abort.
+    int ShutdownInstance(int mode, const std::string& dbName);
+    // Returns the parameters read from the running instance, or else the parameter file's settings.
+    config::CMapStringToString& StartupParameters();
+    // Returns true when the running instance's database is in archive-log mode.
+    bool IsArchiveLogMode();
+    // Reads the file lists and database name from the running instance and stores
+    // the lists in the settings file; returns false after a refused logon or a reported error.
+    bool ReadLayoutFromInstance();
+    // Reads the non-default parameters (and always the control files) of the
+    // running instance; returns false after a reported error.
+    bool ReadInstanceParameters();
+
+    std::string m_strDbName = "zantir";
+    config::CMapStringToString m_mapParameters;  // keys in upper case
+    config::CParamFile m_paramFile;
+    std::string m_strConnect;
+    ui::Window* m_pOwner = nullptr;
+
+protected:
+    // Returns the owner window of the file lists' messages.
+    ui::Window* FileListsOwner() const override { return m_pOwner; }
+
+private:
+    int ReadLayoutStatements(CDbRowSet& rows);
+};
+
+// Returns the parameter text of operation 12 for parameters: "name=value "
+// for each entry in the map's order, entries with an empty value left out.
+std::string BuildParameterText(const config::CMapStringToString& parameters);
+
+// Returns true when name is empty or a plain word (letters, digits, _ $ #, not
+// starting with a digit), the only database names put into a statement.
+bool IsPlainName(std::string_view name);
+
+}  // namespace db
