@@ -4,8 +4,8 @@ namespace db {
 
 const ClientLibrary& DefaultClientLibrary() {
     static const ClientLibrary table{
-        zan_logon, zan_logoff, zan_open,  zan_close,   zan_parse,   zan_describe, zan_define,
-        zan_exec,  zan_fetch,  zan_flng,  zan_errtext, zan_startup, zan_shutdown,
+        zan_logon, zan_logoff, zan_open, zan_close,   zan_parse,   zan_describe, zan_define,
+        zan_exec,  zan_fetch,  zan_flng, zan_errtext, zan_startup, zan_shutdown,
     };
     return table;
 }

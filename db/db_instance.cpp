@@ -26,13 +26,13 @@ std::string UpperAscii(std::string text) {
 
 // Wipes a text when it goes out of scope.
 class WipeOnExit {
-public:
+  public:
     explicit WipeOnExit(std::string& text) : m_text(text) {}
     ~WipeOnExit() { WipeString(m_text); }
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
 
-private:
+  private:
     std::string& m_text;
 };
 
@@ -50,7 +50,8 @@ bool IsPlainName(std::string_view name) {
     if (std::isdigit(static_cast<unsigned char>(name.front()))) return false;
     for (char c : name) {
         const bool ascii = static_cast<unsigned char>(c) < 0x80;
-        if (!ascii || !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
+        if (!ascii ||
+            !(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
             return false;
     }
     return true;
@@ -113,7 +114,8 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
         if (!IsPlainName(name)) return kDbErrBadName;
         if (int rc = Execute(nullptr, kStmtMount, {name}); rc != 0) return rc;
         if (stage != kStageMount) {
-            if (int rc = Execute(nullptr, kStmtAlterDatabase, {archive == 1 ? "ARCHIVELOG" : "NOARCHIVELOG"});
+            if (int rc = Execute(nullptr, kStmtAlterDatabase,
+                                 {archive == 1 ? "ARCHIVELOG" : "NOARCHIVELOG"});
                 rc != 0)
                 return rc;
             if (int rc = Execute(nullptr, kStmtOpen, {name, ""}); rc != 0) return rc;
@@ -237,7 +239,8 @@ bool CDbInstance::ReadInstanceParameters() {
             mark = "FALSE";
             text = ApplyDefaultControlFileRule(std::move(text));
         }
-        if (platform::EqualsNoCase(mark, "FALSE")) m_mapParameters[UpperAscii(name->m_strText)] = text;
+        if (platform::EqualsNoCase(mark, "FALSE"))
+            m_mapParameters[UpperAscii(name->m_strText)] = text;
     }
     if (rc != 0) {
         ShowDbError(rc, m_pOwner);

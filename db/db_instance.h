@@ -18,7 +18,7 @@ inline constexpr int kShutdownAbort = 2;
 inline constexpr int kShutdownOrderly = 1;
 
 class CDbInstance : public CDbSession, public config::CDbFileLists {
-public:
+  public:
     // The library table must outlive the object.
     explicit CDbInstance(const ClientLibrary& library = DefaultClientLibrary());
     ~CDbInstance() override;
@@ -50,11 +50,11 @@ public:
     std::string m_strConnect;
     ui::Window* m_pOwner = nullptr;
 
-protected:
+  protected:
     // Returns the owner window of the file lists' messages.
     ui::Window* FileListsOwner() const override { return m_pOwner; }
 
-private:
+  private:
     int ReadLayoutStatements(CDbRowSet& rows);
 };
 

@@ -14,7 +14,7 @@ inline constexpr int16_t kValueLong = 8;
 
 // One fetched column value.
 class CDbValue {
-public:
+  public:
     std::string m_strText;     // the value as text; empty for NULL and for numbers
     float m_fValue = 0;        // a column fetched as a float; 0 when NULL
     int32_t m_nValue = 0;      // an integer column, or the float truncated toward zero
@@ -25,7 +25,7 @@ public:
 
 // One fetched row: its values in column order.
 class CDbRow {
-public:
+  public:
     // Appends value; returns its index.
     int Add(CDbValue value);
     // Returns the value at index (0 <= index < GetSize()).
@@ -35,13 +35,13 @@ public:
     // Reserves room for count values.
     void Reserve(int count) { m_values.reserve(static_cast<std::size_t>(count)); }
 
-private:
+  private:
     std::vector<CDbValue> m_values;
 };
 
 // The rows of a query in the order fetched.
 class CDbRowSet {
-public:
+  public:
     // Appends row; returns its index.
     int Add(CDbRow row);
     // Returns the row at index (0 <= index < GetSize()).
@@ -51,7 +51,7 @@ public:
     // Deletes every row and value; the set is empty afterwards.
     void RemoveAll() { m_rows.clear(); }
 
-private:
+  private:
     std::vector<CDbRow> m_rows;
 };
 

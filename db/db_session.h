@@ -43,7 +43,7 @@ struct OutputBuffer {
 };
 
 class CDbSession : public ui::DbErrorSource {
-public:
+  public:
     // The library table must outlive the session.
     explicit CDbSession(const ClientLibrary& library = DefaultClientLibrary());
     ~CDbSession() override;
@@ -95,7 +95,7 @@ public:
     std::string m_strLogonPassword;
     std::string m_strLogonConnect;
 
-protected:
+  protected:
     // Returns the library table the session calls.
     const ClientLibrary& Library() const { return *m_pLibrary; }
     // Records code as the logon area's return code, as operations 12 and 13 need.
@@ -107,7 +107,7 @@ protected:
     // Drops the logged-on state and wipes the logon strings.
     void ForgetLogon();
 
-private:
+  private:
     int CursorCode() const;
     int DescribeColumns();
     int FetchRows(CDbRowSet* rows);

@@ -10,6 +10,8 @@ namespace db {
 
 namespace {
 
+// One template per line, as the catalogue reads.
+// clang-format off
 constexpr std::array<std::string_view, kStatementCount> kTemplates = {
     /* 0 */ "%s",
     /* 1 */ "ALTER DATABASE %s MOUNT",
@@ -72,6 +74,7 @@ constexpr std::array<std::string_view, kStatementCount> kTemplates = {
     /* 58 */ "SELECT name FROM v$database",
     /* 59 */ "SELECT value FROM v$parameter WHERE name='control_files'",
 };
+// clang-format on
 
 constexpr std::string_view kConversion = "%s";
 

@@ -7,7 +7,7 @@
 namespace db {
 
 class CStoredPassword {
-public:
+  public:
     CStoredPassword() = default;
     ~CStoredPassword();
     CStoredPassword(const CStoredPassword&) = delete;
@@ -20,7 +20,7 @@ public:
     // Wipes the stored password and leaves it empty.
     void Clear();
 
-private:
+  private:
     std::string m_strPassword;
 };
 

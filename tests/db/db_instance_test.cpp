@@ -25,7 +25,7 @@ Cell Text(std::string s) { return Cell{std::move(s)}; }
 Cell Number(double d) { return Cell{d}; }
 
 class InstanceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db::StoredPassword().Clear();
         dbtest::ClearInstallation(env);
@@ -122,10 +122,14 @@ TEST_F(InstanceTest, StartStagesRunTheirStatements) {
         std::vector<std::string> statements;
     };
     const Case cases[] = {
-        {db::kStageOpen, 0,
-         {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE NOARCHIVELOG", "ALTER DATABASE zantir OPEN "}},
-        {db::kStageOpen, 1,
-         {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE ARCHIVELOG", "ALTER DATABASE zantir OPEN "}},
+        {db::kStageOpen,
+         0,
+         {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE NOARCHIVELOG",
+          "ALTER DATABASE zantir OPEN "}},
+        {db::kStageOpen,
+         1,
+         {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE ARCHIVELOG",
+          "ALTER DATABASE zantir OPEN "}},
         {db::kStageMount, 0, {"ALTER DATABASE zantir MOUNT"}},
         {db::kStageStarted, 0, {}},
     };
@@ -212,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShutdownCase{"orderly", 1, {}, nullptr, {2, 8}, 0},
         ShutdownCase{"dismount fails", 1, {}, "ALTER DATABASE zantir DISMOUNT", {2, 8, 64}, 0},
-        ShutdownCase{"close fails, result unused", 1, {}, "ALTER DATABASE zantir CLOSE NORMAL", {2, 8}, 0},
+        ShutdownCase{
+            "close fails, result unused", 1, {}, "ALTER DATABASE zantir CLOSE NORMAL", {2, 8}, 0},
         ShutdownCase{"begin fails", 1, {{2, 1089}}, nullptr, {2, 64}, 0},
         ShutdownCase{"end fails", 1, {{8, 3113}}, nullptr, {2, 8, 64}, 0},
         ShutdownCase{"abort", 2, {}, nullptr, {64}, 0},
@@ -285,21 +290,23 @@ TEST_F(InstanceTest, ArchiveLogModeAfterShutdownDoesNotAsk) {
 // --- ReadLayoutFromInstance ---
 
 class LayoutTest : public InstanceTest {
-protected:
+  protected:
     void Answer(std::string controlFiles) {
         client.queries["SELECT name FROM v$database"] = {{{1, 30}}, {{Text("prod")}}};
         client.queries["SELECT file_name, tablespace_name FROM sys.dba_data_files"] = {
-            {{1, 255}, {1, 30}}, {{Text("/d/sys1.zan"), Text("SYSTEM")}, {Text("/d/usr1.zan"), Text("USERS")}}};
+            {{1, 255}, {1, 30}},
+            {{Text("/d/sys1.zan"), Text("SYSTEM")}, {Text("/d/usr1.zan"), Text("USERS")}}};
         // group# is an unconstrained NUMBER: fetched as a float.
         client.queries["SELECT group#, member FROM v$logfile"] = {
-            {{2, 22, 0, 0}, {1, 255}}, {{Number(1), Text("/d/log1.zan")}, {Number(3), Text("/d/log3.zan")}}};
+            {{2, 22, 0, 0}, {1, 255}},
+            {{Number(1), Text("/d/log1.zan")}, {Number(3), Text("/d/log3.zan")}}};
         client.queries["SELECT value FROM v$parameter WHERE name='control_files'"] = {
             {{1, 255}}, {{Text(std::move(controlFiles))}}};
     }
     std::vector<std::string> Section(const char* name) {
         std::array<char, 512> buffer{};
-        const std::size_t n = platform::GetProfileKeyNames(name, std::span<char>(buffer.data(), 511),
-                                                           app.settingsFile);
+        const std::size_t n = platform::GetProfileKeyNames(
+            name, std::span<char>(buffer.data(), 511), app.settingsFile);
         return platform::SplitKeyNames(buffer, n);
     }
 };

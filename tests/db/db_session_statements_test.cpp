@@ -20,7 +20,7 @@ using dbtest::ScriptQuery;
 constexpr const char* kQuery = "SELECT log_mode from v$database";  // statement 50
 
 class StatementTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(session.LogOn("internal", "", "", 0), 0); }
 
     // Runs statement 50 answered by query.
@@ -41,8 +41,8 @@ Cell Number(double d) { return Cell{d}; }
 TEST_F(StatementTest, NonQueryRunsParseAndExecuteOnAnOpenedCursor) {
     ASSERT_EQ(session.Execute(nullptr, 1, {"zantir"}), 0);
     ASSERT_EQ(session.Execute(nullptr, 2, {"zantir", ""}), 0);
-    EXPECT_EQ(client.statements,
-              (std::vector<std::string>{"ALTER DATABASE zantir MOUNT", "ALTER DATABASE zantir OPEN "}));
+    EXPECT_EQ(client.statements, (std::vector<std::string>{"ALTER DATABASE zantir MOUNT",
+                                                           "ALTER DATABASE zantir OPEN "}));
     EXPECT_EQ(client.CountCalls("open"), 1);  // the cursor stays open between statements
     EXPECT_EQ(client.CountCalls("describe"), 0);
     EXPECT_EQ(client.CountCalls("fetch"), 0);
@@ -85,9 +85,9 @@ TEST_F(StatementTest, ColumnAdjustmentsGiveTypesSizesAndBufferLengths) {
         int externalType;
     };
     const Case cases[] = {
-        {{2, 22, 10, 0}, 3, 8, 4, ZAN_EXT_INTEGER},   // NUMBER(10): integer
-        {{2, 22, 10, 2}, 4, 8, 4, ZAN_EXT_FLOAT},     // NUMBER(10,2): float
-        {{2, 22, 0, 0}, 4, 8, 4, ZAN_EXT_FLOAT},      // unconstrained NUMBER: float
+        {{2, 22, 10, 0}, 3, 8, 4, ZAN_EXT_INTEGER},  // NUMBER(10): integer
+        {{2, 22, 10, 2}, 4, 8, 4, ZAN_EXT_FLOAT},    // NUMBER(10,2): float
+        {{2, 22, 0, 0}, 4, 8, 4, ZAN_EXT_FLOAT},     // unconstrained NUMBER: float
         {{1, 300, 0, 0}, 1, 300, 255, ZAN_EXT_STRING},
         {{1, 255, 0, 0}, 1, 255, 256, ZAN_EXT_STRING},
         {{1, 30, 0, 0}, 1, 30, 31, ZAN_EXT_STRING},
@@ -128,9 +128,10 @@ TEST_F(StatementTest, NumbersAreFetchedAsIntegersOrTruncatedFloats) {
 }
 
 TEST_F(StatementTest, NullValuesAreEmptyOrZeroWithIndicatorMinusOne) {
-    ASSERT_EQ(Run({{{1, 30}, {2, 22, 0, 0}, {2, 22, 4, 0}, {8, 65535}},
-                   {{Cell{}, Cell{}, Cell{}, Cell{}}, {Text("b"), Number(1), Number(2), Text("L")}}}),
-              0);
+    ASSERT_EQ(
+        Run({{{1, 30}, {2, 22, 0, 0}, {2, 22, 4, 0}, {8, 65535}},
+             {{Cell{}, Cell{}, Cell{}, Cell{}}, {Text("b"), Number(1), Number(2), Text("L")}}}),
+        0);
     ASSERT_EQ(rows.GetSize(), 2);  // 1405 on a row with NULLs keeps fetching
     for (int i = 0; i < 4; ++i) {
         const db::CDbValue& v = rows.GetAt(0).GetAt(i);
@@ -204,9 +205,10 @@ TEST_F(StatementTest, LongValueOf100KeepsItsBytesWhenTheSecondReadFails) {
 TEST_F(StatementTest, NullInTheMiddleOfALongValueEndsTheFetch) {
     client.longFailure = dbtest::LongFailure{1, 2, 100, 1405};
     const std::string longText(150, 'q');
-    EXPECT_EQ(Run({{{1, 10}, {8, 65535}},
-                   {{Text("r0"), Text("short")}, {Text("r1"), Text(longText)}, {Text("r2"), Text("x")}}}),
-              1405);
+    EXPECT_EQ(
+        Run({{{1, 10}, {8, 65535}},
+             {{Text("r0"), Text("short")}, {Text("r1"), Text(longText)}, {Text("r2"), Text("x")}}}),
+        1405);
     ASSERT_EQ(rows.GetSize(), 1);  // the row being read is dropped, the earlier ones stay
     EXPECT_EQ(rows.GetAt(0).GetAt(0).m_strText, "r0");
     EXPECT_EQ(client.CountCalls("fetch"), 2);

@@ -12,7 +12,7 @@ namespace {
 using dbtest::ScriptedClient;
 
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     testsupport::ScriptedApp app;
     ScriptedClient client;
     db::CDbSession session{ScriptedClient::Table()};
@@ -101,7 +101,8 @@ TEST_F(SessionTest, LogOffClosesAnOpenCursorFirst) {
     ASSERT_EQ(session.OpenCursor(), 0);
     ASSERT_EQ(session.LogOff(), 0);
     EXPECT_EQ(session.m_bCursorOpen, 0);
-    EXPECT_EQ(client.calls, (std::vector<std::string>{"logon internal 0", "open", "close", "logoff"}));
+    EXPECT_EQ(client.calls,
+              (std::vector<std::string>{"logon internal 0", "open", "close", "logoff"}));
 }
 
 struct ProbeCase {
@@ -187,7 +188,8 @@ TEST(SessionLifetime, DestructionLogsOffAndClosesTheCursor) {
         ASSERT_EQ(session.LogOn("internal", "pw", "", 0), 0);
         ASSERT_EQ(session.OpenCursor(), 0);
     }
-    EXPECT_EQ(client.calls, (std::vector<std::string>{"logon internal 0", "open", "close", "logoff"}));
+    EXPECT_EQ(client.calls,
+              (std::vector<std::string>{"logon internal 0", "open", "close", "logoff"}));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ void WriteU16(unsigned char* area, std::size_t offset, uint16_t value) {
 }
 
 double AsNumber(const std::variant<double, std::string>& v) {
-    return std::holds_alternative<double>(v) ? std::get<double>(v) : std::stod(std::get<std::string>(v));
+    return std::holds_alternative<double>(v) ? std::get<double>(v)
+                                             : std::stod(std::get<std::string>(v));
 }
 
 std::string AsText(const std::variant<double, std::string>& v) {
@@ -34,8 +35,8 @@ ScriptedClient::ScriptedClient() : m_previous(g_current) { g_current = this; }
 ScriptedClient::~ScriptedClient() { g_current = m_previous; }
 
 int ScriptedClient::CountCalls(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const std::string& c) { return StartsWith(c, prefix); }));
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string& c) { return StartsWith(c, prefix); }));
 }
 
 int ScriptedClient::Fail(unsigned char* area, int code) {
@@ -85,10 +86,11 @@ int ScriptedClient::Parse(unsigned char* cda, const char* sql) {
 }
 
 int ScriptedClient::Describe(unsigned char* cda, int pos, int32_t* size, int16_t* type, char* name,
-                             int32_t* nameLen, int32_t* display, int16_t* precision,
-                             int16_t* scale, int16_t* nullable) {
+                             int32_t* nameLen, int32_t* display, int16_t* precision, int16_t* scale,
+                             int16_t* nullable) {
     calls.push_back("describe " + std::to_string(pos));
-    if (auto it = describeErrors.find(pos); it != describeErrors.end()) return Fail(cda, it->second);
+    if (auto it = describeErrors.find(pos); it != describeErrors.end())
+        return Fail(cda, it->second);
     const std::size_t count = m_query ? m_query->columns.size() : 0;
     if (pos < 1 || static_cast<std::size_t>(pos) > count) return Fail(cda, 1007);
     const ScriptColumn& column = m_query->columns[static_cast<std::size_t>(pos - 1)];
@@ -209,8 +211,7 @@ const db::ClientLibrary& ScriptedClient::Table() {
         },
         [](unsigned char* cda, int pos, void* buffer, int length, int extType, int,
            int16_t* indicator, const char*, int, int, uint16_t* returnedLen, uint16_t* rc) {
-            return g_current->Define(cda, pos, buffer, length, extType, indicator, returnedLen,
-                                     rc);
+            return g_current->Define(cda, pos, buffer, length, extType, indicator, returnedLen, rc);
         },
         [](unsigned char* cda) { return g_current->Exec(cda); },
         [](unsigned char* cda) { return g_current->Fetch(cda); },

@@ -42,7 +42,7 @@ struct LongFailure {
 };
 
 class ScriptedClient {
-public:
+  public:
     ScriptedClient();
     ~ScriptedClient();
     ScriptedClient(const ScriptedClient&) = delete;
@@ -55,11 +55,11 @@ public:
     std::deque<int> logonCodes;
     std::deque<int> logoffCodes;
     std::deque<int> startupCodes;
-    std::map<int, int> shutdownCodes;             // mode -> code, every time
-    std::map<std::string, int> parseErrors;       // statement text -> code
-    std::map<std::string, int> executeErrors;     // statement text -> code
-    std::map<std::string, ScriptQuery> queries;   // statement text -> result
-    std::map<int, int> describeErrors;            // position -> code
+    std::map<int, int> shutdownCodes;            // mode -> code, every time
+    std::map<std::string, int> parseErrors;      // statement text -> code
+    std::map<std::string, int> executeErrors;    // statement text -> code
+    std::map<std::string, ScriptQuery> queries;  // statement text -> result
+    std::map<int, int> describeErrors;           // position -> code
     std::optional<LongFailure> longFailure;
     int openCode = 0;
 
@@ -69,8 +69,8 @@ public:
     std::vector<std::string> passwords;    // passwords given to logon, in order
     std::vector<std::string> startParams;  // parameter texts given to startup
     std::vector<int> shutdownModes;
-    std::vector<int> defineLengths;        // buffer lengths given to define, in order
-    std::vector<int> defineTypes;          // external types given to define, in order
+    std::vector<int> defineLengths;  // buffer lengths given to define, in order
+    std::vector<int> defineTypes;    // external types given to define, in order
 
     // Returns how many calls start with prefix.
     int CountCalls(const std::string& prefix) const;
@@ -94,7 +94,7 @@ public:
     int Startup(unsigned char* hda, const char* params);
     int Shutdown(unsigned char* hda, int mode);
 
-private:
+  private:
     struct Defined {
         void* buffer = nullptr;
         int length = 0;

@@ -30,7 +30,10 @@ TEST(StatementCatalogue, TemplatesTheProgramRunsReadExactly) {
         {2, "ALTER DATABASE %s OPEN %s", 2},
         {3, "ALTER DATABASE %s CLOSE NORMAL", 1},
         {4, "ALTER DATABASE %s DISMOUNT", 1},
-        {47, "SELECT username,to_char(sid),to_char(serial#),status FROM v$session WHERE username is not NULL", 0},
+        {47,
+         "SELECT username,to_char(sid),to_char(serial#),status FROM v$session WHERE username is "
+         "not NULL",
+         0},
         {48, "ALTER DATABASE %s", 1},
         {49, "SELECT name, value, isdefault FROM v$parameter", 0},
         {50, "SELECT log_mode from v$database", 0},
@@ -42,8 +45,14 @@ TEST(StatementCatalogue, TemplatesTheProgramRunsReadExactly) {
         {58, "SELECT name FROM v$database", 0},
         {59, "SELECT value FROM v$parameter WHERE name='control_files'", 0},
         // Two of the templates the program does not run, as a check on the rest of the table.
-        {9, "CREATE USER %s IDENTIFIED BY %s DEFAULT TABLESPACE %s TEMPORARY TABLESPACE %s QUOTA UNLIMITED ON %s QUOTA UNLIMITED ON %s", 6},
-        {31, "SELECT column_name, data_type, data_length, data_precision, data_scale, nullable, data_default FROM all_tab_columns where owner = '%s' and table_name = '%s'", 2},
+        {9,
+         "CREATE USER %s IDENTIFIED BY %s DEFAULT TABLESPACE %s TEMPORARY TABLESPACE %s QUOTA "
+         "UNLIMITED ON %s QUOTA UNLIMITED ON %s",
+         6},
+        {31,
+         "SELECT column_name, data_type, data_length, data_precision, data_scale, nullable, "
+         "data_default FROM all_tab_columns where owner = '%s' and table_name = '%s'",
+         2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(db::StatementTemplate(c.id), c.text) << c.id;
@@ -67,7 +76,8 @@ TEST(StatementFormat, FillsArgumentsInOrder) {
     EXPECT_EQ(Format(0, {"SELECT 1 FROM dual"}), "SELECT 1 FROM dual");
     EXPECT_EQ(Format(2, {"zantir", ""}), "ALTER DATABASE zantir OPEN ");
     EXPECT_EQ(Format(1, {""}), "ALTER DATABASE  MOUNT");
-    EXPECT_EQ(Format(56, {"zantir", "/db/a.zan"}), "ALTER DATABASE zantir CREATE DATAFILE '/db/a.zan'");
+    EXPECT_EQ(Format(56, {"zantir", "/db/a.zan"}),
+              "ALTER DATABASE zantir CREATE DATAFILE '/db/a.zan'");
     // An argument holding %s is taken as text, not as a further conversion.
     EXPECT_EQ(Format(48, {"%s"}), "ALTER DATABASE %s");
 }

@@ -12,7 +12,7 @@ namespace dbtest {
 
 // Sets or unsets environment variables for its lifetime, restoring them after.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv() = default;
     ~ScopedEnv() {
         for (auto& [name, old] : m_saved) {
@@ -37,13 +37,13 @@ public:
             ::unsetenv(name.c_str());
     }
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
 
 // A fresh temporary folder, removed with its content at the end.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zrdb-XXXXXX").string();
         if (::mkdtemp(pattern.data())) m_path = pattern;
@@ -58,15 +58,15 @@ public:
     // Returns the folder's path ("" when it could not be made).
     const std::filesystem::path& Path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 // Unsets every variable the database layer expands, so no test sees the machine's own.
 inline void ClearInstallation(ScopedEnv& env) {
-    for (const char* name : {"RDBMS73_CONTROL", "RDBMS72_CONTROL", "RDBMS71_CONTROL",
-                             "RDBMS71_ARCHIVE", "ZANTIR_HOME", "ZANTIR_SID", "QMTL",
-                             "MSHELP_TOOLS"})
+    for (const char* name :
+         {"RDBMS73_CONTROL", "RDBMS72_CONTROL", "RDBMS71_CONTROL", "RDBMS71_ARCHIVE", "ZANTIR_HOME",
+          "ZANTIR_SID", "QMTL", "MSHELP_TOOLS"})
         env.Set(name, std::nullopt);
 }
 
