@@ -103,11 +103,15 @@ std::optional<uint64_t> FileLength(const std::string& path) {
 }
 
 int CopyFileReplace(const std::string& from, const std::string& to) {
-  ScopedFd in(open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  // Opened without waiting, so that a pipe named as the source cannot hold
+  // the copy up; only plain files are copied.
+  ScopedFd in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (in.Get() < 0) return errno;
   struct stat st {};
   if (fstat(in.Get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
   AtomicFileWriter writer(to, st.st_mode & 0777);
   if (int rc = writer.Open()) return rc;
   if (int rc = CopyStream(in.Get(), writer.Fd())) return rc;

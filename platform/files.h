@@ -16,8 +16,8 @@ std::optional<uint64_t> FileLength(const std::string& path);
 
 // Copies from over to, replacing an existing target all at once: the copy is
 // written beside the target, flushed and renamed over it only when complete.
-// Returns 0, or an errno value; on failure the target is exactly as it was
-// and no temporary file is left.
+// Returns 0, or an errno value (EINVAL for a source that is no plain file);
+// on failure the target is exactly as it was and no temporary file is left.
 int CopyFileReplace(const std::string& from, const std::string& to);
 
 // Makes every copy fail with ENOSPC once failAfterBytes bytes are written, as
