@@ -44,7 +44,13 @@ int CApplication::Run() {
 bool CApplication::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !qobject_cast<QDialog*>(widget->window())) return false;
+    if (!widget) return false;
+    QWidget* top = widget->window();
+    if (!qobject_cast<QDialog*>(top)) return false;
+    // A key goes to the focus widget first, then up through its parents while
+    // ignored; the filter sees each message once, at its first receiver.
+    QWidget* first = top->focusWidget() ? top->focusWidget() : top;
+    if (widget != first) return false;
     return ProcessMessageFilter(kMsgfDialogBox, watched, event);
 }
 

@@ -1,0 +1,149 @@
+// Message boxes by string number, the counted busy cursor, the help viewer
+// and the message filter of the application object.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/dialog_harness.h"
+#include "tests/ui/fixture_dialog.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+#include "ui/resource_module.h"
+
+namespace {
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui"));
+        app.SetAppName("Fixture Title");
+    }
+    void TearDown() override { ui::SetResourcePrefix({}); }
+
+    ui::CApplication app;
+    testsupport::DialogWatchdog watchdog;
+};
+
+TEST_F(FrameworkTest, MessageBoxTypesAndAnswers) {
+    struct Case {
+        unsigned type;
+        int click;  // answer clicked, or 0 to press Escape
+        int expected;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {36, 6, 6, QMessageBox::Question},   {36, 7, 7, QMessageBox::Question},
+        {36, 0, 7, QMessageBox::Question},   {48, 1, 1, QMessageBox::Warning},
+        {64, 1, 1, QMessageBox::Information}, {0, 1, 1, QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        bool hasYesNo = false;
+        testsupport::WhenModalAppears([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            icon = box->icon();
+            hasYesNo = box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
+            if (c.click == 0)
+                testsupport::PressKey(box, Qt::Key_Escape);
+            else
+                EXPECT_TRUE(testsupport::AnswerMessageBox(c.click));
+        });
+        EXPECT_EQ(ui::ShowMessage(nullptr, 42, c.type), c.expected) << "type " << c.type;
+        EXPECT_EQ(caption, "Fixture Title");
+        EXPECT_EQ(icon, c.icon) << "type " << c.type;
+        EXPECT_EQ(hasYesNo, c.type == 36) << "type " << c.type;
+    }
+}
+
+TEST_F(FrameworkTest, FormatTextsGetTheirInsertions) {
+    QString text;
+    testsupport::WhenMessageBoxAppears(ui::kIdOk, &text);
+    EXPECT_EQ(ui::ShowMessage(nullptr, 16, 48, {"/db/usr1zntr.zan"}), ui::kIdOk);
+    EXPECT_EQ(text, "The saved copy /db/usr1zntr.zan no longer exists.");
+    EXPECT_EQ(ui::FormatMessage(7), "line one\nline two\ttab \\ end");
+    EXPECT_EQ(ui::FormatMessage(12345), "") << "an absent string is empty";
+}
+
+TEST_F(FrameworkTest, BusyCursorCounts) {
+    ui::BusyCursor& busy = app.Busy();
+    auto shape = [] { return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1; };
+    busy.Off();  // an Off without On is ignored
+    EXPECT_EQ(busy.Count(), 0);
+    EXPECT_EQ(shape(), -1);
+    busy.On();
+    busy.On();
+    busy.Off();
+    EXPECT_EQ(busy.Count(), 1);
+    EXPECT_EQ(shape(), Qt::WaitCursor) << "on, on, off leaves the hourglass";
+    QGuiApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));  // as a modal window may
+    busy.Restore();
+    EXPECT_EQ(shape(), Qt::WaitCursor);
+    busy.Off();
+    EXPECT_EQ(shape(), -1);
+    busy.Restore();
+    EXPECT_EQ(shape(), -1) << "restore at zero shows the arrow";
+}
+
+TEST_F(FrameworkTest, HelpViewerOpensAtTopicAndQuits) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("bkhlp.hlp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><a name=\"1080\"></a><h1>Main window</h1><p>text</p>"
+               "<a name=\"2060\"></a><h1>Password</h1></body></html>");
+    file.close();
+
+    ui::HelpViewer& help = app.Help();
+    EXPECT_TRUE(help.Open(file.fileName(), 2060));
+    ASSERT_NE(help.Window(), nullptr);
+    EXPECT_TRUE(help.Window()->isVisible());
+    EXPECT_EQ(help.Topic(), 2060);
+    EXPECT_EQ(help.Window()->source().fragment(), "2060");
+    EXPECT_TRUE(help.Window()->toPlainText().contains("Password"));
+    help.Quit();
+    EXPECT_TRUE(!help.Window() || !help.Window()->isVisible());
+
+    EXPECT_FALSE(help.Open(dir.filePath("missing.hlp"), 1));
+    EXPECT_EQ(ui::HelpViewer::Resolve("no-such-file.hlp"), "no-such-file.hlp");
+    help.Quit();
+}
+
+class FilteringApp : public ui::CApplication {
+public:
+    int seen = 0;
+    bool consume = false;
+    bool ProcessMessageFilter(int code, QObject*, QEvent* event) override {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (code == ui::kMsgfDialogBox && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F5) ++seen;
+        return consume;
+    }
+};
+
+TEST(MessageFilter, ConsultedForKeysInDialogsOnly) {
+    ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui"));
+    FilteringApp app;
+    uitest::FixtureDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    QWidget plain;
+    testsupport::PressKey(dlg.GetDlgItem(14), Qt::Key_F5);
+    testsupport::PressKey(&plain, Qt::Key_F5);
+    EXPECT_EQ(app.seen, 1);
+
+    app.consume = true;  // a consumed key never reaches the control
+    auto* edit = dlg.GetDlgItem(14);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(edit, &press);
+    EXPECT_EQ(dlg.GetDlgItemText(14), "");
+    dlg.EndDialog(2);
+    ui::SetResourcePrefix({});
+}
+
+}  // namespace

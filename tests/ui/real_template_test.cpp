@@ -1,0 +1,55 @@
+// The framework over the real templates of the language library.
+#include <QLibrary>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/dialog_harness.h"
+#include "ui/application.h"
+#include "ui/dialog.h"
+#include "ui/resource_module.h"
+
+namespace {
+
+class RealTemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+        ui::SetResourcePrefix(QStringLiteral(":/rstrs"));
+    }
+    void TearDown() override {
+        ui::SetResourcePrefix({});
+        module.unload();
+    }
+
+    QLibrary module{QStringLiteral(ZR_RSTRS_MODULE)};
+    ui::CApplication app;
+    testsupport::DialogWatchdog watchdog;
+};
+
+TEST_F(RealTemplateTest, MainWindowTemplateDrivesOffscreen) {
+    ui::CDialog dlg(111);
+    testsupport::WhenDialogAppears(111, [](ui::CDialog* d) {
+        for (int id : {159, 156, 157, 158, 154, 161, 162, 129, 101, 1}) EXPECT_NE(d->GetDlgItem(id), nullptr) << id;
+        d->CheckRadioButton(156, 159, 159);
+        ASSERT_TRUE(testsupport::Click(d, 157));
+        EXPECT_EQ(d->IsDlgButtonChecked(159), 0) << "radios of the mode group exclude each other";
+        EXPECT_EQ(d->IsDlgButtonChecked(157), 1);
+        ui::CComboBox files = d->Combo(154);
+        files.AddString("/db/usr1zntr.zan");
+        files.InsertString(0, "/db/sys1zntr.zan");
+        EXPECT_EQ(files.GetCurSel(), ui::kCbErr);
+        EXPECT_EQ(files.FindStringExact(-1, "/DB/USR1ZNTR.ZAN"), 1);
+        EXPECT_TRUE(testsupport::Click(d, 1));
+    });
+    EXPECT_EQ(dlg.DoModal(), 1);
+}
+
+TEST_F(RealTemplateTest, StringTableHoldsTheTitleAndFormatTexts) {
+    auto title = ui::Resources().LoadString(57344);
+    ASSERT_TRUE(title.has_value());
+    EXPECT_FALSE(title->isEmpty());
+    for (unsigned id : {16u, 54u, 55u}) EXPECT_TRUE(ui::Resources().LoadString(id).value_or("").contains("%s")) << id;
+    EXPECT_FALSE(ui::Resources().LoadIcon(101).isNull());
+}
+
+}  // namespace
