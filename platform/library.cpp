@@ -1,13 +1,17 @@
 #include "platform/library.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "platform/case_fold.h"
 
 namespace platform {
 namespace {
@@ -21,6 +25,28 @@ std::string SearchFolder() {
     if (g_folderOverride) return *g_folderOverride;
   }
   return ProgramFolder();
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder's plain file whose name equals name without regard to case (the
+// first in name order when there are several), as a search on a platform with
+// case-blind file names finds it.
+std::optional<std::string> FindNoCase(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  const std::string wanted = CaseFold(name);
+  std::vector<std::string> matches;
+  while (const dirent* e = readdir(dir))
+    if (CaseFold(e->d_name) == wanted) matches.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(matches.begin(), matches.end());
+  for (const auto& m : matches)
+    if (IsPlainFile(folder + "/" + m)) return folder + "/" + m;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -45,20 +71,28 @@ std::optional<std::string> FindLibrary(const std::string& name) {
     SetLastError(kErrorFileNotFound);
     return std::nullopt;
   }
+  if (name.find('/') != std::string::npos) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) {
+      SetLastError(static_cast<uint32_t>(errno));
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      SetLastError(kErrorFileNotFound);
+      return std::nullopt;
+    }
+    return name;
+  }
   // A bare name is looked for beside the program only: the current folder is
   // not searched, so a library planted where the program is started from is
-  // never loaded.
-  const std::string path = name.find('/') != std::string::npos ? name : SearchFolder() + "/" + name;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    SetLastError(static_cast<uint32_t>(errno));
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(kErrorFileNotFound);
-    return std::nullopt;
-  }
-  return path;
+  // never loaded. Names match without regard to case, so that "rstrsUS.so"
+  // finds rstrsus.so.
+  const std::string folder = SearchFolder();
+  const std::string path = folder + "/" + name;
+  if (IsPlainFile(path)) return path;
+  if (auto found = FindNoCase(folder, name)) return found;
+  SetLastError(kErrorFileNotFound);
+  return std::nullopt;
 }
 
 bool LibraryExists(const std::string& name) { return FindLibrary(name).has_value(); }

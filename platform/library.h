@@ -19,7 +19,8 @@ std::string ProgramFolder();
 void SetProgramFolderForTesting(std::optional<std::string> folder);
 
 // Returns the path the library search finds for name, or nullopt (LastError
-// set): a name with '/' as given, a bare name only beside the program.
+// set): a name with '/' as given; a bare name only beside the program, its
+// letter case ignored when no file has exactly that name.
 std::optional<std::string> FindLibrary(const std::string& name);
 
 // Returns true when the library search finds a file of that name (an

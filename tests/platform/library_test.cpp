@@ -66,6 +66,25 @@ TEST_F(LibraryTest, FileThatIsNoLibraryExistsButDoesNotLoad) {
   EXPECT_EQ(platform::LastError(), platform::kErrorBadFormat);
 }
 
+TEST_F(LibraryTest, BareNameIgnoresLetterCase) {
+  std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("rstrsus.so"));
+  platform::SetProgramFolderForTesting(m_dir.Path());
+  EXPECT_TRUE(platform::LibraryExists("rstrsus.so"));
+  EXPECT_TRUE(platform::LibraryExists("RSTRSUS.so"));
+  platform::LibraryHandle h = platform::LoadLibrary("rstrsUS.so");
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(platform::FreeLibrary(h));
+  EXPECT_FALSE(platform::LibraryExists("rstrsDE.so"));
+  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+}
+
+TEST_F(LibraryTest, EmptyFolderFindsNothing) {
+  platform::SetProgramFolderForTesting(m_dir.Path());
+  EXPECT_FALSE(platform::LibraryExists(kModule));
+  EXPECT_EQ(platform::LoadLibrary(kModule), nullptr);
+  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+}
+
 TEST_F(LibraryTest, FolderIsNotALibrary) {
   std::filesystem::create_directory(m_dir.File("dir.so"));
   platform::SetProgramFolderForTesting(m_dir.Path());
