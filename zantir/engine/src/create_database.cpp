@@ -1,9 +1,173 @@
 #include "zanengine/create_database.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <set>
+
+#include "control_file.h"
+#include "data_block.h"
+#include "dictionary.h"
+#include "file_header.h"
+#include "file_io.h"
+#include "redo_log.h"
+
 namespace zantir {
+namespace {
+
+constexpr uint32_t kMinLogBlocks = 16;
+constexpr uint32_t kMinDataBlocks = 8;
+constexpr uint64_t kFirstScn = 1;
+
+Status SpecError(const std::string& why) {
+  Status s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
+  AddLine(s, err::kCreateSpecError, why);
+  return s;
+}
+
+Status FileError(const std::string& path, int error) {
+  Status s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
+  AddLine(s, err::kCreateFileError, "error in creating database file " + QuotePath(path));
+  AddLine(s, err::kOsError, ErrorText(error));
+  return s;
+}
+
+bool ValidDbName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') return false;
+  return true;
+}
+
+Status CheckSpec(const CreateSpec& spec) {
+  if (!ValidDbName(spec.dbName)) return SpecError("invalid database name '" + spec.dbName + "'");
+  if (spec.controlFiles.empty()) return SpecError("no control file given");
+  if (spec.dataFiles.empty() || !SameName(spec.dataFiles.front().tablespace, "SYSTEM"))
+    return SpecError("the first data file must belong to tablespace SYSTEM");
+  if (spec.dataFiles.front().sizeBlocks < kDictionaryBlocks + kMinDataBlocks)
+    return SpecError("the SYSTEM data file needs at least " + std::to_string(kDictionaryBlocks + kMinDataBlocks) +
+                     " blocks");
+  if (spec.logGroups.size() < 2) return SpecError("a database needs at least two log groups");
+  std::set<std::string> paths;
+  auto addPath = [&](const std::string& p) { return !p.empty() && paths.insert(p).second; };
+  for (const auto& p : spec.controlFiles)
+    if (!addPath(p)) return SpecError("control file name empty or given twice: " + QuotePath(p));
+  for (const auto& f : spec.dataFiles) {
+    if (!addPath(f.path)) return SpecError("data file name empty or given twice: " + QuotePath(f.path));
+    if (f.tablespace.empty() || f.tablespace.size() > kMaxNameBytes) return SpecError("invalid tablespace name");
+    if (f.sizeBlocks < kMinDataBlocks) return SpecError("data file too small: " + QuotePath(f.path));
+  }
+  std::set<uint32_t> groups;
+  for (const auto& g : spec.logGroups) {
+    if (g.group == 0 || !groups.insert(g.group).second) return SpecError("log group numbers must be distinct and positive");
+    if (g.members.empty()) return SpecError("log group " + std::to_string(g.group) + " has no member");
+    if (g.sizeBytes < static_cast<uint64_t>(kMinLogBlocks) * kBlockSize || g.sizeBytes > (256ull << 20))
+      return SpecError("log group " + std::to_string(g.group) + " size out of range");
+    for (const auto& m : g.members)
+      if (!addPath(m)) return SpecError("log member name empty or given twice: " + QuotePath(m));
+  }
+  for (const auto& p : paths)
+    if (PathExists(p)) return FileError(p, EEXIST);
+  return OkStatus();
+}
+
+// Creates path with header block and a length of sizeBlocks blocks; zeros
+// beyond the header read as blocks never written.
+int WriteNewFile(const std::string& path, std::span<const uint8_t> head, uint32_t sizeBlocks) {
+  File f;
+  if (int e = f.CreateNew(path)) return e;
+  if (int e = f.WriteAt(0, head)) return e;
+  if (int e = f.Truncate(static_cast<uint64_t>(sizeBlocks) * kBlockSize)) return e;
+  if (int e = f.Sync()) return e;
+  return SyncParentFolder(path);
+}
+
+}  // namespace
 
 Status CreateDatabase(const CreateSpec& spec) {
-  return MakeError(err::kCreateFailed, "CREATE DATABASE failed");
+  Status s = CheckSpec(spec);
+  if (!s.ok()) return s;
+
+  ControlData cd;
+  cd.dbName = spec.dbName;
+  cd.dbId = spec.dbId;
+  if (cd.dbId == 0) {
+    auto now = std::chrono::system_clock::now().time_since_epoch().count();
+    cd.dbId = static_cast<uint32_t>(now ^ (now >> 32) ^ (static_cast<uint64_t>(::getpid()) << 16));
+    if (cd.dbId == 0) cd.dbId = 1;
+  }
+  cd.creationScn = kFirstScn;
+  cd.archiveLog = spec.archiveLog;
+  cd.cleanlyClosed = true;
+  cd.checkpointScn = kFirstScn;
+  cd.checkpointSequence = 1;
+  cd.currentSequence = 1;
+
+  std::vector<std::string> created;
+  auto undo = [&](Status failure) {
+    for (const auto& p : created) ::unlink(p.c_str());
+    return failure;
+  };
+
+  for (size_t i = 0; i < spec.dataFiles.size(); ++i) {
+    const auto& f = spec.dataFiles[i];
+    FileHeader h;
+    h.kind = FileKind::Data;
+    h.dbName = cd.dbName;
+    h.dbId = cd.dbId;
+    h.fileNumber = static_cast<uint32_t>(i + 1);
+    h.checkpointScn = kFirstScn;
+    h.creationScn = kFirstScn;
+    h.sizeBlocks = f.sizeBlocks;
+    h.tablespace = f.tablespace;
+    std::vector<uint8_t> head(kBlockSize, 0);
+    EncodeHeader(h, head);
+    if (int e = WriteNewFile(f.path, head, f.sizeBlocks)) return undo(FileError(f.path, e));
+    created.push_back(f.path);
+    cd.dataFiles.push_back({h.fileNumber, f.path, f.tablespace, f.sizeBlocks, kFirstScn, kFirstScn});
+  }
+
+  for (size_t i = 0; i < spec.logGroups.size(); ++i) {
+    const auto& g = spec.logGroups[i];
+    LogGroupEntry entry;
+    entry.group = g.group;
+    entry.sizeBlocks = static_cast<uint32_t>((g.sizeBytes + kBlockSize - 1) / kBlockSize);
+    entry.members = g.members;
+    if (i == 0) {
+      entry.sequence = 1;
+      entry.firstScn = kFirstScn;
+      entry.status = LogStatus::Current;
+    }
+    FileHeader h;
+    h.kind = FileKind::Log;
+    h.dbName = cd.dbName;
+    h.dbId = cd.dbId;
+    h.fileNumber = g.group;
+    h.sizeBlocks = entry.sizeBlocks;
+    h.sequence = entry.sequence;
+    h.firstScn = entry.firstScn;
+    std::vector<uint8_t> head = FreshLogBlock(h);
+    for (const auto& m : g.members) {
+      if (int e = WriteNewFile(m, head, entry.sizeBlocks)) return undo(FileError(m, e));
+      created.push_back(m);
+    }
+    cd.logGroups.push_back(std::move(entry));
+  }
+
+  cd.version = 0;
+  for (const auto& p : spec.controlFiles) {
+    // Each copy is written new, never over an existing file.
+    std::vector<uint8_t> bytes = EncodeControlFile([&] {
+      ControlData c = cd;
+      c.version = 1;
+      return c;
+    }());
+    if (int e = WriteNewFile(p, {}, 0)) return undo(FileError(p, e));
+    created.push_back(p);
+    if (int e = WriteFileAtomic(p, bytes)) return undo(FileError(p, e));
+  }
+  return OkStatus();
 }
 
 }  // namespace zantir

@@ -1,38 +1,643 @@
 #include "zanengine/instance.h"
 
+#include <algorithm>
+#include <set>
+
+#include "buffer_cache.h"
+#include "control_file.h"
+#include "data_file_set.h"
+#include "dictionary.h"
+#include "file_header.h"
+#include "file_io.h"
+#include "log_archive.h"
+#include "redo_log.h"
+#include "row_codec.h"
+#include "table_store.h"
+
 namespace zantir {
+namespace {
+
+Status NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
+Status NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
+
+Status DataFileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
+  Status s = MakeError(code, first);
+  AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
+  return s;
+}
+
+const char* StatusText(LogStatus s) {
+  switch (s) {
+    case LogStatus::Current: return "CURRENT";
+    case LogStatus::Active: return "ACTIVE";
+    case LogStatus::Inactive: return "INACTIVE";
+    case LogStatus::Unused: break;
+  }
+  return "UNUSED";
+}
+
+// The chosen copy of one online group, read at open.
+struct GroupScan {
+  size_t index = 0;         // into ControlData::logGroups
+  std::string source;       // member the contents came from
+  LogContents contents;
+};
+
+}  // namespace
 
 class Instance::Impl {
  public:
-  explicit Impl(Parameters p) : params(std::move(p)) {}
-  Parameters params;
+  explicit Impl(Parameters p) : m_params(std::move(p)) {}
+
+  Status Mount(std::string_view dbName);
+  Status Open(bool resetLogs);
+  Status Close();
+  Status Dismount();
+  void Abort();
+  Status SetLogMode(bool archive);
+  Status Checkpoint();
+  Status SwitchLogfile();
+  Status CreateTable(std::string_view name, const std::vector<Column>& columns);
+  Status Commit(const std::vector<Insert>& inserts);
+  Status TableColumns(std::string_view table, std::vector<Column>* out) const;
+  Status Scan(std::string_view table, std::vector<Row>* out);
+  std::vector<std::string> Tables() const;
+  DatabaseInfo Database() const;
+  std::vector<DataFileInfo> DataFiles() const;
+  std::vector<LogMemberInfo> LogMembers() const;
+  std::vector<LogGroupInfo> LogGroups() const;
+
+  Parameters m_params;
+  InstanceState m_state = InstanceState::Started;
+  std::vector<std::string> m_arrControlFiles;
+  ControlData m_control;
+  uint64_t m_nRedoBytes = 0;
+
+ private:
+  Status CheckDataFiles();
+  Status CheckLogGroups(std::vector<GroupScan>* scans);
+  Status CheckGroup(size_t index, GroupScan* scan);
+  Status ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
+  Status DoCheckpoint(bool force);
+  Status DoSwitch();
+  Status CommitTransaction(Transaction* tx, Dictionary* dict);
+  Status ArchiveCurrent();
+  uint32_t FileBlocks(uint32_t file) const;
+  uint32_t FirstUsable(uint32_t file) const { return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1; }
+  LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
+  void DropOpenState();
+
+  DataFileSet m_files;
+  BufferCache m_cache{&m_files};
+  Dictionary m_dict;
+  LogWriter m_log;
+  std::set<BlockKey> m_setImaged;
+  std::set<std::string> m_setInvalidMembers;
+  uint64_t m_nCurrentScn = 0;
+  size_t m_nCurrentGroup = 0;
+  uint32_t m_nSystemFile = 0;
+  uint32_t m_nUserFile = 0;
 };
+
+// ---- mount and open ----------------------------------------------------------
+
+Status Instance::Impl::Mount(std::string_view dbName) {
+  if (m_state != InstanceState::Started) return MakeError(err::kAlreadyMounted, "database already mounted");
+  std::vector<std::string> paths = m_params.GetList("control_files");
+  ControlData control;
+  Status s = ReadControlFiles(paths, &control);
+  if (!s.ok()) return s;
+  std::string wanted(dbName);
+  if (wanted.empty()) wanted = m_params.Get("db_name").value_or("");
+  auto param = m_params.Get("db_name");
+  for (const std::string& name : {wanted, param.value_or("")}) {
+    if (!name.empty() && !SameName(name, control.dbName))
+      return MakeError(err::kDbNameMismatch,
+                       "database name '" + control.dbName + "' in control file is not '" + name + "'");
+  }
+  m_arrControlFiles = std::move(paths);
+  m_control = std::move(control);
+  m_setInvalidMembers.clear();
+  m_state = InstanceState::Mounted;
+  return OkStatus();
+}
+
+Status Instance::Impl::CheckDataFiles() {
+  m_nSystemFile = 0;
+  m_nUserFile = 0;
+  for (const auto& e : m_control.dataFiles) {
+    File f;
+    if (f.Open(e.path, true) != 0)
+      return DataFileError(err::kCannotIdentifyFile,
+                           "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
+    std::vector<uint8_t> head(kBlockSize);
+    FileHeader h;
+    const std::string failed = "database file " + std::to_string(e.number) + " failed verification check";
+    bool good = f.ReadAt(0, head) == 0 && DecodeHeader(head, &h) && h.kind == FileKind::Data &&
+                h.dbId == m_control.dbId && h.dbName == m_control.dbName && h.fileNumber == e.number &&
+                h.sizeBlocks == e.sizeBlocks && h.resetLogsCount == m_control.resetLogsCount &&
+                f.Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
+    if (!good) return DataFileError(err::kVerificationFailed, failed, e);
+    if (h.checkpointScn < e.checkpointScn)
+      return DataFileError(err::kNeedsMediaRecovery, "file " + std::to_string(e.number) + " needs media recovery", e);
+    if (h.checkpointScn > e.checkpointScn && h.checkpointScn != m_control.pendingCheckpointScn) {
+      Status s = DataFileError(err::kVerificationFailed, failed, e);
+      AddLine(s, err::kMoreRecentThanControl, "file is more recent than control file - old control file");
+      return s;
+    }
+    if (m_nSystemFile == 0 && SameName(e.tablespace, "SYSTEM")) m_nSystemFile = e.number;
+    if (m_nUserFile == 0 && SameName(e.tablespace, "USERS")) m_nUserFile = e.number;
+    m_files.Add(e, h, std::move(f));
+  }
+  if (m_nSystemFile == 0) return MakeError(err::kVerificationFailed, "database has no SYSTEM data file");
+  if (m_nUserFile == 0) m_nUserFile = m_nSystemFile;
+  return OkStatus();
+}
+
+Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
+  const LogGroupEntry& g = m_control.logGroups[index];
+  struct Member {
+    std::string path;
+    bool good = false;
+    LogContents contents;
+  };
+  std::vector<Member> members;
+  for (const auto& path : g.members) {
+    Member m;
+    m.path = path;
+    int error = 0;
+    if (ReadLogFile(path, &m.contents, &error) == LogRead::Ok) {
+      const FileHeader& h = m.contents.header;
+      bool ours = h.dbId == m_control.dbId && h.dbName == m_control.dbName && h.fileNumber == g.group &&
+                  h.resetLogsCount == m_control.resetLogsCount && h.sizeBlocks == g.sizeBlocks;
+      // A switch that stopped after the control file was written leaves the
+      // new current group with its old header; the checkpoint of that switch
+      // covers everything, so the member simply starts empty.
+      bool switchCut = ours && g.status == LogStatus::Current && h.sequence < g.sequence &&
+                       m_control.checkpointScn + 1 >= g.firstScn;
+      if (switchCut) {
+        FileHeader fresh = h;
+        fresh.sequence = g.sequence;
+        fresh.firstScn = g.firstScn;
+        fresh.nextScn = 0;
+        std::vector<uint8_t> bytes = FreshLogBlock(fresh);
+        bytes.resize(static_cast<size_t>(g.sizeBlocks) * kBlockSize, 0);
+        if (WriteFileAtomic(path, bytes) == 0) {
+          m.contents.header = fresh;
+          m.contents.records.clear();
+          m.contents.endOffset = kBlockSize;
+          m.good = true;
+        }
+      } else {
+        m.good = ours && h.sequence == g.sequence;
+      }
+    }
+    members.push_back(std::move(m));
+  }
+  const Member* best = nullptr;
+  for (const auto& m : members)
+    if (m.good && (best == nullptr || m.contents.endOffset > best->contents.endOffset)) best = &m;
+  if (best == nullptr) {
+    Status s = MakeError(err::kLogGroupOpen,
+                         "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
+    AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
+    return s;
+  }
+  // Members that are missing, damaged or behind are made copies of the best one.
+  std::vector<uint8_t> image;
+  for (const auto& m : members) {
+    if (&m == best || (m.good && m.contents.endOffset == best->contents.endOffset)) continue;
+    if (image.empty() && ReadWholeFile(best->path, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, &image) != 0) {
+      m_setInvalidMembers.insert(m.path);
+      continue;
+    }
+    if (WriteFileAtomic(m.path, image) != 0) m_setInvalidMembers.insert(m.path);
+  }
+  scan->index = index;
+  scan->source = best->path;
+  scan->contents = best->contents;
+  return OkStatus();
+}
+
+Status Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
+  for (size_t i = 0; i < m_control.logGroups.size(); ++i) {
+    GroupScan scan;
+    Status s = CheckGroup(i, &scan);
+    if (!s.ok()) return s;
+    scans->push_back(std::move(scan));
+  }
+  return OkStatus();
+}
+
+Status Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied) {
+  std::vector<const GroupScan*> order;
+  for (const auto& scan : scans) {
+    const LogGroupEntry& g = m_control.logGroups[scan.index];
+    if (g.status != LogStatus::Unused && g.sequence >= m_control.checkpointSequence) order.push_back(&scan);
+  }
+  std::sort(order.begin(), order.end(), [&](const GroupScan* a, const GroupScan* b) {
+    return m_control.logGroups[a->index].sequence < m_control.logGroups[b->index].sequence;
+  });
+  *applied = false;
+  uint64_t last = m_control.checkpointScn;
+  for (const GroupScan* scan : order) {
+    for (const auto& rec : scan->contents.records) {
+      if (rec.scn <= m_control.checkpointScn) continue;
+      Status s = ApplyRedo(&m_cache, rec);
+      if (!s.ok()) return s;
+      last = std::max(last, rec.scn);
+      *applied = true;
+    }
+  }
+  m_nCurrentScn = last;
+  return OkStatus();
+}
+
+Status Instance::Impl::Open(bool resetLogs) {
+  if (m_state == InstanceState::Open) return MakeError(err::kAlreadyOpen, "database already open");
+  if (m_state != InstanceState::Mounted) return NotMounted();
+  if (resetLogs)
+    return MakeError(err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery");
+
+  Status s = CheckDataFiles();
+  std::vector<GroupScan> scans;
+  if (s.ok()) s = CheckLogGroups(&scans);
+  bool applied = false;
+  if (s.ok()) s = ApplyOnlineRedo(scans, &applied);
+  if (s.ok()) {
+    m_nCurrentGroup = m_control.logGroups.size();
+    for (size_t i = 0; i < m_control.logGroups.size(); ++i)
+      if (m_control.logGroups[i].status == LogStatus::Current) m_nCurrentGroup = i;
+    if (m_nCurrentGroup == m_control.logGroups.size())
+      s = MakeError(err::kLogGroupOpen, "open failed: no current log group in the control file");
+  }
+  if (s.ok()) {
+    const GroupScan& cur = scans[m_nCurrentGroup];
+    const LogGroupEntry& g = CurrentGroup();
+    std::vector<std::string> writable;
+    for (const auto& m : g.members)
+      if (!m_setInvalidMembers.contains(m)) writable.push_back(m);
+    s = m_log.Open(writable, g.group, g.sequence, cur.contents.endOffset, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
+  }
+  if (s.ok()) {
+    Transaction tx(&m_cache);
+    s = LoadDictionary(&tx, m_nSystemFile, &m_dict);
+  }
+  // After a crash the recovered blocks go to disk at once, so that the files
+  // and the control file agree again before any new work.
+  if (s.ok() && (applied || !m_control.cleanlyClosed)) s = DoCheckpoint(true);
+  if (s.ok()) {
+    m_control.cleanlyClosed = false;
+    s = WriteControlFiles(m_arrControlFiles, &m_control);
+  }
+  if (!s.ok()) {
+    DropOpenState();
+    return s;
+  }
+  m_state = InstanceState::Open;
+  return OkStatus();
+}
+
+void Instance::Impl::DropOpenState() {
+  m_log.Close();
+  m_cache.Clear();
+  m_files.Clear();
+  m_dict = Dictionary{};
+  m_setImaged.clear();
+}
+
+// ---- checkpoints, log switches, archiving -------------------------------------
+
+Status Instance::Impl::DoCheckpoint(bool force) {
+  const uint64_t scn = m_nCurrentScn;
+  if (!force && scn == m_control.checkpointScn && !m_cache.HasDirty()) return OkStatus();
+  m_control.pendingCheckpointScn = scn;
+  Status s = WriteControlFiles(m_arrControlFiles, &m_control);
+  if (s.ok()) s = m_cache.Flush();
+  if (s.ok()) s = m_files.WriteCheckpoint(scn);
+  if (!s.ok()) return s;
+  m_control.checkpointScn = scn;
+  m_control.checkpointSequence = CurrentGroup().sequence;
+  m_control.pendingCheckpointScn = 0;
+  for (auto& e : m_control.dataFiles) e.checkpointScn = scn;
+  s = WriteControlFiles(m_arrControlFiles, &m_control);
+  if (s.ok()) m_setImaged.clear();
+  return s;
+}
+
+Status Instance::Impl::ArchiveCurrent() {
+  LogGroupEntry& g = CurrentGroup();
+  std::string dest = m_params.Get("log_archive_dest").value_or("");
+  std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
+  std::string target = ArchivePath(dest, format, g.sequence);
+  auto fail = [&](int error, const std::string& why) {
+    Status s = MakeError(err::kArchiverError, "archiver error");
+    AddLine(s, err::kArchiveLogFailed, "error archiving log " + std::to_string(g.group) + " of thread 1, sequence # " +
+                                           std::to_string(g.sequence));
+    AddLine(s, err::kArchiveCreate, "error creating archive log " + QuotePath(target));
+    AddLine(s, err::kOsError, error != 0 ? ErrorText(error) : why);
+    return s;
+  };
+  if (dest.empty()) return fail(0, "log_archive_dest is not set");
+  std::string source;
+  for (const auto& m : g.members)
+    if (!m_setInvalidMembers.contains(m)) source = m;
+  std::vector<uint8_t> bytes(m_log.Offset());
+  File f;
+  int e = f.Open(source, false);
+  if (e == 0) e = f.ReadAt(0, bytes);
+  if (e != 0) return fail(e, "");
+  FileHeader h;
+  if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
+  h.nextScn = m_nCurrentScn + 1;
+  EncodeHeader(h, bytes);
+  if (int w = WriteFileAtomic(target, bytes)) return fail(w, "");
+  g.archived = true;
+  return OkStatus();
+}
+
+Status Instance::Impl::DoSwitch() {
+  Status s = DoCheckpoint(false);
+  if (!s.ok()) return s;
+  if (m_control.archiveLog) {
+    s = ArchiveCurrent();
+    if (!s.ok()) return s;
+  }
+  size_t next = (m_nCurrentGroup + 1) % m_control.logGroups.size();
+  LogGroupEntry& old = CurrentGroup();
+  old.status = LogStatus::Inactive;
+  old.nextScn = m_nCurrentScn + 1;
+  LogGroupEntry& g = m_control.logGroups[next];
+  g.sequence = ++m_control.currentSequence;
+  g.firstScn = m_nCurrentScn + 1;
+  g.nextScn = 0;
+  g.status = LogStatus::Current;
+  g.archived = false;
+  m_control.checkpointSequence = g.sequence;
+  m_nCurrentGroup = next;
+  s = WriteControlFiles(m_arrControlFiles, &m_control);
+  if (!s.ok()) return s;
+
+  FileHeader h;
+  h.kind = FileKind::Log;
+  h.dbName = m_control.dbName;
+  h.dbId = m_control.dbId;
+  h.fileNumber = g.group;
+  h.resetLogsCount = m_control.resetLogsCount;
+  h.resetLogsScn = m_control.resetLogsScn;
+  h.sizeBlocks = g.sizeBlocks;
+  h.sequence = g.sequence;
+  h.firstScn = g.firstScn;
+  std::vector<uint8_t> bytes = FreshLogBlock(h);
+  bytes.resize(static_cast<size_t>(g.sizeBlocks) * kBlockSize, 0);
+  std::vector<std::string> writable;
+  for (const auto& m : g.members) {
+    if (WriteFileAtomic(m, bytes) == 0) {
+      writable.push_back(m);
+      m_setInvalidMembers.erase(m);
+    } else {
+      m_setInvalidMembers.insert(m);
+    }
+  }
+  if (writable.empty()) {
+    m_log.Close();
+    s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
+    AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.front()));
+    return s;
+  }
+  return m_log.Open(writable, g.group, g.sequence, kBlockSize, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
+}
+
+// ---- tables --------------------------------------------------------------------
+
+uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
+  for (const auto& e : m_control.dataFiles)
+    if (e.number == file) return e.sizeBlocks;
+  return 0;
+}
+
+Status Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
+  Status s = SaveDictionary(tx, m_nSystemFile, *dict);
+  if (!s.ok()) return s;
+  const uint64_t scn = m_nCurrentScn + 1;
+  RedoRecord rec = tx->BuildRedo(scn, m_setImaged);
+  if (rec.changes.empty()) return OkStatus();
+  std::vector<uint8_t> bytes = EncodeRecord(rec, m_log.Sequence());
+  const uint64_t room = m_log.Capacity() - kBlockSize;
+  if (bytes.size() > m_log.Free()) {
+    if (bytes.size() > room) return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+    s = DoSwitch();
+    if (!s.ok()) return s;
+    // The switch checkpointed: every block is logged whole again.
+    rec = tx->BuildRedo(scn, m_setImaged);
+    bytes = EncodeRecord(rec, m_log.Sequence());
+    if (bytes.size() > m_log.Free())
+      return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+  }
+  s = m_log.Append(bytes);
+  if (!s.ok()) return s;
+  m_nRedoBytes += bytes.size();
+  m_nCurrentScn = scn;
+  tx->Install(scn, &m_setImaged);
+  m_dict = std::move(*dict);
+  return OkStatus();
+}
+
+Status Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
+  if (m_state != InstanceState::Open) return NotOpen();
+  std::string tableName(name);
+  Status s = ValidateColumns(columns);
+  if (!s.ok()) return s;
+  Column probe;
+  probe.name = tableName;
+  if (!ValidateColumns({probe}).ok()) return MakeError(err::kInvalidIdentifier, "invalid identifier \"" + tableName + "\"");
+  if (m_dict.Find(tableName) != nullptr)
+    return MakeError(err::kNameInUse, "name is already used by an existing object");
+  Dictionary dict = m_dict;
+  TableDef t;
+  t.name = tableName;
+  t.id = dict.nextTableId++;
+  t.file = m_nUserFile;
+  t.columns = columns;
+  dict.tables.push_back(std::move(t));
+  Transaction tx(&m_cache);
+  return CommitTransaction(&tx, &dict);
+}
+
+Status Instance::Impl::Commit(const std::vector<Insert>& inserts) {
+  if (m_state != InstanceState::Open) return NotOpen();
+  Dictionary dict = m_dict;
+  Transaction tx(&m_cache);
+  for (const auto& ins : inserts) {
+    TableDef* t = dict.Find(ins.table);
+    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+    Status s = ValidateRow(t->columns, ins.row);
+    if (!s.ok()) return s;
+    std::vector<uint8_t> row = EncodeRow(ins.row);
+    s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
+    if (!s.ok()) return s;
+  }
+  return CommitTransaction(&tx, &dict);
+}
+
+Status Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
+  if (m_state != InstanceState::Open) return NotOpen();
+  const TableDef* t = m_dict.Find(table);
+  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+  *out = t->columns;
+  return OkStatus();
+}
+
+Status Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
+  if (m_state != InstanceState::Open) return NotOpen();
+  const TableDef* t = m_dict.Find(table);
+  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+  Transaction tx(&m_cache);
+  std::vector<std::vector<uint8_t>> stored;
+  Status s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
+  if (!s.ok()) return s;
+  out->clear();
+  for (const auto& bytes : stored) {
+    Row row;
+    if (!DecodeRow(bytes, t->columns.size(), &row))
+      return MakeError(err::kBlockCorrupted, "data block corrupted: unreadable row in table " + t->name);
+    out->push_back(std::move(row));
+  }
+  return OkStatus();
+}
+
+std::vector<std::string> Instance::Impl::Tables() const {
+  std::vector<std::string> names;
+  for (const auto& t : m_dict.tables) names.push_back(t.name);
+  return names;
+}
+
+// ---- close, abort, log mode ---------------------------------------------------------
+
+Status Instance::Impl::Close() {
+  if (m_state != InstanceState::Open) return NotOpen();
+  Status s = DoCheckpoint(true);
+  if (!s.ok()) return s;
+  m_control.cleanlyClosed = true;
+  s = WriteControlFiles(m_arrControlFiles, &m_control);
+  if (!s.ok()) return s;
+  DropOpenState();
+  m_state = InstanceState::Mounted;
+  return OkStatus();
+}
+
+Status Instance::Impl::Dismount() {
+  if (m_state == InstanceState::Started) return NotMounted();
+  if (m_state == InstanceState::Open) {
+    Status s = Close();
+    if (!s.ok()) return s;
+  }
+  m_control = ControlData{};
+  m_arrControlFiles.clear();
+  m_setInvalidMembers.clear();
+  m_state = InstanceState::Started;
+  return OkStatus();
+}
+
+void Instance::Impl::Abort() {
+  DropOpenState();
+  m_control = ControlData{};
+  m_arrControlFiles.clear();
+  m_setInvalidMembers.clear();
+  m_state = InstanceState::Started;
+}
+
+Status Instance::Impl::SetLogMode(bool archive) {
+  if (m_state == InstanceState::Started) return NotMounted();
+  if (m_state == InstanceState::Open)
+    return MakeError(err::kMustBeMountedNotOpen, "database must be mounted and not open for this operation");
+  if (!m_control.cleanlyClosed)
+    return MakeError(err::kInstanceRecoveryRequired, "instance recovery required, cannot set ARCHIVELOG mode");
+  if (m_control.archiveLog == archive) return OkStatus();
+  m_control.archiveLog = archive;
+  Status s = WriteControlFiles(m_arrControlFiles, &m_control);
+  if (!s.ok()) m_control.archiveLog = !archive;
+  return s;
+}
+
+Status Instance::Impl::Checkpoint() {
+  if (m_state != InstanceState::Open) return NotOpen();
+  return DoCheckpoint(true);
+}
+
+Status Instance::Impl::SwitchLogfile() {
+  if (m_state != InstanceState::Open) return NotOpen();
+  return DoSwitch();
+}
+
+// ---- views --------------------------------------------------------------------------
+
+DatabaseInfo Instance::Impl::Database() const {
+  DatabaseInfo d;
+  if (m_state == InstanceState::Started) return d;
+  d.name = m_control.dbName;
+  d.dbId = m_control.dbId;
+  d.logMode = m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
+  d.checkpointScn = m_control.checkpointScn;
+  d.currentScn = m_state == InstanceState::Open ? m_nCurrentScn : m_control.checkpointScn;
+  d.resetLogsCount = m_control.resetLogsCount;
+  return d;
+}
+
+std::vector<DataFileInfo> Instance::Impl::DataFiles() const {
+  std::vector<DataFileInfo> out;
+  for (const auto& e : m_control.dataFiles)
+    out.push_back({e.number, e.path, e.tablespace, static_cast<uint64_t>(e.sizeBlocks) * kBlockSize, e.checkpointScn,
+                   "AVAILABLE"});
+  return out;
+}
+
+std::vector<LogMemberInfo> Instance::Impl::LogMembers() const {
+  std::vector<LogMemberInfo> out;
+  for (const auto& g : m_control.logGroups)
+    for (const auto& m : g.members) out.push_back({g.group, m, m_setInvalidMembers.contains(m) ? "INVALID" : ""});
+  return out;
+}
+
+std::vector<LogGroupInfo> Instance::Impl::LogGroups() const {
+  std::vector<LogGroupInfo> out;
+  for (const auto& g : m_control.logGroups)
+    out.push_back({g.group, g.sequence, g.firstScn, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
+                   static_cast<uint32_t>(g.members.size()), g.archived, StatusText(g.status)});
+  return out;
+}
+
+// ---- the public face ------------------------------------------------------------------
 
 Instance::Instance(Parameters params) : m_pImpl(std::make_unique<Impl>(std::move(params))) {}
 Instance::~Instance() = default;
-InstanceState Instance::State() const { return InstanceState::Started; }
-const Parameters& Instance::Params() const { return m_pImpl->params; }
-Status Instance::Mount(std::string_view) { return MakeError(err::kControlFileIdentify, "error in identifying control file"); }
-Status Instance::Open(bool) { return MakeError(err::kNotMounted, "database not mounted"); }
-Status Instance::Close() { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::Dismount() { return MakeError(err::kNotMounted, "database not mounted"); }
-void Instance::Abort() {}
-Status Instance::SetLogMode(bool) { return MakeError(err::kNotMounted, "database not mounted"); }
-Status Instance::Checkpoint() { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::SwitchLogfile() { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::CreateTable(std::string_view, const std::vector<Column>&) { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::Commit(const std::vector<Insert>&) { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::TableColumns(std::string_view, std::vector<Column>*) const { return MakeError(err::kNotOpen, "database not open"); }
-Status Instance::Scan(std::string_view, std::vector<Row>*) const { return MakeError(err::kNotOpen, "database not open"); }
-std::vector<std::string> Instance::Tables() const { return {}; }
-DatabaseInfo Instance::Database() const { return {}; }
-std::string Instance::DbName() const { return {}; }
-uint32_t Instance::DbId() const { return 0; }
-std::string Instance::LogMode() const { return "NOARCHIVELOG"; }
-std::vector<DataFileInfo> Instance::DataFiles() const { return {}; }
-std::vector<LogMemberInfo> Instance::LogMembers() const { return {}; }
-std::vector<LogGroupInfo> Instance::LogGroups() const { return {}; }
-std::vector<std::string> Instance::ControlFiles() const { return {}; }
-uint64_t Instance::RedoBytesWritten() const { return 0; }
+InstanceState Instance::State() const { return m_pImpl->m_state; }
+const Parameters& Instance::Params() const { return m_pImpl->m_params; }
+Status Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
+Status Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
+Status Instance::Close() { return m_pImpl->Close(); }
+Status Instance::Dismount() { return m_pImpl->Dismount(); }
+void Instance::Abort() { m_pImpl->Abort(); }
+Status Instance::SetLogMode(bool archive) { return m_pImpl->SetLogMode(archive); }
+Status Instance::Checkpoint() { return m_pImpl->Checkpoint(); }
+Status Instance::SwitchLogfile() { return m_pImpl->SwitchLogfile(); }
+Status Instance::CreateTable(std::string_view name, const std::vector<Column>& columns) {
+  return m_pImpl->CreateTable(name, columns);
+}
+Status Instance::Commit(const std::vector<Insert>& inserts) { return m_pImpl->Commit(inserts); }
+Status Instance::TableColumns(std::string_view table, std::vector<Column>* out) const {
+  return m_pImpl->TableColumns(table, out);
+}
+Status Instance::Scan(std::string_view table, std::vector<Row>* out) const { return m_pImpl->Scan(table, out); }
+std::vector<std::string> Instance::Tables() const { return m_pImpl->Tables(); }
+DatabaseInfo Instance::Database() const { return m_pImpl->Database(); }
+std::string Instance::DbName() const { return m_pImpl->Database().name; }
+uint32_t Instance::DbId() const { return m_pImpl->Database().dbId; }
+std::string Instance::LogMode() const { return m_pImpl->m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"; }
+std::vector<DataFileInfo> Instance::DataFiles() const { return m_pImpl->DataFiles(); }
+std::vector<LogMemberInfo> Instance::LogMembers() const { return m_pImpl->LogMembers(); }
+std::vector<LogGroupInfo> Instance::LogGroups() const { return m_pImpl->LogGroups(); }
+std::vector<std::string> Instance::ControlFiles() const { return m_pImpl->m_arrControlFiles; }
+uint64_t Instance::RedoBytesWritten() const { return m_pImpl->m_nRedoBytes; }
 
 }  // namespace zantir

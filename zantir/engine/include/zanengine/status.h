@@ -33,7 +33,11 @@ namespace err {
 inline constexpr uint16_t kControlFileIdentify = 205;    // + 202
 inline constexpr uint16_t kControlFileName = 202;
 inline constexpr uint16_t kControlFileInconsistent = 214;
-inline constexpr uint16_t kArchiverError = 257;
+inline constexpr uint16_t kControlFileWrite = 221;      // + 202
+inline constexpr uint16_t kArchiverError = 257;          // + 255 + 270
+inline constexpr uint16_t kArchiveLogFailed = 255;
+inline constexpr uint16_t kArchiveCreate = 270;
+inline constexpr uint16_t kLogWriteError = 345;          // + 312
 inline constexpr uint16_t kInstanceRecoveryRequired = 265;
 inline constexpr uint16_t kLogGroupOpen = 313;            // + 312
 inline constexpr uint16_t kOnlineLog = 312;
@@ -61,10 +65,14 @@ inline constexpr uint16_t kValueTooLarge = 1401;
 inline constexpr uint16_t kPrecisionExceeded = 1438;
 inline constexpr uint16_t kNotMounted = 1507;
 inline constexpr uint16_t kAlreadyOpen = 1531;
+inline constexpr uint16_t kTransactionTooLarge = 1562;
+inline constexpr uint16_t kBlockCorrupted = 1578;         // + 1110
 inline constexpr uint16_t kCannotExtend = 1653;
 inline constexpr uint16_t kInvalidNumber = 1722;
 inline constexpr uint16_t kBadDate = 1861;
-inline constexpr uint16_t kCreateFailed = 1501;           // CREATE DATABASE failed
+inline constexpr uint16_t kCreateFailed = 1501;           // CREATE DATABASE failed, + 1502 or 1119
+inline constexpr uint16_t kCreateSpecError = 1502;
+inline constexpr uint16_t kCreateFileError = 1119;
 inline constexpr uint16_t kOsError = 7360;                // detail: operating-system error text
 }  // namespace err
 

@@ -1,0 +1,161 @@
+#include "buffer_cache.h"
+
+#include <algorithm>
+
+namespace zantir {
+namespace {
+
+// Changed runs closer than this are logged as one change.
+constexpr size_t kMergeGap = 16;
+
+}  // namespace
+
+Status BufferCache::Get(BlockKey key, const BlockImage** out) {
+  auto it = m_mapBlocks.find(key);
+  if (it == m_mapBlocks.end()) {
+    BlockImage image;
+    Status s = m_pFiles->ReadBlock(key.file, key.block, &image);
+    if (!s.ok()) return s;
+    it = m_mapBlocks.emplace(key, std::move(image)).first;
+  }
+  *out = &it->second;
+  return OkStatus();
+}
+
+BlockImage* BufferCache::GetForOverwrite(BlockKey key) {
+  m_setDirty.insert(key);
+  return &m_mapBlocks[key];
+}
+
+Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
+  const BlockImage* image = nullptr;
+  Status s = Get(key, &image);
+  if (!s.ok()) return s;
+  m_setDirty.insert(key);
+  *out = &m_mapBlocks[key];
+  return OkStatus();
+}
+
+void BufferCache::Install(BlockKey key, BlockImage image) {
+  m_mapBlocks[key] = std::move(image);
+  m_setDirty.insert(key);
+}
+
+const BlockImage* BufferCache::Peek(BlockKey key) const {
+  auto it = m_mapBlocks.find(key);
+  return it == m_mapBlocks.end() ? nullptr : &it->second;
+}
+
+Status BufferCache::Flush() {
+  for (const auto& key : m_setDirty) {
+    Status s = m_pFiles->WriteBlock(key.file, key.block, m_mapBlocks[key]);
+    if (!s.ok()) return s;
+  }
+  Status s = m_pFiles->SyncAll();
+  if (s.ok()) m_setDirty.clear();
+  return s;
+}
+
+void BufferCache::Clear() {
+  m_mapBlocks.clear();
+  m_setDirty.clear();
+}
+
+Status Transaction::Read(BlockKey key, const BlockImage** out) {
+  auto it = m_mapCopies.find(key);
+  if (it != m_mapCopies.end()) {
+    *out = &it->second.image;
+    return OkStatus();
+  }
+  return m_pCache->Get(key, out);
+}
+
+Status Transaction::Write(BlockKey key, BlockImage** out) {
+  auto it = m_mapCopies.find(key);
+  if (it == m_mapCopies.end()) {
+    const BlockImage* base = nullptr;
+    Status s = m_pCache->Get(key, &base);
+    if (!s.ok()) return s;
+    it = m_mapCopies.emplace(key, Copy{*base, false}).first;
+  }
+  *out = &it->second.image;
+  return OkStatus();
+}
+
+BlockImage* Transaction::WriteFresh(BlockKey key) {
+  Copy& c = m_mapCopies[key];
+  c.image = BlockImage{};
+  c.fresh = true;
+  return &c.image;
+}
+
+RedoRecord Transaction::BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged) const {
+  RedoRecord rec;
+  rec.scn = scn;
+  for (const auto& [key, copy] : m_mapCopies) {
+    const BlockImage* base = copy.fresh ? nullptr : m_pCache->Peek(key);
+    if (base != nullptr && base->body == copy.image.body) continue;
+    if (base == nullptr || !imaged.contains(key)) {
+      rec.changes.push_back({key.file, key.block, 0, copy.image.body});
+      continue;
+    }
+    const auto& a = base->body;
+    const auto& b = copy.image.body;
+    size_t i = 0;
+    while (i < kBodySize) {
+      if (a[i] == b[i]) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      size_t same = 0;
+      for (size_t j = end; j < kBodySize; ++j) {
+        if (a[j] == b[j]) {
+          if (++same >= kMergeGap) break;
+        } else {
+          same = 0;
+          end = j + 1;
+        }
+      }
+      rec.changes.push_back({key.file, key.block, static_cast<uint16_t>(i),
+                             std::vector<uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  b.begin() + static_cast<std::ptrdiff_t>(end))});
+      i = end;
+    }
+  }
+  return rec;
+}
+
+void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
+  for (auto& [key, copy] : m_mapCopies) {
+    const BlockImage* base = copy.fresh ? nullptr : m_pCache->Peek(key);
+    if (base != nullptr && base->body == copy.image.body) continue;
+    copy.image.scn = scn;
+    imaged->insert(key);
+    m_pCache->Install(key, std::move(copy.image));
+  }
+  m_mapCopies.clear();
+}
+
+Status ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
+  for (const auto& c : rec.changes) {
+    BlockKey key{c.file, c.block};
+    BlockImage* image = nullptr;
+    if (c.offset == 0 && c.bytes.size() == kBodySize) {
+      const BlockImage* cached = cache->Peek(key);
+      if (cached != nullptr && cached->scn > rec.scn) continue;
+      image = cache->GetForOverwrite(key);
+    } else {
+      Status s = cache->GetForChange(key, &image);
+      if (!s.ok()) return s;
+    }
+    // A block already holding a later change was written at a checkpoint
+    // after this record; the record is in it.
+    if (image->scn > rec.scn) continue;
+    std::copy(c.bytes.begin(), c.bytes.end(), image->body.begin() + c.offset);
+    image->scn = rec.scn;
+  }
+  return OkStatus();
+}
+
+}  // namespace zantir

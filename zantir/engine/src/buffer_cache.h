@@ -1,0 +1,82 @@
+// Data blocks in memory: committed images (dirty until the next checkpoint)
+// and the private copies a transaction changes before it commits.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "data_block.h"
+#include "data_file_set.h"
+#include "redo_log.h"
+#include "zanengine/status.h"
+
+namespace zantir {
+
+struct BlockKey {
+  uint32_t file = 0;
+  uint32_t block = 0;
+  auto operator<=>(const BlockKey&) const = default;
+};
+
+// Committed blocks, read from the data files on first use.
+class BufferCache {
+ public:
+  explicit BufferCache(DataFileSet* files) : m_pFiles(files) {}
+  // Returns the committed image of key, reading it when not cached.
+  Status Get(BlockKey key, const BlockImage** out);
+  // Returns the cached image of key for a change that replaces all of its
+  // body, without reading it (a torn block on disk is fine then).
+  BlockImage* GetForOverwrite(BlockKey key);
+  // Returns the image of key for changing in place, reading it when needed;
+  // the block is marked dirty.
+  Status GetForChange(BlockKey key, BlockImage** out);
+  // Replaces the committed image of key and marks it dirty.
+  void Install(BlockKey key, BlockImage image);
+  // Returns the image of key when it is cached, else nullptr.
+  const BlockImage* Peek(BlockKey key) const;
+  // Writes every dirty block to its data file and syncs the files.
+  Status Flush();
+  // Returns true when a block awaits the next checkpoint.
+  bool HasDirty() const { return !m_setDirty.empty(); }
+  // Forgets every block.
+  void Clear();
+
+ private:
+  DataFileSet* m_pFiles;
+  std::map<BlockKey, BlockImage> m_mapBlocks;
+  std::set<BlockKey> m_setDirty;
+};
+
+// The blocks one commit changes, kept aside until the redo is on disk.
+class Transaction {
+ public:
+  explicit Transaction(BufferCache* cache) : m_pCache(cache) {}
+  // Returns the image of key as this transaction sees it.
+  Status Read(BlockKey key, const BlockImage** out);
+  // Returns this transaction's own copy of key for changing.
+  Status Write(BlockKey key, BlockImage** out);
+  // Returns a zeroed copy of key for a newly allocated block (not read).
+  BlockImage* WriteFresh(BlockKey key);
+  // Returns the redo of every changed block: the whole body for a block not
+  // yet logged since the last checkpoint (imaged), else the changed runs.
+  RedoRecord BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged) const;
+  // Makes the changed copies the committed images, stamped with scn.
+  void Install(uint64_t scn, std::set<BlockKey>* imaged);
+
+ private:
+  struct Copy {
+    BlockImage image;
+    bool fresh = false;
+  };
+  BufferCache* m_pCache;
+  std::map<BlockKey, Copy> m_mapCopies;
+};
+
+// Applies one redo record to the cache: changes older than a block's SCN are
+// already in it and are skipped.
+Status ApplyRedo(BufferCache* cache, const RedoRecord& rec);
+
+}  // namespace zantir

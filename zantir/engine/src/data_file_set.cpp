@@ -1,0 +1,87 @@
+#include "data_file_set.h"
+
+namespace zantir {
+
+std::string DataFileLine(uint32_t number, const std::string& path) {
+  return "data file " + std::to_string(number) + ": " + QuotePath(path);
+}
+
+void DataFileSet::Add(const DataFileEntry& entry, const FileHeader& header, File file) {
+  auto f = std::make_unique<Open>();
+  f->entry = entry;
+  f->header = header;
+  f->file = std::move(file);
+  m_arrFiles.push_back(std::move(f));
+}
+
+DataFileSet::Open* DataFileSet::Lookup(uint32_t number) {
+  for (auto& f : m_arrFiles)
+    if (f->entry.number == number) return f.get();
+  return nullptr;
+}
+
+const DataFileEntry* DataFileSet::Find(uint32_t number) const {
+  for (const auto& f : m_arrFiles)
+    if (f->entry.number == number) return &f->entry;
+  return nullptr;
+}
+
+Status DataFileSet::IoError(uint16_t code, const Open& f, int error) const {
+  Status s = MakeError(code, code == err::kReadError ? "read error on data file " + std::to_string(f.entry.number)
+                                                     : "write error on data file " + std::to_string(f.entry.number));
+  AddLine(s, err::kDataFileName, DataFileLine(f.entry.number, f.entry.path));
+  AddLine(s, err::kOsError, ErrorText(error));
+  return s;
+}
+
+Status DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
+  Open* f = Lookup(number);
+  if (f == nullptr || block == 0 || block >= f->entry.sizeBlocks) {
+    Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) +
+                                                   ", block # " + std::to_string(block) + ")");
+    if (f != nullptr) AddLine(s, err::kDataFileName, DataFileLine(number, f->entry.path));
+    return s;
+  }
+  std::vector<uint8_t> bytes(kBlockSize);
+  int e = f->file.ReadAt(static_cast<uint64_t>(block) * kBlockSize, bytes);
+  if (e == kShortRead) bytes.assign(kBlockSize, 0xFF);  // a cut-off file reads as damage
+  else if (e != 0) return IoError(err::kReadError, *f, e);
+  if (UnsealBlock(number, block, bytes, out) != BlockCheck::Ok) {
+    Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) +
+                                                   ", block # " + std::to_string(block) + ")");
+    AddLine(s, err::kDataFileName, DataFileLine(number, f->entry.path));
+    return s;
+  }
+  return OkStatus();
+}
+
+Status DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage& image) {
+  Open* f = Lookup(number);
+  if (f == nullptr || block == 0 || block >= f->entry.sizeBlocks)
+    return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
+  std::vector<uint8_t> bytes(kBlockSize);
+  SealBlock(number, block, image, bytes);
+  if (int e = f->file.WriteAt(static_cast<uint64_t>(block) * kBlockSize, bytes)) return IoError(err::kWriteError, *f, e);
+  return OkStatus();
+}
+
+Status DataFileSet::SyncAll() {
+  for (auto& f : m_arrFiles)
+    if (int e = f->file.Sync()) return IoError(err::kWriteError, *f, e);
+  return OkStatus();
+}
+
+Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn) {
+  for (auto& f : m_arrFiles) {
+    f->header.checkpointScn = checkpointScn;
+    std::vector<uint8_t> block(kBlockSize, 0);
+    EncodeHeader(f->header, block);
+    int e = f->file.WriteAt(0, block);
+    if (e == 0) e = f->file.Sync();
+    if (e != 0) return IoError(err::kWriteError, *f, e);
+    f->entry.checkpointScn = checkpointScn;
+  }
+  return OkStatus();
+}
+
+}  // namespace zantir

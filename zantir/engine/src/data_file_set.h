@@ -1,0 +1,48 @@
+// The open data files of the database, addressed by file number.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control_file.h"
+#include "data_block.h"
+#include "file_header.h"
+#include "file_io.h"
+#include "zanengine/status.h"
+
+namespace zantir {
+
+class DataFileSet {
+ public:
+  // Adds an open, checked data file with the header read from it.
+  void Add(const DataFileEntry& entry, const FileHeader& header, File file);
+  // Returns the file with number, or nullptr.
+  const DataFileEntry* Find(uint32_t number) const;
+  // Reads and checks one block: 1578 + 1110 when damaged, 1115 on a read error.
+  Status ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
+  // Writes one block (not synced).
+  Status WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
+  // Syncs every file.
+  Status SyncAll();
+  // Records checkpointScn in every file's header and syncs it.
+  Status WriteCheckpoint(uint64_t checkpointScn);
+  // Closes every file.
+  void Clear() { m_arrFiles.clear(); }
+
+ private:
+  struct Open {
+    DataFileEntry entry;
+    FileHeader header;
+    File file;
+  };
+  Open* Lookup(uint32_t number);
+  Status IoError(uint16_t code, const Open& f, int error) const;
+  std::vector<std::unique_ptr<Open>> m_arrFiles;
+};
+
+// Returns 1110's text for a data file.
+std::string DataFileLine(uint32_t number, const std::string& path);
+
+}  // namespace zantir

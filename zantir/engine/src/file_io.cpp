@@ -1,0 +1,141 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zantir {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_fd = other.m_fd;
+    other.m_fd = -1;
+  }
+  return *this;
+}
+
+int File::Open(const std::string& path, bool writable) {
+  Close();
+  m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (m_fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    Close();
+    return e;
+  }
+  return 0;
+}
+
+int File::CreateNew(const std::string& path) {
+  Close();
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+  return m_fd < 0 ? errno : 0;
+}
+
+int File::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return kShortRead;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int File::Sync() { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
+
+int File::Truncate(uint64_t length) { return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno; }
+
+int64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+void File::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out) {
+  File f;
+  if (int e = f.Open(path, false)) return e;
+  int64_t size = f.Size();
+  if (size < 0) return errno;
+  if (static_cast<uint64_t>(size) > maxBytes) return EFBIG;
+  out->assign(static_cast<size_t>(size), 0);
+  return f.ReadAt(0, *out);
+}
+
+int SyncParentFolder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e;
+}
+
+int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
+  if (fd < 0) return errno;
+  size_t done = 0;
+  int e = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      e = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return SyncParentFolder(path);
+}
+
+std::string ErrorText(int error) {
+  if (error == kShortRead) return "file is shorter than expected";
+  return std::strerror(error);
+}
+
+}  // namespace zantir

@@ -1,0 +1,59 @@
+// Plain POSIX file access with whole-buffer reads and writes. Results are 0 or
+// an errno value (kShortRead when a file ends before the bytes asked for).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zantir {
+
+inline constexpr int kShortRead = -1;
+
+// An open file descriptor, closed on destruction.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file for reading (and writing when writable).
+  int Open(const std::string& path, bool writable);
+  // Creates a new file; fails with EEXIST when it is there already.
+  int CreateNew(const std::string& path);
+  // Returns true while a descriptor is held.
+  bool IsOpen() const { return m_fd >= 0; }
+  // Reads exactly out.size() bytes at offset.
+  int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
+  // Writes all of data at offset.
+  int WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  // Flushes data (and metadata needed to read it back) to the disk.
+  int Sync();
+  // Sets the file's length.
+  int Truncate(uint64_t length);
+  // Returns the length, or -1 on failure.
+  int64_t Size() const;
+  // Closes the descriptor.
+  void Close();
+
+ private:
+  int m_fd = -1;
+};
+
+// Returns true when something exists at path.
+bool PathExists(const std::string& path);
+// Reads a whole file of at most maxBytes into *out (EFBIG when larger).
+int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out);
+// Replaces path with data so that a crash leaves the old or the new content:
+// writes path + ".tmp", syncs it, renames it over path, syncs the folder.
+int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data);
+// Syncs the folder that holds path, so that a created or renamed entry lasts.
+int SyncParentFolder(const std::string& path);
+// Returns the operating system's text for an errno value (or short read).
+std::string ErrorText(int error);
+
+}  // namespace zantir
