@@ -1,0 +1,173 @@
+// zantird: one instance of a Zantir database, serving its sessions on a Unix
+// socket in the installation's run folder. Started by the client library.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "request_handler.h"
+#include "socket_server.h"
+#include "zancommon/file_util.h"
+#include "zancommon/install.h"
+#include "zancommon/param_text.h"
+#include "zancommon/protocol.h"
+#include "zanengine/instance.h"
+
+namespace {
+
+namespace code = zantir::common::code;
+using zantir::common::ErrorStack;
+
+struct Options {
+  std::string sid, home, dbFolder, params;
+  int statusFd = -1;
+};
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_stopPipe[1], &c, 1);
+}
+
+ErrorStack StartError(uint16_t detailCode, std::string detail) {
+  ErrorStack e = zantir::common::CatalogError(code::kCannotStart);
+  e.lines.push_back(zantir::common::FormatZanLine(detailCode, detail));
+  return e;
+}
+
+// Tells the starter how the start went; after this the pipe is closed.
+void Report(Options& opt, const ErrorStack& result) {
+  if (opt.statusFd < 0) return;
+  zantir::common::ReplyMsg reply;
+  reply.error = result;
+  std::string frame = zantir::common::EncodeReply(reply);
+  const char* p = frame.data();
+  size_t left = frame.size();
+  while (left > 0) {
+    ssize_t n = ::write(opt.statusFd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(opt.statusFd);
+  opt.statusFd = -1;
+}
+
+bool ParseOptions(int argc, char** argv, Options* opt) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string key = argv[i];
+    std::string value = argv[i + 1];
+    if (key == "--sid") opt->sid = value;
+    else if (key == "--home") opt->home = value;
+    else if (key == "--control") opt->dbFolder = value;
+    else if (key == "--params") opt->params = value;
+    else if (key == "--status-fd") opt->statusFd = std::atoi(value.c_str());
+    else return false;
+  }
+  return (argc % 2) == 1;
+}
+
+// Makes sure the run folder exists and is its owner's alone.
+ErrorStack PrepareRunFolder(const std::string& run) {
+  if (::mkdir(run.c_str(), 0700) != 0 && errno != EEXIST)
+    return StartError(code::kRunFolder, "cannot create run folder '" + run + "': " + std::strerror(errno));
+  struct stat st {};
+  if (::lstat(run.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return StartError(code::kRunFolder, "run folder '" + run + "' is not a folder of this user");
+  if ((st.st_mode & 077) != 0 && ::chmod(run.c_str(), 0700) != 0)
+    return StartError(code::kRunFolder, "cannot restrict run folder '" + run + "'");
+  return {};
+}
+
+// Takes the instance lock; it is released by the kernel however the process ends.
+ErrorStack TakeLock(const std::string& path, int* fdOut) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return StartError(code::kRunFolder, "cannot open lock '" + path + "': " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return zantir::common::CatalogError(code::kAlreadyRunning);
+  }
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    ::close(fd);
+    return StartError(code::kRunFolder, "cannot write lock '" + path + "'");
+  }
+  *fdOut = fd;
+  return {};
+}
+
+size_t MaxSessions(const zantir::common::ParamList& params) {
+  for (const auto& [n, v] : params) {
+    if (zantir::common::EqualsNoCase(n, "processes")) {
+      long p = std::strtol(v.c_str(), nullptr, 10);
+      if (p >= 1 && p <= 10000) return static_cast<size_t>(p);
+    }
+  }
+  return 50;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!ParseOptions(argc, argv, &opt)) {
+    Report(opt, StartError(code::kCannotStart, "zantird is started by the client library only"));
+    return 2;
+  }
+  if (!zantir::common::IsValidSid(opt.sid) || opt.home.empty() || opt.dbFolder.empty()) {
+    Report(opt, StartError(code::kCannotStart, "instance name, installation or database folder missing"));
+    return 2;
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::string run = zantir::common::RunFolder(opt.home);
+  if (auto e = PrepareRunFolder(run); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
+  int lockFd = -1;
+  if (auto e = TakeLock(zantir::common::LockPath(opt.home, opt.sid), &lockFd); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
+
+  zantir::common::ParamList params;
+  if (auto e = zantir::common::ParseParameterText(opt.params, &params); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
+  zantir::Parameters engineParams;
+  for (const auto& [n, v] : params) engineParams.Set(n, v);
+  zantir::Instance engine(std::move(engineParams));
+
+  zantir::server::RequestHandler handler({opt.sid, opt.home, opt.dbFolder}, engine, params);
+  zantir::server::SocketServer server(zantir::common::SocketPath(opt.home, opt.sid), handler, MaxSessions(params) + 8);
+  if (auto e = server.Listen(); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
+  if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+    Report(opt, StartError(code::kCannotStart, "cannot create the stop pipe"));
+    return 1;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+
+  Report(opt, {});
+  server.Run(g_stopPipe[0]);
+  // Ends like an abort when stopped by a signal: nothing more is written, the
+  // next open recovers from the redo.
+  ::close(lockFd);
+  return 0;
+}

@@ -1,0 +1,166 @@
+#include "request_handler.h"
+
+#include <sys/stat.h>
+
+#include "sql_parser.h"
+#include "zancommon/password_file.h"
+
+namespace zantir::server {
+namespace {
+
+namespace code = common::code;
+using common::CatalogError;
+using common::ErrorStack;
+using common::ReplyMsg;
+using common::Request;
+
+}  // namespace
+
+RequestHandler::RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams)
+    : m_config(std::move(config)),
+      m_engine(engine),
+      m_executor(engine, std::move(startParams), m_config.sid, [this] { return ListSessions(); }) {}
+
+void RequestHandler::OpenSession(int id, uid_t peerUid) {
+  Session s;
+  s.peerUid = peerUid;
+  m_mapSessions[id] = std::move(s);
+}
+
+void RequestHandler::CloseSession(int id) { m_mapSessions.erase(id); }
+
+std::vector<SessionInfo> RequestHandler::ListSessions() const {
+  std::vector<SessionInfo> out;
+  for (const auto& [id, s] : m_mapSessions) {
+    if (!s.loggedOn) continue;
+    out.push_back({s.context.sid, s.serial, s.context.user, id == m_nActive});
+  }
+  return out;
+}
+
+ErrorStack RequestHandler::CheckInternal(const Session& s, const std::string& password) const {
+  std::string pwfile = common::PasswordFilePath(m_config.dbFolder, m_config.sid);
+  switch (common::CheckPasswordFile(pwfile, password)) {
+    case common::PasswordCheck::Match:
+      return {};
+    case common::PasswordCheck::Mismatch:
+    case common::PasswordCheck::Unreadable:
+      return CatalogError(password.empty() ? code::kEmptyPassword : code::kInsufficientPrivileges);
+    case common::PasswordCheck::NoFile:
+      break;
+  }
+  // Without a password file only the owner of the database folder is INTERNAL.
+  struct stat st {};
+  if (::stat(m_config.dbFolder.c_str(), &st) != 0 || st.st_uid != s.peerUid)
+    return CatalogError(code::kInsufficientPrivileges);
+  return {};
+}
+
+ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
+  if (s.loggedOn) return CatalogError(code::kSyntax);
+  if (m_bShutdownPending) return CatalogError(code::kShutdownInProgress);
+  bool internal = common::EqualsNoCase(msg.user, "internal");
+  ErrorStack result;
+  if (internal) {
+    result = CheckInternal(s, msg.password);
+  } else if (msg.password.empty()) {
+    result = CatalogError(code::kNullPassword);
+  } else if (msg.user.empty() || msg.user.size() > 30) {
+    result = CatalogError(code::kBadLogon);
+  } else {
+    result = m_executor.CheckUser(msg.user, msg.password);
+  }
+  if (!result.ok()) return result;
+  s.loggedOn = true;
+  s.serial = m_nNextSerial++;
+  s.context.user = common::UpperAscii(msg.user);
+  s.context.internal = internal;
+  s.context.sid = m_nNextSid++;
+  return {};
+}
+
+ReplyMsg RequestHandler::Shutdown(Session& s, uint16_t mode, AfterReply* after) {
+  ReplyMsg reply;
+  if (!s.context.internal) {
+    reply.error = CatalogError(code::kInsufficientPrivileges);
+    return reply;
+  }
+  switch (mode) {
+    case 2:
+      // No new logons from here on; the caller closes and dismounts next.
+      m_bShutdownPending = true;
+      break;
+    case 8: {
+      m_bShutdownPending = true;
+      zantir::Status st;
+      if (m_engine.State() == zantir::InstanceState::Open) st = m_engine.Close();
+      if (st.ok() && m_engine.State() == zantir::InstanceState::Mounted) st = m_engine.Dismount();
+      reply.error = FromStatus(st);
+      if (st.ok()) *after = AfterReply::EndServer;
+      break;
+    }
+    case 64:
+      m_engine.Abort();
+      *after = AfterReply::EndServer;
+      break;
+    default:
+      reply.error = CatalogError(9305);
+  }
+  return reply;
+}
+
+ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterReply* after) {
+  *after = AfterReply::Continue;
+  ReplyMsg reply;
+  auto it = m_mapSessions.find(id);
+  if (it == m_mapSessions.end()) {
+    *after = AfterReply::EndSession;
+    reply.error = CatalogError(code::kNotLoggedOn);
+    return reply;
+  }
+  Session& s = it->second;
+  if (msg.type == Request::Logon) {
+    reply.error = Logon(s, msg);
+    if (!reply.error.ok()) *after = AfterReply::EndSession;
+    reply.sessionId = s.context.sid;
+    return reply;
+  }
+  if (!s.loggedOn) {
+    *after = AfterReply::EndSession;
+    reply.error = CatalogError(code::kNotLoggedOn);
+    return reply;
+  }
+  m_nActive = id;
+  switch (msg.type) {
+    case Request::Logoff:
+      reply.error = m_executor.Commit(s.context);
+      *after = AfterReply::EndSession;
+      break;
+    case Request::Parse:
+    case Request::Execute: {
+      Statement stmt;
+      reply.error = ParseStatement(msg.sql, &stmt);
+      if (!reply.error.ok()) break;
+      reply.kind = StatementKind(stmt);
+      if (msg.type == Request::Parse) {
+        reply.error = m_executor.Describe(stmt, &reply.columns);
+      } else {
+        reply.error = m_executor.Execute(stmt, s.context, &reply);
+      }
+      if (!reply.error.ok()) {
+        reply.columns.clear();
+        reply.rows.clear();
+      }
+      break;
+    }
+    case Request::Shutdown:
+      reply = Shutdown(s, msg.mode, after);
+      break;
+    case Request::Logon:
+      break;
+  }
+  m_nActive = -1;
+  return reply;
+}
+
+}  // namespace zantir::server

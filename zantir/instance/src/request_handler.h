@@ -1,0 +1,61 @@
+// What the server does with each request of a session: logon checks, parse,
+// execute, logoff, the shut-down modes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sql_executor.h"
+#include "zancommon/protocol.h"
+#include "zanengine/instance.h"
+
+namespace zantir::server {
+
+struct ServerConfig {
+  std::string sid;
+  std::string home;
+  std::string dbFolder;
+};
+
+// What the server loop does after sending a reply.
+enum class AfterReply { Continue, EndSession, EndServer };
+
+class RequestHandler {
+ public:
+  RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams);
+
+  // Registers a new connection whose peer runs as uid.
+  void OpenSession(int id, uid_t peerUid);
+  // Forgets a connection; its uncommitted work is dropped.
+  void CloseSession(int id);
+  // Returns the reply to msg on connection id and what to do after sending it.
+  common::ReplyMsg Handle(int id, const common::RequestMsg& msg, AfterReply* after);
+  // Returns the number of connections known.
+  size_t SessionCount() const { return m_mapSessions.size(); }
+
+ private:
+  struct Session {
+    uid_t peerUid = 0;
+    bool loggedOn = false;
+    uint32_t serial = 0;
+    SessionContext context;
+  };
+  common::ErrorStack Logon(Session& s, const common::RequestMsg& msg);
+  common::ErrorStack CheckInternal(const Session& s, const std::string& password) const;
+  common::ReplyMsg Shutdown(Session& s, uint16_t mode, AfterReply* after);
+  std::vector<SessionInfo> ListSessions() const;
+
+  ServerConfig m_config;
+  zantir::Instance& m_engine;
+  SqlExecutor m_executor;
+  std::map<int, Session> m_mapSessions;
+  int m_nActive = -1;          // connection whose request runs now
+  uint32_t m_nNextSid = 5;     // 1 to 4 are the background processes
+  uint32_t m_nNextSerial = 1;
+  bool m_bShutdownPending = false;
+};
+
+}  // namespace zantir::server

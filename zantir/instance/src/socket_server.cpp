@@ -1,0 +1,171 @@
+#include "socket_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "zancommon/wire.h"
+
+namespace zantir::server {
+namespace {
+
+common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
+  common::ErrorStack e = common::CatalogError(common::code::kCannotStart);
+  e.lines.push_back(common::FormatZanLine(common::code::kRunFolder, "socket '" + path + "': " + std::string(why)));
+  return e;
+}
+
+// How long a reply may wait for a slow reader before its session is dropped.
+constexpr int kFinalFlushMs = 5000;
+
+}  // namespace
+
+SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size_t maxSessions)
+    : m_strSocketPath(std::move(socketPath)), m_handler(handler), m_nMaxSessions(maxSessions) {}
+
+SocketServer::~SocketServer() {
+  for (auto& c : m_arrClients) ::close(c.fd);
+  if (m_listenFd >= 0) {
+    ::close(m_listenFd);
+    ::unlink(m_strSocketPath.c_str());
+  }
+}
+
+common::ErrorStack SocketServer::Listen() {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (m_strSocketPath.size() >= sizeof addr.sun_path) return CannotListen(m_strSocketPath, "path too long");
+  std::memcpy(addr.sun_path, m_strSocketPath.c_str(), m_strSocketPath.size() + 1);
+  // The caller holds the instance lock, so a socket left here is stale.
+  ::unlink(m_strSocketPath.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return CannotListen(m_strSocketPath, std::strerror(errno));
+  mode_t old = ::umask(077);
+  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int err = errno;
+  ::umask(old);
+  if (rc != 0 || ::chmod(m_strSocketPath.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+    if (rc == 0) err = errno;
+    ::close(fd);
+    return CannotListen(m_strSocketPath, std::strerror(err));
+  }
+  m_listenFd = fd;
+  return {};
+}
+
+void SocketServer::Accept() {
+  for (;;) {
+    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (m_arrClients.size() >= m_nMaxSessions || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+      ::close(fd);
+      continue;
+    }
+    m_handler.OpenSession(fd, cred.uid);
+    m_arrClients.push_back(Client{fd, {}, {}, false});
+  }
+}
+
+bool SocketServer::ReadFrom(Client& c, bool* endServer) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      return false;
+    }
+    c.input.append(buf, static_cast<size_t>(n));
+    if (c.input.size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
+  }
+  for (;;) {
+    if (c.closeAfterWrite) return true;
+    std::string payload;
+    auto st = common::TakeFrame(&c.input, &payload);
+    if (st == common::FrameStatus::NeedMore) return true;
+    if (st == common::FrameStatus::Bad) return false;
+    auto msg = common::DecodeRequest(payload);
+    if (!msg) return false;  // a malformed frame ends this session only
+    AfterReply after = AfterReply::Continue;
+    common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
+    c.output += common::EncodeReply(reply);
+    if (after == AfterReply::EndSession) c.closeAfterWrite = true;
+    if (after == AfterReply::EndServer) {
+      // No one may connect any more; this caller gets its answer, then the end.
+      ::close(m_listenFd);
+      m_listenFd = -1;
+      ::unlink(m_strSocketPath.c_str());
+      FlushBlocking(c);
+      *endServer = true;
+      return true;
+    }
+  }
+}
+
+void SocketServer::FlushBlocking(Client& c) {
+  while (!c.output.empty()) {
+    pollfd p{c.fd, POLLOUT, 0};
+    int n = ::poll(&p, 1, kFinalFlushMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteTo(c)) return;
+  }
+}
+
+bool SocketServer::WriteTo(Client& c) {
+  while (!c.output.empty()) {
+    ssize_t n = ::send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      return false;
+    }
+    c.output.erase(0, static_cast<size_t>(n));
+  }
+  return !c.closeAfterWrite;
+}
+
+void SocketServer::Drop(size_t index) {
+  m_handler.CloseSession(m_arrClients[index].fd);
+  ::close(m_arrClients[index].fd);
+  m_arrClients.erase(m_arrClients.begin() + static_cast<long>(index));
+}
+
+void SocketServer::Run(int stopFd) {
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({stopFd, POLLIN, 0});
+    fds.push_back({m_listenFd, POLLIN, 0});
+    for (const auto& c : m_arrClients)
+      fds.push_back({c.fd, static_cast<short>(c.output.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
+    int n = ::poll(fds.data(), fds.size(), -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents & POLLIN) Accept();
+    // Clients accepted just now are polled next round.
+    for (size_t i = fds.size() - 2; i-- > 0;) {
+      const pollfd& p = fds[i + 2];
+      if (p.revents == 0) continue;
+      Client& c = m_arrClients[i];
+      bool keep = true, endServer = false;
+      if (p.revents & (POLLIN | POLLHUP | POLLERR)) keep = ReadFrom(c, &endServer);
+      if (endServer) return;
+      if (keep && !c.output.empty()) keep = WriteTo(c);
+      else if (keep && c.closeAfterWrite) keep = false;
+      if (!keep) Drop(i);
+    }
+  }
+}
+
+}  // namespace zantir::server

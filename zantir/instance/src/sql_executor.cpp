@@ -1,0 +1,401 @@
+#include "sql_executor.h"
+
+#include <charconv>
+
+#include "views.h"
+#include "zancommon/known_parameters.h"
+#include "zancommon/password_file.h"
+
+namespace zantir::server {
+namespace {
+
+namespace code = common::code;
+using common::CatalogError;
+using common::ColumnDesc;
+using common::ErrorStack;
+using common::WireRow;
+using zantir::InstanceState;
+
+// The accounts other than INTERNAL; the "$" keeps it out of users' reach.
+constexpr std::string_view kUserTable = "ZAN$USERS";
+constexpr uint16_t kNotSingleGroup = 937;
+constexpr uint16_t kInvalidTableName = 903;
+constexpr uint16_t kUserExists = 1920;
+
+int Rank(InstanceState s) {
+  switch (s) {
+    case InstanceState::Started:
+      return 0;
+    case InstanceState::Mounted:
+      return 1;
+    case InstanceState::Open:
+      return 2;
+  }
+  return 0;
+}
+
+std::string Num(uint64_t v) { return std::to_string(v); }
+
+bool AsNumber(const std::string& s, double* out) {
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  if (b < e && *b == '+') ++b;
+  auto [p, ec] = std::from_chars(b, e, *out);
+  return ec == std::errc() && p == e;
+}
+
+bool ValuesEqual(const std::string& a, const std::string& b, bool numeric) {
+  double x = 0, y = 0;
+  if (numeric && AsNumber(a, &x) && AsNumber(b, &y)) return x == y;
+  return a == b;
+}
+
+int FindColumn(const std::vector<ColumnDesc>& cols, const std::string& lowerName) {
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (common::EqualsNoCase(cols[i].name, lowerName)) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsUserTableName(std::string_view name) { return name.find('$') == std::string_view::npos; }
+
+ErrorStack RequireInternal(const SessionContext& s) {
+  return s.internal ? ErrorStack{} : CatalogError(code::kInsufficientPrivileges);
+}
+
+}  // namespace
+
+ErrorStack FromStatus(const zantir::Status& s) {
+  if (s.ok()) return {};
+  ErrorStack e{s.code, s.lines};
+  if (e.lines.empty()) e.lines.push_back(common::CatalogLine(s.code));
+  return e;
+}
+
+SqlExecutor::SqlExecutor(zantir::Instance& engine, common::ParamList startParams, std::string instanceName,
+                         std::function<std::vector<SessionInfo>()> sessions)
+    : m_engine(engine),
+      m_arrStartParams(std::move(startParams)),
+      m_strInstanceName(std::move(instanceName)),
+      m_fnSessions(std::move(sessions)) {}
+
+ErrorStack SqlExecutor::SourceColumns(const std::string& from, std::vector<ColumnDesc>* out) const {
+  if (const ViewDef* view = FindView(from)) {
+    *out = view->columns;
+    return {};
+  }
+  std::string table = common::UpperAscii(from);
+  if (!IsUserTableName(table) || table.find('.') != std::string::npos) return CatalogError(code::kNoSuchTable);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kDatabaseNotOpen);
+  std::vector<zantir::Column> cols;
+  if (auto st = m_engine.TableColumns(table, &cols); !st.ok()) return FromStatus(st);
+  out->clear();
+  for (const auto& c : cols) out->push_back(DescribeColumn(c));
+  return {};
+}
+
+std::vector<WireRow> SqlExecutor::ParameterRows() const {
+  std::vector<WireRow> rows;
+  auto given = [&](std::string_view name) -> const std::string* {
+    for (const auto& [n, v] : m_arrStartParams)
+      if (common::EqualsNoCase(n, name)) return &v;
+    return nullptr;
+  };
+  uint32_t num = 0;
+  for (const auto& p : common::KnownParameters()) {
+    const std::string* v = given(p.name);
+    std::string value = v ? *v : std::string(p.defaultValue);
+    rows.push_back({Num(++num), std::string(p.name), Num(static_cast<uint64_t>(p.type)),
+                    value.empty() ? common::WireValue{} : common::WireValue{value}, v ? "FALSE" : "TRUE"});
+  }
+  for (const auto& [n, v] : m_arrStartParams) {
+    if (common::FindKnownParameter(n)) continue;
+    rows.push_back({Num(++num), common::LowerAscii(n), Num(2), v.empty() ? common::WireValue{} : common::WireValue{v},
+                    "FALSE"});
+  }
+  return rows;
+}
+
+ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext* session, Relation* out) const {
+  if (auto e = SourceColumns(from, &out->columns); !e.ok()) return e;
+  out->rows.clear();
+  const ViewDef* view = FindView(from);
+  if (view == nullptr) {
+    std::string table = common::UpperAscii(from);
+    std::vector<zantir::Row> rows;
+    if (auto st = m_engine.Scan(table, &rows); !st.ok()) return FromStatus(st);
+    for (auto& r : rows) out->rows.push_back(std::move(r));
+    if (session) {
+      // A session sees its own work before it commits.
+      for (const auto& ins : session->pending)
+        if (ins.table == table) out->rows.push_back(ins.row);
+    }
+    return {};
+  }
+  if (Rank(m_engine.State()) < Rank(view->needs)) {
+    return CatalogError(view->needs == InstanceState::Open ? code::kDatabaseNotOpen : code::kNotMounted);
+  }
+  auto& rows = out->rows;
+  switch (view->id) {
+    case ViewId::Session: {
+      static constexpr std::string_view kBackground[] = {"PMON", "DBWR", "LGWR", "SMON"};
+      uint32_t sid = 0;
+      for (auto name : kBackground)
+        rows.push_back({Num(++sid), "1", std::nullopt, "ACTIVE", "BACKGROUND", "zantird (" + std::string(name) + ")"});
+      for (const auto& s : m_fnSessions())
+        rows.push_back({Num(s.sid), Num(s.serial), s.user, s.active ? "ACTIVE" : "INACTIVE", "USER", "libzanclnt"});
+      break;
+    }
+    case ViewId::Parameter:
+      rows = ParameterRows();
+      break;
+    case ViewId::Instance: {
+      const char* status = m_engine.State() == InstanceState::Open      ? "OPEN"
+                           : m_engine.State() == InstanceState::Mounted ? "MOUNTED"
+                                                                         : "STARTED";
+      rows.push_back({m_strInstanceName, status});
+      break;
+    }
+    case ViewId::Database: {
+      auto db = m_engine.Database();
+      rows.push_back({Num(db.dbId), db.name, db.logMode, Num(db.checkpointScn), Num(db.currentScn),
+                      Num(db.resetLogsCount)});
+      break;
+    }
+    case ViewId::LogFile:
+      for (const auto& m : m_engine.LogMembers())
+        rows.push_back({Num(m.group), m.status.empty() ? common::WireValue{} : common::WireValue{m.status}, m.member});
+      break;
+    case ViewId::Log:
+      for (const auto& g : m_engine.LogGroups())
+        rows.push_back({Num(g.group), "1", Num(g.sequence), Num(g.bytes), Num(g.members), g.archived ? "YES" : "NO",
+                        g.status, Num(g.firstScn)});
+      break;
+    case ViewId::DataFiles:
+      for (const auto& f : m_engine.DataFiles())
+        rows.push_back({f.path, Num(f.number), f.tablespace, Num(f.bytes), f.status});
+      break;
+  }
+  return {};
+}
+
+ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* session, Relation* out) const {
+  Relation src;
+  if (session) {
+    if (auto e = SourceRows(stmt.from, session, &src); !e.ok()) return e;
+  } else if (auto e = SourceColumns(stmt.from, &src.columns); !e.ok()) {
+    return e;
+  }
+  // The conditions first: they name source columns.
+  std::vector<std::pair<int, const Condition*>> conds;
+  for (const auto& c : stmt.where) {
+    int i = FindColumn(src.columns, c.column);
+    if (i < 0) return CatalogError(code::kInvalidIdentifier);
+    conds.emplace_back(i, &c);
+  }
+  std::vector<WireRow> kept;
+  for (auto& row : src.rows) {
+    bool keep = true;
+    for (auto [i, c] : conds) {
+      const auto& v = row[static_cast<size_t>(i)];
+      bool numeric = src.columns[static_cast<size_t>(i)].type == 2;
+      switch (c->op) {
+        case Condition::Op::IsNull:
+          keep = !v.has_value();
+          break;
+        case Condition::Op::IsNotNull:
+          keep = v.has_value();
+          break;
+        case Condition::Op::Equal:
+          keep = v.has_value() && ValuesEqual(*v, *c->value.text, numeric);
+          break;
+        case Condition::Op::NotEqual:
+          keep = v.has_value() && !ValuesEqual(*v, *c->value.text, numeric);
+          break;
+      }
+      if (!keep) break;
+    }
+    if (keep) kept.push_back(std::move(row));
+  }
+
+  // Then the select list.
+  bool counting = false, plain = false;
+  std::vector<int> sources;
+  out->columns.clear();
+  for (const auto& item : stmt.items) {
+    switch (item.kind) {
+      case SelectItem::Kind::Star:
+        plain = true;
+        for (size_t i = 0; i < src.columns.size(); ++i) {
+          sources.push_back(static_cast<int>(i));
+          out->columns.push_back(src.columns[i]);
+        }
+        break;
+      case SelectItem::Kind::CountStar:
+        counting = true;
+        sources.push_back(-1);
+        out->columns.push_back(ColumnDesc{"COUNT(*)", 2, 22, 40, 0, 0, false});
+        break;
+      case SelectItem::Kind::Column:
+      case SelectItem::Kind::ToChar: {
+        plain = true;
+        int i = FindColumn(src.columns, item.column);
+        if (i < 0) return CatalogError(code::kInvalidIdentifier);
+        sources.push_back(i);
+        ColumnDesc d = src.columns[static_cast<size_t>(i)];
+        if (item.kind == SelectItem::Kind::ToChar) {
+          d.name = "TO_CHAR(" + d.name + ")";
+          if (d.type != 1) d.size = d.displaySize = 40;
+          d.type = 1;
+          d.precision = d.scale = 0;
+        }
+        out->columns.push_back(std::move(d));
+        break;
+      }
+    }
+  }
+  if (counting && plain) return CatalogError(kNotSingleGroup);
+  out->rows.clear();
+  if (counting) {
+    out->rows.push_back(WireRow(sources.size(), Num(kept.size())));
+    return {};
+  }
+  for (auto& row : kept) {
+    WireRow r;
+    r.reserve(sources.size());
+    for (int i : sources) r.push_back(row[static_cast<size_t>(i)]);
+    out->rows.push_back(std::move(r));
+  }
+  return {};
+}
+
+ErrorStack SqlExecutor::Describe(const Statement& stmt, std::vector<ColumnDesc>* columns) const {
+  columns->clear();
+  if (const auto* select = std::get_if<SelectStmt>(&stmt)) {
+    Relation r;
+    if (auto e = RunSelect(*select, nullptr, &r); !e.ok()) return e;
+    *columns = std::move(r.columns);
+  }
+  return {};
+}
+
+ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& session) {
+  if (!IsUserTableName(stmt.table)) return CatalogError(code::kNoSuchTable);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kNotOpen);
+  std::vector<zantir::Column> cols;
+  if (auto st = m_engine.TableColumns(stmt.table, &cols); !st.ok()) return FromStatus(st);
+  if (stmt.values.size() < cols.size()) return CatalogError(947);
+  if (stmt.values.size() > cols.size()) return CatalogError(913);
+  zantir::Insert ins{stmt.table, {}};
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const auto& v = stmt.values[i].text;
+    const auto& c = cols[i];
+    // The checks that need no engine; the engine makes them all again at commit.
+    if (!v && !c.nullable) return CatalogError(1400);
+    if (v && c.type == zantir::ColumnType::Number) {
+      double d = 0;
+      if (!AsNumber(*v, &d)) return CatalogError(code::kInvalidNumber);
+    }
+    if (v && c.type == zantir::ColumnType::Varchar2 && c.size > 0 && v->size() > static_cast<size_t>(c.size))
+      return CatalogError(1401);
+    ins.row.push_back(v);
+  }
+  session.pending.push_back(std::move(ins));
+  return {};
+}
+
+ErrorStack SqlExecutor::Commit(SessionContext& session) {
+  if (session.pending.empty()) return {};
+  auto pending = std::move(session.pending);
+  session.pending.clear();
+  return FromStatus(m_engine.Commit(pending));
+}
+
+ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {
+  using A = AlterDatabaseStmt::Action;
+  switch (stmt.action) {
+    case A::Mount:
+      return FromStatus(m_engine.Mount(stmt.name));
+    case A::Open:
+    case A::OpenNoResetLogs:
+      return FromStatus(m_engine.Open(false));
+    case A::OpenResetLogs:
+      return FromStatus(m_engine.Open(true));
+    case A::Close:
+      return FromStatus(m_engine.Close());
+    case A::Dismount:
+      return FromStatus(m_engine.Dismount());
+    case A::ArchiveLog:
+      return FromStatus(m_engine.SetLogMode(true));
+    case A::NoArchiveLog:
+      return FromStatus(m_engine.SetLogMode(false));
+  }
+  return CatalogError(code::kSyntax);
+}
+
+ErrorStack SqlExecutor::RunCreateUser(const CreateUserStmt& stmt) {
+  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kNotOpen);
+  if (common::EqualsNoCase(stmt.user, "internal")) return CatalogError(kUserExists);
+  std::vector<zantir::Column> cols;
+  if (m_engine.TableColumns(kUserTable, &cols).code == code::kNoSuchTable) {
+    std::vector<zantir::Column> def = {{"NAME", zantir::ColumnType::Varchar2, 30, 0, 0, false},
+                                       {"HASH", zantir::ColumnType::Varchar2, 200, 0, 0, false}};
+    if (auto st = m_engine.CreateTable(kUserTable, def); !st.ok()) return FromStatus(st);
+  }
+  std::vector<zantir::Row> rows;
+  if (auto st = m_engine.Scan(kUserTable, &rows); !st.ok()) return FromStatus(st);
+  for (const auto& r : rows)
+    if (!r.empty() && r[0] && *r[0] == stmt.user) return CatalogError(kUserExists);
+  std::string hash = common::HashPassword(stmt.password);
+  if (hash.empty()) return CatalogError(7360);
+  return FromStatus(m_engine.Commit({zantir::Insert{std::string(kUserTable), {stmt.user, hash}}}));
+}
+
+ErrorStack SqlExecutor::CheckUser(const std::string& user, const std::string& password) const {
+  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kShutdownInProgress);
+  std::vector<zantir::Row> rows;
+  if (!m_engine.Scan(kUserTable, &rows).ok()) return CatalogError(code::kBadLogon);
+  std::string name = common::UpperAscii(user);
+  for (const auto& r : rows) {
+    if (r.size() >= 2 && r[0] && r[1] && *r[0] == name)
+      return common::VerifyPassword(*r[1], password) ? ErrorStack{} : CatalogError(code::kBadLogon);
+  }
+  return CatalogError(code::kBadLogon);
+}
+
+ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out) {
+  out->kind = StatementKind(stmt);
+  if (const auto* s = std::get_if<SelectStmt>(&stmt)) {
+    Relation r;
+    if (auto e = RunSelect(*s, &session, &r); !e.ok()) return e;
+    out->columns = std::move(r.columns);
+    out->rows = std::move(r.rows);
+    out->rowsProcessed = static_cast<uint32_t>(out->rows.size());
+    return {};
+  }
+  if (const auto* s = std::get_if<InsertStmt>(&stmt)) {
+    auto e = RunInsert(*s, session);
+    if (e.ok()) out->rowsProcessed = 1;
+    return e;
+  }
+  if (std::holds_alternative<CommitStmt>(stmt)) return Commit(session);
+  if (std::holds_alternative<RollbackStmt>(stmt)) {
+    session.pending.clear();
+    return {};
+  }
+  if (const auto* s = std::get_if<CreateTableStmt>(&stmt)) {
+    if (!IsUserTableName(s->table)) return CatalogError(kInvalidTableName);
+    // DDL commits the work before it, as it does everywhere.
+    if (auto e = Commit(session); !e.ok()) return e;
+    return FromStatus(m_engine.CreateTable(s->table, s->columns));
+  }
+  if (auto e = RequireInternal(session); !e.ok()) return e;
+  if (const auto* s = std::get_if<AlterDatabaseStmt>(&stmt)) return RunAlterDatabase(*s);
+  if (const auto* s = std::get_if<AlterSystemStmt>(&stmt)) {
+    return FromStatus(s->action == AlterSystemStmt::Action::Checkpoint ? m_engine.Checkpoint()
+                                                                      : m_engine.SwitchLogfile());
+  }
+  if (const auto* s = std::get_if<CreateUserStmt>(&stmt)) return RunCreateUser(*s);
+  return CatalogError(code::kSyntax);
+}
+
+}  // namespace zantir::server

@@ -1,0 +1,345 @@
+#include "sql_parser.h"
+
+#include <charconv>
+
+#include "sql_lexer.h"
+#include "zancommon/param_text.h"
+
+namespace zantir::server {
+namespace {
+
+using common::EqualsNoCase;
+using common::LowerAscii;
+using common::UpperAscii;
+
+// Longest identifier: table, column and user names.
+constexpr size_t kMaxIdentifier = 30;
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : m_arrTokens(std::move(tokens)) {}
+
+  bool ParseStatement(Statement* out) {
+    if (Keyword("ALTER")) {
+      if (Keyword("DATABASE")) return AlterDatabase(out);
+      if (Keyword("SYSTEM")) return AlterSystem(out);
+      return false;
+    }
+    if (Keyword("CREATE")) {
+      if (Keyword("TABLE")) return CreateTable(out);
+      if (Keyword("USER")) return CreateUser(out);
+      return false;
+    }
+    if (Keyword("INSERT")) return Insert(out);
+    if (Keyword("SELECT")) return Select(out);
+    if (Keyword("COMMIT")) {
+      Keyword("WORK");
+      *out = CommitStmt{};
+      return Finish();
+    }
+    if (Keyword("ROLLBACK")) {
+      Keyword("WORK");
+      *out = RollbackStmt{};
+      return Finish();
+    }
+    return false;
+  }
+
+ private:
+  const Token& Peek(size_t ahead = 0) const {
+    size_t i = std::min(m_nPos + ahead, m_arrTokens.size() - 1);
+    return m_arrTokens[i];
+  }
+  bool IsKeyword(const Token& t, std::string_view word) const {
+    return t.kind == TokenKind::Word && EqualsNoCase(t.text, word);
+  }
+  bool Keyword(std::string_view word) {
+    if (!IsKeyword(Peek(), word)) return false;
+    ++m_nPos;
+    return true;
+  }
+  bool Symbol(std::string_view sym) {
+    if (Peek().kind != TokenKind::Symbol || Peek().text != sym) return false;
+    ++m_nPos;
+    return true;
+  }
+  bool Identifier(std::string* out) {
+    if (Peek().kind != TokenKind::Word || Peek().text.size() > kMaxIdentifier) return false;
+    *out = Peek().text;
+    ++m_nPos;
+    return true;
+  }
+  // The statement ends here, with an optional semicolon.
+  bool Finish() {
+    Symbol(";");
+    return Peek().kind == TokenKind::End;
+  }
+
+  bool AlterDatabase(Statement* out) {
+    static constexpr std::string_view kActions[] = {"MOUNT", "OPEN", "CLOSE", "DISMOUNT", "ARCHIVELOG",
+                                                    "NOARCHIVELOG"};
+    AlterDatabaseStmt stmt;
+    auto isAction = [&](const Token& t) {
+      for (auto a : kActions)
+        if (IsKeyword(t, a)) return true;
+      return false;
+    };
+    // "ALTER DATABASE MOUNT" names no database; a name is a word followed by an action.
+    if (!isAction(Peek()) || isAction(Peek(1))) {
+      if (!Identifier(&stmt.name)) return false;
+    }
+    using A = AlterDatabaseStmt::Action;
+    if (Keyword("MOUNT")) {
+      stmt.action = A::Mount;
+    } else if (Keyword("OPEN")) {
+      stmt.action = Keyword("RESETLOGS") ? A::OpenResetLogs : Keyword("NORESETLOGS") ? A::OpenNoResetLogs : A::Open;
+    } else if (Keyword("CLOSE")) {
+      Keyword("NORMAL");
+      stmt.action = A::Close;
+    } else if (Keyword("DISMOUNT")) {
+      stmt.action = A::Dismount;
+    } else if (Keyword("ARCHIVELOG")) {
+      stmt.action = A::ArchiveLog;
+    } else if (Keyword("NOARCHIVELOG")) {
+      stmt.action = A::NoArchiveLog;
+    } else {
+      return false;
+    }
+    *out = stmt;
+    return Finish();
+  }
+
+  bool AlterSystem(Statement* out) {
+    AlterSystemStmt stmt;
+    if (Keyword("CHECKPOINT")) {
+      Keyword("GLOBAL") || Keyword("LOCAL");
+      stmt.action = AlterSystemStmt::Action::Checkpoint;
+    } else if (Keyword("SWITCH")) {
+      if (!Keyword("LOGFILE")) return false;
+      stmt.action = AlterSystemStmt::Action::SwitchLogfile;
+    } else {
+      return false;
+    }
+    *out = stmt;
+    return Finish();
+  }
+
+  bool SmallNumber(int* out, int maxValue) {
+    if (Peek().kind != TokenKind::Number) return false;
+    const std::string& t = Peek().text;
+    int v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size() || v < 0 || v > maxValue) return false;
+    ++m_nPos;
+    *out = v;
+    return true;
+  }
+
+  bool ColumnType(Column* col) {
+    std::string type;
+    if (!Identifier(&type)) return false;
+    type = UpperAscii(type);
+    if (type == "NUMBER" || type == "INTEGER") {
+      col->type = zantir::ColumnType::Number;
+      if (type == "INTEGER") {
+        col->precision = 38;
+        return true;
+      }
+      if (Symbol("(")) {
+        int p = 0, s = 0;
+        if (!SmallNumber(&p, 38)) return false;
+        if (Symbol(",") && !SmallNumber(&s, 127)) return false;
+        if (!Symbol(")")) return false;
+        col->precision = static_cast<int16_t>(p);
+        col->scale = static_cast<int16_t>(s);
+      }
+      return true;
+    }
+    if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR") {
+      col->type = zantir::ColumnType::Varchar2;
+      int n = 1;
+      if (Symbol("(")) {
+        if (!SmallNumber(&n, 4000) || !Symbol(")")) return false;
+      } else if (type != "CHAR") {
+        return false;  // VARCHAR2 needs its length
+      }
+      col->size = n;
+      return true;
+    }
+    if (type == "DATE") {
+      col->type = zantir::ColumnType::Date;
+      return true;
+    }
+    if (type == "LONG") {
+      col->type = zantir::ColumnType::Long;
+      return true;
+    }
+    return false;
+  }
+
+  bool CreateTable(Statement* out) {
+    CreateTableStmt stmt;
+    if (!Identifier(&stmt.table) || !Symbol("(")) return false;
+    stmt.table = UpperAscii(stmt.table);
+    do {
+      Column col;
+      if (!Identifier(&col.name) || !ColumnType(&col)) return false;
+      col.name = UpperAscii(col.name);
+      if (Keyword("NOT")) {
+        if (!Keyword("NULL")) return false;
+        col.nullable = false;
+      } else {
+        Keyword("NULL");
+      }
+      stmt.columns.push_back(std::move(col));
+    } while (Symbol(","));
+    if (!Symbol(")")) return false;
+    *out = std::move(stmt);
+    return Finish();
+  }
+
+  bool Value(Literal* out) {
+    if (Keyword("NULL")) {
+      *out = Literal{};
+      return true;
+    }
+    if (Peek().kind == TokenKind::Text) {
+      *out = Literal{Peek().text, true};
+      ++m_nPos;
+      return true;
+    }
+    std::string sign;
+    if (Symbol("-")) {
+      sign = "-";
+    } else {
+      Symbol("+");
+    }
+    if (Peek().kind != TokenKind::Number) return false;
+    *out = Literal{sign + Peek().text, false};
+    ++m_nPos;
+    return true;
+  }
+
+  bool Insert(Statement* out) {
+    InsertStmt stmt;
+    if (!Keyword("INTO") || !Identifier(&stmt.table) || !Keyword("VALUES") || !Symbol("(")) return false;
+    stmt.table = UpperAscii(stmt.table);
+    do {
+      Literal v;
+      if (!Value(&v)) return false;
+      stmt.values.push_back(std::move(v));
+    } while (Symbol(","));
+    if (!Symbol(")")) return false;
+    *out = std::move(stmt);
+    return Finish();
+  }
+
+  bool SelectItemAt(SelectItem* item) {
+    if (Symbol("*")) {
+      item->kind = SelectItem::Kind::Star;
+      return true;
+    }
+    if (IsKeyword(Peek(), "COUNT") && Peek(1).kind == TokenKind::Symbol && Peek(1).text == "(") {
+      m_nPos += 2;
+      if (!Symbol("*") || !Symbol(")")) return false;
+      item->kind = SelectItem::Kind::CountStar;
+      return true;
+    }
+    if (IsKeyword(Peek(), "TO_CHAR") && Peek(1).kind == TokenKind::Symbol && Peek(1).text == "(") {
+      m_nPos += 2;
+      if (!Identifier(&item->column) || !Symbol(")")) return false;
+      item->kind = SelectItem::Kind::ToChar;
+      item->column = LowerAscii(item->column);
+      return true;
+    }
+    if (!Identifier(&item->column)) return false;
+    item->kind = SelectItem::Kind::Column;
+    item->column = LowerAscii(item->column);
+    return true;
+  }
+
+  bool ConditionAt(Condition* cond) {
+    if (!Identifier(&cond->column)) return false;
+    cond->column = LowerAscii(cond->column);
+    if (Keyword("IS")) {
+      cond->op = Keyword("NOT") ? Condition::Op::IsNotNull : Condition::Op::IsNull;
+      return Keyword("NULL");
+    }
+    if (Symbol("=")) {
+      cond->op = Condition::Op::Equal;
+    } else if (Symbol("!=")) {
+      cond->op = Condition::Op::NotEqual;
+    } else {
+      return false;
+    }
+    return Value(&cond->value) && cond->value.text.has_value();
+  }
+
+  bool Select(Statement* out) {
+    SelectStmt stmt;
+    do {
+      SelectItem item;
+      if (!SelectItemAt(&item)) return false;
+      stmt.items.push_back(std::move(item));
+    } while (Symbol(","));
+    if (!Keyword("FROM") || !Identifier(&stmt.from)) return false;
+    stmt.from = LowerAscii(stmt.from);
+    if (Symbol(".")) {
+      std::string name;
+      if (!Identifier(&name)) return false;
+      stmt.from += "." + LowerAscii(name);
+    }
+    if (Keyword("WHERE")) {
+      do {
+        Condition cond;
+        if (!ConditionAt(&cond)) return false;
+        stmt.where.push_back(std::move(cond));
+      } while (Keyword("AND"));
+    }
+    *out = std::move(stmt);
+    return Finish();
+  }
+
+  bool CreateUser(Statement* out) {
+    CreateUserStmt stmt;
+    if (!Identifier(&stmt.user) || !Keyword("IDENTIFIED") || !Keyword("BY")) return false;
+    stmt.user = UpperAscii(stmt.user);
+    if (Peek().kind == TokenKind::Text || Peek().kind == TokenKind::Word) {
+      stmt.password = Peek().text;
+      ++m_nPos;
+    } else {
+      return false;
+    }
+    *out = std::move(stmt);
+    return Finish();
+  }
+
+  std::vector<Token> m_arrTokens;
+  size_t m_nPos = 0;
+};
+
+}  // namespace
+
+uint16_t StatementKind(const Statement& stmt) {
+  struct Visitor {
+    uint16_t operator()(const AlterDatabaseStmt&) const { return kind::kAlterDatabase; }
+    uint16_t operator()(const AlterSystemStmt&) const { return kind::kAlterSystem; }
+    uint16_t operator()(const CreateTableStmt&) const { return kind::kCreateTable; }
+    uint16_t operator()(const InsertStmt&) const { return kind::kInsert; }
+    uint16_t operator()(const SelectStmt&) const { return kind::kQuery; }
+    uint16_t operator()(const CommitStmt&) const { return kind::kCommit; }
+    uint16_t operator()(const RollbackStmt&) const { return kind::kRollback; }
+    uint16_t operator()(const CreateUserStmt&) const { return kind::kCreateUser; }
+  };
+  return std::visit(Visitor{}, stmt);
+}
+
+common::ErrorStack ParseStatement(std::string_view sql, Statement* out) {
+  std::vector<Token> tokens;
+  if (!Tokenize(sql, &tokens)) return common::CatalogError(common::code::kSyntax);
+  Parser parser(std::move(tokens));
+  if (!parser.ParseStatement(out)) return common::CatalogError(common::code::kSyntax);
+  return {};
+}
+
+}  // namespace zantir::server
