@@ -99,6 +99,16 @@ std::vector<std::string_view> ProfileDocument::KeyNames(std::string_view section
   return names;
 }
 
+std::vector<std::string_view> ProfileDocument::SectionNames() const {
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < m_sections.size(); ++i) {
+    const Line& header = m_lines[m_sections[i].header];
+    const std::string_view name = Slice(header.nameBegin, header.nameEnd);
+    if (m_sectionIndex.at(CaseFold(name)) == i) names.push_back(name);
+  }
+  return names;
+}
+
 std::string ProfileDocument::LineEnd() const {
   // New lines follow the file's own convention, taken from its first line.
   if (!m_lines.empty() && m_lines.front().end - m_lines.front().contentEnd == 2) return "\r\n";

@@ -25,6 +25,9 @@ class ProfileDocument {
   // the section is missing.
   std::vector<std::string_view> KeyNames(std::string_view section) const;
 
+  // Returns the names of the file's sections in file order, each name once.
+  std::vector<std::string_view> SectionNames() const;
+
   // Returns the file text with key set to value in section (the key's line
   // rewritten, or appended after the section's last key; the section appended
   // at the end when missing). Names and values must be valid for one line.

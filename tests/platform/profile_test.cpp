@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
 
 #include "platform/case_fold.h"
+#include "platform/profile_document.h"
 #include "test_support.h"
 
 namespace {
@@ -246,6 +249,52 @@ TEST_F(ProfileTest, OverlongLinesAndFoldersReadSafely) {
   char buf[16];
   EXPECT_EQ(platform::GetProfileString("A", "k", "d", buf, m_dir.Path()), 1u);  // a folder reads as missing
   EXPECT_FALSE(platform::WriteProfileString("A", "k", "v", m_dir.Path()));
+}
+
+// Everything a document tells about its sections: names, then key=value lines.
+std::map<std::string, std::string> Contents(const platform::ProfileDocument& doc) {
+  std::map<std::string, std::string> out;
+  for (std::string_view section : doc.SectionNames()) {
+    std::string& text = out[platform::CaseFold(section)];
+    for (std::string_view key : doc.KeyNames(section)) text += std::string(key) + "=" + std::string(*doc.Value(section, key)) + "\n";
+  }
+  return out;
+}
+
+TEST(ProfileDocument, EditsOfGarbageChangeOnlyWhatTheyAreAbout) {
+  // Lines that matter to the parser, and bytes that should not.
+  const std::vector<std::string> fragments = {
+      "[a]", " [A ] ", "[\xc3\xa4" "b]", "[\xc3\x84" "B]", "[x]", "b=1", " B = 2 ", "k=", "k=3", ";b=4", "",
+      "odd", "[x", "=v", std::string("\xff\0=\x80", 4), "a=b=c", "\t"};
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    const size_t lines = rng() % 12;
+    for (size_t i = 0; i < lines; ++i) {
+      text += fragments[rng() % fragments.size()];
+      if (i + 1 < lines || rng() % 2) text += (rng() % 3) ? "\n" : "\r\n";
+    }
+    const auto doc = platform::ProfileDocument::Parse(text);
+    auto before = Contents(doc);
+    const std::string section = (rng() % 2) ? "a" : "\xc3\x84" "b";
+    const std::string folded = platform::CaseFold(section);
+    SCOPED_TRACE(testing::PrintToString(text) + " section " + section);
+
+    const auto written = platform::ProfileDocument::Parse(doc.WithValue(section, "B", "v w"));
+    EXPECT_EQ(written.Value(section, "b"), "v w");
+    auto after = Contents(written);
+    EXPECT_NE(after[folded].find("=v w\n"), std::string::npos);
+    after.erase(folded);
+    before.erase(folded);
+    EXPECT_EQ(after, before);
+
+    const auto cleared = platform::ProfileDocument::Parse(doc.WithSectionCleared(section));
+    EXPECT_TRUE(cleared.KeyNames(section).empty());
+    after = Contents(cleared);
+    EXPECT_EQ(after.count(folded), 1u);
+    after.erase(folded);
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST(CaseFold, FoldsLettersOfManyScriptsAndKeepsInvalidBytes) {

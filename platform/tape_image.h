@@ -1,0 +1,90 @@
+// A tape drive that plays a tape image file in the SIMH .tap format.
+//
+// The image is a sequence of 32-bit little-endian words and records: a data
+// record is its length L (top four bits 0; 8 marks a record with an error),
+// L bytes, one pad byte when L is odd, and L again; 0 is a tape mark
+// (filemark); 0x704B4D53, a private class-7 marker, is a setmark;
+// 0xFFFFFFFF is the end of the medium and 0xFFFFFFFE an erase gap. The end
+// of the file is the end of recorded data. Absolute block addresses count
+// data records, filemarks and setmarks from 0 at the beginning.
+//
+// The medium reports as its block size the length of its first data record
+// (0, variable-size blocks, when it has none). A sidecar text file beside the
+// image, named like it with ".drive" appended, can change what the drive
+// reports, one "key=value" a line:
+//   load=1110,1111        results of the next loads, one per load, before they succeed
+//   status=1111           results of the next status requests, likewise
+//   block_size=1024       the medium's block size (0: variable-size blocks)
+//   report_setmarks=1     the drive already reports setmarks (default 0)
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tape_device.h"
+
+namespace platform {
+
+// The private class-7 marker word that stands for a setmark.
+inline constexpr uint32_t kTapeImageSetmarkWord = 0x704B4D53;
+inline constexpr uint32_t kTapeImageEndOfMediumWord = 0xFFFFFFFF;
+inline constexpr uint32_t kTapeImageGapWord = 0xFFFFFFFE;
+
+class TapeImageDevice final : public TapeDevice {
+ public:
+  // Opens the image exclusively; returns the device, or null with error set.
+  static std::unique_ptr<TapeImageDevice> Open(const std::string& path, uint32_t& error);
+  ~TapeImageDevice() override;
+  TapeImageDevice(const TapeImageDevice&) = delete;
+  TapeImageDevice& operator=(const TapeImageDevice&) = delete;
+
+  uint32_t Prepare(TapePrepareOp op, bool immediate) override;
+  uint32_t GetStatus() override;
+  uint32_t GetMediaInfo(TapeMediaInfo& info) override;
+  uint32_t SetMediaBlockSize(uint32_t blockSize) override;
+  uint32_t GetDriveInfo(TapeDriveInfo& info) override;
+  uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
+  uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
+                       bool immediate) override;
+  uint32_t GetPosition(uint64_t& absoluteBlock) override;
+  uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
+
+  // Returns the sidecar path of an image.
+  static std::string SidecarPath(const std::string& imagePath);
+
+ private:
+  enum class RecordKind { Data, Filemark, Setmark, EndOfData, EndOfMedium, Bad };
+  struct Record {
+    RecordKind kind = RecordKind::Bad;
+    uint64_t start = 0;     // offset of the record's first word (after any gaps)
+    uint64_t next = 0;      // offset just past the record
+    uint32_t length = 0;    // data length of a data record
+    bool badData = false;   // a data record flagged with an error
+  };
+
+  TapeImageDevice(int fd, uint64_t size);
+  void ReadSidecar(const std::string& imagePath);
+  Record ParseAt(uint64_t offset);
+  bool ReadBytes(uint64_t offset, char* dest, size_t count);
+  void Advance(const Record& record);
+  uint32_t Space(RecordKind counted, uint64_t count);
+  uint32_t SeekAbsolute(uint64_t block);
+
+  int m_fd;
+  uint64_t m_fileSize;
+  uint64_t m_offset = 0;     // offset of the next record
+  uint64_t m_position = 0;   // absolute block address of the next record
+  std::vector<uint64_t> m_arrRecordOffsets{0};  // offset of every block address seen so far
+  uint32_t m_dwBlockSize = 0;
+  bool m_bReportSetmarks = false;
+  std::deque<uint32_t> m_loadResults;
+  std::deque<uint32_t> m_statusResults;
+  std::vector<char> m_cache;
+  uint64_t m_cacheStart = 0;
+  size_t m_cacheLength = 0;
+};
+
+}  // namespace platform
