@@ -24,18 +24,6 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-// Wipes a text when it goes out of scope.
-class WipeOnExit {
-  public:
-    explicit WipeOnExit(std::string& text) : m_text(text) {}
-    ~WipeOnExit() { WipeString(m_text); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-  private:
-    std::string& m_text;
-};
-
 }  // namespace
 
 std::string BuildParameterText(const config::CMapStringToString& parameters) {
@@ -83,7 +71,7 @@ bool CDbInstance::LogOnInternal(int startupFlag) {
             return false;
         }
         std::string typed = StoredPassword().Get();
-        WipeOnExit wipeTyped(typed);
+        ScopedWipe wipeTyped(typed);
         if (!user || !user->PromptPassword(m_pOwner, typed)) {
             if (user) user->BusyOff();
             return false;
@@ -99,7 +87,7 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
     const std::string user = m_strLogonUser;
     const std::string connect = m_strLogonConnect;
     std::string password = m_strLogonPassword;
-    WipeOnExit wipePassword(password);
+    ScopedWipe wipePassword(password);
 
     const std::string text = BuildParameterText(parameters);
     const int started = Library().startup(HostArea(), text.c_str(), 0, &kStartRoutines);

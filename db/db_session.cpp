@@ -62,10 +62,7 @@ int CDbSession::LogOn(std::string user, const std::string& passwordArg, std::str
     const bool aliased = &passwordArg == &m_strLogonPassword;
     if (aliased) passwordCopy = passwordArg;
     const std::string& password = aliased ? passwordCopy : passwordArg;
-    struct Wipe {
-        std::string& text;
-        ~Wipe() { WipeString(text); }
-    } wipeCopy{passwordCopy};
+    ScopedWipe wipeCopy(passwordCopy);
 
     if (m_bLoggedOn) {
         if (int rc = LogOff(); rc != 0) return rc;

@@ -13,4 +13,16 @@ void WipeString(std::string& text);
 // Replaces text by value, wiping the old content first.
 void ReplaceSecret(std::string& text, const std::string& value);
 
+// Wipes a text when it goes out of scope.
+class ScopedWipe {
+public:
+    explicit ScopedWipe(std::string& text) : m_text(text) {}
+    ~ScopedWipe() { WipeString(m_text); }
+    ScopedWipe(const ScopedWipe&) = delete;
+    ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+private:
+    std::string& m_text;
+};
+
 }  // namespace db
