@@ -14,43 +14,43 @@ namespace platform {
 namespace {
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a write really replaces: through a symbolic link to its target.
 std::string ResolveTarget(const std::string& target) {
-  struct stat st {};
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      std::string resolved(real);
-      free(real);
-      return resolved;
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(target.c_str(), nullptr)) {
+            std::string resolved(real);
+            free(real);
+            return resolved;
+        }
     }
-  }
-  return target;
+    return target;
 }
 
 std::string UniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  return std::to_string(getpid()) + "." + std::to_string(counter++) + "." +
-         std::to_string(rng() % 1000000007ULL);
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    return std::to_string(getpid()) + "." + std::to_string(counter++) + "." +
+           std::to_string(rng() % 1000000007ULL);
 }
 
 int SyncFolder(const std::string& folder) {
-  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return errno;
-  const int rc = fsync(dfd) == 0 ? 0 : errno;
-  close(dfd);
-  // Some file systems cannot sync a folder; the rename itself has happened.
-  return rc == EINVAL ? 0 : rc;
+    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return errno;
+    const int rc = fsync(dfd) == 0 ? 0 : errno;
+    close(dfd);
+    // Some file systems cannot sync a folder; the rename itself has happened.
+    return rc == EINVAL ? 0 : rc;
 }
 
 }  // namespace
@@ -61,83 +61,84 @@ AtomicFileWriter::AtomicFileWriter(std::string target, mode_t newFileMode)
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 int AtomicFileWriter::Open() {
-  if (m_fd >= 0) return EBUSY;
-  struct stat existing {};
-  const bool exists = stat(m_strTarget.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-  const std::string folder = FolderOf(m_strTarget);
-  // Room for the suffix within the longest file name a folder allows.
-  const std::string name = NameOf(m_strTarget).substr(0, 200);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".tmp." + UniqueSuffix();
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        exists ? 0600 : m_newFileMode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+    if (m_fd >= 0) return EBUSY;
+    struct stat existing {};
+    const bool exists = stat(m_strTarget.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+    const std::string folder = FolderOf(m_strTarget);
+    // Room for the suffix within the longest file name a folder allows.
+    const std::string name = NameOf(m_strTarget).substr(0, 200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".tmp." + UniqueSuffix();
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            exists ? 0600 : m_newFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        m_fd = fd;
+        m_strTemp = std::move(temp);
+        if (exists) {
+            if (existing.st_uid != geteuid() || existing.st_gid != getegid())
+                (void)!fchown(m_fd, existing.st_uid,
+                              existing.st_gid);  // best effort, as the owner allows
+            if (fchmod(m_fd, existing.st_mode & 07777) != 0) {
+                const int rc = errno;
+                Discard();
+                return rc;
+            }
+        }
+        return 0;
     }
-    m_fd = fd;
-    m_strTemp = std::move(temp);
-    if (exists) {
-      if (existing.st_uid != geteuid() || existing.st_gid != getegid())
-        (void)!fchown(m_fd, existing.st_uid, existing.st_gid);  // best effort, as the owner allows
-      if (fchmod(m_fd, existing.st_mode & 07777) != 0) {
-        const int rc = errno;
-        Discard();
-        return rc;
-      }
-    }
-    return 0;
-  }
-  return EEXIST;
+    return EEXIST;
 }
 
 int AtomicFileWriter::Write(std::span<const char> bytes) {
-  if (m_fd < 0) return EBADF;
-  while (!bytes.empty()) {
-    const ssize_t n = write(m_fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    if (m_fd < 0) return EBADF;
+    while (!bytes.empty()) {
+        const ssize_t n = write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
     }
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return 0;
+    return 0;
 }
 
 int AtomicFileWriter::Commit() {
-  if (m_fd < 0) return EBADF;
-  int rc = fsync(m_fd) == 0 ? 0 : errno;
-  if (close(m_fd) != 0 && rc == 0) rc = errno;
-  m_fd = -1;
-  if (rc == 0 && rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) rc = errno;
-  if (rc != 0) {
-    Discard();
-    return rc;
-  }
-  m_strTemp.clear();
-  // The target is replaced now; a folder that cannot be synced only leaves
-  // the rename's durability to the file system.
-  (void)SyncFolder(FolderOf(m_strTarget));
-  return 0;
+    if (m_fd < 0) return EBADF;
+    int rc = fsync(m_fd) == 0 ? 0 : errno;
+    if (close(m_fd) != 0 && rc == 0) rc = errno;
+    m_fd = -1;
+    if (rc == 0 && rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) rc = errno;
+    if (rc != 0) {
+        Discard();
+        return rc;
+    }
+    m_strTemp.clear();
+    // The target is replaced now; a folder that cannot be synced only leaves
+    // the rename's durability to the file system.
+    (void)SyncFolder(FolderOf(m_strTarget));
+    return 0;
 }
 
 void AtomicFileWriter::Discard() {
-  if (m_fd >= 0) {
-    close(m_fd);
-    m_fd = -1;
-  }
-  if (!m_strTemp.empty()) {
-    unlink(m_strTemp.c_str());
-    m_strTemp.clear();
-  }
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_strTemp.empty()) {
+        unlink(m_strTemp.c_str());
+        m_strTemp.clear();
+    }
 }
 
 int WriteFileAtomically(const std::string& path, std::span<const char> content) {
-  AtomicFileWriter writer(path);
-  if (int rc = writer.Open()) return rc;
-  if (int rc = writer.Write(content)) return rc;
-  return writer.Commit();
+    AtomicFileWriter writer(path);
+    if (int rc = writer.Open()) return rc;
+    if (int rc = writer.Write(content)) return rc;
+    return writer.Commit();
 }
 
 }  // namespace platform

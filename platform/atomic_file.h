@@ -14,31 +14,31 @@ namespace platform {
 // A target that is a symbolic link keeps the link; the file it points to is
 // replaced. The temporary file is removed unless Commit succeeded.
 class AtomicFileWriter {
- public:
-  // newFileMode: permissions of a target that does not exist yet (the umask
-  // applies); an existing target keeps its permissions and owner.
-  explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0666);
-  ~AtomicFileWriter();
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  public:
+    // newFileMode: permissions of a target that does not exist yet (the umask
+    // applies); an existing target keeps its permissions and owner.
+    explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0666);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Returns 0 when the temporary file was created, or an errno value.
-  int Open();
-  // Returns the temporary file's descriptor (-1 before Open).
-  int Fd() const { return m_fd; }
-  // Returns 0 when all bytes were written to the temporary file, or an errno value.
-  int Write(std::span<const char> bytes);
-  // Returns 0 when the temporary file was flushed and renamed over the
-  // target, or an errno value (the target is then as it was).
-  int Commit();
+    // Returns 0 when the temporary file was created, or an errno value.
+    int Open();
+    // Returns the temporary file's descriptor (-1 before Open).
+    int Fd() const { return m_fd; }
+    // Returns 0 when all bytes were written to the temporary file, or an errno value.
+    int Write(std::span<const char> bytes);
+    // Returns 0 when the temporary file was flushed and renamed over the
+    // target, or an errno value (the target is then as it was).
+    int Commit();
 
- private:
-  void Discard();
+  private:
+    void Discard();
 
-  std::string m_strTarget;
-  std::string m_strTemp;
-  mode_t m_newFileMode;
-  int m_fd = -1;
+    std::string m_strTarget;
+    std::string m_strTemp;
+    mode_t m_newFileMode;
+    int m_fd = -1;
 };
 
 // Returns 0 when the file now holds exactly content, or an errno value (the

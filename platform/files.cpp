@@ -18,109 +18,110 @@ std::mutex g_mutex;
 std::optional<uint64_t> g_copyFault;
 
 std::optional<uint64_t> CopyFault() {
-  std::lock_guard lock(g_mutex);
-  return g_copyFault;
+    std::lock_guard lock(g_mutex);
+    return g_copyFault;
 }
 
 constexpr size_t kChunk = 1 << 20;
 
 // Owns a descriptor for the length of a scope.
 class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : m_fd(fd) {}
-  ~ScopedFd() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int Get() const { return m_fd; }
+  public:
+    explicit ScopedFd(int fd) : m_fd(fd) {}
+    ~ScopedFd() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int Get() const { return m_fd; }
 
- private:
-  int m_fd;
+  private:
+    int m_fd;
 };
 
 // Streams the rest of in to out, in the kernel where the file systems allow
 // it, else through a buffer. Returns 0 or an errno value.
 int CopyStream(int in, int out) {
-  const auto fault = CopyFault();
-  uint64_t copied = 0;
-  bool inKernel = true;
-  std::vector<char> buffer;
-  for (;;) {
-    size_t want = kChunk;
-    if (fault) {
-      if (copied >= *fault) return ENOSPC;
-      want = static_cast<size_t>(std::min<uint64_t>(want, *fault - copied));
-    }
-    ssize_t n = -1;
-    if (inKernel) {
-      n = copy_file_range(in, nullptr, out, nullptr, want, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                    errno == EPERM || errno == EBADF)) {
-        if (copied != 0) return errno;  // positions are no longer known to agree
-        inKernel = false;
-        continue;
-      }
-    } else {
-      if (buffer.empty()) buffer.resize(kChunk);
-      n = read(in, buffer.data(), want);
-      if (n > 0) {
-        for (ssize_t done = 0; done < n;) {
-          const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
-          if (w < 0) {
+    const auto fault = CopyFault();
+    uint64_t copied = 0;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        size_t want = kChunk;
+        if (fault) {
+            if (copied >= *fault) return ENOSPC;
+            want = static_cast<size_t>(std::min<uint64_t>(want, *fault - copied));
+        }
+        ssize_t n = -1;
+        if (inKernel) {
+            n = copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EPERM || errno == EBADF)) {
+                if (copied != 0) return errno;  // positions are no longer known to agree
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kChunk);
+            n = read(in, buffer.data(), want);
+            if (n > 0) {
+                for (ssize_t done = 0; done < n;) {
+                    const ssize_t w =
+                        write(out, buffer.data() + done, static_cast<size_t>(n - done));
+                    if (w < 0) {
+                        if (errno == EINTR) continue;
+                        return errno;
+                    }
+                    done += w;
+                }
+            }
+        }
+        if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
-          }
-          done += w;
         }
-      }
+        if (n == 0) return 0;
+        copied += static_cast<uint64_t>(n);
     }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return 0;
-    copied += static_cast<uint64_t>(n);
-  }
 }
 
 }  // namespace
 
 bool FileExists(const std::string& path) {
-  // Non-blocking, so that a pipe or a device cannot hold the test up.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  close(fd);
-  return ok;
+    // Non-blocking, so that a pipe or a device cannot hold the test up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return ok;
 }
 
 std::optional<uint64_t> FileLength(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 int CopyFileReplace(const std::string& from, const std::string& to) {
-  // Opened without waiting, so that a pipe named as the source cannot hold
-  // the copy up; only plain files are copied.
-  ScopedFd in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (in.Get() < 0) return errno;
-  struct stat st {};
-  if (fstat(in.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
-  if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
-  AtomicFileWriter writer(to, st.st_mode & 0777);
-  if (int rc = writer.Open()) return rc;
-  if (int rc = CopyStream(in.Get(), writer.Fd())) return rc;
-  return writer.Commit();
+    // Opened without waiting, so that a pipe named as the source cannot hold
+    // the copy up; only plain files are copied.
+    ScopedFd in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.Get() < 0) return errno;
+    struct stat st {};
+    if (fstat(in.Get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+    AtomicFileWriter writer(to, st.st_mode & 0777);
+    if (int rc = writer.Open()) return rc;
+    if (int rc = CopyStream(in.Get(), writer.Fd())) return rc;
+    return writer.Commit();
 }
 
 void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes) {
-  std::lock_guard lock(g_mutex);
-  g_copyFault = failAfterBytes;
+    std::lock_guard lock(g_mutex);
+    g_copyFault = failAfterBytes;
 }
 
 }  // namespace platform

@@ -17,40 +17,40 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // The first locale variable that is set and not empty, as the C library
 // chooses the message locale.
 std::string_view MessageLocale() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return {};
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
 }
 
 // The code names a file the program loads, so only letters may reach it:
 // anything else in a locale variable reads as no language.
 std::string CodeFromLocale(std::string_view locale) {
-  const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
-  if (language.empty() || language == "C" || language == "POSIX") return std::string(kEnglish);
-  std::string code;
-  for (char c : language) {
-    if (!IsAsciiLetter(c)) return std::string(kEnglish);
-    code.push_back(c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  if (code == "EN") return std::string(kEnglish);
-  return code;
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    if (language.empty() || language == "C" || language == "POSIX") return std::string(kEnglish);
+    std::string code;
+    for (char c : language) {
+        if (!IsAsciiLetter(c)) return std::string(kEnglish);
+        code.push_back(c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    if (code == "EN") return std::string(kEnglish);
+    return code;
 }
 
 }  // namespace
 
 std::string LanguageCode() {
-  {
-    std::lock_guard lock(g_mutex);
-    if (g_override) return *g_override;
-  }
-  return CodeFromLocale(MessageLocale());
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_override) return *g_override;
+    }
+    return CodeFromLocale(MessageLocale());
 }
 
 void SetLanguageCodeForTesting(std::optional<std::string> code) {
-  std::lock_guard lock(g_mutex);
-  g_override = std::move(code);
+    std::lock_guard lock(g_mutex);
+    g_override = std::move(code);
 }
 
 }  // namespace platform

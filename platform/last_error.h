@@ -5,9 +5,9 @@
 namespace platform {
 
 // Error numbers of these services, errno-style.
-inline constexpr uint32_t kErrorFileNotFound = 2;   // ENOENT
-inline constexpr uint32_t kErrorBadFormat = 8;      // ENOEXEC: not a loadable library
-inline constexpr uint32_t kErrorInvalidHandle = 22; // EINVAL
+inline constexpr uint32_t kErrorFileNotFound = 2;    // ENOENT
+inline constexpr uint32_t kErrorBadFormat = 8;       // ENOEXEC: not a loadable library
+inline constexpr uint32_t kErrorInvalidHandle = 22;  // EINVAL
 
 // Returns the error number of the last failed library or file service call
 // of this thread (0 when none failed yet).

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -20,113 +20,113 @@ std::mutex g_mutex;
 std::optional<std::string> g_folderOverride;
 
 std::string SearchFolder() {
-  {
-    std::lock_guard lock(g_mutex);
-    if (g_folderOverride) return *g_folderOverride;
-  }
-  return ProgramFolder();
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_folderOverride) return *g_folderOverride;
+    }
+    return ProgramFolder();
 }
 
 bool IsPlainFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The folder's plain file whose name equals name without regard to case (the
 // first in name order when there are several), as a search on a platform with
 // case-blind file names finds it.
 std::optional<std::string> FindNoCase(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  const std::string wanted = CaseFold(name);
-  std::vector<std::string> matches;
-  while (const dirent* e = readdir(dir))
-    if (CaseFold(e->d_name) == wanted) matches.emplace_back(e->d_name);
-  closedir(dir);
-  std::sort(matches.begin(), matches.end());
-  for (const auto& m : matches)
-    if (IsPlainFile(folder + "/" + m)) return folder + "/" + m;
-  return std::nullopt;
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    const std::string wanted = CaseFold(name);
+    std::vector<std::string> matches;
+    while (const dirent* e = readdir(dir))
+        if (CaseFold(e->d_name) == wanted) matches.emplace_back(e->d_name);
+    closedir(dir);
+    std::sort(matches.begin(), matches.end());
+    for (const auto& m : matches)
+        if (IsPlainFile(folder + "/" + m)) return folder + "/" + m;
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::string ProgramFolder() {
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  std::string path(buf.data(), static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string() : path.substr(0, slash);
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+    std::string path(buf.data(), static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string() : path.substr(0, slash);
 }
 
 void SetProgramFolderForTesting(std::optional<std::string> folder) {
-  std::lock_guard lock(g_mutex);
-  g_folderOverride = std::move(folder);
+    std::lock_guard lock(g_mutex);
+    g_folderOverride = std::move(folder);
 }
 
 std::optional<std::string> FindLibrary(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) {
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        SetLastError(kErrorFileNotFound);
+        return std::nullopt;
+    }
+    if (name.find('/') != std::string::npos) {
+        struct stat st {};
+        if (stat(name.c_str(), &st) != 0) {
+            SetLastError(static_cast<uint32_t>(errno));
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            SetLastError(kErrorFileNotFound);
+            return std::nullopt;
+        }
+        return name;
+    }
+    // A bare name is looked for beside the program only: the current folder is
+    // not searched, so a library planted where the program is started from is
+    // never loaded. Names match without regard to case, so that "rstrsUS.so"
+    // finds rstrsus.so.
+    const std::string folder = SearchFolder();
+    const std::string path = folder + "/" + name;
+    if (IsPlainFile(path)) return path;
+    if (auto found = FindNoCase(folder, name)) return found;
     SetLastError(kErrorFileNotFound);
     return std::nullopt;
-  }
-  if (name.find('/') != std::string::npos) {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0) {
-      SetLastError(static_cast<uint32_t>(errno));
-      return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      SetLastError(kErrorFileNotFound);
-      return std::nullopt;
-    }
-    return name;
-  }
-  // A bare name is looked for beside the program only: the current folder is
-  // not searched, so a library planted where the program is started from is
-  // never loaded. Names match without regard to case, so that "rstrsUS.so"
-  // finds rstrsus.so.
-  const std::string folder = SearchFolder();
-  const std::string path = folder + "/" + name;
-  if (IsPlainFile(path)) return path;
-  if (auto found = FindNoCase(folder, name)) return found;
-  SetLastError(kErrorFileNotFound);
-  return std::nullopt;
 }
 
 bool LibraryExists(const std::string& name) { return FindLibrary(name).has_value(); }
 
 LibraryHandle LoadLibrary(const std::string& name) {
-  const auto path = FindLibrary(name);
-  if (!path) return nullptr;
-  // dlopen says only "failed"; an open first tells an unreadable file from
-  // one that is not a library.
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(static_cast<uint32_t>(errno));
-    return nullptr;
-  }
-  close(fd);
-  void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    dlerror();
-    SetLastError(kErrorBadFormat);
-  }
-  return handle;
+    const auto path = FindLibrary(name);
+    if (!path) return nullptr;
+    // dlopen says only "failed"; an open first tells an unreadable file from
+    // one that is not a library.
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(static_cast<uint32_t>(errno));
+        return nullptr;
+    }
+    close(fd);
+    void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        dlerror();
+        SetLastError(kErrorBadFormat);
+    }
+    return handle;
 }
 
 bool FreeLibrary(LibraryHandle h) {
-  if (h == nullptr || dlclose(h) != 0) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  return true;
+    if (h == nullptr || dlclose(h) != 0) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    return true;
 }
 
 void* LibrarySymbol(LibraryHandle h, const char* name) {
-  if (h == nullptr || name == nullptr) return nullptr;
-  return dlsym(h, name);
+    if (h == nullptr || name == nullptr) return nullptr;
+    return dlsym(h, name);
 }
 
 }  // namespace platform

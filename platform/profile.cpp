@@ -18,83 +18,88 @@ std::mutex g_writeMutex;
 using Edit = std::function<std::string(const ProfileDocument&)>;
 
 bool EditFile(const std::string& file, const Edit& edit) {
-  std::lock_guard lock(g_writeMutex);
-  std::string text;
-  const FileReadStatus status = ReadWholeFile(file, text);
-  // A file that exists but cannot be read is left alone rather than replaced
-  // by a file holding only the new line.
-  if (status == FileReadStatus::kError) return false;
-  const ProfileDocument doc = ProfileDocument::Parse(std::move(text));
-  const std::string updated = edit(doc);
-  if (status == FileReadStatus::kOk && updated == doc.Text()) return true;
-  const int rc = WriteFileAtomically(file, updated);
-  ProfileCache::Instance().Forget(file);
-  return rc == 0;
+    std::lock_guard lock(g_writeMutex);
+    std::string text;
+    const FileReadStatus status = ReadWholeFile(file, text);
+    // A file that exists but cannot be read is left alone rather than replaced
+    // by a file holding only the new line.
+    if (status == FileReadStatus::kError) return false;
+    const ProfileDocument doc = ProfileDocument::Parse(std::move(text));
+    const std::string updated = edit(doc);
+    if (status == FileReadStatus::kOk && updated == doc.Text()) return true;
+    const int rc = WriteFileAtomically(file, updated);
+    ProfileCache::Instance().Forget(file);
+    return rc == 0;
 }
 
 }  // namespace
 
-size_t GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                        std::span<char> buffer, const std::string& file) {
-  if (buffer.empty()) return 0;
-  const auto doc = ProfileCache::Instance().Load(file);
-  const std::optional<std::string_view> value = doc ? doc->Value(section, key) : std::nullopt;
-  const std::string_view text = value.value_or(defaultValue);
-  const size_t n = std::min(text.size(), buffer.size() - 1);
-  std::memcpy(buffer.data(), text.data(), n);
-  buffer[n] = '\0';
-  return n;
+size_t GetProfileString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue, std::span<char> buffer,
+                        const std::string& file) {
+    if (buffer.empty()) return 0;
+    const auto doc = ProfileCache::Instance().Load(file);
+    const std::optional<std::string_view> value = doc ? doc->Value(section, key) : std::nullopt;
+    const std::string_view text = value.value_or(defaultValue);
+    const size_t n = std::min(text.size(), buffer.size() - 1);
+    std::memcpy(buffer.data(), text.data(), n);
+    buffer[n] = '\0';
+    return n;
 }
 
-size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer, const std::string& file) {
-  if (buffer.empty()) return 0;
-  const auto doc = ProfileCache::Instance().Load(file);
-  const std::vector<std::string_view> names = doc ? doc->KeyNames(section) : std::vector<std::string_view>{};
-  const size_t room = buffer.size() - 1;  // the final terminator's place is kept free
-  size_t pos = 0;
-  for (std::string_view name : names) {
-    if (pos + name.size() + 1 <= room) {
-      std::memcpy(buffer.data() + pos, name.data(), name.size());
-      pos += name.size();
-      buffer[pos++] = '\0';
-      continue;
+size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer,
+                          const std::string& file) {
+    if (buffer.empty()) return 0;
+    const auto doc = ProfileCache::Instance().Load(file);
+    const std::vector<std::string_view> names =
+        doc ? doc->KeyNames(section) : std::vector<std::string_view>{};
+    const size_t room = buffer.size() - 1;  // the final terminator's place is kept free
+    size_t pos = 0;
+    for (std::string_view name : names) {
+        if (pos + name.size() + 1 <= room) {
+            std::memcpy(buffer.data() + pos, name.data(), name.size());
+            pos += name.size();
+            buffer[pos++] = '\0';
+            continue;
+        }
+        if (room - pos >= 2) {  // the last name that starts to fit is cut
+            const size_t cut = room - pos - 1;
+            std::memcpy(buffer.data() + pos, name.data(), cut);
+            pos += cut;
+            buffer[pos++] = '\0';
+        }
+        break;
     }
-    if (room - pos >= 2) {  // the last name that starts to fit is cut
-      const size_t cut = room - pos - 1;
-      std::memcpy(buffer.data() + pos, name.data(), cut);
-      pos += cut;
-      buffer[pos++] = '\0';
-    }
-    break;
-  }
-  buffer[pos] = '\0';
-  if (pos == 0 && buffer.size() >= 2) buffer[1] = '\0';
-  return pos;
+    buffer[pos] = '\0';
+    if (pos == 0 && buffer.size() >= 2) buffer[1] = '\0';
+    return pos;
 }
 
 std::vector<std::string> SplitKeyNames(std::span<const char> buffer, size_t length) {
-  std::vector<std::string> names;
-  const std::string_view list(buffer.data(), std::min(length, buffer.size()));
-  for (size_t pos = 0; pos < list.size();) {
-    const size_t zero = std::min(list.find('\0', pos), list.size());
-    if (zero == pos) break;  // the empty name that ends the list
-    names.emplace_back(list.substr(pos, zero - pos));
-    pos = zero + 1;
-  }
-  return names;
+    std::vector<std::string> names;
+    const std::string_view list(buffer.data(), std::min(length, buffer.size()));
+    for (size_t pos = 0; pos < list.size();) {
+        const size_t zero = std::min(list.find('\0', pos), list.size());
+        if (zero == pos) break;  // the empty name that ends the list
+        names.emplace_back(list.substr(pos, zero - pos));
+        pos = zero + 1;
+    }
+    return names;
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& file) {
-  if (!ProfileDocument::IsValidSectionName(section) || !ProfileDocument::IsValidKeyName(key) ||
-      !ProfileDocument::IsValidValue(value))
-    return false;
-  return EditFile(file, [&](const ProfileDocument& doc) { return doc.WithValue(section, key, value); });
+    if (!ProfileDocument::IsValidSectionName(section) || !ProfileDocument::IsValidKeyName(key) ||
+        !ProfileDocument::IsValidValue(value))
+        return false;
+    return EditFile(file,
+                    [&](const ProfileDocument& doc) { return doc.WithValue(section, key, value); });
 }
 
 bool ClearProfileSection(std::string_view section, const std::string& file) {
-  if (!ProfileDocument::IsValidSectionName(section)) return false;
-  return EditFile(file, [&](const ProfileDocument& doc) { return doc.WithSectionCleared(section); });
+    if (!ProfileDocument::IsValidSectionName(section)) return false;
+    return EditFile(file,
+                    [&](const ProfileDocument& doc) { return doc.WithSectionCleared(section); });
 }
 
 void SetProfileCacheEnabled(bool enabled) { ProfileCache::Instance().SetEnabled(enabled); }

@@ -18,14 +18,16 @@ namespace platform {
 // Copies the key's value, or defaultValue when the file, section or key is
 // missing, into buffer cut to buffer.size()-1 chars and zero-terminated;
 // returns the number of chars copied (0 for an empty buffer).
-size_t GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                        std::span<char> buffer, const std::string& file);
+size_t GetProfileString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue, std::span<char> buffer,
+                        const std::string& file);
 
 // Writes the section's key names in file order into buffer as
 // name\0name\0...\0\0; names that do not fit are dropped and the last may be
 // cut (still double-terminated). Returns the chars copied, excluding the
 // final terminator; 0 for a missing file or section.
-size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer, const std::string& file);
+size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer,
+                          const std::string& file);
 
 // Returns the names of a key-name list as GetProfileKeyNames writes it.
 std::vector<std::string> SplitKeyNames(std::span<const char> buffer, size_t length);

@@ -28,39 +28,39 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
 // its times, an entry read within kRacyWindow of the file's last change is
 // not trusted and the file is read again.
 class ProfileCache {
- public:
-  // Returns the parsed file, or null when it is missing or unreadable.
-  std::shared_ptr<const ProfileDocument> Load(const std::string& path);
-  // Drops what is known of the file at path.
-  void Forget(const std::string& path);
-  // Switches the reuse of parsed files on or off (off: every read parses).
-  void SetEnabled(bool enabled);
+  public:
+    // Returns the parsed file, or null when it is missing or unreadable.
+    std::shared_ptr<const ProfileDocument> Load(const std::string& path);
+    // Drops what is known of the file at path.
+    void Forget(const std::string& path);
+    // Switches the reuse of parsed files on or off (off: every read parses).
+    void SetEnabled(bool enabled);
 
-  // Returns the program-wide cache.
-  static ProfileCache& Instance();
+    // Returns the program-wide cache.
+    static ProfileCache& Instance();
 
- private:
-  struct FileKey {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime;
-    timespec ctime;
-    bool operator==(const FileKey& o) const;
-  };
-  struct Entry {
-    FileKey key;
-    bool trusted;
-    std::shared_ptr<const ProfileDocument> doc;
-  };
-  static FileKey KeyOf(const struct stat& st);
+  private:
+    struct FileKey {
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        timespec mtime;
+        timespec ctime;
+        bool operator==(const FileKey& o) const;
+    };
+    struct Entry {
+        FileKey key;
+        bool trusted;
+        std::shared_ptr<const ProfileDocument> doc;
+    };
+    static FileKey KeyOf(const struct stat& st);
 
-  static constexpr size_t kMaxEntries = 32;
-  static constexpr int64_t kRacyWindowNs = 2'000'000'000;  // coarsest common time stamps: 2 s
+    static constexpr size_t kMaxEntries = 32;
+    static constexpr int64_t kRacyWindowNs = 2'000'000'000;  // coarsest common time stamps: 2 s
 
-  std::mutex m_mutex;
-  bool m_bEnabled = true;
-  std::unordered_map<std::string, Entry> m_mapEntries;
+    std::mutex m_mutex;
+    bool m_bEnabled = true;
+    std::unordered_map<std::string, Entry> m_mapEntries;
 };
 
 }  // namespace platform

@@ -15,14 +15,14 @@ namespace platform {
 
 // Result codes of the tape operations (0 is success).
 inline constexpr uint32_t kTapeOk = 0;
-inline constexpr uint32_t kTapeFileNotFound = 2;         // no such device or image
+inline constexpr uint32_t kTapeFileNotFound = 2;  // no such device or image
 inline constexpr uint32_t kTapeAccessDenied = 5;
-inline constexpr uint32_t kTapeInvalidData = 13;         // a block outside the tape layout
-inline constexpr uint32_t kTapeDataError = 23;           // unreadable or truncated medium
-inline constexpr uint32_t kTapeSharingViolation = 32;    // the drive is held by someone else
+inline constexpr uint32_t kTapeInvalidData = 13;       // a block outside the tape layout
+inline constexpr uint32_t kTapeDataError = 23;         // unreadable or truncated medium
+inline constexpr uint32_t kTapeSharingViolation = 32;  // the drive is held by someone else
 inline constexpr uint32_t kTapeNotSupported = 50;
 inline constexpr uint32_t kTapeInvalidParameter = 87;
-inline constexpr uint32_t kTapeMoreData = 234;           // the block is larger than the buffer
+inline constexpr uint32_t kTapeMoreData = 234;  // the block is larger than the buffer
 inline constexpr uint32_t kTapeEndOfMedia = 1100;
 inline constexpr uint32_t kTapeFilemarkDetected = 1101;
 inline constexpr uint32_t kTapeBeginningOfMedia = 1102;
@@ -30,8 +30,8 @@ inline constexpr uint32_t kTapeSetmarkDetected = 1103;
 inline constexpr uint32_t kTapeNoDataDetected = 1104;
 inline constexpr uint32_t kTapeInvalidBlockLength = 1106;
 inline constexpr uint32_t kTapeIoDevice = 1117;
-inline constexpr uint32_t kTapeMediaChanged = 1110;      // transient
-inline constexpr uint32_t kTapeBusReset = 1111;          // transient
+inline constexpr uint32_t kTapeMediaChanged = 1110;  // transient
+inline constexpr uint32_t kTapeBusReset = 1111;      // transient
 inline constexpr uint32_t kTapeNoMediaInDrive = 1112;
 
 // Low feature flags of a drive.
@@ -60,42 +60,42 @@ inline constexpr uint32_t TAPE_DRIVE_SPACE_IMMEDIATE = 0x00800000;
 enum class TapePrepareOp { Load, Unload };
 
 enum class TapePositionMethod {
-  Rewind,          // to the beginning of the medium
-  AbsoluteBlock,   // to absolute block `offset` (data blocks and marks counted)
-  SpaceFilemarks,  // forward over `offset` filemarks
-  SpaceSetmarks,   // forward over `offset` setmarks
+    Rewind,          // to the beginning of the medium
+    AbsoluteBlock,   // to absolute block `offset` (data blocks and marks counted)
+    SpaceFilemarks,  // forward over `offset` filemarks
+    SpaceSetmarks,   // forward over `offset` setmarks
 };
 
 // What the medium in the drive reports.
 struct TapeMediaInfo {
-  uint64_t capacity = 0;    // bytes
-  uint64_t remaining = 0;   // bytes from the current position to the end
-  uint32_t blockSize = 0;   // 0: variable-size blocks
-  uint32_t partitionCount = 1;
-  bool writeProtected = false;
+    uint64_t capacity = 0;   // bytes
+    uint64_t remaining = 0;  // bytes from the current position to the end
+    uint32_t blockSize = 0;  // 0: variable-size blocks
+    uint32_t partitionCount = 1;
+    bool writeProtected = false;
 };
 
 // What the drive reports about itself.
 struct TapeDriveInfo {
-  bool ecc = false;
-  bool compression = false;
-  bool dataPadding = false;
-  bool reportSetmarks = false;
-  uint32_t defaultBlockSize = 512;
-  uint32_t maximumBlockSize = 0;
-  uint32_t minimumBlockSize = 0;
-  uint32_t featuresLow = 0;
-  uint32_t featuresHigh = 0;
-  uint32_t eotWarningZoneSize = 0;
+    bool ecc = false;
+    bool compression = false;
+    bool dataPadding = false;
+    bool reportSetmarks = false;
+    uint32_t defaultBlockSize = 512;
+    uint32_t maximumBlockSize = 0;
+    uint32_t minimumBlockSize = 0;
+    uint32_t featuresLow = 0;
+    uint32_t featuresHigh = 0;
+    uint32_t eotWarningZoneSize = 0;
 };
 
 // The drive settings that can be changed.
 struct TapeDriveSettings {
-  bool ecc = false;
-  bool compression = false;
-  bool dataPadding = false;
-  bool reportSetmarks = false;
-  uint32_t eotWarningZoneSize = 0;
+    bool ecc = false;
+    bool compression = false;
+    bool dataPadding = false;
+    bool reportSetmarks = false;
+    uint32_t eotWarningZoneSize = 0;
 };
 
 // One open tape drive, held exclusively until destroyed. Every operation
@@ -104,30 +104,30 @@ struct TapeDriveSettings {
 // asks the drive to return before the motion ends; the devices here always
 // finish first, which is what a caller waiting for the result sees anyway.
 class TapeDevice {
- public:
-  virtual ~TapeDevice() = default;
+  public:
+    virtual ~TapeDevice() = default;
 
-  // Loads (and rewinds) or unloads the tape; returns the result code.
-  virtual uint32_t Prepare(TapePrepareOp op, bool immediate) = 0;
-  // Returns the drive's readiness: 0, or why it is not ready.
-  virtual uint32_t GetStatus() = 0;
-  // Fills info with the medium's parameters; returns the result code.
-  virtual uint32_t GetMediaInfo(TapeMediaInfo& info) = 0;
-  // Sets the medium's fixed block size (0: variable); returns the result code.
-  virtual uint32_t SetMediaBlockSize(uint32_t blockSize) = 0;
-  // Fills info with the drive's parameters and features; returns the result code.
-  virtual uint32_t GetDriveInfo(TapeDriveInfo& info) = 0;
-  // Changes the drive's settings; returns the result code.
-  virtual uint32_t SetDriveInfo(const TapeDriveSettings& settings) = 0;
-  // Moves the tape; returns the result code (a mark met while spacing is
-  // reported, an end of data as kTapeNoDataDetected).
-  virtual uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
-                               bool immediate) = 0;
-  // Stores the absolute block address of the current position; returns the result code.
-  virtual uint32_t GetPosition(uint64_t& absoluteBlock) = 0;
-  // Reads the next block into buffer and stores its length in bytesRead;
-  // returns the result code.
-  virtual uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) = 0;
+    // Loads (and rewinds) or unloads the tape; returns the result code.
+    virtual uint32_t Prepare(TapePrepareOp op, bool immediate) = 0;
+    // Returns the drive's readiness: 0, or why it is not ready.
+    virtual uint32_t GetStatus() = 0;
+    // Fills info with the medium's parameters; returns the result code.
+    virtual uint32_t GetMediaInfo(TapeMediaInfo& info) = 0;
+    // Sets the medium's fixed block size (0: variable); returns the result code.
+    virtual uint32_t SetMediaBlockSize(uint32_t blockSize) = 0;
+    // Fills info with the drive's parameters and features; returns the result code.
+    virtual uint32_t GetDriveInfo(TapeDriveInfo& info) = 0;
+    // Changes the drive's settings; returns the result code.
+    virtual uint32_t SetDriveInfo(const TapeDriveSettings& settings) = 0;
+    // Moves the tape; returns the result code (a mark met while spacing is
+    // reported, an end of data as kTapeNoDataDetected).
+    virtual uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
+                                 bool immediate) = 0;
+    // Stores the absolute block address of the current position; returns the result code.
+    virtual uint32_t GetPosition(uint64_t& absoluteBlock) = 0;
+    // Reads the next block into buffer and stores its length in bytesRead;
+    // returns the result code.
+    virtual uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) = 0;
 };
 
 // Returns what a device name "\\.\TAPE" + N (any case, N decimal) stands for:

@@ -34,57 +34,57 @@ inline constexpr uint32_t kTapeImageEndOfMediumWord = 0xFFFFFFFF;
 inline constexpr uint32_t kTapeImageGapWord = 0xFFFFFFFE;
 
 class TapeImageDevice final : public TapeDevice {
- public:
-  // Opens the image exclusively; returns the device, or null with error set.
-  static std::unique_ptr<TapeImageDevice> Open(const std::string& path, uint32_t& error);
-  ~TapeImageDevice() override;
-  TapeImageDevice(const TapeImageDevice&) = delete;
-  TapeImageDevice& operator=(const TapeImageDevice&) = delete;
+  public:
+    // Opens the image exclusively; returns the device, or null with error set.
+    static std::unique_ptr<TapeImageDevice> Open(const std::string& path, uint32_t& error);
+    ~TapeImageDevice() override;
+    TapeImageDevice(const TapeImageDevice&) = delete;
+    TapeImageDevice& operator=(const TapeImageDevice&) = delete;
 
-  uint32_t Prepare(TapePrepareOp op, bool immediate) override;
-  uint32_t GetStatus() override;
-  uint32_t GetMediaInfo(TapeMediaInfo& info) override;
-  uint32_t SetMediaBlockSize(uint32_t blockSize) override;
-  uint32_t GetDriveInfo(TapeDriveInfo& info) override;
-  uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
-  uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
-                       bool immediate) override;
-  uint32_t GetPosition(uint64_t& absoluteBlock) override;
-  uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
+    uint32_t Prepare(TapePrepareOp op, bool immediate) override;
+    uint32_t GetStatus() override;
+    uint32_t GetMediaInfo(TapeMediaInfo& info) override;
+    uint32_t SetMediaBlockSize(uint32_t blockSize) override;
+    uint32_t GetDriveInfo(TapeDriveInfo& info) override;
+    uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
+    uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
+                         bool immediate) override;
+    uint32_t GetPosition(uint64_t& absoluteBlock) override;
+    uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
 
-  // Returns the sidecar path of an image.
-  static std::string SidecarPath(const std::string& imagePath);
+    // Returns the sidecar path of an image.
+    static std::string SidecarPath(const std::string& imagePath);
 
- private:
-  enum class RecordKind { Data, Filemark, Setmark, EndOfData, EndOfMedium, Bad };
-  struct Record {
-    RecordKind kind = RecordKind::Bad;
-    uint64_t start = 0;     // offset of the record's first word (after any gaps)
-    uint64_t next = 0;      // offset just past the record
-    uint32_t length = 0;    // data length of a data record
-    bool badData = false;   // a data record flagged with an error
-  };
+  private:
+    enum class RecordKind { Data, Filemark, Setmark, EndOfData, EndOfMedium, Bad };
+    struct Record {
+        RecordKind kind = RecordKind::Bad;
+        uint64_t start = 0;    // offset of the record's first word (after any gaps)
+        uint64_t next = 0;     // offset just past the record
+        uint32_t length = 0;   // data length of a data record
+        bool badData = false;  // a data record flagged with an error
+    };
 
-  TapeImageDevice(int fd, uint64_t size);
-  void ReadSidecar(const std::string& imagePath);
-  Record ParseAt(uint64_t offset);
-  bool ReadBytes(uint64_t offset, char* dest, size_t count);
-  void Advance(const Record& record);
-  uint32_t Space(RecordKind counted, uint64_t count);
-  uint32_t SeekAbsolute(uint64_t block);
+    TapeImageDevice(int fd, uint64_t size);
+    void ReadSidecar(const std::string& imagePath);
+    Record ParseAt(uint64_t offset);
+    bool ReadBytes(uint64_t offset, char* dest, size_t count);
+    void Advance(const Record& record);
+    uint32_t Space(RecordKind counted, uint64_t count);
+    uint32_t SeekAbsolute(uint64_t block);
 
-  int m_fd;
-  uint64_t m_fileSize;
-  uint64_t m_offset = 0;     // offset of the next record
-  uint64_t m_position = 0;   // absolute block address of the next record
-  std::vector<uint64_t> m_arrRecordOffsets{0};  // offset of every block address seen so far
-  uint32_t m_dwBlockSize = 0;
-  bool m_bReportSetmarks = false;
-  std::deque<uint32_t> m_loadResults;
-  std::deque<uint32_t> m_statusResults;
-  std::vector<char> m_cache;
-  uint64_t m_cacheStart = 0;
-  size_t m_cacheLength = 0;
+    int m_fd;
+    uint64_t m_fileSize;
+    uint64_t m_offset = 0;                        // offset of the next record
+    uint64_t m_position = 0;                      // absolute block address of the next record
+    std::vector<uint64_t> m_arrRecordOffsets{0};  // offset of every block address seen so far
+    uint32_t m_dwBlockSize = 0;
+    bool m_bReportSetmarks = false;
+    std::deque<uint32_t> m_loadResults;
+    std::deque<uint32_t> m_statusResults;
+    std::vector<char> m_cache;
+    uint64_t m_cacheStart = 0;
+    size_t m_cacheLength = 0;
 };
 
 }  // namespace platform

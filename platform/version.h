@@ -8,10 +8,10 @@ namespace platform {
 // The platform's version record. platformId 0 = Win32s, 1 = 9x family,
 // 2 = NT family.
 struct VersionInfo {
-  uint32_t major;
-  uint32_t minor;
-  uint32_t build;
-  uint32_t platformId;
+    uint32_t major;
+    uint32_t minor;
+    uint32_t build;
+    uint32_t platformId;
 };
 
 inline constexpr uint32_t kPlatformWin32s = 0;

@@ -14,99 +14,99 @@ using platform_test::TempDir;
 const std::string kModule = ZR_TEST_MODULE_NAME;  // built beside this test program
 
 class LibraryTest : public testing::Test {
- protected:
-  void TearDown() override { platform::SetProgramFolderForTesting(std::nullopt); }
-  TempDir m_dir;
+  protected:
+    void TearDown() override { platform::SetProgramFolderForTesting(std::nullopt); }
+    TempDir m_dir;
 };
 
 TEST_F(LibraryTest, ProgramFolderHoldsThisProgram) {
-  const std::string folder = platform::ProgramFolder();
-  ASSERT_FALSE(folder.empty());
-  EXPECT_NE(folder.back(), '/');
-  EXPECT_TRUE(std::filesystem::exists(folder + "/" + kModule));
+    const std::string folder = platform::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + kModule));
 }
 
 TEST_F(LibraryTest, LoadsModuleBesideProgramCallsItAndFreesIt) {
-  EXPECT_TRUE(platform::LibraryExists(kModule));
-  platform::LibraryHandle h = platform::LoadLibrary(kModule);
-  ASSERT_NE(h, nullptr);
-  using Answer = int (*)();
-  auto answer = reinterpret_cast<Answer>(platform::LibrarySymbol(h, "zr_test_module_answer"));
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer(), 42);
-  EXPECT_EQ(platform::LibrarySymbol(h, "zr_no_such_symbol"), nullptr);
-  EXPECT_TRUE(platform::FreeLibrary(h));
+    EXPECT_TRUE(platform::LibraryExists(kModule));
+    platform::LibraryHandle h = platform::LoadLibrary(kModule);
+    ASSERT_NE(h, nullptr);
+    using Answer = int (*)();
+    auto answer = reinterpret_cast<Answer>(platform::LibrarySymbol(h, "zr_test_module_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(platform::LibrarySymbol(h, "zr_no_such_symbol"), nullptr);
+    EXPECT_TRUE(platform::FreeLibrary(h));
 }
 
 TEST_F(LibraryTest, NameWithSlashIsTakenAsGiven) {
-  const std::string path = m_dir.File("copy.so");
-  std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, path);
-  platform::LibraryHandle h = platform::LoadLibrary(path);
-  ASSERT_NE(h, nullptr);
-  EXPECT_NE(platform::LibrarySymbol(h, "zr_test_module_answer"), nullptr);
-  EXPECT_TRUE(platform::FreeLibrary(h));
+    const std::string path = m_dir.File("copy.so");
+    std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, path);
+    platform::LibraryHandle h = platform::LoadLibrary(path);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(platform::LibrarySymbol(h, "zr_test_module_answer"), nullptr);
+    EXPECT_TRUE(platform::FreeLibrary(h));
 }
 
 TEST_F(LibraryTest, MissingNameIsErrorTwo) {
-  platform::SetLastError(0);
-  EXPECT_FALSE(platform::LibraryExists("rstrsZZ.so"));
-  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
-  platform::SetLastError(0);
-  EXPECT_EQ(platform::LoadLibrary("rstrsZZ.so"), nullptr);
-  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
-  EXPECT_EQ(platform::LoadLibrary(m_dir.File("none.so")), nullptr);
-  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::LibraryExists("rstrsZZ.so"));
+    EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+    platform::SetLastError(0);
+    EXPECT_EQ(platform::LoadLibrary("rstrsZZ.so"), nullptr);
+    EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+    EXPECT_EQ(platform::LoadLibrary(m_dir.File("none.so")), nullptr);
+    EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
 }
 
 TEST_F(LibraryTest, FileThatIsNoLibraryExistsButDoesNotLoad) {
-  platform_test::WriteFile(m_dir.File("rstrsXX.so"), "not a library\n");
-  platform::SetProgramFolderForTesting(m_dir.Path());
-  EXPECT_TRUE(platform::LibraryExists("rstrsXX.so"));
-  EXPECT_EQ(platform::LoadLibrary("rstrsXX.so"), nullptr);
-  EXPECT_EQ(platform::LastError(), platform::kErrorBadFormat);
+    platform_test::WriteFile(m_dir.File("rstrsXX.so"), "not a library\n");
+    platform::SetProgramFolderForTesting(m_dir.Path());
+    EXPECT_TRUE(platform::LibraryExists("rstrsXX.so"));
+    EXPECT_EQ(platform::LoadLibrary("rstrsXX.so"), nullptr);
+    EXPECT_EQ(platform::LastError(), platform::kErrorBadFormat);
 }
 
 TEST_F(LibraryTest, BareNameIgnoresLetterCase) {
-  std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("rstrsus.so"));
-  platform::SetProgramFolderForTesting(m_dir.Path());
-  EXPECT_TRUE(platform::LibraryExists("rstrsus.so"));
-  EXPECT_TRUE(platform::LibraryExists("RSTRSUS.so"));
-  platform::LibraryHandle h = platform::LoadLibrary("rstrsUS.so");
-  ASSERT_NE(h, nullptr);
-  EXPECT_TRUE(platform::FreeLibrary(h));
-  EXPECT_FALSE(platform::LibraryExists("rstrsDE.so"));
-  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+    std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("rstrsus.so"));
+    platform::SetProgramFolderForTesting(m_dir.Path());
+    EXPECT_TRUE(platform::LibraryExists("rstrsus.so"));
+    EXPECT_TRUE(platform::LibraryExists("RSTRSUS.so"));
+    platform::LibraryHandle h = platform::LoadLibrary("rstrsUS.so");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(platform::FreeLibrary(h));
+    EXPECT_FALSE(platform::LibraryExists("rstrsDE.so"));
+    EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
 }
 
 TEST_F(LibraryTest, EmptyFolderFindsNothing) {
-  platform::SetProgramFolderForTesting(m_dir.Path());
-  EXPECT_FALSE(platform::LibraryExists(kModule));
-  EXPECT_EQ(platform::LoadLibrary(kModule), nullptr);
-  EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
+    platform::SetProgramFolderForTesting(m_dir.Path());
+    EXPECT_FALSE(platform::LibraryExists(kModule));
+    EXPECT_EQ(platform::LoadLibrary(kModule), nullptr);
+    EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
 }
 
 TEST_F(LibraryTest, FolderIsNotALibrary) {
-  std::filesystem::create_directory(m_dir.File("dir.so"));
-  platform::SetProgramFolderForTesting(m_dir.Path());
-  EXPECT_FALSE(platform::LibraryExists("dir.so"));
-  EXPECT_EQ(platform::LoadLibrary("dir.so"), nullptr);
+    std::filesystem::create_directory(m_dir.File("dir.so"));
+    platform::SetProgramFolderForTesting(m_dir.Path());
+    EXPECT_FALSE(platform::LibraryExists("dir.so"));
+    EXPECT_EQ(platform::LoadLibrary("dir.so"), nullptr);
 }
 
 TEST_F(LibraryTest, BareNameIsNotLookedForInCurrentFolder) {
-  std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("cwdonly.so"));
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(m_dir.Path());
-  const bool found = platform::LibraryExists("cwdonly.so");
-  platform::LibraryHandle h = platform::LoadLibrary("cwdonly.so");
-  std::filesystem::current_path(old);
-  EXPECT_FALSE(found);
-  EXPECT_EQ(h, nullptr);
+    std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("cwdonly.so"));
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    const bool found = platform::LibraryExists("cwdonly.so");
+    platform::LibraryHandle h = platform::LoadLibrary("cwdonly.so");
+    std::filesystem::current_path(old);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(LibraryTest, NullHandleIsRefused) {
-  EXPECT_FALSE(platform::FreeLibrary(nullptr));
-  EXPECT_EQ(platform::LastError(), platform::kErrorInvalidHandle);
-  EXPECT_EQ(platform::LibrarySymbol(nullptr, "zr_test_module_answer"), nullptr);
+    EXPECT_FALSE(platform::FreeLibrary(nullptr));
+    EXPECT_EQ(platform::LastError(), platform::kErrorInvalidHandle);
+    EXPECT_EQ(platform::LibrarySymbol(nullptr, "zr_test_module_answer"), nullptr);
 }
 
 }  // namespace

@@ -23,27 +23,31 @@ using platform_test::WriteFile;
 enum class Op { kRead, kKeys, kWrite, kClear };
 
 struct ProfileCase {
-  const char* name;
-  std::optional<std::string> initial;  // nullopt: no file
-  Op op;
-  std::string section;
-  std::string key;
-  std::string value;  // the default of a read, the value of a write
-  size_t bufSize;     // reads
-  std::string expected;  // read: value; keys: names joined by '|'; write, clear: the whole file afterwards
-  size_t expectedCount = 0;  // reads: the returned count; writes: 1 for success, 0 for refusal
+    const char* name;
+    std::optional<std::string> initial;  // nullopt: no file
+    Op op;
+    std::string section;
+    std::string key;
+    std::string value;     // the default of a read, the value of a write
+    size_t bufSize;        // reads
+    std::string expected;  // read: value; keys: names joined by '|'; write, clear: the whole file
+                           // afterwards
+    size_t expectedCount = 0;  // reads: the returned count; writes: 1 for success, 0 for refusal
 };
 
 const std::string kMixed =
     "; settings\r\n\r\n[BACKUP]\r\nFULLBACK=/backup/full\r\n  odd line without equals\r\n"
-    "[TBLFILE]\r\n/db/sys1zntr.zan=\r\n\r\n; end of data files\r\n[LOGFILE]\r\n/db/log1zntr.zan=1\r\n";
+    "[TBLFILE]\r\n/db/sys1zntr.zan=\r\n\r\n; end of data "
+    "files\r\n[LOGFILE]\r\n/db/log1zntr.zan=1\r\n";
 
 const ProfileCase kCases[] = {
     // Reading values.
     {"ReadExact", "[A]\nk=v\n", Op::kRead, "A", "k", "def", 256, "v", 1},
     {"ReadIgnoresCase", "[Backup]\nFullBack=x\n", Op::kRead, "BACKUP", "fullback", "", 256, "x", 1},
-    {"ReadIgnoresCaseOfLatinLetters", "[ÄRZTE]\nSCHLÜSSEL=1\n", Op::kRead, "ärzte", "schlüssel", "", 256, "1", 1},
-    {"ReadIgnoresCaseOfGreekAndCyrillic", "[ΣΟΦΙΑ]\nДАННЫЕ=2\n", Op::kRead, "σοφια", "данные", "", 256, "2", 1},
+    {"ReadIgnoresCaseOfLatinLetters", "[ÄRZTE]\nSCHLÜSSEL=1\n", Op::kRead, "ärzte", "schlüssel", "",
+     256, "1", 1},
+    {"ReadIgnoresCaseOfGreekAndCyrillic", "[ΣΟΦΙΑ]\nДАННЫЕ=2\n", Op::kRead, "σοφια", "данные", "",
+     256, "2", 1},
     {"ReadTrimsNamesAndValue", "  [ A ]  \n k  =  v w  \n", Op::kRead, "a", "K", "", 256, "v w", 3},
     {"ReadCrLfFile", "[A]\r\nk=v\r\n", Op::kRead, "A", "k", "", 256, "v", 1},
     {"ReadEmptyValueIsNotDefault", "[A]\nk=\n", Op::kRead, "A", "k", "def", 256, "", 0},
@@ -54,17 +58,21 @@ const ProfileCase kCases[] = {
     {"DefaultCutToBuffer", "", Op::kRead, "A", "k", "abcdef", 3, "ab", 2},
     {"OneCharBufferHoldsTerminator", "[A]\nk=abc\n", Op::kRead, "A", "k", "", 1, "", 0},
     {"FirstDuplicateKeyWins", "[A]\nk=1\nK=2\n", Op::kRead, "A", "k", "", 256, "1", 1},
-    {"FirstDuplicateSectionWins", "[A]\nk=1\n[B]\n[a]\nj=3\n", Op::kRead, "A", "j", "def", 256, "def", 3},
+    {"FirstDuplicateSectionWins", "[A]\nk=1\n[B]\n[a]\nj=3\n", Op::kRead, "A", "j", "def", 256,
+     "def", 3},
     {"CommentIsNotAKey", "[A]\n;k=1\n", Op::kRead, "A", ";k", "def", 256, "def", 3},
     {"KeyBeforeFirstSectionIsNotRead", "k=1\n[A]\n", Op::kRead, "A", "k", "def", 256, "def", 3},
     {"SectionLineWithoutBracketIsOdd", "[A]\nk=1\n[B\nk=2\n", Op::kRead, "A", "k", "", 256, "1", 1},
-    {"BinaryBytesDoNotDisturb", std::string("[A]\n\xff\xfe\0\x01=\x80\nk=v\n", 14), Op::kRead, "A", "k", "", 256, "v", 1},
+    {"BinaryBytesDoNotDisturb", std::string("[A]\n\xff\xfe\0\x01=\x80\nk=v\n", 14), Op::kRead, "A",
+     "k", "", 256, "v", 1},
     {"ValueKeepsInnerEquals", "[A]\nk=a=b\n", Op::kRead, "A", "k", "", 256, "a=b", 3},
 
     // Listing key names.
     {"KeysInFileOrder", "[F]\nz=\na=\nm=\n", Op::kKeys, "f", "", "", 511, "z|a|m", 6},
-    {"KeysListedOnceFirstSpelling", "[F]\nab=\nAB=\ncd=1\n", Op::kKeys, "F", "", "", 511, "ab|cd", 6},
-    {"KeysSkipCommentsBlanksAndOddLines", "[F]\n; c=1\n\nodd\n=nokey\nk=1\n", Op::kKeys, "F", "", "", 511, "k", 2},
+    {"KeysListedOnceFirstSpelling", "[F]\nab=\nAB=\ncd=1\n", Op::kKeys, "F", "", "", 511, "ab|cd",
+     6},
+    {"KeysSkipCommentsBlanksAndOddLines", "[F]\n; c=1\n\nodd\n=nokey\nk=1\n", Op::kKeys, "F", "",
+     "", 511, "k", 2},
     {"KeysOfMissingSection", "[F]\nk=\n", Op::kKeys, "G", "", "", 511, "", 0},
     {"KeysOfMissingFile", std::nullopt, Op::kKeys, "F", "", "", 511, "", 0},
     {"KeysOfEmptySection", "[F]\n[G]\nk=\n", Op::kKeys, "F", "", "", 511, "", 0},
@@ -74,20 +82,27 @@ const ProfileCase kCases[] = {
     {"KeysExactFit", "[F]\naaaa=\nbbbb=\n", Op::kKeys, "F", "", "", 11, "aaaa|bbbb", 10},
 
     // Writing values: the whole file afterwards.
-    {"WriteAppendsAfterLastKey", "[A]\nk=1\n\n[B]\nx=2\n", Op::kWrite, "a", "j", "2", 0, "[A]\nk=1\nj=2\n\n[B]\nx=2\n", 1},
-    {"WriteReplacesInPlaceWhateverTheCase", "[A]\nKey = old ; c\nz=1\n", Op::kWrite, "A", "KEY", "new", 0,
-     "[A]\nKey =new\nz=1\n", 1},
-    {"WriteReplacesFirstOfDuplicates", "[A]\nk=1\nk=2\n", Op::kWrite, "A", "k", "3", 0, "[A]\nk=3\nk=2\n", 1},
+    {"WriteAppendsAfterLastKey", "[A]\nk=1\n\n[B]\nx=2\n", Op::kWrite, "a", "j", "2", 0,
+     "[A]\nk=1\nj=2\n\n[B]\nx=2\n", 1},
+    {"WriteReplacesInPlaceWhateverTheCase", "[A]\nKey = old ; c\nz=1\n", Op::kWrite, "A", "KEY",
+     "new", 0, "[A]\nKey =new\nz=1\n", 1},
+    {"WriteReplacesFirstOfDuplicates", "[A]\nk=1\nk=2\n", Op::kWrite, "A", "k", "3", 0,
+     "[A]\nk=3\nk=2\n", 1},
     {"WriteEmptyValueKeepsKey", "[A]\nk=1\n", Op::kWrite, "A", "k", "", 0, "[A]\nk=\n", 1},
-    {"WriteNewSectionFollowsCrLf", "[A]\r\nk=1\r\n", Op::kWrite, "B", "x", "y", 0, "[A]\r\nk=1\r\n[B]\r\nx=y\r\n", 1},
+    {"WriteNewSectionFollowsCrLf", "[A]\r\nk=1\r\n", Op::kWrite, "B", "x", "y", 0,
+     "[A]\r\nk=1\r\n[B]\r\nx=y\r\n", 1},
     {"WriteCreatesFile", std::nullopt, Op::kWrite, "A", "k", "v", 0, "[A]\nk=v\n", 1},
     {"WriteIntoEmptyFile", "", Op::kWrite, "A", "k", "v", 0, "[A]\nk=v\n", 1},
-    {"WriteAfterLastLineWithoutLineEnd", "[A]\nk=1", Op::kWrite, "A", "j", "2", 0, "[A]\nk=1\nj=2", 1},
-    {"WriteNewSectionAfterLineWithoutLineEnd", "[A]\nk=1", Op::kWrite, "B", "j", "2", 0, "[A]\nk=1\n[B]\nj=2\n", 1},
-    {"WriteIntoSectionWithoutKeys", "[A]\n; note\n[B]\n", Op::kWrite, "A", "k", "1", 0, "[A]\nk=1\n; note\n[B]\n", 1},
+    {"WriteAfterLastLineWithoutLineEnd", "[A]\nk=1", Op::kWrite, "A", "j", "2", 0, "[A]\nk=1\nj=2",
+     1},
+    {"WriteNewSectionAfterLineWithoutLineEnd", "[A]\nk=1", Op::kWrite, "B", "j", "2", 0,
+     "[A]\nk=1\n[B]\nj=2\n", 1},
+    {"WriteIntoSectionWithoutKeys", "[A]\n; note\n[B]\n", Op::kWrite, "A", "k", "1", 0,
+     "[A]\nk=1\n; note\n[B]\n", 1},
     {"WriteKeepsRestByteForByte", kMixed, Op::kWrite, "TBLFILE", "/db/usr1zntr.zan", "", 0,
      "; settings\r\n\r\n[BACKUP]\r\nFULLBACK=/backup/full\r\n  odd line without equals\r\n"
-     "[TBLFILE]\r\n/db/sys1zntr.zan=\r\n/db/usr1zntr.zan=\r\n\r\n; end of data files\r\n[LOGFILE]\r\n/db/log1zntr.zan=1\r\n",
+     "[TBLFILE]\r\n/db/sys1zntr.zan=\r\n/db/usr1zntr.zan=\r\n\r\n; end of data "
+     "files\r\n[LOGFILE]\r\n/db/log1zntr.zan=1\r\n",
      1},
     {"WriteRefusesKeyWithEquals", "[A]\n", Op::kWrite, "A", "a=b", "v", 0, "[A]\n", 0},
     {"WriteRefusesKeyReadingAsComment", "[A]\n", Op::kWrite, "A", ";k", "v", 0, "[A]\n", 0},
@@ -95,217 +110,244 @@ const ProfileCase kCases[] = {
     {"WriteRefusesSectionWithBracket", "[A]\n", Op::kWrite, "A]x", "k", "v", 0, "[A]\n", 0},
 
     // Clearing sections.
-    {"ClearKeepsSectionLineAndClosingBlanks", "[X]\n[TBLFILE]\n/a=\n/b=\n\n[LOGFILE]\n/l=1\n", Op::kClear, "tblfile", "",
-     "", 0, "[X]\n[TBLFILE]\n\n[LOGFILE]\n/l=1\n", 1},
+    {"ClearKeepsSectionLineAndClosingBlanks", "[X]\n[TBLFILE]\n/a=\n/b=\n\n[LOGFILE]\n/l=1\n",
+     Op::kClear, "tblfile", "", "", 0, "[X]\n[TBLFILE]\n\n[LOGFILE]\n/l=1\n", 1},
     {"ClearKeepsRestByteForByte", kMixed, Op::kClear, "TBLFILE", "", "", 0,
      "; settings\r\n\r\n[BACKUP]\r\nFULLBACK=/backup/full\r\n  odd line without equals\r\n"
      "[TBLFILE]\r\n\r\n; end of data files\r\n[LOGFILE]\r\n/db/log1zntr.zan=1\r\n",
      1},
-    {"ClearLastSectionToEnd", "[A]\nk=1\n[T]\nx=\ny=", Op::kClear, "T", "", "", 0, "[A]\nk=1\n[T]\n", 1},
+    {"ClearLastSectionToEnd", "[A]\nk=1\n[T]\nx=\ny=", Op::kClear, "T", "", "", 0,
+     "[A]\nk=1\n[T]\n", 1},
     {"ClearMissingSectionAddsIt", "[A]\nk=1\n", Op::kClear, "T", "", "", 0, "[A]\nk=1\n[T]\n", 1},
     {"ClearCreatesFile", std::nullopt, Op::kClear, "T", "", "", 0, "[T]\n", 1},
 };
 
 std::string Joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : "|") + n;
-  return out;
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : "|") + n;
+    return out;
 }
 
 void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileTableTest : public testing::TestWithParam<ProfileCase> {
- protected:
-  TempDir m_dir;
+  protected:
+    TempDir m_dir;
 };
 
 TEST_P(ProfileTableTest, Case) {
-  const ProfileCase& c = GetParam();
-  const std::string file = m_dir.File("qmtl.ini");
-  if (c.initial) WriteFile(file, *c.initial);
-  std::vector<char> buffer(c.bufSize + 8, '#');  // guard bytes past the given size
-  const std::span<char> given(buffer.data(), c.bufSize);
+    const ProfileCase& c = GetParam();
+    const std::string file = m_dir.File("qmtl.ini");
+    if (c.initial) WriteFile(file, *c.initial);
+    std::vector<char> buffer(c.bufSize + 8, '#');  // guard bytes past the given size
+    const std::span<char> given(buffer.data(), c.bufSize);
 
-  switch (c.op) {
-    case Op::kRead:
-      EXPECT_EQ(platform::GetProfileString(c.section, c.key, c.value, given, file), c.expectedCount);
-      EXPECT_EQ(std::string(buffer.data()), c.expected);
-      break;
-    case Op::kKeys: {
-      const size_t n = platform::GetProfileKeyNames(c.section, given, file);
-      EXPECT_EQ(n, c.expectedCount);
-      ASSERT_LT(n, c.bufSize);
-      EXPECT_EQ(buffer[n], '\0');
-      if (n > 0) {
-        EXPECT_EQ(buffer[n - 1], '\0') << "list not double-terminated";
-      }
-      EXPECT_EQ(Joined(platform::SplitKeyNames(given, n)), c.expected);
-      break;
+    switch (c.op) {
+        case Op::kRead:
+            EXPECT_EQ(platform::GetProfileString(c.section, c.key, c.value, given, file),
+                      c.expectedCount);
+            EXPECT_EQ(std::string(buffer.data()), c.expected);
+            break;
+        case Op::kKeys: {
+            const size_t n = platform::GetProfileKeyNames(c.section, given, file);
+            EXPECT_EQ(n, c.expectedCount);
+            ASSERT_LT(n, c.bufSize);
+            EXPECT_EQ(buffer[n], '\0');
+            if (n > 0) {
+                EXPECT_EQ(buffer[n - 1], '\0') << "list not double-terminated";
+            }
+            EXPECT_EQ(Joined(platform::SplitKeyNames(given, n)), c.expected);
+            break;
+        }
+        case Op::kWrite:
+            EXPECT_EQ(platform::WriteProfileString(c.section, c.key, c.value, file),
+                      c.expectedCount == 1);
+            EXPECT_EQ(ReadFile(file).value_or("<no file>"), c.expected);
+            break;
+        case Op::kClear:
+            EXPECT_EQ(platform::ClearProfileSection(c.section, file), c.expectedCount == 1);
+            EXPECT_EQ(ReadFile(file).value_or("<no file>"), c.expected);
+            break;
     }
-    case Op::kWrite:
-      EXPECT_EQ(platform::WriteProfileString(c.section, c.key, c.value, file), c.expectedCount == 1);
-      EXPECT_EQ(ReadFile(file).value_or("<no file>"), c.expected);
-      break;
-    case Op::kClear:
-      EXPECT_EQ(platform::ClearProfileSection(c.section, file), c.expectedCount == 1);
-      EXPECT_EQ(ReadFile(file).value_or("<no file>"), c.expected);
-      break;
-  }
-  for (size_t i = c.bufSize; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << "wrote past the buffer at " << i;
-  EXPECT_EQ(m_dir.Entries().size(), c.initial || c.op >= Op::kWrite ? 1u : 0u) << "stray file left";
+    for (size_t i = c.bufSize; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], '#') << "wrote past the buffer at " << i;
+    EXPECT_EQ(m_dir.Entries().size(), c.initial || c.op >= Op::kWrite ? 1u : 0u)
+        << "stray file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileTableTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ProfileTest : public testing::Test {
- protected:
-  std::string Read(std::string_view section, std::string_view key) {
-    char buf[256];
-    platform::GetProfileString(section, key, "<none>", buf, m_file);
-    return buf;
-  }
-  TempDir m_dir;
-  std::string m_file = m_dir.File("qmtl.ini");
+  protected:
+    std::string Read(std::string_view section, std::string_view key) {
+        char buf[256];
+        platform::GetProfileString(section, key, "<none>", buf, m_file);
+        return buf;
+    }
+    TempDir m_dir;
+    std::string m_file = m_dir.File("qmtl.ini");
 };
 
 TEST_F(ProfileTest, FileListsRoundTripInOrderAndKeysMergeByCase) {
-  WriteFile(m_file, "[BACKUP]\nFULLBACK=/b\n[LOGFILE]\n/old=9\n");
-  ASSERT_TRUE(platform::ClearProfileSection("LOGFILE", m_file));
-  for (auto [path, group] : {std::pair{"/db/log2.zan", "1"}, {"/db/log1.zan", "1"}, {"/db/LOG2.zan", "2"}})
-    ASSERT_TRUE(platform::WriteProfileString("LOGFILE", path, group, m_file));
-  char buf[511];
-  const size_t n = platform::GetProfileKeyNames("LOGFILE", buf, m_file);
-  EXPECT_EQ(platform::SplitKeyNames(buf, n), (std::vector<std::string>{"/db/log2.zan", "/db/log1.zan"}));
-  EXPECT_EQ(Read("logfile", "/db/log2.zan"), "2");
-  EXPECT_EQ(Read("BACKUP", "FULLBACK"), "/b");
+    WriteFile(m_file, "[BACKUP]\nFULLBACK=/b\n[LOGFILE]\n/old=9\n");
+    ASSERT_TRUE(platform::ClearProfileSection("LOGFILE", m_file));
+    for (auto [path, group] :
+         {std::pair{"/db/log2.zan", "1"}, {"/db/log1.zan", "1"}, {"/db/LOG2.zan", "2"}})
+        ASSERT_TRUE(platform::WriteProfileString("LOGFILE", path, group, m_file));
+    char buf[511];
+    const size_t n = platform::GetProfileKeyNames("LOGFILE", buf, m_file);
+    EXPECT_EQ(platform::SplitKeyNames(buf, n),
+              (std::vector<std::string>{"/db/log2.zan", "/db/log1.zan"}));
+    EXPECT_EQ(Read("logfile", "/db/log2.zan"), "2");
+    EXPECT_EQ(Read("BACKUP", "FULLBACK"), "/b");
 }
 
 TEST_F(ProfileTest, ReadIsNotStaleAfterRewrites) {
-  WriteFile(m_file, "[A]\nk=1\n");
-  EXPECT_EQ(Read("A", "k"), "1");
-  // Same size, same inode, rewritten at once: only the content changed.
-  WriteFile(m_file, "[A]\nk=2\n");
-  EXPECT_EQ(Read("A", "k"), "2");
-  // And with the modification time put back as it was.
-  struct stat before {};
-  stat(m_file.c_str(), &before);
-  WriteFile(m_file, "[A]\nk=3\n");
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  utimensat(AT_FDCWD, m_file.c_str(), times, 0);
-  EXPECT_EQ(Read("A", "k"), "3");
-  // Replaced by another file through a rename.
-  ASSERT_TRUE(platform::WriteProfileString("A", "k", "4", m_file));
-  EXPECT_EQ(Read("A", "k"), "4");
-  std::filesystem::remove(m_file);
-  EXPECT_EQ(Read("A", "k"), "<none>");
+    WriteFile(m_file, "[A]\nk=1\n");
+    EXPECT_EQ(Read("A", "k"), "1");
+    // Same size, same inode, rewritten at once: only the content changed.
+    WriteFile(m_file, "[A]\nk=2\n");
+    EXPECT_EQ(Read("A", "k"), "2");
+    // And with the modification time put back as it was.
+    struct stat before {};
+    stat(m_file.c_str(), &before);
+    WriteFile(m_file, "[A]\nk=3\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, m_file.c_str(), times, 0);
+    EXPECT_EQ(Read("A", "k"), "3");
+    // Replaced by another file through a rename.
+    ASSERT_TRUE(platform::WriteProfileString("A", "k", "4", m_file));
+    EXPECT_EQ(Read("A", "k"), "4");
+    std::filesystem::remove(m_file);
+    EXPECT_EQ(Read("A", "k"), "<none>");
 }
 
 TEST_F(ProfileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFile) {
-  WriteFile(m_file, "[A]\nk=1\n");
-  chmod(m_file.c_str(), 0640);
-  ASSERT_TRUE(platform::WriteProfileString("A", "k", "2", m_file));
-  EXPECT_EQ(ModeOf(m_file), 0640u);
-  EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
+    WriteFile(m_file, "[A]\nk=1\n");
+    chmod(m_file.c_str(), 0640);
+    ASSERT_TRUE(platform::WriteProfileString("A", "k", "2", m_file));
+    EXPECT_EQ(ModeOf(m_file), 0640u);
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
 }
 
 TEST_F(ProfileTest, FileThatCannotBeReadIsNotReplaced) {
-  ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
-  EXPECT_FALSE(platform::WriteProfileString("A", "k", "2", m_file));
-  EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
-  EXPECT_EQ(Read("A", "k"), "<none>");
-  struct stat st {};
-  ASSERT_EQ(stat(m_file.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
+    ASSERT_EQ(mkfifo(m_file.c_str(), 0600), 0);
+    EXPECT_FALSE(platform::WriteProfileString("A", "k", "2", m_file));
+    EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
+    EXPECT_EQ(Read("A", "k"), "<none>");
+    struct stat st {};
+    ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
 }
 
 TEST_F(ProfileTest, FailedWritesLoseNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  WriteFile(m_file, "[A]\nk=1\n");
-  chmod(m_dir.Path().c_str(), 0500);  // no new file can be made beside the target
-  EXPECT_FALSE(platform::WriteProfileString("A", "k", "2", m_file));
-  chmod(m_dir.Path().c_str(), 0700);
-  EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
+    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    WriteFile(m_file, "[A]\nk=1\n");
+    chmod(m_dir.Path().c_str(), 0500);  // no new file can be made beside the target
+    EXPECT_FALSE(platform::WriteProfileString("A", "k", "2", m_file));
+    chmod(m_dir.Path().c_str(), 0700);
+    EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
 
-  chmod(m_file.c_str(), 0200);  // exists but cannot be read: not replaced by a file of one line
-  EXPECT_FALSE(platform::WriteProfileString("A", "j", "2", m_file));
-  EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
-  chmod(m_file.c_str(), 0600);
-  EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
-  EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
+    chmod(m_file.c_str(), 0200);  // exists but cannot be read: not replaced by a file of one line
+    EXPECT_FALSE(platform::WriteProfileString("A", "j", "2", m_file));
+    EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
+    chmod(m_file.c_str(), 0600);
+    EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
 }
 
 TEST_F(ProfileTest, OverlongLinesAndFoldersReadSafely) {
-  const std::string longName(1 << 20, 'n');
-  WriteFile(m_file, "[A]\n" + longName + "=x\nk=" + std::string(100000, 'v') + "\n");
-  EXPECT_EQ(Read("A", "k"), std::string(255, 'v'));
-  char keys[511];
-  const size_t n = platform::GetProfileKeyNames("A", keys, m_file);
-  EXPECT_EQ(n, 510u);
-  EXPECT_EQ(platform::SplitKeyNames(keys, n), std::vector<std::string>{std::string(509, 'n')});
-  EXPECT_EQ(Read("A", longName), "x");
+    const std::string longName(1 << 20, 'n');
+    WriteFile(m_file, "[A]\n" + longName + "=x\nk=" + std::string(100000, 'v') + "\n");
+    EXPECT_EQ(Read("A", "k"), std::string(255, 'v'));
+    char keys[511];
+    const size_t n = platform::GetProfileKeyNames("A", keys, m_file);
+    EXPECT_EQ(n, 510u);
+    EXPECT_EQ(platform::SplitKeyNames(keys, n), std::vector<std::string>{std::string(509, 'n')});
+    EXPECT_EQ(Read("A", longName), "x");
 
-  char buf[16];
-  EXPECT_EQ(platform::GetProfileString("A", "k", "d", buf, m_dir.Path()), 1u);  // a folder reads as missing
-  EXPECT_FALSE(platform::WriteProfileString("A", "k", "v", m_dir.Path()));
+    char buf[16];
+    EXPECT_EQ(platform::GetProfileString("A", "k", "d", buf, m_dir.Path()),
+              1u);  // a folder reads as missing
+    EXPECT_FALSE(platform::WriteProfileString("A", "k", "v", m_dir.Path()));
 }
 
 // Everything a document tells about its sections: names, then key=value lines.
 std::map<std::string, std::string> Contents(const platform::ProfileDocument& doc) {
-  std::map<std::string, std::string> out;
-  for (std::string_view section : doc.SectionNames()) {
-    std::string& text = out[platform::CaseFold(section)];
-    for (std::string_view key : doc.KeyNames(section)) text += std::string(key) + "=" + std::string(*doc.Value(section, key)) + "\n";
-  }
-  return out;
+    std::map<std::string, std::string> out;
+    for (std::string_view section : doc.SectionNames()) {
+        std::string& text = out[platform::CaseFold(section)];
+        for (std::string_view key : doc.KeyNames(section))
+            text += std::string(key) + "=" + std::string(*doc.Value(section, key)) + "\n";
+    }
+    return out;
 }
 
 TEST(ProfileDocument, EditsOfGarbageChangeOnlyWhatTheyAreAbout) {
-  // Lines that matter to the parser, and bytes that should not.
-  const std::vector<std::string> fragments = {
-      "[a]", " [A ] ", "[\xc3\xa4" "b]", "[\xc3\x84" "B]", "[x]", "b=1", " B = 2 ", "k=", "k=3", ";b=4", "",
-      "odd", "[x", "=v", std::string("\xff\0=\x80", 4), "a=b=c", "\t"};
-  std::mt19937 rng(20261218);
-  for (int round = 0; round < 500; ++round) {
-    std::string text;
-    const size_t lines = rng() % 12;
-    for (size_t i = 0; i < lines; ++i) {
-      text += fragments[rng() % fragments.size()];
-      if (i + 1 < lines || rng() % 2) text += (rng() % 3) ? "\n" : "\r\n";
+    // Lines that matter to the parser, and bytes that should not.
+    const std::vector<std::string> fragments = {"[a]",
+                                                " [A ] ",
+                                                "[\xc3\xa4"
+                                                "b]",
+                                                "[\xc3\x84"
+                                                "B]",
+                                                "[x]",
+                                                "b=1",
+                                                " B = 2 ",
+                                                "k=",
+                                                "k=3",
+                                                ";b=4",
+                                                "",
+                                                "odd",
+                                                "[x",
+                                                "=v",
+                                                std::string("\xff\0=\x80", 4),
+                                                "a=b=c",
+                                                "\t"};
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        const size_t lines = rng() % 12;
+        for (size_t i = 0; i < lines; ++i) {
+            text += fragments[rng() % fragments.size()];
+            if (i + 1 < lines || rng() % 2) text += (rng() % 3) ? "\n" : "\r\n";
+        }
+        const auto doc = platform::ProfileDocument::Parse(text);
+        auto before = Contents(doc);
+        const std::string section = (rng() % 2) ? "a"
+                                                : "\xc3\x84"
+                                                  "b";
+        const std::string folded = platform::CaseFold(section);
+        SCOPED_TRACE(testing::PrintToString(text) + " section " + section);
+
+        const auto written = platform::ProfileDocument::Parse(doc.WithValue(section, "B", "v w"));
+        EXPECT_EQ(written.Value(section, "b"), "v w");
+        auto after = Contents(written);
+        EXPECT_NE(after[folded].find("=v w\n"), std::string::npos);
+        after.erase(folded);
+        before.erase(folded);
+        EXPECT_EQ(after, before);
+
+        const auto cleared = platform::ProfileDocument::Parse(doc.WithSectionCleared(section));
+        EXPECT_TRUE(cleared.KeyNames(section).empty());
+        after = Contents(cleared);
+        EXPECT_EQ(after.count(folded), 1u);
+        after.erase(folded);
+        EXPECT_EQ(after, before);
     }
-    const auto doc = platform::ProfileDocument::Parse(text);
-    auto before = Contents(doc);
-    const std::string section = (rng() % 2) ? "a" : "\xc3\x84" "b";
-    const std::string folded = platform::CaseFold(section);
-    SCOPED_TRACE(testing::PrintToString(text) + " section " + section);
-
-    const auto written = platform::ProfileDocument::Parse(doc.WithValue(section, "B", "v w"));
-    EXPECT_EQ(written.Value(section, "b"), "v w");
-    auto after = Contents(written);
-    EXPECT_NE(after[folded].find("=v w\n"), std::string::npos);
-    after.erase(folded);
-    before.erase(folded);
-    EXPECT_EQ(after, before);
-
-    const auto cleared = platform::ProfileDocument::Parse(doc.WithSectionCleared(section));
-    EXPECT_TRUE(cleared.KeyNames(section).empty());
-    after = Contents(cleared);
-    EXPECT_EQ(after.count(folded), 1u);
-    after.erase(folded);
-    EXPECT_EQ(after, before);
-  }
 }
 
 TEST(CaseFold, FoldsLettersOfManyScriptsAndKeepsInvalidBytes) {
-  EXPECT_TRUE(platform::EqualsNoCase("TBLFILE", "tblfile"));
-  EXPECT_TRUE(platform::EqualsNoCase("ÉCOLE", "école"));
-  EXPECT_TRUE(platform::EqualsNoCase("ΣΊΣΥΦΟΣ", "σίσυφος"));
-  EXPECT_TRUE(platform::EqualsNoCase("ПРИВЕТ", "привет"));
-  EXPECT_TRUE(platform::EqualsNoCase("ẞ", "ß"));
-  EXPECT_FALSE(platform::EqualsNoCase("a", "b"));
-  EXPECT_FALSE(platform::EqualsNoCase("é", "e"));
-  EXPECT_EQ(platform::CaseFold("A\xff\xc3Z"), "a\xff\xc3z");
+    EXPECT_TRUE(platform::EqualsNoCase("TBLFILE", "tblfile"));
+    EXPECT_TRUE(platform::EqualsNoCase("ÉCOLE", "école"));
+    EXPECT_TRUE(platform::EqualsNoCase("ΣΊΣΥΦΟΣ", "σίσυφος"));
+    EXPECT_TRUE(platform::EqualsNoCase("ПРИВЕТ", "привет"));
+    EXPECT_TRUE(platform::EqualsNoCase("ẞ", "ß"));
+    EXPECT_FALSE(platform::EqualsNoCase("a", "b"));
+    EXPECT_FALSE(platform::EqualsNoCase("é", "e"));
+    EXPECT_EQ(platform::CaseFold("A\xff\xc3Z"), "a\xff\xc3z");
 }
 
 }  // namespace

@@ -11,41 +11,42 @@ namespace {
 using platform_test::ScopedEnv;
 
 TEST(InstallVariable, SetUnsetAndEmpty) {
-  {
-    ScopedEnv v("ZRT_VAR", "/opt/zan");
-    EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "/opt/zan");
-  }
-  {
-    ScopedEnv v("ZRT_VAR", "");
-    EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "");
-  }
-  ScopedEnv v("ZRT_VAR", std::nullopt);
-  EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), std::nullopt);
+    {
+        ScopedEnv v("ZRT_VAR", "/opt/zan");
+        EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "/opt/zan");
+    }
+    {
+        ScopedEnv v("ZRT_VAR", "");
+        EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "");
+    }
+    ScopedEnv v("ZRT_VAR", std::nullopt);
+    EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), std::nullopt);
 }
 
 TEST(InstallVariable, NamesThatCannotBeVariablesHaveNoValue) {
-  // "ZRT_X=Y" would otherwise match the entry ZRT_X=Y=... of the environment.
-  ScopedEnv v("ZRT_X", "Y=secret");
-  EXPECT_EQ(platform::InstallVariable("ZRT_X=Y"), std::nullopt);
-  EXPECT_EQ(platform::InstallVariable(""), std::nullopt);
-  EXPECT_EQ(platform::InstallVariable(std::string_view("ZRT_X\0Z", 7)), std::nullopt);
+    // "ZRT_X=Y" would otherwise match the entry ZRT_X=Y=... of the environment.
+    ScopedEnv v("ZRT_X", "Y=secret");
+    EXPECT_EQ(platform::InstallVariable("ZRT_X=Y"), std::nullopt);
+    EXPECT_EQ(platform::InstallVariable(""), std::nullopt);
+    EXPECT_EQ(platform::InstallVariable(std::string_view("ZRT_X\0Z", 7)), std::nullopt);
 }
 
 struct LanguageCase {
-  std::optional<std::string> lcAll, lcMessages, lang;
-  std::string expected;
+    std::optional<std::string> lcAll, lcMessages, lang;
+    std::string expected;
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* os) {
-  *os << c.lcAll.value_or("-") << "," << c.lcMessages.value_or("-") << "," << c.lang.value_or("-");
+    *os << c.lcAll.value_or("-") << "," << c.lcMessages.value_or("-") << ","
+        << c.lang.value_or("-");
 }
 
 class LanguageCodeTest : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(LanguageCodeTest, FromLocale) {
-  const LanguageCase& c = GetParam();
-  ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);
-  EXPECT_EQ(platform::LanguageCode(), c.expected);
+    const LanguageCase& c = GetParam();
+    ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);
+    EXPECT_EQ(platform::LanguageCode(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,39 +59,42 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{std::nullopt, std::nullopt, "de_DE.UTF-8", "DE"},
                     LanguageCase{std::nullopt, std::nullopt, "fr", "FR"},
                     LanguageCase{std::nullopt, std::nullopt, "sr@latin", "SR"},
-                    LanguageCase{std::nullopt, "it_IT", "de_DE", "IT"},         // LC_MESSAGES before LANG
-                    LanguageCase{"es_ES", "it_IT", "de_DE", "ES"},              // LC_ALL first
-                    LanguageCase{"", "", "de_DE", "DE"},                        // empty counts as unset
-                    LanguageCase{std::nullopt, std::nullopt, "../../tmp/x", "US"},  // not a language
+                    LanguageCase{std::nullopt, "it_IT", "de_DE", "IT"},  // LC_MESSAGES before LANG
+                    LanguageCase{"es_ES", "it_IT", "de_DE", "ES"},       // LC_ALL first
+                    LanguageCase{"", "", "de_DE", "DE"},                 // empty counts as unset
+                    LanguageCase{std::nullopt, std::nullopt, "../../tmp/x",
+                                 "US"},  // not a language
                     LanguageCase{std::nullopt, std::nullopt, "d3_DE", "US"}));
 
 TEST(LanguageCode, OverrideIsReturnedExactlyAndCanBeLifted) {
-  ScopedEnv a("LC_ALL", "de_DE.UTF-8");
-  platform::SetLanguageCodeForTesting("us");
-  EXPECT_EQ(platform::LanguageCode(), "us");
-  platform::SetLanguageCodeForTesting(std::nullopt);
-  EXPECT_EQ(platform::LanguageCode(), "DE");
+    ScopedEnv a("LC_ALL", "de_DE.UTF-8");
+    platform::SetLanguageCodeForTesting("us");
+    EXPECT_EQ(platform::LanguageCode(), "us");
+    platform::SetLanguageCodeForTesting(std::nullopt);
+    EXPECT_EQ(platform::LanguageCode(), "DE");
 }
 
 TEST(VersionInfo, RealReadingIsNtFamilyFourOrLater) {
-  const auto v = platform::GetVersionInfo();
-  ASSERT_TRUE(v.has_value());
-  EXPECT_GE(v->major, 4u);
-  EXPECT_EQ(v->platformId, platform::kPlatformNt);
+    const auto v = platform::GetVersionInfo();
+    ASSERT_TRUE(v.has_value());
+    EXPECT_GE(v->major, 4u);
+    EXPECT_EQ(v->platformId, platform::kPlatformNt);
 }
 
 TEST(VersionInfo, OverrideGivesWin32sOrUnavailableThenRestores) {
-  platform::SetVersionInfoForTesting(std::optional(platform::VersionInfo{3, 1, 0, platform::kPlatformWin32s}));
-  ASSERT_TRUE(platform::GetVersionInfo().has_value());
-  EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformWin32s);
-  EXPECT_EQ(platform::GetVersionInfo()->major, 3u);
+    platform::SetVersionInfoForTesting(
+        std::optional(platform::VersionInfo{3, 1, 0, platform::kPlatformWin32s}));
+    ASSERT_TRUE(platform::GetVersionInfo().has_value());
+    EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformWin32s);
+    EXPECT_EQ(platform::GetVersionInfo()->major, 3u);
 
-  platform::SetVersionInfoForTesting(std::optional<std::optional<platform::VersionInfo>>(std::in_place, std::nullopt));
-  EXPECT_FALSE(platform::GetVersionInfo().has_value());
+    platform::SetVersionInfoForTesting(
+        std::optional<std::optional<platform::VersionInfo>>(std::in_place, std::nullopt));
+    EXPECT_FALSE(platform::GetVersionInfo().has_value());
 
-  platform::SetVersionInfoForTesting(std::nullopt);
-  ASSERT_TRUE(platform::GetVersionInfo().has_value());
-  EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformNt);
+    platform::SetVersionInfoForTesting(std::nullopt);
+    ASSERT_TRUE(platform::GetVersionInfo().has_value());
+    EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformNt);
 }
 
 }  // namespace

@@ -1,0 +1,376 @@
+#include "platform/tape_image.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+constexpr size_t kCacheSize = 1 << 20;
+constexpr size_t kSidecarMax = 4096;
+constexpr uint32_t kMaxBlockSize = 16u << 20;
+
+uint32_t LittleEndian32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<uint32_t> ParseNumber(std::string_view s) {
+    s = Trim(s);
+    uint32_t value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::deque<uint32_t> ParseCodes(std::string_view s) {
+    std::deque<uint32_t> codes;
+    while (!s.empty()) {
+        const size_t comma = s.find(',');
+        if (auto code = ParseNumber(s.substr(0, comma))) codes.push_back(*code);
+        if (comma == std::string_view::npos) break;
+        s.remove_prefix(comma + 1);
+    }
+    return codes;
+}
+
+uint32_t OpenErrorCode(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return kTapeFileNotFound;
+        case EACCES:
+        case EPERM:
+            return kTapeAccessDenied;
+        case EWOULDBLOCK:
+            return kTapeSharingViolation;
+        default:
+            return kTapeIoDevice;
+    }
+}
+
+}  // namespace
+
+std::string TapeImageDevice::SidecarPath(const std::string& imagePath) {
+    return imagePath + ".drive";
+}
+
+std::unique_ptr<TapeImageDevice> TapeImageDevice::Open(const std::string& path, uint32_t& error) {
+    // Only read here, never written: the program reads tapes.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = OpenErrorCode(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = kTapeFileNotFound;
+        return nullptr;
+    }
+    // A drive serves one user at a time.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = OpenErrorCode(errno);
+        close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<TapeImageDevice> device(
+        new TapeImageDevice(fd, static_cast<uint64_t>(st.st_size)));
+    const Record first = device->ParseAt(0);
+    if (first.kind == RecordKind::Data) device->m_dwBlockSize = first.length;
+    device->ReadSidecar(path);
+    error = kTapeOk;
+    return device;
+}
+
+TapeImageDevice::TapeImageDevice(int fd, uint64_t size) : m_fd(fd), m_fileSize(size) {}
+
+TapeImageDevice::~TapeImageDevice() { close(m_fd); }
+
+void TapeImageDevice::ReadSidecar(const std::string& imagePath) {
+    const int fd =
+        open(SidecarPath(imagePath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text(kSidecarMax, '\0');
+    const ssize_t n = read(fd, text.data(), text.size());
+    close(fd);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const size_t eol = rest.find('\n');
+        const std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string_view value = line.substr(eq + 1);
+        if (key == "load") {
+            m_loadResults = ParseCodes(value);
+        } else if (key == "status") {
+            m_statusResults = ParseCodes(value);
+        } else if (key == "block_size") {
+            if (auto size = ParseNumber(value); size && *size <= kMaxBlockSize)
+                m_dwBlockSize = *size;
+        } else if (key == "report_setmarks") {
+            if (auto flag = ParseNumber(value)) m_bReportSetmarks = *flag != 0;
+        }
+    }
+}
+
+bool TapeImageDevice::ReadBytes(uint64_t offset, char* dest, size_t count) {
+    if (offset > m_fileSize || count > m_fileSize - offset) return false;
+    if (offset >= m_cacheStart && offset - m_cacheStart + count <= m_cacheLength) {
+        std::memcpy(dest, m_cache.data() + (offset - m_cacheStart), count);
+        return true;
+    }
+    if (count > kCacheSize / 2) {
+        // Large pieces go straight to the caller.
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n =
+                pread(m_fd, dest + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    if (m_cache.empty()) m_cache.resize(kCacheSize);
+    m_cacheStart = offset;
+    m_cacheLength = 0;
+    while (m_cacheLength < count) {
+        const ssize_t n = pread(m_fd, m_cache.data() + m_cacheLength, kCacheSize - m_cacheLength,
+                                static_cast<off_t>(offset + m_cacheLength));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        m_cacheLength += static_cast<size_t>(n);
+    }
+    std::memcpy(dest, m_cache.data(), count);
+    return true;
+}
+
+TapeImageDevice::Record TapeImageDevice::ParseAt(uint64_t offset) {
+    Record record;
+    for (;;) {
+        record.start = offset;
+        if (offset == m_fileSize) {
+            record.kind = RecordKind::EndOfData;
+            return record;
+        }
+        unsigned char word[4];
+        if (!ReadBytes(offset, reinterpret_cast<char*>(word), 4)) return record;  // truncated
+        const uint32_t header = LittleEndian32(word);
+        if (header == kTapeImageGapWord) {
+            offset += 4;
+            continue;
+        }
+        record.next = offset + 4;
+        if (header == 0) {
+            record.kind = RecordKind::Filemark;
+        } else if (header == kTapeImageEndOfMediumWord) {
+            record.kind = RecordKind::EndOfMedium;
+        } else if (header == kTapeImageSetmarkWord) {
+            record.kind = RecordKind::Setmark;
+        } else {
+            const uint32_t recordClass = header >> 28;
+            if (recordClass != 0 && recordClass != 8) return record;  // an unknown marker
+            const uint64_t length = header & 0x0FFFFFFFu;
+            const uint64_t padded = length + (length & 1);
+            if (m_fileSize - offset < 8 || padded > m_fileSize - offset - 8)
+                return record;  // truncated
+            unsigned char trailer[4];
+            if (!ReadBytes(offset + 4 + padded, reinterpret_cast<char*>(trailer), 4)) return record;
+            if (LittleEndian32(trailer) != header) return record;
+            record.kind = RecordKind::Data;
+            record.length = static_cast<uint32_t>(length);
+            record.badData = recordClass == 8;
+            record.next = offset + 8 + padded;
+        }
+        return record;
+    }
+}
+
+void TapeImageDevice::Advance(const Record& record) {
+    m_offset = record.next;
+    ++m_position;
+    if (m_arrRecordOffsets.size() == m_position) m_arrRecordOffsets.push_back(m_offset);
+}
+
+uint32_t TapeImageDevice::Prepare(TapePrepareOp op, bool) {
+    if (op == TapePrepareOp::Load) {
+        if (!m_loadResults.empty()) {
+            const uint32_t result = m_loadResults.front();
+            m_loadResults.pop_front();
+            if (result != kTapeOk) return result;
+        }
+        m_offset = 0;
+        m_position = 0;
+    }
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::GetStatus() {
+    if (m_statusResults.empty()) return kTapeOk;
+    const uint32_t result = m_statusResults.front();
+    m_statusResults.pop_front();
+    return result;
+}
+
+uint32_t TapeImageDevice::GetMediaInfo(TapeMediaInfo& info) {
+    info = TapeMediaInfo{};
+    info.capacity = m_fileSize;
+    info.remaining = m_fileSize - m_offset;
+    info.blockSize = m_dwBlockSize;
+    info.partitionCount = 1;
+    info.writeProtected = true;
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::SetMediaBlockSize(uint32_t blockSize) {
+    if (blockSize > kMaxBlockSize) return kTapeInvalidParameter;
+    m_dwBlockSize = blockSize;
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::GetDriveInfo(TapeDriveInfo& info) {
+    info = TapeDriveInfo{};
+    info.reportSetmarks = m_bReportSetmarks;
+    info.defaultBlockSize = 512;
+    info.minimumBlockSize = 1;
+    info.maximumBlockSize = kMaxBlockSize;
+    info.featuresLow = TAPE_DRIVE_FIXED | TAPE_DRIVE_REPORT_SMKS | TAPE_DRIVE_VARIABLE_BLOCK |
+                       TAPE_DRIVE_GET_ABSOLUTE_BLK;
+    info.featuresHigh = TAPE_DRIVE_LOAD_UNLOAD | TAPE_DRIVE_REWIND_IMMEDIATE |
+                        TAPE_DRIVE_SET_BLOCK_SIZE | TAPE_DRIVE_LOAD_UNLD_IMMED |
+                        TAPE_DRIVE_SET_REPORT_SMKS | TAPE_DRIVE_ABSOLUTE_BLK |
+                        TAPE_DRIVE_ABS_BLK_IMMED | TAPE_DRIVE_END_OF_DATA | TAPE_DRIVE_FILEMARKS |
+                        TAPE_DRIVE_SETMARKS | TAPE_DRIVE_SPACE_IMMEDIATE;
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::SetDriveInfo(const TapeDriveSettings& settings) {
+    m_bReportSetmarks = settings.reportSetmarks;
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::Space(RecordKind counted, uint64_t count) {
+    while (count > 0) {
+        const Record record = ParseAt(m_offset);
+        switch (record.kind) {
+            case RecordKind::EndOfData:
+                return kTapeNoDataDetected;
+            case RecordKind::EndOfMedium:
+                return kTapeEndOfMedia;
+            case RecordKind::Bad:
+                return kTapeDataError;
+            case RecordKind::Data:
+                Advance(record);
+                break;
+            case RecordKind::Filemark:
+                Advance(record);
+                if (counted == RecordKind::Filemark) --count;
+                break;
+            case RecordKind::Setmark:
+                Advance(record);
+                if (counted == RecordKind::Setmark) {
+                    --count;
+                } else if (m_bReportSetmarks) {
+                    return kTapeSetmarkDetected;
+                }
+                break;
+        }
+    }
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
+    if (block < m_arrRecordOffsets.size()) {
+        m_position = block;
+        m_offset = m_arrRecordOffsets[block];
+        return kTapeOk;
+    }
+    m_position = m_arrRecordOffsets.size() - 1;
+    m_offset = m_arrRecordOffsets.back();
+    while (m_position < block) {
+        const Record record = ParseAt(m_offset);
+        switch (record.kind) {
+            case RecordKind::EndOfData:
+                return kTapeNoDataDetected;
+            case RecordKind::EndOfMedium:
+                return kTapeEndOfMedia;
+            case RecordKind::Bad:
+                return kTapeDataError;
+            default:
+                Advance(record);
+        }
+    }
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::SetPosition(TapePositionMethod method, uint32_t partition,
+                                      uint64_t offset, bool) {
+    switch (method) {
+        case TapePositionMethod::Rewind:
+            m_offset = 0;
+            m_position = 0;
+            return kTapeOk;
+        case TapePositionMethod::AbsoluteBlock:
+            if (partition > 1) return kTapeInvalidParameter;
+            return SeekAbsolute(offset);
+        case TapePositionMethod::SpaceFilemarks:
+            return Space(RecordKind::Filemark, offset);
+        case TapePositionMethod::SpaceSetmarks:
+            return Space(RecordKind::Setmark, offset);
+    }
+    return kTapeInvalidParameter;
+}
+
+uint32_t TapeImageDevice::GetPosition(uint64_t& absoluteBlock) {
+    absoluteBlock = m_position;
+    return kTapeOk;
+}
+
+uint32_t TapeImageDevice::Read(std::span<char> buffer, uint32_t& bytesRead) {
+    bytesRead = 0;
+    const Record record = ParseAt(m_offset);
+    switch (record.kind) {
+        case RecordKind::EndOfData:
+            return kTapeNoDataDetected;
+        case RecordKind::EndOfMedium:
+            return kTapeEndOfMedia;
+        case RecordKind::Bad:
+            return kTapeDataError;
+        case RecordKind::Filemark:
+            Advance(record);
+            return kTapeFilemarkDetected;
+        case RecordKind::Setmark:
+            Advance(record);
+            return kTapeSetmarkDetected;
+        case RecordKind::Data:
+            break;
+    }
+    Advance(record);
+    if (record.badData) return kTapeDataError;
+    if (m_dwBlockSize != 0 && record.length != m_dwBlockSize) return kTapeInvalidBlockLength;
+    const size_t take = std::min<size_t>(record.length, buffer.size());
+    if (!ReadBytes(record.start + 4, buffer.data(), take)) return kTapeDataError;
+    bytesRead = static_cast<uint32_t>(take);
+    return record.length > buffer.size() ? kTapeMoreData : kTapeOk;
+}
+
+}  // namespace platform
