@@ -1,0 +1,164 @@
+#include "installation.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "zancommon/file_util.h"
+#include "zancommon/known_parameters.h"
+#include "zancommon/param_text.h"
+#include "zanengine/create_database.h"
+
+namespace zantir::admin {
+namespace {
+
+using common::ErrorStack;
+using common::JoinPath;
+
+constexpr uint16_t kCreateFailed = 1501;
+
+ErrorStack Failed(std::string why) {
+  ErrorStack e = common::CatalogError(kCreateFailed);
+  e.lines.push_back(common::FormatZanLine(7360, why));
+  return e;
+}
+
+std::string Db(const InstallOptions& o, std::string_view name) { return JoinPath(JoinPath(o.home, "database"), name); }
+
+std::string LogMember(const InstallOptions& o, int group, int member) {
+  static constexpr char kSuffix[] = {'\0', 'b', 'c', 'd'};
+  std::string name = "log" + std::to_string(group);
+  if (member > 0) name += kSuffix[member];
+  return Db(o, name + "zntr.zan");
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+ErrorStack MakeFolder(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    return Failed("cannot create folder '" + path + "': " + std::strerror(errno));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Failed("'" + path + "' is not a folder");
+  return {};
+}
+
+ErrorStack WriteNew(const std::string& path, const std::string& text, unsigned mode) {
+  if (Exists(path)) return Failed("'" + path + "' exists already");
+  return common::WriteFileAtomic(path, text, mode);
+}
+
+}  // namespace
+
+std::string CheckInstallPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return "the folder must be an absolute path";
+  for (unsigned char c : path) {
+    // These would be cut apart or changed by the parameter-file and
+    // environment-file readers.
+    if (c < 0x20 || c == ' ' || c == '=' || c == '#' || c == '(' || c == ')' || c == ',' || c == '"' ||
+        c == '\'' || c == '%' || c == '\\' || c == 0x7f)
+      return std::string("the folder name must not contain blanks or any of = # ( ) , \" ' % \\");
+  }
+  if (path.size() > 80) return "the folder name is too long for the instance's socket";
+  return {};
+}
+
+std::string InitFileText(const InstallOptions& o) {
+  std::string t;
+  t += "# Parameters of instance " + o.sid + ", written by zanadm create.\n";
+  t += "db_name = " + o.dbName + "\n";
+  t += "control_files = (" + Db(o, "ctl1zntr.zan") + ", " + Db(o, "ctl2zntr.zan") + ")\n";
+  t += "log_archive_dest = " + JoinPath(o.home, "archive") + "\n";
+  t += "log_archive_format = arch%s.zan\n";
+  t += std::string("log_archive_start = ") + (o.archiveLog ? "TRUE" : "FALSE") + "\n";
+  t += "db_block_buffers = 200\n";
+  t += "processes = 50\n";
+  return t;
+}
+
+std::string DefinitionsFileText() {
+  std::string t;
+  for (const auto& p : common::KnownParameters())
+    t += common::UpperAscii(p.name) + " " + std::to_string(p.type) + " " + std::string(p.classWord) + "\n";
+  return t;
+}
+
+std::string EnvironmentFileText(const InstallOptions& o) {
+  auto line = [](std::string_view name, const std::string& value) {
+    return "export " + std::string(name) + "='" + value + "'\n";
+  };
+  std::string t = "# Zantir installation " + o.home + ": source this file.\n";
+  t += line("ZANTIR_SID", o.sid);
+  t += line("ZANTIR_HOME", o.home);
+  t += line("RDBMS73_CONTROL", JoinPath(o.home, "database"));
+  t += line("QMTL", JoinPath(o.home, "settings"));
+  t += line("MSHELP_TOOLS", JoinPath(o.home, "help"));
+  return t;
+}
+
+ErrorStack CreateInstallation(const InstallOptions& o) {
+  if (auto why = CheckInstallPath(o.home); !why.empty()) return Failed(why);
+  std::string database = JoinPath(o.home, "database");
+  std::string settings = JoinPath(o.home, "settings");
+  std::string init = JoinPath(database, "init" + o.sid + ".zan");
+  if (Exists(init)) return Failed("an installation of " + o.sid + " exists already: '" + init + "'");
+  for (const auto& [folder, mode] : {std::pair{o.home, 0755}, {database, 0700}, {settings, 0755},
+                                     {JoinPath(o.home, "help"), 0755}, {JoinPath(o.home, "archive"), 0700},
+                                     {JoinPath(o.home, "run"), 0700}}) {
+    if (auto e = MakeFolder(folder, static_cast<mode_t>(mode)); !e.ok()) return e;
+  }
+
+  zantir::CreateSpec spec;
+  spec.dbName = o.dbName;
+  spec.controlFiles = {Db(o, "ctl1zntr.zan"), Db(o, "ctl2zntr.zan")};
+  spec.dataFiles = {{Db(o, "sys1zntr.zan"), "SYSTEM", 256},
+                    {Db(o, "rbs1zntr.zan"), "RBS", 64},
+                    {Db(o, "usr1zntr.zan"), "USERS", 512},
+                    {Db(o, "tmp1zntr.zan"), "TEMP", 64}};
+  for (int g = 1; g <= 2; ++g) {
+    zantir::CreateSpec::LogGroup group;
+    group.group = static_cast<uint32_t>(g);
+    for (int m = 0; m < o.logMembers; ++m) group.members.push_back(LogMember(o, g, m));
+    group.sizeBytes = o.logBytes;
+    spec.logGroups.push_back(std::move(group));
+  }
+  spec.archiveLog = o.archiveLog;
+  if (auto st = zantir::CreateDatabase(spec); !st.ok()) return ErrorStack{st.code, st.lines};
+
+  if (auto e = WriteNew(init, InitFileText(o), 0644); !e.ok()) return e;
+  std::string defs = JoinPath(settings, "params1.dat");
+  if (!Exists(defs))
+    if (auto e = common::WriteFileAtomic(defs, DefinitionsFileText(), 0644); !e.ok()) return e;
+  std::string qmtl = JoinPath(settings, "qmtl.ini");
+  if (!Exists(qmtl))
+    if (auto e = common::WriteFileAtomic(qmtl, "", 0644); !e.ok()) return e;
+  return common::WriteFileAtomic(JoinPath(o.home, "zantir.env"), EnvironmentFileText(o), 0644);
+}
+
+bool LoadEnvironmentFile(const std::string& home) {
+  auto text = common::ReadSmallFile(JoinPath(home, "zantir.env"), 64 * 1024);
+  if (!text) return false;
+  size_t pos = 0;
+  while (pos < text->size()) {
+    size_t eol = text->find('\n', pos);
+    std::string line = text->substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+    pos = eol == std::string::npos ? text->size() : eol + 1;
+    constexpr std::string_view kExport = "export ";
+    if (line.compare(0, kExport.size(), kExport) != 0) continue;
+    line.erase(0, kExport.size());
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+    if (name.empty() || value.find('\'') != std::string::npos) continue;
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  return true;
+}
+
+}  // namespace zantir::admin

@@ -1,0 +1,36 @@
+// A complete Zantir installation in one folder: folders, environment file,
+// parameter file, definitions file, settings file and the database.
+#pragma once
+
+#include <string>
+
+#include "zancommon/error_stack.h"
+
+namespace zantir::admin {
+
+struct InstallOptions {
+  std::string home;
+  std::string sid = "ZNTR";
+  std::string dbName = "zantir";
+  bool archiveLog = false;
+  int logMembers = 1;                 // members per log group, 1 to 4
+  uint64_t logBytes = 1024 * 1024;    // size of each online log
+};
+
+// Returns the text of init<SID>.zan for the installation.
+std::string InitFileText(const InstallOptions& opt);
+// Returns the text of params1.dat: every parameter the server knows.
+std::string DefinitionsFileText();
+// Returns the text of zantir.env.
+std::string EnvironmentFileText(const InstallOptions& opt);
+// Returns an empty text when path is usable in parameter and environment
+// files, else why not.
+std::string CheckInstallPath(const std::string& path);
+// Lays out the installation. Returns 0, or the error with its cause; files
+// that exist already are never overwritten.
+common::ErrorStack CreateInstallation(const InstallOptions& opt);
+// Sets the variables of home/zantir.env in this process. Returns false when
+// the file cannot be read.
+bool LoadEnvironmentFile(const std::string& home);
+
+}  // namespace zantir::admin
