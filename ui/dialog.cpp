@@ -212,9 +212,10 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
     QWidget* control = GetDlgItem(id);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
+    else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setTextFormat(Qt::PlainText);  // the program's texts are shown as they stand
         label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(control))
         CComboBox(combo).SetWindowText(text);

@@ -20,6 +20,7 @@ QString HelpViewer::Resolve(const QString& file) {
 }
 
 bool HelpViewer::Open(const QString& file, int topic) {
+    m_strRequested = file;
     m_strFile = Resolve(file);
     m_nTopic = topic;
     if (!m_pWindow) {

@@ -21,6 +21,8 @@ public:
     void Quit();
     // Returns the help window while it is open, else null.
     QTextBrowser* Window() const;
+    // Returns the file last asked for, as the caller named it.
+    const QString& Requested() const { return m_strRequested; }
     // Returns the path last opened, as resolved.
     const QString& File() const { return m_strFile; }
     // Returns the topic last opened.
@@ -31,6 +33,7 @@ public:
 
 private:
     QPointer<QTextBrowser> m_pWindow;
+    QString m_strRequested;
     QString m_strFile;
     int m_nTopic = 0;
 };

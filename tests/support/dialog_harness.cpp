@@ -140,6 +140,18 @@ QString MessageBoxText() {
     return box ? box->text() : QString();
 }
 
+MessageBoxRecorder::MessageBoxRecorder(int answer) : m_nAnswer(answer) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+    m_poll.start(5);
+}
+
+void MessageBoxRecorder::Poll() {
+    QMessageBox* box = ActiveMessageBox();
+    if (!box || !box->isVisible()) return;
+    m_boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+    EXPECT_TRUE(AnswerMessageBox(m_nAnswer)) << "no button for answer " << m_nAnswer;
+}
+
 DialogWatchdog::DialogWatchdog(int limitMs) {
     m_limit.setSingleShot(true);
     QObject::connect(&m_limit, &QTimer::timeout, [this] { m_sweep.start(50); });

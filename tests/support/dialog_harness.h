@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QMessageBox>
 #include <QPointer>
@@ -41,6 +42,27 @@ void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 bool AnswerMessageBox(int answer);
 // Returns the text of the message box in front ("" without one).
 QString MessageBoxText();
+
+// While it lives, answers every message box that appears and records it.
+class MessageBoxRecorder {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    explicit MessageBoxRecorder(int answer = ui::kIdOk);
+
+    // Returns the boxes answered so far, oldest first.
+    const std::vector<Seen>& Boxes() const { return m_boxes; }
+
+private:
+    void Poll();
+
+    int m_nAnswer;
+    QTimer m_poll;
+    std::vector<Seen> m_boxes;
+};
 
 // While it lives, closes every modal window that stays open past its limit
 // and fails the test, so that a test whose script went wrong does not hang.

@@ -1,0 +1,24 @@
+// The database error report: the text for an error code, shown in CDbErrorDlg.
+#pragma once
+
+#include <string>
+
+#include "ui/user_port.h"
+
+class QWidget;
+
+namespace app {
+
+// Code whose report is string 4005 whatever the session's state.
+inline constexpr int kZanCannotStart = 9301;
+// Size passed to the client library for the message text.
+inline constexpr int kErrorTextSize = 1999;
+
+// Returns the text of the report for code: string 4005 for 9301; the client
+// library's text (at most 1999 characters) while source is logged on; else
+// string 4006 followed by " (ZAN-<code>)".
+std::string DbErrorText(const ui::DbErrorSource& source, int code);
+// Shows the report for code modally over owner; returns when the user closed it.
+void ShowDbError(const ui::DbErrorSource& source, int code, QWidget* owner);
+
+}  // namespace app

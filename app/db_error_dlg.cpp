@@ -1,0 +1,54 @@
+#include "app/db_error_dlg.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+
+#include "platform/expand_install_vars.h"
+#include "ui/application.h"
+#include "ui/placement.h"
+
+namespace app {
+
+namespace {
+constexpr int kIdText = 4003;
+constexpr int kIdIcon = 4004;
+constexpr int kIdErrorHelp = 4002;
+}  // namespace
+
+CDbErrorDlg::CDbErrorDlg(QWidget* parent) : CDialog(4001, parent) {
+    static constexpr ui::NotifyEntry<CDbErrorDlg> kTable[] = {
+        {ui::Notify::kClicked, kIdErrorHelp, &CDbErrorDlg::OnErrorHelp},
+    };
+    SetNotifyTable<CDbErrorDlg>(kTable);
+}
+
+CDbErrorDlg::~CDbErrorDlg() = default;
+
+std::string ErrorHelpFile() {
+    auto folder = platform::ExpandInstallVars("%MSHELP_TOOLS%");
+    return folder ? *folder + "/zan.hlp" : std::string("zan.hlp");
+}
+
+bool CDbErrorDlg::OnInitDialog() {
+    setWindowTitle(ui::AppTitle());
+    SetDlgItemText(kIdText, QString::fromStdString(m_strMessage));
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIdIcon)))
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    m_strErrorHelpFile = ErrorHelpFile();
+
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect area = screen->geometry();
+        ui::Point at = ui::CenterHighPosition(area.width(), area.height(), width(), height());
+        move(at.x, at.y);
+    }
+    return true;
+}
+
+void CDbErrorDlg::OnErrorHelp() {
+    if (ui::App()) ui::App()->Help().Open(QString::fromStdString(m_strErrorHelpFile), m_nErrorCode);
+}
+
+}  // namespace app

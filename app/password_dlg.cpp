@@ -1,0 +1,49 @@
+#include "app/password_dlg.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "ui/application.h"
+
+namespace app {
+
+namespace {
+constexpr int kIdPassword = 114;
+constexpr int kHelpTopic = 2060;
+}  // namespace
+
+CPasswordDlg::CPasswordDlg(QWidget* parent) : CDialog(105, parent) {
+    static constexpr ui::NotifyEntry<CPasswordDlg> kTable[] = {
+        {ui::Notify::kClicked, ui::kIdHelpCommand, &CPasswordDlg::OnHelp},
+    };
+    SetNotifyTable<CPasswordDlg>(kTable);
+}
+
+CPasswordDlg::~CPasswordDlg() {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword))) edit->clear();
+}
+
+bool CPasswordDlg::OnInitDialog() {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword))) edit->setEchoMode(QLineEdit::Password);
+    LimitText(kIdPassword, kPasswordMaxChars);
+    SetDlgItemText(kIdPassword, QString::fromStdString(m_strPassword));
+    return true;
+}
+
+void CPasswordDlg::OnOK() {
+    QString text = GetDlgItemText(kIdPassword);
+    if (text.size() > kPasswordMaxChars) {  // refused: the user shortens it
+        QApplication::beep();
+        if (QWidget* edit = GetDlgItem(kIdPassword)) edit->setFocus();
+        return;
+    }
+    m_strPassword = text.toStdString();
+    CDialog::OnOK();
+}
+
+void CPasswordDlg::OnHelp() {
+    ui::AppContext* context = ui::CurrentApp();
+    if (ui::App() && context) ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include "app/recovery_app.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/language_code.h"
+#include "platform/expand_install_vars.h"
+#include "platform/version.h"
+#include "ui/message_box.h"
+#include "ui/resource_module.h"
+
+namespace app {
+
+namespace {
+
+constexpr unsigned kAppTitleString = 57344;
+constexpr unsigned kWin32sMessage = 42;
+constexpr std::size_t kLanguageBufferSize = 100;
+const QString kResourcePrefix = QStringLiteral(":/rstrs");
+
+bool IsUs(const std::string& code) {
+    return code.size() == 2 && (code[0] == 'U' || code[0] == 'u') && (code[1] == 'S' || code[1] == 's');
+}
+
+}  // namespace
+
+CRecoveryApp::CRecoveryApp(int& argc, char** argv) : CApplication(argc, argv), m_pPreviousApp(ui::CurrentApp()) {
+    ui::SetCurrentApp(this);
+}
+
+CRecoveryApp::CRecoveryApp() : m_pPreviousApp(ui::CurrentApp()) { ui::SetCurrentApp(this); }
+
+CRecoveryApp::~CRecoveryApp() {
+    FreeResourceLibrary();
+    if (ui::CurrentApp() == this) ui::SetCurrentApp(m_pPreviousApp);
+}
+
+platform::LibraryHandle CRecoveryApp::LoadResourceLibrary(const std::string& name) {
+    if (!platform::LibraryExists(name)) return nullptr;
+    return platform::LoadLibrary(name);
+}
+
+void CRecoveryApp::FreeResourceLibrary() {
+    if (!m_hResourceLib) return;
+    ui::SetResourcePrefix({});  // its resources go with it
+    platform::FreeLibrary(m_hResourceLib);
+    m_hResourceLib = nullptr;
+}
+
+bool CRecoveryApp::InitInstance() {
+    // Qt draws dialogs in the platform's own style: nothing to ask for a 3-D look.
+    auto help = platform::ExpandInstallVars("%MSHELP_TOOLS%");
+    m_strHelpFile = help ? *help + "/bkhlp.hlp" : std::string("bkhlp.hlp");
+
+    auto settings = platform::ExpandInstallVars("%QMTL%");
+    m_strSettingsFile = settings ? *settings + "/qmtl.ini" : std::string("qmtl.ini");
+    m_strParamDefsFile = settings ? *settings + "/params1.dat" : std::string("params1.dat");
+
+    const std::string language = GetLanguageCode(kLanguageBufferSize);
+    platform::LibraryHandle library = LoadResourceLibrary("rstrs" + language + ".so");
+    if (!library) {
+        if (IsUs(language)) {
+            uint32_t error = platform::LastError();
+            ui::MessageBox(nullptr, QString::number(error), ui::kMbOk);
+            return false;
+        }
+        library = LoadResourceLibrary("rstrsus.so");
+        if (!library) return false;
+    }
+
+    m_hResourceLib = library;
+    ui::SetResourcePrefix(kResourcePrefix);
+    if (auto title = ui::Resources().LoadString(kAppTitleString)) SetAppName(*title);
+
+    auto version = platform::GetVersionInfo();
+    if (!version) return false;
+    if (version->platformId == platform::kPlatformWin32s) {
+        ui::ShowMessage(nullptr, kWin32sMessage, ui::kMbIconExclamation);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<ui::CDialog> CRecoveryApp::CreateMainWindow() { return std::make_unique<ui::CDialog>(111); }
+
+int CRecoveryApp::Run() {
+    {
+        std::unique_ptr<ui::CDialog> main = CreateMainWindow();
+        SetMainWindow(main.get());
+        main->DoModal();  // its result is not the program's
+        SetMainWindow(nullptr);
+    }
+    return ExitInstance();
+}
+
+int CRecoveryApp::ExitInstance() {
+    FreeResourceLibrary();
+    return CApplication::ExitInstance();
+}
+
+bool CRecoveryApp::ProcessMessageFilter(int code, QObject* receiver, QEvent* event) {
+    if (code != ui::kMsgfDialogBox || !MainWindow() || event->type() != QEvent::KeyPress)
+        return CApplication::ProcessMessageFilter(code, receiver, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (key->key() != Qt::Key_F1 || key->isAutoRepeat() || (key->modifiers() & held))
+        return CApplication::ProcessMessageFilter(code, receiver, event);
+
+    // The window in front gets the command; a message box in front takes none.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        if (auto* widget = qobject_cast<QWidget*>(receiver)) front = widget->window();
+    }
+    if (auto* dialog = qobject_cast<ui::CDialog*>(front)) dialog->SendCommand(ui::kIdHelpCommand);
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,148 @@
+// The database error report and the password prompt.
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "app/db_error.h"
+#include "app/db_error_dlg.h"
+#include "app/password_dlg.h"
+#include "app/recovery_app.h"
+#include "tests/app/app_test_env.h"
+#include "tests/support/dialog_harness.h"
+#include "ui/placement.h"
+
+namespace {
+
+class FakeSession : public ui::DbErrorSource {
+public:
+    bool loggedOn = false;
+    std::string libraryText;
+    mutable std::vector<int> sizesAsked;
+    mutable int busyDuringCall = -1;
+
+    bool IsLoggedOn() const override { return loggedOn; }
+    std::string LibraryErrorText(int code, int size) const override {
+        sizesAsked.push_back(size);
+        busyDuringCall = ui::App()->Busy().Count();
+        return libraryText.substr(0, static_cast<std::size_t>(size));
+    }
+};
+
+class AppDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.SetLanguage("US");
+        env.Place("rstrsUS.so", apptest::Module::kUs);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    void TearDown() override { app.ExitInstance(); }
+
+    apptest::AppTestEnv env;
+    app::CRecoveryApp app;
+    testsupport::DialogWatchdog watchdog;
+};
+
+TEST_F(AppDialogTest, ErrorTextByCodeAndSession) {
+    struct Case {
+        const char* name;
+        bool loggedOn;
+        int code;
+        std::string expected;
+        bool asksLibrary;
+    };
+    const std::string longText(5000, 'x');
+    const Case cases[] = {
+        {"9301 logged on", true, 9301, "Fixture: the local instance cannot be started.", false},
+        {"9301 without session", false, 9301, "Fixture: the local instance cannot be started.", false},
+        {"no session", false, 1034, "Fixture: no session (ZAN-1034)", false},
+        {"no padding", false, 7, "Fixture: no session (ZAN-7)", false},
+        {"logged on", true, 1157, std::string(1999, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        FakeSession session;
+        session.loggedOn = c.loggedOn;
+        session.libraryText = longText;
+        EXPECT_EQ(app::DbErrorText(session, c.code), c.expected) << c.name;
+        EXPECT_EQ(session.sizesAsked, c.asksLibrary ? std::vector<int>{1999} : std::vector<int>{}) << c.name;
+        if (c.asksLibrary) {
+            EXPECT_EQ(session.busyDuringCall, 1) << "busy while the library is asked";
+        }
+        EXPECT_EQ(app.Busy().Count(), 0) << c.name;
+    }
+}
+
+TEST_F(AppDialogTest, ErrorDialogShowsTextCaptionPlacementAndHelp) {
+    struct Case {
+        std::optional<std::string> helpTools;
+        std::string helpFile;
+    };
+    const Case cases[] = {{std::nullopt, "zan.hlp"}, {"/opt/zantir/help", "/opt/zantir/help/zan.hlp"}};
+    for (const Case& c : cases) {
+        env.SetEnv("MSHELP_TOOLS", c.helpTools);
+        FakeSession session;
+        testsupport::WhenDialogAppears(4001, [&](ui::CDialog* d) {
+            EXPECT_EQ(d->GetDlgItemText(4003), "Fixture: no session (ZAN-1034)");
+            EXPECT_EQ(d->windowTitle(), "Test US");
+            EXPECT_FALSE(qobject_cast<QLabel*>(d->GetDlgItem(4004))->pixmap().isNull());
+            QRect screen = d->screen()->geometry();
+            ui::Point at = ui::CenterHighPosition(screen.width(), screen.height(), d->width(), d->height());
+            EXPECT_EQ(d->pos(), QPoint(at.x, at.y));
+            EXPECT_TRUE(testsupport::Click(d, 4002));
+            EXPECT_EQ(app.Help().Requested().toStdString(), c.helpFile);
+            EXPECT_EQ(app.Help().Topic(), 1034);
+            app.Help().Quit();
+            EXPECT_TRUE(testsupport::Click(d, 1));
+        });
+        app.User().ShowDbError(session, 1034, nullptr);
+        EXPECT_EQ(watchdog.Closed(), 0);
+    }
+}
+
+TEST_F(AppDialogTest, ErrorTextIsShownAsPlainText) {
+    FakeSession session;
+    session.loggedOn = true;
+    session.libraryText = "ZAN-01157: cannot identify data file 3 - <b>file</b> not found";
+    testsupport::WhenDialogAppears(4001, [&](ui::CDialog* d) {
+        auto* label = qobject_cast<QLabel*>(d->GetDlgItem(4003));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text().toStdString(), session.libraryText);
+        testsupport::Click(d, 1);
+    });
+    app.User().ShowDbError(session, 1157, nullptr);
+}
+
+TEST_F(AppDialogTest, PasswordPromptLimitsHidesAndReturns) {
+    std::string password = "preset";
+    QString shownPreset;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    testsupport::WhenDialogAppears(105, [&](ui::CDialog* d) {
+        auto* edit = qobject_cast<QLineEdit*>(d->GetDlgItem(114));
+        shownPreset = edit->text();
+        echo = edit->echoMode();
+        edit->clear();
+        EXPECT_TRUE(testsupport::Type(d, 114, QString(31, 'p')));
+        EXPECT_EQ(edit->text().size(), 30) << "the 31st character cannot be typed";
+        EXPECT_TRUE(testsupport::Click(d, 101));
+        EXPECT_TRUE(testsupport::Click(d, 1));
+    });
+    EXPECT_TRUE(app.User().PromptPassword(nullptr, password));
+    EXPECT_EQ(shownPreset, "preset");
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(password, std::string(30, 'p'));
+    EXPECT_EQ(app.Help().Requested().toStdString(), app.HelpFile());
+    EXPECT_EQ(app.Help().Topic(), 2060);
+    app.Help().Quit();
+
+    testsupport::WhenDialogAppears(105, [](ui::CDialog* d) {
+        testsupport::Type(d, 114, "typed");
+        testsupport::Click(d, 2);
+    });
+    std::string kept = "kept";
+    EXPECT_FALSE(app.User().PromptPassword(nullptr, kept));
+    EXPECT_EQ(kept, "kept") << "Cancel leaves the password as it was";
+}
+
+}  // namespace

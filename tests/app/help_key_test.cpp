@@ -1,0 +1,102 @@
+// F1 becomes command 101 of the dialog in front, once per press, and only
+// without Shift, Ctrl or Alt.
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/recovery_app.h"
+#include "tests/app/app_test_env.h"
+#include "tests/support/dialog_harness.h"
+#include "ui/message_box.h"
+
+namespace {
+
+class HelpCountingDlg : public ui::CDialog {
+public:
+    HelpCountingDlg() : CDialog(111) {
+        static constexpr ui::NotifyEntry<HelpCountingDlg> kTable[] = {
+            {ui::Notify::kClicked, ui::kIdHelpCommand, &HelpCountingDlg::OnHelp},
+        };
+        SetNotifyTable<HelpCountingDlg>(kTable);
+    }
+    int helps = 0;
+
+private:
+    void OnHelp() { ++helps; }
+};
+
+class HelpKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.SetLanguage("US");
+        env.Place("rstrsUS.so", apptest::Module::kUs);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    void TearDown() override { app.ExitInstance(); }
+
+    apptest::AppTestEnv env;
+    app::CRecoveryApp app;
+    testsupport::DialogWatchdog watchdog;
+};
+
+TEST_F(HelpKeyTest, FilterDecidesByKeyRepeatModifiersAndMainWindow) {
+    struct Case {
+        const char* name;
+        int code;
+        bool mainWindow;
+        QEvent::Type type;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, true},
+        {"F1 repeat", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, true, false},
+        {"Shift+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier, false, false},
+        {"Ctrl+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier, false, false},
+        {"Alt+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier, false, false},
+        {"keypad F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::KeypadModifier, false, true},
+        {"F1 released", ui::kMsgfDialogBox, true, QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier, false, false},
+        {"F2", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, false, false},
+        {"no main window", ui::kMsgfDialogBox, false, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, false},
+        {"not a dialog loop", 2, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, false},
+    };
+    HelpCountingDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    for (const Case& c : cases) {
+        app.SetMainWindow(c.mainWindow ? &dlg : nullptr);
+        dlg.helps = 0;
+        QKeyEvent event(c.type, c.key, c.modifiers, QString(), c.autoRepeat);
+        EXPECT_EQ(app.ProcessMessageFilter(c.code, dlg.GetDlgItem(1), &event), c.consumed) << c.name;
+        EXPECT_EQ(dlg.helps, c.consumed ? 1 : 0) << c.name;
+    }
+    app.SetMainWindow(nullptr);
+    dlg.EndDialog(2);
+}
+
+TEST_F(HelpKeyTest, HeldF1InTheModalDialogSendsHelpOnce) {
+    HelpCountingDlg dlg;
+    app.SetMainWindow(&dlg);
+    int helpsWithBoxInFront = -1;
+    testsupport::WhenDialogAppears(111, [&](ui::CDialog* d) {
+        QWidget* ok = d->GetDlgItem(1);
+        testsupport::PressKey(ok, Qt::Key_F1);
+        for (int i = 0; i < 3; ++i) testsupport::PressKey(ok, Qt::Key_F1, Qt::NoModifier, true);
+        testsupport::PressKey(ok, Qt::Key_F1, Qt::ShiftModifier);
+        // A message box in front takes F1 without passing it to the dialog behind.
+        testsupport::WhenModalAppears([&](QWidget* box) {
+            testsupport::PressKey(box, Qt::Key_F1);
+            helpsWithBoxInFront = dlg.helps;
+            testsupport::AnswerMessageBox(ui::kIdOk);
+        });
+        ui::MessageBox(d, "in front", ui::kMbOk);
+        testsupport::Click(d, 1);
+    });
+    dlg.DoModal();
+    app.SetMainWindow(nullptr);
+    EXPECT_EQ(dlg.helps, 1);
+    EXPECT_EQ(helpsWithBoxInFront, 1);
+}
+
+}  // namespace

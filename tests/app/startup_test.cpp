@@ -1,0 +1,161 @@
+// Start-up of the application object: the paths from installation variables,
+// the choice of the language library with each row of its failure table, the
+// platform check, and the run of the main window.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/language_code.h"
+#include "app/recovery_app.h"
+#include "tests/app/app_test_env.h"
+#include "tests/support/dialog_harness.h"
+#include "ui/resource_module.h"
+
+namespace {
+
+using apptest::AppTestEnv;
+using apptest::Module;
+
+struct StartCase {
+    const char* name;
+    std::string language;
+    std::vector<std::pair<std::string, Module>> files;
+    std::optional<platform::VersionInfo> version;
+    bool starts;
+    const char* title;         // application title after the start
+    const char* messageText;   // the one message box shown, or null for none
+    QMessageBox::Icon icon;
+};
+
+const platform::VersionInfo kNt{6, 1, 0, platform::kPlatformNt};
+const platform::VersionInfo kWin32s{3, 10, 0, platform::kPlatformWin32s};
+
+TEST(StartUp, LanguageLibraryAndPlatformFailureTable) {
+    const std::string noEntry = std::to_string(platform::kErrorFileNotFound);
+    const std::string badFormat = std::to_string(platform::kErrorBadFormat);
+    const StartCase cases[] = {
+        {"US library present", "US", {{"rstrsUS.so", Module::kUs}}, kNt, true, "Test US", nullptr, QMessageBox::NoIcon},
+        {"US library missing", "US", {}, kNt, false, nullptr, noEntry.c_str(), QMessageBox::NoIcon},
+        {"US library not loadable", "US", {{"rstrsUS.so", Module::kGarbage}}, kNt, false, nullptr, badFormat.c_str(),
+         QMessageBox::NoIcon},
+        {"lower-case us, its library missing", "us", {{"rstrsFR.so", Module::kFr}}, kNt, false, nullptr,
+         noEntry.c_str(), QMessageBox::NoIcon},
+        {"lower-case us", "us", {{"rstrsus.so", Module::kUs}}, kNt, true, "Test US", nullptr, QMessageBox::NoIcon},
+        {"the library search ignores case", "us", {{"rstrsUS.so", Module::kUs}}, kNt, true, "Test US", nullptr,
+         QMessageBox::NoIcon},
+        {"other language, own library", "FR", {{"rstrsFR.so", Module::kFr}, {"rstrsus.so", Module::kUs}}, kNt, true,
+         "Test FR", nullptr, QMessageBox::NoIcon},
+        {"other language falls back to rstrsus.so", "FR", {{"rstrsus.so", Module::kUs}}, kNt, true, "Test US",
+         nullptr, QMessageBox::NoIcon},
+        {"other language, own library not loadable", "FR",
+         {{"rstrsFR.so", Module::kGarbage}, {"rstrsus.so", Module::kUs}}, kNt, true, "Test US", nullptr,
+         QMessageBox::NoIcon},
+        {"other language, no library at all", "FR", {}, kNt, false, nullptr, nullptr, QMessageBox::NoIcon},
+        {"other language, fallback not loadable", "FR", {{"rstrsus.so", Module::kGarbage}}, kNt, false, nullptr,
+         nullptr, QMessageBox::NoIcon},
+        {"version unavailable", "US", {{"rstrsUS.so", Module::kUs}}, std::nullopt, false, nullptr, nullptr,
+         QMessageBox::NoIcon},
+        {"Win32s", "US", {{"rstrsUS.so", Module::kUs}}, kWin32s, false, nullptr,
+         "Win32s is not supported (fixture).", QMessageBox::Warning},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestEnv env;
+        env.SetLanguage(c.language);
+        env.SetVersion(c.version);
+        for (const auto& [file, module] : c.files) env.Place(file, module);
+
+        app::CRecoveryApp app;
+        const QString programName = app.AppName();
+        testsupport::MessageBoxRecorder boxes;
+        bool started = app.InitInstance();
+        EXPECT_EQ(started, c.starts);
+        if (c.messageText) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), c.messageText);
+            EXPECT_EQ(boxes.Boxes()[0].icon, c.icon);
+            // Before the library is loaded the caption is the program's name; after, its title.
+            EXPECT_EQ(boxes.Boxes()[0].title, c.icon == QMessageBox::NoIcon ? programName : "Test US");
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text.toStdString();
+        }
+        if (c.starts) {
+            EXPECT_NE(app.ResourceLib(), nullptr);
+            EXPECT_EQ(app.AppName().toStdString(), c.title);
+        }
+        app.ExitInstance();
+        EXPECT_EQ(app.ResourceLib(), nullptr);
+        EXPECT_TRUE(ui::Resources().Prefix().isEmpty());
+    }
+}
+
+TEST(StartUp, FailedStartEndsThroughExitInstance) {
+    AppTestEnv env;
+    env.SetLanguage("FR");
+    env.Place("rstrsus.so", Module::kUs);
+    env.SetVersion(std::nullopt);
+    app::CRecoveryApp app;
+    EXPECT_EQ(app.Start(), 1) << "a failed start is no success";
+    EXPECT_EQ(app.ResourceLib(), nullptr);
+}
+
+TEST(StartUp, PathsFromInstallationVariables) {
+    struct Case {
+        std::optional<std::string> helpTools;
+        std::optional<std::string> qmtl;
+        const char* help;
+        const char* settings;
+        const char* defs;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "bkhlp.hlp", "qmtl.ini", "params1.dat"},
+        {"/opt/zantir/help", "/opt/zantir/qmtl", "/opt/zantir/help/bkhlp.hlp", "/opt/zantir/qmtl/qmtl.ini",
+         "/opt/zantir/qmtl/params1.dat"},
+        {"/help/", "/q/", "/help//bkhlp.hlp", "/q//qmtl.ini", "/q//params1.dat"},
+        {"%QMTL%/h", "/base", "/base/h/bkhlp.hlp", "/base/qmtl.ini", "/base/params1.dat"},
+        {std::string(300, 'x'), "", "bkhlp.hlp", "/qmtl.ini", "/params1.dat"},
+    };
+    for (const Case& c : cases) {
+        AppTestEnv env;
+        env.SetLanguage("US");
+        env.Place("rstrsUS.so", Module::kUs);
+        env.SetEnv("MSHELP_TOOLS", c.helpTools);
+        env.SetEnv("QMTL", c.qmtl);
+        app::CRecoveryApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.HelpFile(), c.help);
+        EXPECT_EQ(app.SettingsFile(), c.settings);
+        EXPECT_EQ(app.ParamDefsFile(), c.defs);
+        EXPECT_EQ(ui::CurrentApp(), &app);
+        app.ExitInstance();
+    }
+}
+
+TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
+    AppTestEnv env;
+    env.SetLanguage("US");
+    env.Place("rstrsUS.so", Module::kUs);
+    testsupport::DialogWatchdog watchdog;
+    app::CRecoveryApp app;
+    bool sawMain = false;
+    testsupport::WhenDialogAppears(111, [&](ui::CDialog* dlg) {
+        sawMain = app.MainWindow() == dlg;
+        EXPECT_TRUE(testsupport::Click(dlg, 1));
+    });
+    EXPECT_EQ(app.Start(), 0);
+    EXPECT_TRUE(sawMain);
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_EQ(app.ResourceLib(), nullptr);
+    EXPECT_EQ(watchdog.Closed(), 0);
+}
+
+TEST(LanguageCode, CutToTheBufferLessTwo) {
+    platform::SetLanguageCodeForTesting(std::string(120, 'L'));
+    EXPECT_EQ(app::GetLanguageCode(100).size(), 97u);
+    platform::SetLanguageCodeForTesting("us");
+    EXPECT_EQ(app::GetLanguageCode(100), "us") << "the code is kept exactly as returned";
+    EXPECT_EQ(app::GetLanguageCode(2), "");
+    platform::SetLanguageCodeForTesting(std::nullopt);
+}
+
+}  // namespace
