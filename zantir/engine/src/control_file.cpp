@@ -15,10 +15,9 @@ constexpr uint32_t kBodyMagic = 0x4C544E43;  // "CNTL"
 constexpr size_t kMaxEntries = 4096;
 constexpr size_t kMaxPath = 4096;
 
-Status IdentifyError(const std::string& path, int error) {
+Status IdentifyError(const std::string& path) {
   Status s = MakeError(err::kControlFileIdentify, "error in identifying control file");
   AddLine(s, err::kControlFileName, "control file: " + QuotePath(path));
-  if (error != 0) AddLine(s, err::kOsError, ErrorText(error));
   return s;
 }
 
@@ -143,7 +142,7 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* d) {
 }
 
 Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data) {
-  if (paths.empty()) return IdentifyError("", ENOENT);
+  if (paths.empty()) return IdentifyError("");
   struct Copy {
     std::string path;
     std::vector<uint8_t> bytes;
@@ -154,8 +153,8 @@ Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data
     Copy c;
     c.path = path;
     int e = ReadWholeFile(path, kMaxControlFileBytes, &c.bytes);
-    if (e != 0) return IdentifyError(path, e);
-    if (!DecodeControlFile(c.bytes, &c.data)) return IdentifyError(path, 0);
+    if (e != 0) return IdentifyError(path);
+    if (!DecodeControlFile(c.bytes, &c.data)) return IdentifyError(path);
     copies.push_back(std::move(c));
   }
   // The copy with the highest version is taken as the good one; any copy that

@@ -1,0 +1,213 @@
+#include "engine_fixture.h"
+
+namespace zantir::testing {
+namespace {
+
+// A database with ten rows in T, shut down in order; each case damages it and
+// names the status the mount or the open must answer.
+struct DamageCase {
+  const char* name;
+  bool atMount;
+  // Damages the files; returns the expected error stack.
+  std::vector<std::string> (*damage)(class DamageTest& t);
+  uint16_t code;
+};
+
+class DamageTest : public EngineTest, public ::testing::WithParamInterface<DamageCase> {
+ public:
+  void Prepare() {
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+    AddRows(0, 10);
+    Shutdown();
+  }
+  // Runs more work after the files were copied, so that copies are stale.
+  void MoreWork() {
+    ASSERT_EQ(StartOpen().code, 0);
+    AddRows(10, 20);
+    ASSERT_EQ(m_instance->Checkpoint().code, 0);
+    Shutdown();
+  }
+  std::string Ctl(int i) { return m_spec.controlFiles[i]; }
+  std::string Data(int i) { return m_spec.dataFiles[i].path; }
+  std::string Log(int g) { return m_spec.logGroups[g].members[0]; }
+};
+
+std::string Q(const std::string& p) { return "'" + p + "'"; }
+
+const DamageCase kCases[] = {
+    {"ControlCopyMissing", true,
+     [](DamageTest& t) {
+       fs::remove(t.Ctl(1));
+       return std::vector<std::string>{"ZAN-00205: error in identifying control file",
+                                       "ZAN-00202: control file: " + Q(t.Ctl(1))};
+     },
+     err::kControlFileIdentify},
+    {"ControlCopyCorrupt", true,
+     [](DamageTest& t) {
+       Smear(t.Ctl(0), 40, 8, '\x5a');
+       return std::vector<std::string>{"ZAN-00205: error in identifying control file",
+                                       "ZAN-00202: control file: " + Q(t.Ctl(0))};
+     },
+     err::kControlFileIdentify},
+    {"ControlCopyTruncated", true,
+     [](DamageTest& t) {
+       auto bytes = ReadBytes(t.Ctl(1));
+       bytes.resize(bytes.size() - 3);
+       WriteBytes(t.Ctl(1), bytes);
+       return std::vector<std::string>{"ZAN-00205: error in identifying control file",
+                                       "ZAN-00202: control file: " + Q(t.Ctl(1))};
+     },
+     err::kControlFileIdentify},
+    {"ControlCopiesDiffer", true,
+     [](DamageTest& t) {
+       auto old = ReadBytes(t.Ctl(1));
+       t.MoreWork();
+       WriteBytes(t.Ctl(1), old);
+       return std::vector<std::string>{};  // checked by prefix below
+     },
+     err::kControlFileInconsistent},
+    {"DataFileMissing", false,
+     [](DamageTest& t) {
+       fs::remove(t.Data(2));
+       return std::vector<std::string>{"ZAN-01157: cannot identify data file 3 - file not found",
+                                       "ZAN-01110: data file 3: " + Q(t.Data(2))};
+     },
+     err::kCannotIdentifyFile},
+    {"DataFileOlder", false,
+     [](DamageTest& t) {
+       auto old = ReadBytes(t.Data(2));
+       t.MoreWork();
+       WriteBytes(t.Data(2), old);
+       return std::vector<std::string>{"ZAN-01113: file 3 needs media recovery",
+                                       "ZAN-01110: data file 3: " + Q(t.Data(2))};
+     },
+     err::kNeedsMediaRecovery},
+    {"DataFileHeaderCorrupt", false,
+     [](DamageTest& t) {
+       Smear(t.Data(1), 60, 4, '\x01');
+       return std::vector<std::string>{"ZAN-01122: database file 2 failed verification check",
+                                       "ZAN-01110: data file 2: " + Q(t.Data(1))};
+     },
+     err::kVerificationFailed},
+    {"DataFileOfAnotherKind", false,
+     [](DamageTest& t) {
+       fs::copy_file(t.Log(0), t.Data(3), fs::copy_options::overwrite_existing);
+       return std::vector<std::string>{"ZAN-01122: database file 4 failed verification check",
+                                       "ZAN-01110: data file 4: " + Q(t.Data(3))};
+     },
+     err::kVerificationFailed},
+    {"DataFileTruncated", false,
+     [](DamageTest& t) {
+       fs::resize_file(t.Data(2), 64 * kBlockSize);
+       return std::vector<std::string>{"ZAN-01122: database file 3 failed verification check",
+                                       "ZAN-01110: data file 3: " + Q(t.Data(2))};
+     },
+     err::kVerificationFailed},
+    {"ControlFileOlderThanDataFiles", false,
+     [](DamageTest& t) {
+       auto c0 = ReadBytes(t.Ctl(0));
+       t.MoreWork();
+       WriteBytes(t.Ctl(0), c0);
+       WriteBytes(t.Ctl(1), c0);
+       return std::vector<std::string>{"ZAN-01122: database file 1 failed verification check",
+                                       "ZAN-01110: data file 1: " + Q(t.Data(0)),
+                                       "ZAN-01207: file is more recent than control file - old control file"};
+     },
+     err::kVerificationFailed},
+    {"LogGroupMissing", false,
+     [](DamageTest& t) {
+       fs::remove(t.Log(1));
+       return std::vector<std::string>{"ZAN-00313: open failed for members of log group 2 of thread 1",
+                                       "ZAN-00312: online log 2 thread 1: " + Q(t.Log(1))};
+     },
+     err::kLogGroupOpen},
+    {"CurrentLogGroupCorrupt", false,
+     [](DamageTest& t) {
+       Smear(t.Log(0), 8, 16, '\x00');
+       return std::vector<std::string>{"ZAN-00313: open failed for members of log group 1 of thread 1",
+                                       "ZAN-00312: online log 1 thread 1: " + Q(t.Log(0))};
+     },
+     err::kLogGroupOpen},
+};
+
+TEST_P(DamageTest, IsReportedWithTheFileAtFault) {
+  const DamageCase& c = GetParam();
+  Prepare();
+  std::vector<std::string> expected = c.damage(*this);
+  Start();
+  Status mount = m_instance->Mount("zantir");
+  Status s = c.atMount ? mount : (mount.ok() ? m_instance->Open(false) : mount);
+  EXPECT_EQ(s.code, c.code);
+  if (c.code == err::kControlFileInconsistent) {
+    ASSERT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(s.lines[0].rfind("ZAN-00214: control file " + Q(Ctl(1)) + " version ", 0), 0u) << s.lines[0];
+    EXPECT_NE(s.lines[0].find(" inconsistent with file " + Q(Ctl(0))), std::string::npos) << s.lines[0];
+  } else {
+    EXPECT_EQ(s.lines, expected);
+  }
+  EXPECT_NE(m_instance->State(), InstanceState::Open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using MemberTest = EngineTest;
+
+TEST_F(MemberTest, ALostMemberIsRebuiltFromItsPartner) {
+  m_spec.logGroups[0].members.push_back(Path("log1bzntr.zan"));
+  m_spec.logGroups[1].members.push_back(Path("log2bzntr.zan"));
+  Create();
+  ASSERT_EQ(StartOpen().code, 0);
+  ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  AddRows(0, 10);
+  m_instance->Abort();  // the rows live only in the redo now
+  fs::remove(m_spec.logGroups[0].members[0]);
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 10);
+  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[0]));
+  for (const auto& m : m_instance->LogMembers()) EXPECT_EQ(m.status, "") << m.member;
+  AddRows(10, 12);
+  m_instance->Abort();
+  // Now the other member goes: the rebuilt one carries the group alone.
+  fs::remove(m_spec.logGroups[0].members[1]);
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 12);
+}
+
+TEST_F(MemberTest, AnUnwritableMemberIsReportedAndTheDatabaseOpens) {
+  fs::create_directories(m_root / "sub");
+  m_spec.logGroups[1].members.push_back(Path("sub/log2b.zan"));
+  Create();
+  fs::remove_all(m_root / "sub");  // the member's folder is gone: it cannot be rebuilt
+  ASSERT_EQ(StartOpen().code, 0);
+  bool reported = false;
+  for (const auto& m : m_instance->LogMembers())
+    if (m.member == Path("sub/log2b.zan")) reported = m.status == "INVALID";
+  EXPECT_TRUE(reported);
+  ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  ASSERT_EQ(m_instance->SwitchLogfile().code, 0);  // group 2 becomes current with one member
+  AddRows(0, 5);
+  m_instance->Abort();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 5);
+}
+
+TEST_F(MemberTest, ADamagedBlockIsReportedWhenRead) {
+  Create();
+  ASSERT_EQ(StartOpen().code, 0);
+  ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  AddRows(0, 10);
+  Shutdown();
+  Smear(m_spec.dataFiles[2].path, 1 * kBlockSize + 100, 10, '\x77');
+  ASSERT_EQ(StartOpen().code, 0);
+  std::vector<Row> rows;
+  Status s = m_instance->Scan("T", &rows);
+  EXPECT_EQ(s.code, err::kBlockCorrupted);
+  ASSERT_EQ(s.lines.size(), 2u);
+  EXPECT_EQ(s.lines[1], "ZAN-01110: data file 3: '" + m_spec.dataFiles[2].path + "'");
+}
+
+}  // namespace
+}  // namespace zantir::testing

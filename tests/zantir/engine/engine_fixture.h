@@ -1,0 +1,125 @@
+// A small database in a temporary folder, laid out fresh for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zanengine/engine.h"
+
+namespace zantir::testing {
+
+namespace fs = std::filesystem;
+
+// Returns the bytes of a file (empty when it cannot be read).
+inline std::vector<char> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Replaces a file with bytes.
+inline void WriteBytes(const fs::path& p, const std::vector<char>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Overwrites n bytes at offset with value.
+inline void Smear(const fs::path& p, size_t offset, size_t n, char value) {
+  std::vector<char> bytes = ReadBytes(p);
+  for (size_t i = offset; i < offset + n && i < bytes.size(); ++i) bytes[i] = value;
+  WriteBytes(p, bytes);
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zanengine-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_root = tmpl;
+    fs::create_directories(m_root / "arch");
+    m_spec.dbName = "zantir";
+    m_spec.dbId = 4242;
+    m_spec.controlFiles = {Path("ctl1zntr.zan"), Path("ctl2zntr.zan")};
+    m_spec.dataFiles = {{Path("sys1zntr.zan"), "SYSTEM", 48},
+                        {Path("rbs1zntr.zan"), "RBS", 16},
+                        {Path("usr1zntr.zan"), "USERS", 128},
+                        {Path("tmp1zntr.zan"), "TEMP", 16}};
+    m_spec.logGroups = {{1, {Path("log1zntr.zan")}, 64 * 1024}, {2, {Path("log2zntr.zan")}, 64 * 1024}};
+  }
+
+  void TearDown() override {
+    m_instance.reset();
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+
+  std::string Path(const std::string& name) const { return (m_root / name).string(); }
+
+  Parameters Params() const {
+    Parameters p;
+    p.Set("db_name", m_spec.dbName);
+    std::string list = "(";
+    for (size_t i = 0; i < m_spec.controlFiles.size(); ++i) list += (i ? ", " : "") + m_spec.controlFiles[i];
+    p.Set("control_files", list + ")");
+    p.Set("log_archive_dest", Path("arch"));
+    p.Set("log_archive_format", "arch%s.zan");
+    return p;
+  }
+
+  // Lays out the database described by m_spec.
+  void Create() { ASSERT_EQ(CreateDatabase(m_spec).code, 0); }
+
+  // A fresh instance in the started state.
+  Instance& Start() {
+    m_instance = std::make_unique<Instance>(Params());
+    return *m_instance;
+  }
+
+  // Starts, mounts and opens; returns the open status.
+  Status StartOpen() {
+    Start();
+    Status s = m_instance->Mount("zantir");
+    if (!s.ok()) return s;
+    return m_instance->Open(false);
+  }
+
+  // Ends the running instance in order.
+  void Shutdown() {
+    ASSERT_TRUE(m_instance->Close().ok());
+    ASSERT_TRUE(m_instance->Dismount().ok());
+    m_instance.reset();
+  }
+
+  static std::vector<Column> TestColumns() {
+    Column id{"ID", ColumnType::Number, 22, 10, 0, false};
+    Column name{"NAME", ColumnType::Varchar2, 40, 0, 0, true};
+    return {id, name};
+  }
+
+  // Creates table T and commits rows [from, to) one commit each.
+  void AddRows(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      Status s = m_instance->Commit({{"T", {std::to_string(i), "row " + std::to_string(i)}}});
+      ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
+    }
+  }
+
+  // Returns the number of rows of table T, or -code on failure.
+  long CountRows() {
+    std::vector<Row> rows;
+    Status s = m_instance->Scan("T", &rows);
+    return s.ok() ? static_cast<long>(rows.size()) : -static_cast<long>(s.code);
+  }
+
+  fs::path m_root;
+  CreateSpec m_spec;
+  std::unique_ptr<Instance> m_instance;
+};
+
+}  // namespace zantir::testing
