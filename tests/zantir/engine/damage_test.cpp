@@ -13,6 +13,8 @@ struct DamageCase {
   uint16_t code;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamageTest : public EngineTest, public ::testing::WithParamInterface<DamageCase> {
  public:
   void Prepare() {

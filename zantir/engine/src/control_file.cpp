@@ -1,6 +1,7 @@
 #include "control_file.h"
 
 #include <algorithm>
+#include <set>
 
 #include "byte_codec.h"
 #include "crc32c.h"
@@ -19,6 +20,25 @@ Status IdentifyError(const std::string& path) {
   Status s = MakeError(err::kControlFileIdentify, "error in identifying control file");
   AddLine(s, err::kControlFileName, "control file: " + QuotePath(path));
   return s;
+}
+
+// The engine relies on these when it opens the database: numbered files of a
+// usable size, groups with members, exactly one current group.
+bool Plausible(const ControlData& d) {
+  if (d.dataFiles.empty() || d.logGroups.size() < 2) return false;
+  std::set<uint32_t> numbers;
+  for (const auto& f : d.dataFiles)
+    if (f.number == 0 || !numbers.insert(f.number).second || f.sizeBlocks < 2 || f.path.empty()) return false;
+  std::set<uint32_t> groups;
+  int current = 0;
+  for (const auto& g : d.logGroups) {
+    if (g.group == 0 || !groups.insert(g.group).second || g.members.empty()) return false;
+    if (g.sizeBlocks < kMinLogBlocks || g.sizeBlocks > kMaxLogBlocks) return false;
+    for (const auto& m : g.members)
+      if (m.empty()) return false;
+    current += g.status == LogStatus::Current;
+  }
+  return current == 1;
 }
 
 }  // namespace
@@ -137,6 +157,7 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* d) {
     d->logGroups.push_back(std::move(g));
   }
   if (!r.ok() || r.Remaining() != 0) return false;
+  if (!Plausible(*d)) return false;
   // The header and the body must tell the same story.
   return h.dbId == d->dbId && h.sequence == d->version && h.dbName == d->dbName;
 }

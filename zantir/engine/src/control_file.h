@@ -51,6 +51,10 @@ struct ControlData {
   std::vector<LogGroupEntry> logGroups;
 };
 
+// Limits on an online log's length in blocks, header included.
+inline constexpr uint32_t kMinLogBlocks = 16;
+inline constexpr uint32_t kMaxLogBlocks = 262144;  // 1 GiB
+
 // Largest control file the engine reads.
 inline constexpr uint64_t kMaxControlFileBytes = 4u << 20;
 

@@ -16,7 +16,6 @@
 namespace zantir {
 namespace {
 
-constexpr uint32_t kMinLogBlocks = 16;
 constexpr uint32_t kMinDataBlocks = 8;
 constexpr uint64_t kFirstScn = 1;
 
@@ -62,7 +61,7 @@ Status CheckSpec(const CreateSpec& spec) {
   for (const auto& g : spec.logGroups) {
     if (g.group == 0 || !groups.insert(g.group).second) return SpecError("log group numbers must be distinct and positive");
     if (g.members.empty()) return SpecError("log group " + std::to_string(g.group) + " has no member");
-    if (g.sizeBytes < static_cast<uint64_t>(kMinLogBlocks) * kBlockSize || g.sizeBytes > (256ull << 20))
+    if (g.sizeBytes < static_cast<uint64_t>(kMinLogBlocks) * kBlockSize || g.sizeBytes > static_cast<uint64_t>(kMaxLogBlocks) * kBlockSize)
       return SpecError("log group " + std::to_string(g.group) + " size out of range");
     for (const auto& m : g.members)
       if (!addPath(m)) return SpecError("log member name empty or given twice: " + QuotePath(m));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -131,6 +132,35 @@ int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data) {
     return e;
   }
   return SyncParentFolder(path);
+}
+
+int CopyFileAtomic(const std::string& source, const std::string& target) {
+  File in;
+  if (int e = in.Open(source, false)) return e;
+  std::string tmp = target + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
+  if (fd < 0) return errno;
+  const int64_t size = in.Size();
+  int e = size < 0 ? EIO : 0;
+  std::vector<uint8_t> buf(1 << 20);
+  for (uint64_t off = 0; e == 0 && off < static_cast<uint64_t>(size);) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), static_cast<uint64_t>(size) - off));
+    e = in.ReadAt(off, std::span<uint8_t>(buf.data(), n));
+    for (size_t done = 0; done < n && e == 0;) {
+      ssize_t w = ::write(fd, buf.data() + done, n - done);
+      if (w < 0 && errno != EINTR) e = errno;
+      if (w > 0) done += static_cast<size_t>(w);
+    }
+    off += n;
+  }
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return SyncParentFolder(target);
 }
 
 std::string ErrorText(int error) {

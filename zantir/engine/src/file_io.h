@@ -51,6 +51,8 @@ int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_
 // Replaces path with data so that a crash leaves the old or the new content:
 // writes path + ".tmp", syncs it, renames it over path, syncs the folder.
 int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data);
+// Replaces target with a copy of source, atomically as WriteFileAtomic does.
+int CopyFileAtomic(const std::string& source, const std::string& target);
 // Syncs the folder that holds path, so that a created or renamed entry lasts.
 int SyncParentFolder(const std::string& path);
 // Returns the operating system's text for an errno value (or short read).

@@ -204,14 +204,9 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
     return s;
   }
   // Members that are missing, damaged or behind are made copies of the best one.
-  std::vector<uint8_t> image;
   for (const auto& m : members) {
     if (&m == best || (m.good && m.contents.endOffset == best->contents.endOffset)) continue;
-    if (image.empty() && ReadWholeFile(best->path, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, &image) != 0) {
-      m_setInvalidMembers.insert(m.path);
-      continue;
-    }
-    if (WriteFileAtomic(m.path, image) != 0) m_setInvalidMembers.insert(m.path);
+    if (CopyFileAtomic(best->path, m.path) != 0) m_setInvalidMembers.insert(m.path);
   }
   scan->index = index;
   scan->source = best->path;

@@ -9,7 +9,7 @@
 namespace zantir {
 namespace {
 
-constexpr uint64_t kMaxLogBytes = 1ull << 30;
+constexpr uint64_t kMaxLogBytes = (1ull << 30) + kBlockSize;
 
 // Reads the changes of one record; false when they do not parse or point
 // outside a block body.
@@ -62,26 +62,31 @@ LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
     *error = e;
     return e == ENOENT ? LogRead::Missing : LogRead::Damaged;
   }
-  int64_t size = f.Size();
+  const int64_t size = f.Size();
   if (size < static_cast<int64_t>(kBlockSize) || static_cast<uint64_t>(size) > kMaxLogBytes) return LogRead::Damaged;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (int e = f.ReadAt(0, bytes)) {
+  std::vector<uint8_t> head(kBlockSize);
+  if (int e = f.ReadAt(0, head)) {
     *error = e;
     return LogRead::Damaged;
   }
-  if (!DecodeHeader(bytes, &out->header) || out->header.kind != FileKind::Log) return LogRead::Damaged;
+  if (!DecodeHeader(head, &out->header) || out->header.kind != FileKind::Log) return LogRead::Damaged;
   out->records.clear();
+  const uint64_t end = static_cast<uint64_t>(size);
   uint64_t pos = kBlockSize;
-  while (pos + kRecordHeaderBytes <= bytes.size()) {
-    const uint8_t* p = bytes.data() + pos;
-    uint64_t len = LoadLe(p, 4);
-    if (len == 0 || len > bytes.size() - pos - kRecordHeaderBytes) break;
-    auto covered = std::span<const uint8_t>(bytes).subspan(pos + 8, kRecordHeaderBytes - 8 + len);
-    if (Crc32c(covered) != LoadLe(p + 4, 4)) break;
-    if (LoadLe(p + 8, 8) != out->header.sequence) break;
+  uint8_t rh[kRecordHeaderBytes];
+  std::vector<uint8_t> payload;
+  while (pos + kRecordHeaderBytes <= end) {
+    if (f.ReadAt(pos, rh) != 0) break;
+    uint64_t len = LoadLe(rh, 4);
+    if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
+    if (LoadLe(rh + 8, 8) != out->header.sequence) break;
+    payload.resize(len);
+    if (f.ReadAt(pos + kRecordHeaderBytes, payload) != 0) break;
+    uint32_t crc = Crc32c(payload, Crc32c(std::span<const uint8_t>(rh + 8, kRecordHeaderBytes - 8)));
+    if (crc != LoadLe(rh + 4, 4)) break;
     RedoRecord rec;
-    rec.scn = LoadLe(p + 16, 8);
-    if (!DecodeChanges(std::span<const uint8_t>(bytes).subspan(pos + kRecordHeaderBytes, len), &rec)) break;
+    rec.scn = LoadLe(rh + 16, 8);
+    if (!DecodeChanges(payload, &rec)) break;
     out->records.push_back(std::move(rec));
     pos += kRecordHeaderBytes + len;
   }
