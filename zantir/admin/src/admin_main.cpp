@@ -92,7 +92,7 @@ void PrintResult(const QueryResult& r, bool header) {
     for (size_t i = 0; i < parts.size(); ++i) out += (i ? " | " : "") + parts[i];
     return out;
   };
-  if (header) std::cout << joined(r.columns) << "\n";
+  if (header && r.isQuery) std::cout << joined(r.columns) << "\n";
   for (const auto& row : r.rows) {
     std::vector<std::string> parts;
     for (const auto& v : row) parts.push_back(v.value_or(""));

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "sql_parser.h"
+
+namespace zantir::server {
+namespace {
+
+using A = AlterDatabaseStmt::Action;
+
+Statement Parsed(const char* sql) {
+  Statement s;
+  auto e = ParseStatement(sql, &s);
+  EXPECT_TRUE(e.ok()) << sql << ": " << e.Text();
+  return s;
+}
+
+struct AlterCase {
+  const char* sql;
+  AlterDatabaseStmt expected;
+};
+
+TEST(SqlParser, AlterDatabaseAsTheCatalogueSendsIt) {
+  const AlterCase cases[] = {
+      {"ALTER DATABASE zantir MOUNT", {"zantir", A::Mount}},
+      {"ALTER DATABASE  MOUNT", {"", A::Mount}},
+      {"ALTER DATABASE zantir OPEN ", {"zantir", A::Open}},
+      {"ALTER DATABASE zantir OPEN RESETLOGS", {"zantir", A::OpenResetLogs}},
+      {"alter database open noresetlogs", {"", A::OpenNoResetLogs}},
+      {"ALTER DATABASE zantir CLOSE NORMAL", {"zantir", A::Close}},
+      {"ALTER DATABASE zantir DISMOUNT", {"zantir", A::Dismount}},
+      {"ALTER DATABASE ARCHIVELOG", {"", A::ArchiveLog}},
+      {"ALTER DATABASE NOARCHIVELOG", {"", A::NoArchiveLog}},
+      {"ALTER DATABASE open OPEN", {"open", A::Open}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Parsed(c.sql);
+    ASSERT_TRUE(std::holds_alternative<AlterDatabaseStmt>(s)) << c.sql;
+    EXPECT_EQ(std::get<AlterDatabaseStmt>(s), c.expected) << c.sql;
+    EXPECT_EQ(StatementKind(s), kind::kAlterDatabase);
+  }
+}
+
+struct SelectCase {
+  const char* sql;
+  SelectStmt expected;
+};
+
+TEST(SqlParser, SelectsOfTheCatalogueAndOfUsers) {
+  using K = SelectItem::Kind;
+  using Op = Condition::Op;
+  const SelectCase cases[] = {
+      {"SELECT username,to_char(sid),to_char(serial#),status FROM v$session WHERE username is not NULL",
+       {{{K::Column, "username"}, {K::ToChar, "sid"}, {K::ToChar, "serial#"}, {K::Column, "status"}},
+        "v$session",
+        {{"username", Op::IsNotNull, {}}}}},
+      {"SELECT username,to_char(sid) FROM v$session WHERE username is not NULL and status != 'KILLED'",
+       {{{K::Column, "username"}, {K::ToChar, "sid"}},
+        "v$session",
+        {{"username", Op::IsNotNull, {}}, {"status", Op::NotEqual, {"KILLED", true}}}}},
+      {"SELECT name, value, isdefault FROM v$parameter",
+       {{{K::Column, "name"}, {K::Column, "value"}, {K::Column, "isdefault"}}, "v$parameter", {}}},
+      {"SELECT file_name, tablespace_name FROM sys.dba_data_files",
+       {{{K::Column, "file_name"}, {K::Column, "tablespace_name"}}, "sys.dba_data_files", {}}},
+      {"SELECT group#, member FROM v$logfile", {{{K::Column, "group#"}, {K::Column, "member"}}, "v$logfile", {}}},
+      {"SELECT value FROM v$parameter WHERE name='control_files'",
+       {{{K::Column, "value"}}, "v$parameter", {{"name", Op::Equal, {"control_files", true}}}}},
+      {"select COUNT(*) from Orders where id = -3;",
+       {{{K::CountStar, ""}}, "orders", {{"id", Op::Equal, {"-3", false}}}}},
+      {"SELECT * FROM t WHERE a <> 'it''s'", {{{K::Star, ""}}, "t", {{"a", Op::NotEqual, {"it's", true}}}}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Parsed(c.sql);
+    ASSERT_TRUE(std::holds_alternative<SelectStmt>(s)) << c.sql;
+    EXPECT_EQ(std::get<SelectStmt>(s), c.expected) << c.sql;
+    EXPECT_EQ(StatementKind(s), kind::kQuery);
+  }
+}
+
+TEST(SqlParser, CreateTableColumnsAndTypes) {
+  Statement s = Parsed("CREATE TABLE demo_orders (id NUMBER(8), price NUMBER(7,2) NOT NULL, item VARCHAR2(40), "
+                       "n NUMBER, d DATE, l LONG)");
+  ASSERT_TRUE(std::holds_alternative<CreateTableStmt>(s));
+  const auto& t = std::get<CreateTableStmt>(s);
+  EXPECT_EQ(t.table, "DEMO_ORDERS");
+  ASSERT_EQ(t.columns.size(), 6u);
+  EXPECT_EQ(t.columns[0].name, "ID");
+  EXPECT_EQ(t.columns[0].precision, 8);
+  EXPECT_EQ(t.columns[1].scale, 2);
+  EXPECT_FALSE(t.columns[1].nullable);
+  EXPECT_EQ(t.columns[2].type, ColumnType::Varchar2);
+  EXPECT_EQ(t.columns[2].size, 40);
+  EXPECT_EQ(t.columns[3].precision, 0);
+  EXPECT_EQ(t.columns[4].type, ColumnType::Date);
+  EXPECT_EQ(t.columns[5].type, ColumnType::Long);
+}
+
+TEST(SqlParser, InsertValuesAreLiteralsOnly) {
+  Statement s = Parsed("INSERT INTO t VALUES (1, 'a''b', NULL, -2.5, 'x); DROP TABLE t; --')");
+  ASSERT_TRUE(std::holds_alternative<InsertStmt>(s));
+  const auto& ins = std::get<InsertStmt>(s);
+  EXPECT_EQ(ins.table, "T");
+  ASSERT_EQ(ins.values.size(), 5u);
+  EXPECT_EQ(ins.values[0], (Literal{"1", false}));
+  EXPECT_EQ(ins.values[1], (Literal{"a'b", true}));
+  EXPECT_FALSE(ins.values[2].text.has_value());
+  EXPECT_EQ(ins.values[3], (Literal{"-2.5", false}));
+  EXPECT_EQ(ins.values[4], (Literal{"x); DROP TABLE t; --", true}));
+}
+
+TEST(SqlParser, SystemUserAndTransactionStatements) {
+  EXPECT_EQ(std::get<AlterSystemStmt>(Parsed("ALTER SYSTEM SWITCH LOGFILE")).action,
+            AlterSystemStmt::Action::SwitchLogfile);
+  EXPECT_EQ(std::get<AlterSystemStmt>(Parsed("alter system checkpoint")).action, AlterSystemStmt::Action::Checkpoint);
+  EXPECT_EQ(std::get<CreateUserStmt>(Parsed("CREATE USER scott IDENTIFIED BY tiger")),
+            (CreateUserStmt{"SCOTT", "tiger"}));
+  EXPECT_TRUE(std::holds_alternative<CommitStmt>(Parsed("COMMIT")));
+  EXPECT_TRUE(std::holds_alternative<CommitStmt>(Parsed("commit work;")));
+  EXPECT_TRUE(std::holds_alternative<RollbackStmt>(Parsed("ROLLBACK")));
+}
+
+TEST(SqlParser, AnythingElseIs900) {
+  const char* bad[] = {
+      "",
+      "   ",
+      "garbage",
+      "SELECT",
+      "SELECT FROM v$session",
+      "SELECT a FROM",
+      "SELECT a FROM t WHERE",
+      "SELECT a FROM t WHERE a = ",
+      "SELECT a FROM t WHERE a > 1",
+      "SELECT a FROM t WHERE a = 'unclosed",
+      "SELECT a FROM t; SELECT b FROM t",
+      "SELECT a FROM t extra",
+      "SELECT \"a\" FROM t",
+      "ALTER DATABASE",
+      "ALTER DATABASE zantir",
+      "ALTER DATABASE zantir FLY",
+      "ALTER SYSTEM SWITCH",
+      "CREATE TABLE t",
+      "CREATE TABLE t ()",
+      "CREATE TABLE t (a VARCHAR2)",
+      "CREATE TABLE t (a BLOB)",
+      "CREATE TABLE t (a NUMBER(99))",
+      "INSERT INTO t VALUES (1",
+      "INSERT INTO t VALUES (SELECT 1)",
+      "INSERT INTO t VALUES (12abc)",
+      "DROP TABLE t",
+      "CREATE USER scott IDENTIFIED BY",
+      "SELECT a FROM averyveryveryveryverylongtablenameoverthirty",
+      "SELECT a\x01 FROM t",
+      "SELECT ! FROM t",
+  };
+  for (const char* sql : bad) {
+    Statement s;
+    auto e = ParseStatement(sql, &s);
+    EXPECT_EQ(e.code, 900) << sql;
+    ASSERT_EQ(e.lines.size(), 1u);
+    EXPECT_EQ(e.lines[0], "ZAN-00900: invalid SQL statement");
+  }
+}
+
+}  // namespace
+}  // namespace zantir::server
