@@ -1,0 +1,101 @@
+// One tape drive holding backup tapes: open it, load the tape and settle its
+// block size, check the label, read the tape's catalog of backups, and
+// restore files from it. Nothing is ever written to the tape.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/tape_backup_kind.h"
+#include "platform/tape_device.h"
+
+namespace media {
+
+// Result of every operation when the platform offers no tape interface.
+inline constexpr uint32_t kTapeNoInterface = 1;
+// RestoreBackup: the date is not in the drive's catalog.
+inline constexpr uint32_t kTapeDateNotListed = 232;
+
+// Opens a device by name; returns it, or null with the error code set.
+using TapeOpener =
+    std::function<std::unique_ptr<platform::TapeDevice>(std::string_view, uint32_t&)>;
+
+class CTapeDrive {
+  public:
+    // Stores the device name; the drive is closed, B = 512. opener opens the
+    // devices (the platform's tape devices unless a test gives its own).
+    explicit CTapeDrive(std::string deviceName, TapeOpener opener = platform::OpenTapeDevice);
+    virtual ~CTapeDrive();
+    CTapeDrive(const CTapeDrive&) = delete;
+    CTapeDrive& operator=(const CTapeDrive&) = delete;
+
+    // Changes the device name, closing an open device first unless the new
+    // name is the current one in another case; returns nothing.
+    void SetDeviceName(std::string_view deviceName);
+    // Returns 0 when the device is open (also when it already was), 1 without
+    // the tape interface, or the open's error code.
+    uint32_t Open();
+    // Returns 0 when the device is closed, 1 without the tape interface.
+    uint32_t Close();
+    // Loads the tape, settles the block size and switches setmark reporting
+    // on; returns 0 or the failing step's code.
+    uint32_t Prepare();
+    // Returns true when the block at the current position carries the backup label.
+    bool HasBackupLabel();
+    // Lists the backups of kind (by search for fileName or one of fileList
+    // where the kind asks for it) in m_arrDates, m_arrBlockLow and
+    // m_arrBlockHigh; returns 0 or the code the scan ended with (arrays empty).
+    uint32_t ReadCatalog(TapeBackupKind kind, std::string_view fileName,
+                         const std::vector<std::string>* fileList);
+
+    // Moves to the listed backup of date text date and, for kinds 1 and 2,
+    // restores the one file there; returns 0, 1, 232 or the failing code.
+    uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
+                           const std::vector<std::string>* copies);
+    // Restores the file at the current position (header and data) to the
+    // path its header names, then over the other copies when that path is one
+    // of copies; returns 0 or the failing code.
+    uint32_t RestoreFile(const std::vector<std::string>* copies);
+    // Restores the file at the current position and passes the filemark after
+    // it; end is set on failure and after the backup's last file. Returns 0 or
+    // the failing code.
+    uint32_t RestoreNextFile(bool& end, const std::vector<std::string>* copies);
+
+    uint32_t m_dwBlockSize = 512;
+    std::unique_ptr<platform::TapeDevice> m_hDevice;
+    bool m_bOpen = false;
+    std::string m_strDeviceName;
+    std::vector<std::string> m_arrDates;
+    std::vector<uint32_t> m_arrBlockLow;
+    std::vector<uint32_t> m_arrBlockHigh;
+    uint32_t m_dwFeaturesLow = 0;
+    uint32_t m_dwFeaturesHigh = 0;
+    bool m_bTapeApi = false;
+
+  private:
+    // Returns true when the high feature flags hold bit.
+    bool HighFeature(uint32_t bit) const { return (m_dwFeaturesHigh & bit) != 0; }
+    // Reads one block of exactly B bytes; returns 0 or the code.
+    uint32_t ReadBlock(std::span<char> block);
+    // Lists a backup at address; returns nothing.
+    void ListBackup(const std::string& date, uint64_t address);
+    // Scans one backup's files for a matching header; returns 0 when listed,
+    // otherwise the code that ended the search (positionFailed: the position
+    // request failed, which ends the whole scan).
+    uint32_t SearchBackup(std::span<char> block, const std::string& date, TapeBackupKind kind,
+                          std::string_view fileName, const std::vector<std::string>& fileList,
+                          bool& positionFailed);
+    // Returns 0 when the data of a file of size bytes fit on what is left of the medium.
+    uint32_t CheckFileFits(uint32_t size);
+    // Copies the restored file at path over every other element of copies.
+    uint32_t CopyOverOthers(const std::string& path, const std::vector<std::string>& copies);
+
+    TapeOpener m_opener;
+};
+
+}  // namespace media

@@ -1,0 +1,112 @@
+// Restoring files from a backup tape: the files are streamed block by block
+// from the tape to a new file beside the target, which replaces the target
+// only once it is complete and on disk.
+#include <algorithm>
+#include <cerrno>
+
+#include "media/tape_drive.h"
+#include "media/tape_file_header.h"
+#include "platform/atomic_file.h"
+#include "platform/case_fold.h"
+#include "platform/files.h"
+
+namespace media {
+namespace {
+
+using platform::TapePositionMethod;
+
+// Data are gathered into writes of this size rather than one per block.
+constexpr size_t kWriteChunk = 1 << 20;
+// Restored database files are readable by their owner only, unless the file
+// being replaced says otherwise.
+constexpr mode_t kRestoredFileMode = 0600;
+
+}  // namespace
+
+uint32_t CTapeDrive::RestoreBackup(TapeBackupKind kind, std::string_view date,
+                                   const std::vector<std::string>* copies) {
+    if (!m_bTapeApi) return kTapeNoInterface;
+    const auto found = std::find(m_arrDates.begin(), m_arrDates.end(), date);
+    if (found == m_arrDates.end()) return kTapeDateNotListed;
+    if (!m_bOpen) return platform::kTapeInvalidParameter;
+    const size_t i = static_cast<size_t>(found - m_arrDates.begin());
+    const uint64_t address = static_cast<uint64_t>(m_arrBlockHigh[i]) << 32 | m_arrBlockLow[i];
+    if (const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, address,
+                                                   HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED));
+        rc != 0) {
+        return rc;
+    }
+    if (kind == KindControlFile) return RestoreFile(copies);
+    if (kind == KindDataFile) return RestoreFile(nullptr);
+    return 0;
+}
+
+uint32_t CTapeDrive::CheckFileFits(uint32_t size) {
+    platform::TapeMediaInfo media;
+    if (m_hDevice->GetMediaInfo(media) != 0) return 0;  // the read loop finds out
+    const uint64_t needed = (static_cast<uint64_t>(size) / m_dwBlockSize + 1) * m_dwBlockSize;
+    return needed <= media.remaining ? 0 : platform::kTapeInvalidData;
+}
+
+uint32_t CTapeDrive::CopyOverOthers(const std::string& path,
+                                    const std::vector<std::string>& copies) {
+    const bool inList = std::any_of(copies.begin(), copies.end(), [&](const std::string& c) {
+        return platform::EqualsNoCase(c, path);
+    });
+    if (!inList) return 0;
+    for (const std::string& copy : copies) {
+        if (platform::EqualsNoCase(copy, path)) continue;
+        if (const int rc = platform::CopyFileReplace(path, copy); rc != 0)
+            return static_cast<uint32_t>(rc);
+    }
+    return 0;
+}
+
+uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
+    if (!m_bTapeApi) return kTapeNoInterface;
+    std::vector<char> block(m_dwBlockSize);
+    if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
+    const auto header = ReadTapeFileHeader(block);
+    // Only a full path is restored; anything else is not a file header.
+    if (!header || header->path.front() != '/') return platform::kTapeInvalidData;
+    if (const uint32_t rc = CheckFileFits(header->size); rc != 0) return rc;
+
+    platform::AtomicFileWriter writer(header->path, kRestoredFileMode);
+    if (const int rc = writer.Open(); rc != 0) return static_cast<uint32_t>(rc);
+    std::vector<char> pending;
+    pending.reserve(std::min<size_t>(kWriteChunk, header->size));
+    uint64_t remaining = header->size;
+    for (;;) {
+        if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(m_dwBlockSize, remaining));
+        pending.insert(pending.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(take));
+        if (pending.size() >= kWriteChunk) {
+            if (const int rc = writer.Write(pending); rc != 0) return static_cast<uint32_t>(rc);
+            pending.clear();
+        }
+        if (remaining < m_dwBlockSize) break;
+        remaining -= m_dwBlockSize;
+    }
+    if (!pending.empty()) {
+        if (const int rc = writer.Write(pending); rc != 0) return static_cast<uint32_t>(rc);
+    }
+    if (const int rc = writer.Commit(); rc != 0) return static_cast<uint32_t>(rc);
+
+    if (copies == nullptr) return 0;
+    return CopyOverOthers(header->path, *copies);
+}
+
+uint32_t CTapeDrive::RestoreNextFile(bool& end, const std::vector<std::string>* copies) {
+    end = true;
+    if (!m_bTapeApi) return kTapeNoInterface;
+    if (const uint32_t rc = RestoreFile(copies); rc != 0) return rc;
+    const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1,
+                                               HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE));
+    if (rc == platform::kTapeSetmarkDetected) return 0;  // that was the backup's last file
+    if (rc != 0) return rc;
+    end = false;
+    return 0;
+}
+
+}  // namespace media
