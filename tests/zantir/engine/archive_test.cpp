@@ -79,3 +79,29 @@ TEST_F(ArchiveTest, AFailedArchiveKeepsTheCurrentLog) {
 
 }  // namespace
 }  // namespace zantir::testing
+
+namespace zantir::testing {
+namespace {
+
+TEST_F(ArchiveTest, AMemberLostWhileOpenIsStillArchivedAndRebuiltAtItsNextUse) {
+  m_spec.archiveLog = true;
+  for (auto& g : m_spec.logGroups) g.members = {g.members[0], g.members[0] + ".b"};
+  Create();
+  ASSERT_EQ(StartOpen().code, 0);
+  ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  AddRows(0, 5);
+  fs::remove(m_spec.logGroups[0].members[0]);
+  fs::remove(m_spec.logGroups[0].members[1]);
+  ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+  EXPECT_TRUE(fs::exists(m_root / "arch" / "arch1.zan"));
+  ASSERT_EQ(m_instance->SwitchLogfile().code, 0);  // group 1 again: its members are written anew
+  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[0]));
+  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[1]));
+  AddRows(5, 8);
+  m_instance->Abort();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 8);
+}
+
+}  // namespace
+}  // namespace zantir::testing

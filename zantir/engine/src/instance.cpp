@@ -334,14 +334,8 @@ Status Instance::Impl::ArchiveCurrent() {
     return s;
   };
   if (dest.empty()) return fail(0, "log_archive_dest is not set");
-  std::string source;
-  for (const auto& m : g.members)
-    if (!m_setInvalidMembers.contains(m)) source = m;
-  std::vector<uint8_t> bytes(m_log.Offset());
-  File f;
-  int e = f.Open(source, false);
-  if (e == 0) e = f.ReadAt(0, bytes);
-  if (e != 0) return fail(e, "");
+  std::vector<uint8_t> bytes;
+  if (Status r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok()) return fail(0, r.lines.front());
   FileHeader h;
   if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
   h.nextScn = m_nCurrentScn + 1;

@@ -138,6 +138,17 @@ Status LogWriter::Append(std::span<const uint8_t> bytes) {
   return OkStatus();
 }
 
+Status LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {
+  out->assign(length, 0);
+  int e = EBADF;
+  for (const auto& f : m_arrFiles)
+    if ((e = f.ReadAt(0, *out)) == 0) return OkStatus();
+  Status s = MakeError(err::kLogGroupOpen, "read failed for members of log group " + std::to_string(m_nGroup) + " of thread 1");
+  if (!m_arrPaths.empty()) AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, m_arrPaths.front()));
+  AddLine(s, err::kOsError, ErrorText(e));
+  return s;
+}
+
 void LogWriter::Close() {
   m_arrFiles.clear();
   m_arrPaths.clear();

@@ -64,6 +64,10 @@ class LogWriter {
   uint64_t Sequence() const { return m_nSequence; }
   // Returns the bytes the log can hold after its header.
   uint64_t Capacity() const { return m_nCapacity; }
+  // Reads the first length bytes of the log from the first member that
+  // answers (members stay readable through their descriptors even when
+  // their names are gone).
+  Status ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
   // Closes every member.
   void Close();
 
