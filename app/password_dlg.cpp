@@ -1,6 +1,5 @@
 #include "app/password_dlg.h"
 
-#include <QApplication>
 #include <QLineEdit>
 
 #include "ui/application.h"
@@ -25,20 +24,12 @@ CPasswordDlg::~CPasswordDlg() {
 
 bool CPasswordDlg::OnInitDialog() {
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword))) edit->setEchoMode(QLineEdit::Password);
-    LimitText(kIdPassword, kPasswordMaxChars);
-    SetDlgItemText(kIdPassword, QString::fromStdString(m_strPassword));
-    return true;
+    return CDialog::OnInitDialog();
 }
 
-void CPasswordDlg::OnOK() {
-    QString text = GetDlgItemText(kIdPassword);
-    if (text.size() > kPasswordMaxChars) {  // refused: the user shortens it
-        QApplication::beep();
-        if (QWidget* edit = GetDlgItem(kIdPassword)) edit->setFocus();
-        return;
-    }
-    m_strPassword = text.toStdString();
-    CDialog::OnOK();
+void CPasswordDlg::DoDataExchange(ui::CDataExchange& dx) {
+    dx.Text(kIdPassword, m_strPassword);
+    dx.MaxChars(kIdPassword, m_strPassword, kPasswordMaxChars);
 }
 
 void CPasswordDlg::OnHelp() {

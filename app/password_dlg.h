@@ -19,7 +19,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnOK() override;
+    void DoDataExchange(ui::CDataExchange& dx) override;
 
 private:
     void OnHelp();

@@ -154,6 +154,21 @@ void CDialog::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true)) EndDialog(kIdOkButton);
+}
+
+bool CDialog::UpdateData(bool save) {
+    CDataExchange dx(*this, save);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
 bool CDialog::SendCommand(int id) { return Dispatch(Notify::kClicked, id); }
 
 QWidget* CDialog::GetDlgItem(int id) const {

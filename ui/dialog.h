@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "ui/combo_box.h"
+#include "ui/data_exchange.h"
 #include "ui/user_port.h"
 
 class QTimer;
@@ -87,15 +88,21 @@ public:
     // Stops timer id; returns false when it was not running.
     bool KillTimer(unsigned id);
 
+    // Reads the controls into the members (save) or shows the members; returns false when a validation failed.
+    bool UpdateData(bool save = true);
+
     // QDialog's accept and reject come here from Enter, Escape and the window's close.
     void accept() override;
     void reject() override;
 
 protected:
-    // Called once the controls exist, before the dialog shows; returns true to let the framework set the focus.
-    virtual bool OnInitDialog() { return true; }
-    // OK (control 1) clicked; the base ends the dialog with 1.
-    virtual void OnOK() { EndDialog(kIdOkButton); }
+    // Called once the controls exist, before the dialog shows; the base shows the
+    // members in the controls. Returns true to let the framework set the focus.
+    virtual bool OnInitDialog();
+    // OK (control 1) clicked; the base reads the controls and ends the dialog with 1 unless that fails.
+    virtual void OnOK();
+    // Lists the member-control pairs of the dialog; the base has none.
+    virtual void DoDataExchange(CDataExchange& dx) {}
     // Cancel (control 2) clicked or Escape; the base ends the dialog with 2.
     virtual void OnCancel() { EndDialog(kIdCancelButton); }
     // The window's close box; the base ends the dialog through OnCancel.

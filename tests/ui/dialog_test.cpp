@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/dialog_harness.h"
@@ -186,6 +187,54 @@ TEST_F(DialogTest, OneShotTimersFireOnceAndCanBeKilled) {
     EXPECT_EQ(Count(dlg.log, "timer 11778"), 1);
     EXPECT_EQ(Count(dlg.log, "timer 5"), 0);
     EXPECT_EQ(Count(dlg.log, "timer 2"), 1);
+}
+
+TEST_F(DialogTest, DataExchangeShowsMembersAndValidatesOnOk) {
+    std::string name = "abc";
+    int checked = 1;
+    std::string choice = "typed";
+    FixtureDlg dlg;
+    dlg.exchange = [&](ui::CDataExchange& dx) {
+        dx.Text(14, name);
+        dx.MaxChars(14, name, 5);
+        dx.Check(13, checked);
+        dx.CBString(16, choice);
+    };
+    bool refused = false;
+    int result = Run(dlg, [&](FixtureDlg& d) {
+        EXPECT_EQ(d.GetDlgItemText(14), "abc");
+        EXPECT_EQ(d.IsDlgButtonChecked(13), 1);
+        EXPECT_EQ(d.GetDlgItemText(16), "typed");
+        auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(14));
+        edit->setMaxLength(32767);  // a text longer than the limit, as a preset may be
+        d.SetDlgItemText(14, "toolong");
+        Click(&d, 1);
+        refused = d.isVisible();
+        d.SetDlgItemText(14, "short");
+        Click(&d, 13);
+        d.SetDlgItemText(16, "other");
+        Click(&d, 1);
+    });
+    EXPECT_TRUE(refused) << "a text over the limit keeps the dialog open";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(name, "short");
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(choice, "other");
+}
+
+TEST(DialogWatchdog, ClosesADialogAFailedScriptLeftOpen) {
+    ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui"));
+    ui::CApplication app;
+    int result = 0;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::DialogWatchdog watchdog(20);
+            FixtureDlg dlg;  // nobody answers it
+            result = dlg.DoModal();
+        },
+        "the watchdog closed a window left open");
+    EXPECT_EQ(result, ui::kIdCancel);
+    ui::SetResourcePrefix({});
 }
 
 }  // namespace

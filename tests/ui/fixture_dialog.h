@@ -25,13 +25,18 @@ public:
     }
 
     std::vector<std::string> log;
-    std::function<void(FixtureDlg&)> init;  // runs inside OnInitDialog
+    std::function<void(FixtureDlg&)> init;               // runs inside OnInitDialog
+    std::function<void(ui::CDataExchange&)> exchange;    // the dialog's data exchange
 
 protected:
     bool OnInitDialog() override {
         log.push_back("init");
+        CDialog::OnInitDialog();
         if (init) init(*this);
         return true;
+    }
+    void DoDataExchange(ui::CDataExchange& dx) override {
+        if (exchange) exchange(dx);
     }
     void OnOK() override {
         log.push_back("ok");

@@ -1,5 +1,8 @@
 // The framework over the real templates of the language library.
 #include <QLibrary>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -51,5 +54,33 @@ TEST_F(RealTemplateTest, StringTableHoldsTheTitleAndFormatTexts) {
     for (unsigned id : {16u, 54u, 55u}) EXPECT_TRUE(ui::Resources().LoadString(id).value_or("").contains("%s")) << id;
     EXPECT_FALSE(ui::Resources().LoadIcon(101).isNull());
 }
+
+#ifdef ZR_HELP_DIR
+// Returns true when some text of doc carries the anchor name (what scrolling to it needs).
+bool HasAnchor(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.charFormat().anchorNames().contains(name)) return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+    }
+    return false;
+}
+
+TEST_F(RealTemplateTest, HelpFilesOpenAtTheirTopics) {
+    struct Case {
+        const char* file;
+        int topic;
+    };
+    const Case cases[] = {{"bkhlp.hlp", 1080}, {"bkhlp.hlp", 2060}, {"zan.hlp", 1034}, {"zan.hlp", 9301}};
+    for (const Case& c : cases) {
+        QString path = QStringLiteral(ZR_HELP_DIR "/") + c.file;
+        EXPECT_TRUE(app.Help().Open(path, c.topic)) << c.file;
+        ASSERT_NE(app.Help().Window(), nullptr);
+        EXPECT_EQ(app.Help().Window()->source().fragment(), QString::number(c.topic));
+        EXPECT_TRUE(HasAnchor(*app.Help().Window()->document(), QString::number(c.topic))) << c.file << " " << c.topic;
+    }
+    app.Help().Quit();
+}
+#endif
 
 }  // namespace
