@@ -10,7 +10,7 @@
 namespace app {
 
 class CDbErrorDlg : public ui::CDialog {
-public:
+  public:
     explicit CDbErrorDlg(QWidget* parent = nullptr);
     ~CDbErrorDlg() override;
 
@@ -18,14 +18,15 @@ public:
     std::string m_strMessage;        // the text shown
     std::string m_strErrorHelpFile;  // set when the dialog opens
 
-protected:
+  protected:
     bool OnInitDialog() override;
 
-private:
+  private:
     void OnErrorHelp();
 };
 
-// Returns the error help file: %MSHELP_TOOLS% + "/zan.hlp", or "zan.hlp" when it cannot be expanded.
+// Returns the error help file: %MSHELP_TOOLS% + "/zan.hlp", or "zan.hlp" when it cannot be
+// expanded.
 std::string ErrorHelpFile();
 
 }  // namespace app

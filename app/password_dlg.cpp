@@ -23,7 +23,8 @@ CPasswordDlg::~CPasswordDlg() {
 }
 
 bool CPasswordDlg::OnInitDialog() {
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword))) edit->setEchoMode(QLineEdit::Password);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword)))
+        edit->setEchoMode(QLineEdit::Password);
     return CDialog::OnInitDialog();
 }
 
@@ -34,7 +35,8 @@ void CPasswordDlg::DoDataExchange(ui::CDataExchange& dx) {
 
 void CPasswordDlg::OnHelp() {
     ui::AppContext* context = ui::CurrentApp();
-    if (ui::App() && context) ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+    if (ui::App() && context)
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
 }
 
 }  // namespace app

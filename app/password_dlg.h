@@ -11,17 +11,17 @@ namespace app {
 inline constexpr int kPasswordMaxChars = 30;
 
 class CPasswordDlg : public ui::CDialog {
-public:
+  public:
     explicit CPasswordDlg(QWidget* parent = nullptr);
     ~CPasswordDlg() override;
 
     std::string m_strPassword;  // preset before the run, the text typed after OK
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::CDataExchange& dx) override;
 
-private:
+  private:
     void OnHelp();
 };
 

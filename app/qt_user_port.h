@@ -7,7 +7,7 @@
 namespace app {
 
 class QtUserPort : public ui::UserPort {
-public:
+  public:
     // Returns string id of the installed language module ("" when absent).
     std::string LoadString(unsigned id) override;
     // Shows string id with its insertions; returns the answer.

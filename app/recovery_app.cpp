@@ -19,12 +19,14 @@ constexpr std::size_t kLanguageBufferSize = 100;
 const QString kResourcePrefix = QStringLiteral(":/rstrs");
 
 bool IsUs(const std::string& code) {
-    return code.size() == 2 && (code[0] == 'U' || code[0] == 'u') && (code[1] == 'S' || code[1] == 's');
+    return code.size() == 2 && (code[0] == 'U' || code[0] == 'u') &&
+           (code[1] == 'S' || code[1] == 's');
 }
 
 }  // namespace
 
-CRecoveryApp::CRecoveryApp(int& argc, char** argv) : CApplication(argc, argv), m_pPreviousApp(ui::CurrentApp()) {
+CRecoveryApp::CRecoveryApp(int& argc, char** argv)
+    : CApplication(argc, argv), m_pPreviousApp(ui::CurrentApp()) {
     ui::SetCurrentApp(this);
 }
 
@@ -81,7 +83,9 @@ bool CRecoveryApp::InitInstance() {
     return true;
 }
 
-std::unique_ptr<ui::CDialog> CRecoveryApp::CreateMainWindow() { return std::make_unique<ui::CDialog>(111); }
+std::unique_ptr<ui::CDialog> CRecoveryApp::CreateMainWindow() {
+    return std::make_unique<ui::CDialog>(111);
+}
 
 int CRecoveryApp::Run() {
     {

@@ -16,7 +16,7 @@ namespace app {
 
 class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     Q_OBJECT
-public:
+  public:
     // Creates the Qt application over argc/argv when none runs yet.
     CRecoveryApp(int& argc, char** argv);
     // Uses the running Qt application.
@@ -43,7 +43,7 @@ public:
     // Returns the loaded language library, null until loaded.
     platform::LibraryHandle ResourceLib() const { return m_hResourceLib; }
 
-private:
+  private:
     // Returns the main window, not yet run.
     std::unique_ptr<ui::CDialog> CreateMainWindow();
     // Returns the library name if it exists and loads, else null (LastError set).

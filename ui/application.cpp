@@ -12,7 +12,7 @@ CApplication* g_app = nullptr;
 void Install(CApplication* app) {
     g_app = app;
     app->SetAppName(QCoreApplication::applicationName());
-    qApp->installEventFilter(app);
+    if (QCoreApplication::instance()) qApp->installEventFilter(app);
 }
 }  // namespace
 

@@ -3,12 +3,11 @@
 // keyboard messages of every dialog.
 #pragma once
 
-#include <memory>
-
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "ui/busy_cursor.h"
 #include "ui/help_viewer.h"
@@ -20,7 +19,7 @@ inline constexpr int kMsgfDialogBox = 0;
 
 class CApplication : public QObject {
     Q_OBJECT
-public:
+  public:
     // Uses the running Qt application; creates one over argc/argv when there is none.
     CApplication(int& argc, char** argv);
     // Uses the running Qt application (one must exist).
@@ -52,11 +51,11 @@ public:
     // Returns the help viewer.
     HelpViewer& Help() { return m_help; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void SetExitCode(int code) { m_nExitCode = code; }
 
-private:
+  private:
     std::unique_ptr<QApplication> m_pOwnedQtApp;
     QString m_strAppName;
     QPointer<QWidget> m_pMainWnd;

@@ -5,7 +5,7 @@
 namespace ui {
 
 class BusyCursor {
-public:
+  public:
     BusyCursor() = default;
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
@@ -20,7 +20,7 @@ public:
     // Returns the count.
     int Count() const { return m_nCount; }
 
-private:
+  private:
     int m_nCount = 0;
     bool m_bPushed = false;  // our entry is on the override stack
 };

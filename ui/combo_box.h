@@ -3,11 +3,10 @@
 // added to it, and adding to an empty list selects nothing.
 #pragma once
 
-#include <optional>
-
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 namespace ui {
 
@@ -15,7 +14,7 @@ namespace ui {
 inline constexpr int kCbErr = -1;
 
 class CComboBox {
-public:
+  public:
     explicit CComboBox(QComboBox* box = nullptr) : m_pBox(box) {}
 
     // Returns true when the control exists.
@@ -24,13 +23,15 @@ public:
     int GetCount() const;
     // Appends text; returns its index, or kCbErr.
     int AddString(const QString& text);
-    // Inserts text before index (-1 appends); returns its index, or kCbErr when index is past the end.
+    // Inserts text before index (-1 appends); returns its index, or kCbErr when index is past the
+    // end.
     int InsertString(int index, const QString& text);
     // Deletes entry index; returns the entries left, or kCbErr.
     int DeleteString(int index);
     // Removes every entry and the edit text.
     void ResetContent();
-    // Selects entry index (-1 clears); returns index, or kCbErr when out of range (the selection is then cleared).
+    // Selects entry index (-1 clears); returns index, or kCbErr when out of range (the selection is
+    // then cleared).
     int SetCurSel(int index);
     // Returns the selected index, or kCbErr when nothing is selected.
     int GetCurSel() const;
@@ -47,7 +48,7 @@ public:
     // Returns the underlying control.
     QComboBox* Control() const { return m_pBox.data(); }
 
-private:
+  private:
     QPointer<QComboBox> m_pBox;
 };
 

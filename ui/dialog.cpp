@@ -26,13 +26,19 @@ const char kCtlIdProperty[] = "ctlId";
 // Control numbers of the standard buttons of a button box without their own number.
 int StandardButtonId(QDialogButtonBox::StandardButton button) {
     switch (button) {
-    case QDialogButtonBox::Ok: return kIdOkButton;
-    case QDialogButtonBox::Cancel:
-    case QDialogButtonBox::Close: return kIdCancelButton;
-    case QDialogButtonBox::Help: return kIdHelpCommand;
-    case QDialogButtonBox::Yes: return kIdYes;
-    case QDialogButtonBox::No: return kIdNo;
-    default: return 0;
+        case QDialogButtonBox::Ok:
+            return kIdOkButton;
+        case QDialogButtonBox::Cancel:
+        case QDialogButtonBox::Close:
+            return kIdCancelButton;
+        case QDialogButtonBox::Help:
+            return kIdHelpCommand;
+        case QDialogButtonBox::Yes:
+            return kIdYes;
+        case QDialogButtonBox::No:
+            return kIdNo;
+        default:
+            return 0;
     }
 }
 
@@ -61,7 +67,8 @@ bool CDialog::Build() {
         if (ok && id != 0 && !m_controls.count(id)) m_controls[id] = child;
     }
     for (auto* box : findChildren<QDialogButtonBox*>()) {
-        QObject::disconnect(box, nullptr, this, nullptr);  // the table decides what OK and Cancel do
+        QObject::disconnect(box, nullptr, this,
+                            nullptr);  // the table decides what OK and Cancel do
         for (QAbstractButton* button : box->buttons()) {
             int id = StandardButtonId(box->standardButton(button));
             if (id != 0 && !button->property(kCtlIdProperty).isValid() && !m_controls.count(id))
@@ -76,21 +83,30 @@ bool CDialog::Build() {
 void CDialog::WireControl(int id, QWidget* control) {
     QObject::disconnect(control, nullptr, this, nullptr);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        connect(button, &QAbstractButton::clicked, this, [this, id] { Dispatch(Notify::kClicked, id); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { Dispatch(Notify::kClicked, id); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setInsertPolicy(QComboBox::NoInsert);
-        connect(combo, &QComboBox::activated, this, [this, id] { Dispatch(Notify::kSelChange, id); });
+        connect(combo, &QComboBox::activated, this,
+                [this, id] { Dispatch(Notify::kSelChange, id); });
         if (QLineEdit* edit = combo->lineEdit())
-            connect(edit, &QLineEdit::textEdited, this, [this, id] { Dispatch(Notify::kEditChange, id); });
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, id] { Dispatch(Notify::kEditChange, id); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        connect(edit, &QLineEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, id] { Dispatch(Notify::kTextChange, id); });
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-        connect(plain, &QPlainTextEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+        connect(plain, &QPlainTextEdit::textChanged, this,
+                [this, id] { Dispatch(Notify::kTextChange, id); });
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-        connect(rich, &QTextEdit::textChanged, this, [this, id] { Dispatch(Notify::kTextChange, id); });
+        connect(rich, &QTextEdit::textChanged, this,
+                [this, id] { Dispatch(Notify::kTextChange, id); });
     } else if (auto* list = qobject_cast<QListWidget*>(control)) {
         list->setSortingEnabled(false);
-        connect(list, &QListWidget::currentRowChanged, this, [this, id] { Dispatch(Notify::kSelChange, id); });
+        connect(list, &QListWidget::currentRowChanged, this,
+                [this, id] { Dispatch(Notify::kSelChange, id); });
+        connect(list, &QListWidget::itemActivated, this,
+                [this, id] { Dispatch(Notify::kDblClick, id); });
     }
 }
 
@@ -196,9 +212,12 @@ int CDialog::IsDlgButtonChecked(int id) const {
     QWidget* control = GetDlgItem(id);
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
         switch (box->checkState()) {
-        case Qt::Checked: return 1;
-        case Qt::PartiallyChecked: return 2;
-        default: return 0;
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return 2;
+            default:
+                return 0;
         }
     }
     auto* button = qobject_cast<QAbstractButton*>(control);
@@ -257,12 +276,15 @@ QString CDialog::GetDlgItemText(int id) const {
 }
 
 void CDialog::LimitText(int id, int n) {
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) edit->setMaxLength(n);
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)))
+        edit->setMaxLength(n);
     else if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id)); combo && combo->lineEdit())
         combo->lineEdit()->setMaxLength(n);
 }
 
-CComboBox CDialog::Combo(int id) const { return CComboBox(qobject_cast<QComboBox*>(GetDlgItem(id))); }
+CComboBox CDialog::Combo(int id) const {
+    return CComboBox(qobject_cast<QComboBox*>(GetDlgItem(id)));
+}
 
 unsigned CDialog::SetTimer(unsigned id, int ms) {
     QTimer*& timer = m_timers[id];

@@ -3,14 +3,13 @@
 // bound to handlers through one table per dialog class.
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <map>
 #include <span>
 #include <vector>
-
-#include <QDialog>
-#include <QPointer>
-#include <QString>
 
 #include "ui/combo_box.h"
 #include "ui/data_exchange.h"
@@ -27,10 +26,11 @@ inline constexpr int kIdHelpCommand = 101;
 
 // The notifications a table can bind.
 enum class Notify {
-    kClicked,      // a button was clicked (also a command sent with SendCommand)
-    kSelChange,    // the user chose another entry of a list
-    kTextChange,   // the text of an edit field changed, by the user or the program
-    kEditChange,   // the user changed the edit text of a combo box
+    kClicked,     // a button was clicked (also a command sent with SendCommand)
+    kSelChange,   // the user chose another entry of a list
+    kTextChange,  // the text of an edit field changed, by the user or the program
+    kEditChange,  // the user changed the edit text of a combo box
+    kDblClick,    // the user double-clicked (or pressed Enter on) an entry of a list
 };
 
 class CDialog;
@@ -45,22 +45,25 @@ struct NotifyEntry {
 
 class CDialog : public QDialog, public Window {
     Q_OBJECT
-public:
+  public:
     explicit CDialog(int templateId, QWidget* parent = nullptr);
     ~CDialog() override;
 
     // Returns the template number.
     int TemplateId() const { return m_nTemplateId; }
-    // Builds, initialises and runs the dialog modally; returns EndDialog's result, -1 when the template cannot be loaded.
+    // Builds, initialises and runs the dialog modally; returns EndDialog's result, -1 when the
+    // template cannot be loaded.
     int DoModal();
-    // Builds, initialises and shows the dialog modelessly; returns false when the template cannot be loaded.
+    // Builds, initialises and shows the dialog modelessly; returns false when the template cannot
+    // be loaded.
     bool Create();
     // Ends the dialog; a modal run returns result.
     void EndDialog(int result);
 
     // Returns control id, or null.
     QWidget* GetDlgItem(int id) const;
-    // Sets a check box or radio button: 0 unchecked, 1 checked, 2 indeterminate (other radios stay as they are).
+    // Sets a check box or radio button: 0 unchecked, 1 checked, 2 indeterminate (other radios stay
+    // as they are).
     void CheckDlgButton(int id, int check);
     // Returns 0, 1 or 2 for the check state of button id (0 when it is not a button).
     int IsDlgButtonChecked(int id) const;
@@ -88,18 +91,20 @@ public:
     // Stops timer id; returns false when it was not running.
     bool KillTimer(unsigned id);
 
-    // Reads the controls into the members (save) or shows the members; returns false when a validation failed.
+    // Reads the controls into the members (save) or shows the members; returns false when a
+    // validation failed.
     bool UpdateData(bool save = true);
 
     // QDialog's accept and reject come here from Enter, Escape and the window's close.
     void accept() override;
     void reject() override;
 
-protected:
+  protected:
     // Called once the controls exist, before the dialog shows; the base shows the
     // members in the controls. Returns true to let the framework set the focus.
     virtual bool OnInitDialog();
-    // OK (control 1) clicked; the base reads the controls and ends the dialog with 1 unless that fails.
+    // OK (control 1) clicked; the base reads the controls and ends the dialog with 1 unless that
+    // fails.
     virtual void OnOK();
     // Lists the member-control pairs of the dialog; the base has none.
     virtual void DoDataExchange(CDataExchange& dx) {}
@@ -115,12 +120,13 @@ protected:
     void SetNotifyTable(std::span<const NotifyEntry<D>> table) {
         D* self = static_cast<D*>(this);
         for (const auto& entry : table)
-            m_bindings.push_back({entry.code, entry.id, [self, h = entry.handler] { (self->*h)(); }});
+            m_bindings.push_back(
+                {entry.code, entry.id, [self, h = entry.handler] { (self->*h)(); }});
     }
 
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     struct Binding {
         Notify code;
         int id;
@@ -133,7 +139,7 @@ private:
 
     int m_nTemplateId;
     bool m_bBuilt = false;
-    bool m_bEnded = false;     // EndDialog ran before the modal loop started
+    bool m_bEnded = false;  // EndDialog ran before the modal loop started
     bool m_bInModal = false;
     std::vector<Binding> m_bindings;
     std::map<int, QPointer<QWidget>> m_controls;

@@ -36,7 +36,8 @@ bool HelpViewer::Open(const QString& file, int topic) {
         url.setFragment(QString::number(topic));
         m_pWindow->setSource(url, QTextDocument::HtmlResource);
     } else {
-        m_pWindow->setPlainText(QStringLiteral("The help file %1 cannot be opened.").arg(m_strFile));
+        m_pWindow->setPlainText(
+            QStringLiteral("The help file %1 cannot be opened.").arg(m_strFile));
     }
     m_pWindow->show();
     m_pWindow->raise();

@@ -9,7 +9,7 @@
 namespace ui {
 
 class HelpViewer {
-public:
+  public:
     HelpViewer() = default;
     ~HelpViewer();
     HelpViewer(const HelpViewer&) = delete;
@@ -31,7 +31,7 @@ public:
     // program's help folder or beside the program; as given when none has it.
     static QString Resolve(const QString& file);
 
-private:
+  private:
     QPointer<QTextBrowser> m_pWindow;
     QString m_strRequested;
     QString m_strFile;

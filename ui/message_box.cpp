@@ -14,11 +14,16 @@ namespace {
 
 QMessageBox::Icon IconOf(unsigned type) {
     switch (type & 0xF0u) {
-    case 16: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+        case 16:
+            return QMessageBox::Critical;
+        case 32:
+            return QMessageBox::Question;
+        case 48:
+            return QMessageBox::Warning;
+        case 64:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -32,29 +37,34 @@ int MessageBox(QWidget* owner, const QString& text, unsigned type) {
     unsigned buttons = type & 0x0Fu;
     int fallback = kIdOk;  // what closing the box without a button means
     switch (buttons) {
-    case 1:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        fallback = kIdCancel;
-        break;
-    case 3:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        fallback = kIdCancel;
-        break;
-    case 4:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        fallback = kIdNo;
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
+        case 1:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            fallback = kIdCancel;
+            break;
+        case 3:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            fallback = kIdCancel;
+            break;
+        case 4:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            fallback = kIdNo;
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return kIdOk;
-    case QMessageBox::Cancel: return kIdCancel;
-    case QMessageBox::Yes: return kIdYes;
-    case QMessageBox::No: return kIdNo;
-    default: return fallback;
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Cancel:
+            return kIdCancel;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        default:
+            return fallback;
     }
 }
 
@@ -64,7 +74,8 @@ QString FormatMessage(unsigned id, const std::vector<std::string>& insertions) {
     return QString::fromStdString(FormatText(text->toStdString(), insertions));
 }
 
-int ShowMessage(QWidget* owner, unsigned id, unsigned type, const std::vector<std::string>& insertions) {
+int ShowMessage(QWidget* owner, unsigned id, unsigned type,
+                const std::vector<std::string>& insertions) {
     return MessageBox(owner, FormatMessage(id, insertions), type);
 }
 

@@ -1,10 +1,9 @@
 // Message boxes by string number, captioned with the application title.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 class QWidget;
 
@@ -15,7 +14,8 @@ namespace ui {
 // 3 Yes/No/Cancel, 4 Yes/No); returns 1 OK, 2 Cancel, 6 Yes or 7 No.
 int MessageBox(QWidget* owner, const QString& text, unsigned type);
 // Shows string id of the resource module, its marks filled with insertions; returns the answer.
-int ShowMessage(QWidget* owner, unsigned id, unsigned type, const std::vector<std::string>& insertions = {});
+int ShowMessage(QWidget* owner, unsigned id, unsigned type,
+                const std::vector<std::string>& insertions = {});
 // Returns string id with its marks filled with insertions ("" when the string is absent).
 QString FormatMessage(unsigned id, const std::vector<std::string>& insertions = {});
 

@@ -20,9 +20,11 @@ const StringTable& ResourceModule::Strings() const {
             QFile file(m_prefix + QStringLiteral("/strings.tsv"));
             if (file.open(QIODevice::ReadOnly)) text = file.readAll();
         }
-        m_strings = StringTable::Parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        m_strings = StringTable::Parse(
+            std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
         if (m_strings->BadLines() > 0)
-            qWarning("string table %s: %zu malformed lines skipped", qPrintable(m_prefix), m_strings->BadLines());
+            qWarning("string table %s: %zu malformed lines skipped", qPrintable(m_prefix),
+                     m_strings->BadLines());
     }
     return *m_strings;
 }
@@ -38,7 +40,8 @@ QString ResourceModule::TemplatePath(int n) const {
 }
 
 QIcon ResourceModule::LoadIcon(int n) const {
-    QString path = m_prefix + QStringLiteral("/icons/") + QString::number(n) + QStringLiteral(".png");
+    QString path =
+        m_prefix + QStringLiteral("/icons/") + QString::number(n) + QStringLiteral(".png");
     if (m_prefix.isEmpty() || !QFile::exists(path)) return {};
     return QIcon(path);
 }

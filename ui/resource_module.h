@@ -4,17 +4,16 @@
 // prefix for test fixtures).
 #pragma once
 
-#include <optional>
-
 #include <QIcon>
 #include <QString>
+#include <optional>
 
 #include "ui/string_table.h"
 
 namespace ui {
 
 class ResourceModule {
-public:
+  public:
     explicit ResourceModule(QString prefix = {});
 
     // Returns the resource prefix, empty when no module is installed.
@@ -26,7 +25,7 @@ public:
     // Returns icon n, a null icon when absent.
     QIcon LoadIcon(int n) const;
 
-private:
+  private:
     const StringTable& Strings() const;
 
     QString m_prefix;

@@ -17,12 +17,18 @@ std::string Unescape(std::string_view text) {
         }
         char next = text[++i];
         switch (next) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default:  // an unknown escape stays as written
-            out += '\\';
-            out += next;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:  // an unknown escape stays as written
+                out += '\\';
+                out += next;
         }
     }
     return out;
@@ -42,8 +48,10 @@ StringTable StringTable::Parse(std::string_view text) {
 
         std::size_t tab = line.find('\t');
         unsigned id = 0;
-        auto [ptr, ec] = std::from_chars(line.data(), line.data() + (tab == std::string_view::npos ? 0 : tab), id);
-        if (tab == std::string_view::npos || tab == 0 || ec != std::errc() || ptr != line.data() + tab) {
+        auto [ptr, ec] = std::from_chars(
+            line.data(), line.data() + (tab == std::string_view::npos ? 0 : tab), id);
+        if (tab == std::string_view::npos || tab == 0 || ec != std::errc() ||
+            ptr != line.data() + tab) {
             ++table.m_nBadLines;
             continue;
         }

@@ -9,8 +9,9 @@
 namespace ui {
 
 class StringTable {
-public:
-    // Returns the table parsed from text; lines that are not "number TAB text" are skipped and counted.
+  public:
+    // Returns the table parsed from text; lines that are not "number TAB text" are skipped and
+    // counted.
     static StringTable Parse(std::string_view text);
 
     // Returns string id, or null when the table has none.
@@ -20,7 +21,7 @@ public:
     // Returns how many lines were skipped as malformed.
     std::size_t BadLines() const { return m_nBadLines; }
 
-private:
+  private:
     std::map<unsigned, std::string> m_strings;
     std::size_t m_nBadLines = 0;
 };

@@ -1,13 +1,14 @@
 #include "ui/template_loader.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
 namespace ui {
 
-QWidget* TemplateLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
+QWidget* TemplateLoader::createWidget(const QString& className, QWidget* parent,
+                                      const QString& name) {
     if (!parent && !m_bRootUsed) {
         m_bRootUsed = true;
         m_pRoot->setObjectName(name);

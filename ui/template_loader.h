@@ -8,7 +8,7 @@
 namespace ui {
 
 class TemplateLoader : public QUiLoader {
-public:
+  public:
     explicit TemplateLoader(QWidget* root) : m_pRoot(root) {}
 
     // Returns the root for the template's top-level element, a new widget for every other.
@@ -20,7 +20,7 @@ public:
     // Returns what went wrong in the last LoadInto.
     const QString& Error() const { return m_strError; }
 
-private:
+  private:
     QWidget* m_pRoot;
     bool m_bRootUsed = false;
     QString m_strError;

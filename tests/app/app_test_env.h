@@ -3,15 +3,14 @@
 // reads; everything is put back when it goes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
-
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "platform/language.h"
 #include "platform/library.h"
@@ -23,11 +22,11 @@ namespace apptest {
 enum class Module { kUs, kFr, kGarbage };
 
 class AppTestEnv {
-public:
+  public:
     AppTestEnv() {
         platform::SetProgramFolderForTesting(m_dir.path().toStdString());
-        platform::SetVersionInfoForTesting(std::make_optional(
-            std::optional<platform::VersionInfo>(platform::VersionInfo{6, 1, 0, platform::kPlatformNt})));
+        platform::SetVersionInfoForTesting(std::make_optional(std::optional<platform::VersionInfo>(
+            platform::VersionInfo{6, 1, 0, platform::kPlatformNt})));
         for (const char* name : {"MSHELP_TOOLS", "QMTL"}) SetEnv(name, std::nullopt);
     }
     ~AppTestEnv() {
@@ -35,8 +34,10 @@ public:
         platform::SetLanguageCodeForTesting(std::nullopt);
         platform::SetVersionInfoForTesting(std::nullopt);
         for (auto& [name, value] : m_savedEnv) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     AppTestEnv(const AppTestEnv&) = delete;
@@ -52,7 +53,8 @@ public:
             file.write("not a shared library");
             return;
         }
-        ASSERT_TRUE(QFile::copy(module == Module::kUs ? ZR_TEST_MODULE_US : ZR_TEST_MODULE_FR, target));
+        ASSERT_TRUE(
+            QFile::copy(module == Module::kUs ? ZR_TEST_MODULE_US : ZR_TEST_MODULE_FR, target));
     }
     // Sets (or with nullopt unsets) an installation variable for the test's life.
     void SetEnv(const std::string& name, std::optional<std::string> value) {
@@ -60,15 +62,17 @@ public:
             const char* old = std::getenv(name.c_str());
             m_savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
     void SetLanguage(const std::string& code) { platform::SetLanguageCodeForTesting(code); }
     void SetVersion(std::optional<platform::VersionInfo> version) {
         platform::SetVersionInfoForTesting(std::make_optional(version));
     }
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::map<std::string, std::optional<std::string>> m_savedEnv;
 };

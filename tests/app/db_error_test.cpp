@@ -1,12 +1,13 @@
 // The database error report and the password prompt.
+#include "app/db_error.h"
+
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 
-#include <gtest/gtest.h>
-
-#include "app/db_error.h"
 #include "app/db_error_dlg.h"
 #include "app/password_dlg.h"
 #include "app/recovery_app.h"
@@ -17,7 +18,7 @@
 namespace {
 
 class FakeSession : public ui::DbErrorSource {
-public:
+  public:
     bool loggedOn = false;
     std::string libraryText;
     mutable std::vector<int> sizesAsked;
@@ -32,7 +33,7 @@ public:
 };
 
 class AppDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.SetLanguage("US");
         env.Place("rstrsUS.so", apptest::Module::kUs);
@@ -56,7 +57,8 @@ TEST_F(AppDialogTest, ErrorTextByCodeAndSession) {
     const std::string longText(5000, 'x');
     const Case cases[] = {
         {"9301 logged on", true, 9301, "Fixture: the local instance cannot be started.", false},
-        {"9301 without session", false, 9301, "Fixture: the local instance cannot be started.", false},
+        {"9301 without session", false, 9301, "Fixture: the local instance cannot be started.",
+         false},
         {"no session", false, 1034, "Fixture: no session (ZAN-1034)", false},
         {"no padding", false, 7, "Fixture: no session (ZAN-7)", false},
         {"logged on", true, 1157, std::string(1999, 'x'), true},
@@ -66,7 +68,8 @@ TEST_F(AppDialogTest, ErrorTextByCodeAndSession) {
         session.loggedOn = c.loggedOn;
         session.libraryText = longText;
         EXPECT_EQ(app::DbErrorText(session, c.code), c.expected) << c.name;
-        EXPECT_EQ(session.sizesAsked, c.asksLibrary ? std::vector<int>{1999} : std::vector<int>{}) << c.name;
+        EXPECT_EQ(session.sizesAsked, c.asksLibrary ? std::vector<int>{1999} : std::vector<int>{})
+            << c.name;
         if (c.asksLibrary) {
             EXPECT_EQ(session.busyDuringCall, 1) << "busy while the library is asked";
         }
@@ -79,7 +82,8 @@ TEST_F(AppDialogTest, ErrorDialogShowsTextCaptionPlacementAndHelp) {
         std::optional<std::string> helpTools;
         std::string helpFile;
     };
-    const Case cases[] = {{std::nullopt, "zan.hlp"}, {"/opt/zantir/help", "/opt/zantir/help/zan.hlp"}};
+    const Case cases[] = {{std::nullopt, "zan.hlp"},
+                          {"/opt/zantir/help", "/opt/zantir/help/zan.hlp"}};
     for (const Case& c : cases) {
         env.SetEnv("MSHELP_TOOLS", c.helpTools);
         FakeSession session;
@@ -88,7 +92,8 @@ TEST_F(AppDialogTest, ErrorDialogShowsTextCaptionPlacementAndHelp) {
             EXPECT_EQ(d->windowTitle(), "Test US");
             EXPECT_FALSE(qobject_cast<QLabel*>(d->GetDlgItem(4004))->pixmap().isNull());
             QRect screen = d->screen()->geometry();
-            ui::Point at = ui::CenterHighPosition(screen.width(), screen.height(), d->width(), d->height());
+            ui::Point at =
+                ui::CenterHighPosition(screen.width(), screen.height(), d->width(), d->height());
             EXPECT_EQ(d->pos(), QPoint(at.x, at.y));
             EXPECT_TRUE(testsupport::Click(d, 4002));
             EXPECT_EQ(app.Help().Requested().toStdString(), c.helpFile);

@@ -1,8 +1,8 @@
 // F1 becomes command 101 of the dialog in front, once per press, and only
 // without Shift, Ctrl or Alt.
-#include <QKeyEvent>
-
 #include <gtest/gtest.h>
+
+#include <QKeyEvent>
 
 #include "app/recovery_app.h"
 #include "tests/app/app_test_env.h"
@@ -12,7 +12,7 @@
 namespace {
 
 class HelpCountingDlg : public ui::CDialog {
-public:
+  public:
     HelpCountingDlg() : CDialog(111) {
         static constexpr ui::NotifyEntry<HelpCountingDlg> kTable[] = {
             {ui::Notify::kClicked, ui::kIdHelpCommand, &HelpCountingDlg::OnHelp},
@@ -21,12 +21,12 @@ public:
     }
     int helps = 0;
 
-private:
+  private:
     void OnHelp() { ++helps; }
 };
 
 class HelpKeyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.SetLanguage("US");
         env.Place("rstrsUS.so", apptest::Module::kUs);
@@ -52,14 +52,22 @@ TEST_F(HelpKeyTest, FilterDecidesByKeyRepeatModifiersAndMainWindow) {
     };
     const Case cases[] = {
         {"F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, true},
-        {"F1 repeat", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, true, false},
-        {"Shift+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier, false, false},
-        {"Ctrl+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier, false, false},
-        {"Alt+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier, false, false},
-        {"keypad F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::KeypadModifier, false, true},
-        {"F1 released", ui::kMsgfDialogBox, true, QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier, false, false},
-        {"F2", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, false, false},
-        {"no main window", ui::kMsgfDialogBox, false, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, false},
+        {"F1 repeat", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, true,
+         false},
+        {"Shift+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier,
+         false, false},
+        {"Ctrl+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier,
+         false, false},
+        {"Alt+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier, false,
+         false},
+        {"keypad F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::KeypadModifier,
+         false, true},
+        {"F1 released", ui::kMsgfDialogBox, true, QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier,
+         false, false},
+        {"F2", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, false,
+         false},
+        {"no main window", ui::kMsgfDialogBox, false, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier,
+         false, false},
         {"not a dialog loop", 2, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, false},
     };
     HelpCountingDlg dlg;
@@ -68,7 +76,8 @@ TEST_F(HelpKeyTest, FilterDecidesByKeyRepeatModifiersAndMainWindow) {
         app.SetMainWindow(c.mainWindow ? &dlg : nullptr);
         dlg.helps = 0;
         QKeyEvent event(c.type, c.key, c.modifiers, QString(), c.autoRepeat);
-        EXPECT_EQ(app.ProcessMessageFilter(c.code, dlg.GetDlgItem(1), &event), c.consumed) << c.name;
+        EXPECT_EQ(app.ProcessMessageFilter(c.code, dlg.GetDlgItem(1), &event), c.consumed)
+            << c.name;
         EXPECT_EQ(dlg.helps, c.consumed ? 1 : 0) << c.name;
     }
     app.SetMainWindow(nullptr);

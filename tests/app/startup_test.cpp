@@ -1,9 +1,9 @@
 // Start-up of the application object: the paths from installation variables,
 // the choice of the language library with each row of its failure table, the
 // platform check, and the run of the main window.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "app/language_code.h"
 #include "app/recovery_app.h"
@@ -22,8 +22,8 @@ struct StartCase {
     std::vector<std::pair<std::string, Module>> files;
     std::optional<platform::VersionInfo> version;
     bool starts;
-    const char* title;         // application title after the start
-    const char* messageText;   // the one message box shown, or null for none
+    const char* title;        // application title after the start
+    const char* messageText;  // the one message box shown, or null for none
     QMessageBox::Icon icon;
 };
 
@@ -34,29 +34,103 @@ TEST(StartUp, LanguageLibraryAndPlatformFailureTable) {
     const std::string noEntry = std::to_string(platform::kErrorFileNotFound);
     const std::string badFormat = std::to_string(platform::kErrorBadFormat);
     const StartCase cases[] = {
-        {"US library present", "US", {{"rstrsUS.so", Module::kUs}}, kNt, true, "Test US", nullptr, QMessageBox::NoIcon},
+        {"US library present",
+         "US",
+         {{"rstrsUS.so", Module::kUs}},
+         kNt,
+         true,
+         "Test US",
+         nullptr,
+         QMessageBox::NoIcon},
         {"US library missing", "US", {}, kNt, false, nullptr, noEntry.c_str(), QMessageBox::NoIcon},
-        {"US library not loadable", "US", {{"rstrsUS.so", Module::kGarbage}}, kNt, false, nullptr, badFormat.c_str(),
+        {"US library not loadable",
+         "US",
+         {{"rstrsUS.so", Module::kGarbage}},
+         kNt,
+         false,
+         nullptr,
+         badFormat.c_str(),
          QMessageBox::NoIcon},
-        {"lower-case us, its library missing", "us", {{"rstrsFR.so", Module::kFr}}, kNt, false, nullptr,
-         noEntry.c_str(), QMessageBox::NoIcon},
-        {"lower-case us", "us", {{"rstrsus.so", Module::kUs}}, kNt, true, "Test US", nullptr, QMessageBox::NoIcon},
-        {"the library search ignores case", "us", {{"rstrsUS.so", Module::kUs}}, kNt, true, "Test US", nullptr,
+        {"lower-case us, its library missing",
+         "us",
+         {{"rstrsFR.so", Module::kFr}},
+         kNt,
+         false,
+         nullptr,
+         noEntry.c_str(),
          QMessageBox::NoIcon},
-        {"other language, own library", "FR", {{"rstrsFR.so", Module::kFr}, {"rstrsus.so", Module::kUs}}, kNt, true,
-         "Test FR", nullptr, QMessageBox::NoIcon},
-        {"other language falls back to rstrsus.so", "FR", {{"rstrsus.so", Module::kUs}}, kNt, true, "Test US",
-         nullptr, QMessageBox::NoIcon},
-        {"other language, own library not loadable", "FR",
-         {{"rstrsFR.so", Module::kGarbage}, {"rstrsus.so", Module::kUs}}, kNt, true, "Test US", nullptr,
+        {"lower-case us",
+         "us",
+         {{"rstrsus.so", Module::kUs}},
+         kNt,
+         true,
+         "Test US",
+         nullptr,
          QMessageBox::NoIcon},
-        {"other language, no library at all", "FR", {}, kNt, false, nullptr, nullptr, QMessageBox::NoIcon},
-        {"other language, fallback not loadable", "FR", {{"rstrsus.so", Module::kGarbage}}, kNt, false, nullptr,
-         nullptr, QMessageBox::NoIcon},
-        {"version unavailable", "US", {{"rstrsUS.so", Module::kUs}}, std::nullopt, false, nullptr, nullptr,
+        {"the library search ignores case",
+         "us",
+         {{"rstrsUS.so", Module::kUs}},
+         kNt,
+         true,
+         "Test US",
+         nullptr,
          QMessageBox::NoIcon},
-        {"Win32s", "US", {{"rstrsUS.so", Module::kUs}}, kWin32s, false, nullptr,
-         "Win32s is not supported (fixture).", QMessageBox::Warning},
+        {"other language, own library",
+         "FR",
+         {{"rstrsFR.so", Module::kFr}, {"rstrsus.so", Module::kUs}},
+         kNt,
+         true,
+         "Test FR",
+         nullptr,
+         QMessageBox::NoIcon},
+        {"other language falls back to rstrsus.so",
+         "FR",
+         {{"rstrsus.so", Module::kUs}},
+         kNt,
+         true,
+         "Test US",
+         nullptr,
+         QMessageBox::NoIcon},
+        {"other language, own library not loadable",
+         "FR",
+         {{"rstrsFR.so", Module::kGarbage}, {"rstrsus.so", Module::kUs}},
+         kNt,
+         true,
+         "Test US",
+         nullptr,
+         QMessageBox::NoIcon},
+        {"other language, no library at all",
+         "FR",
+         {},
+         kNt,
+         false,
+         nullptr,
+         nullptr,
+         QMessageBox::NoIcon},
+        {"other language, fallback not loadable",
+         "FR",
+         {{"rstrsus.so", Module::kGarbage}},
+         kNt,
+         false,
+         nullptr,
+         nullptr,
+         QMessageBox::NoIcon},
+        {"version unavailable",
+         "US",
+         {{"rstrsUS.so", Module::kUs}},
+         std::nullopt,
+         false,
+         nullptr,
+         nullptr,
+         QMessageBox::NoIcon},
+        {"Win32s",
+         "US",
+         {{"rstrsUS.so", Module::kUs}},
+         kWin32s,
+         false,
+         nullptr,
+         "Win32s is not supported (fixture).",
+         QMessageBox::Warning},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +149,8 @@ TEST(StartUp, LanguageLibraryAndPlatformFailureTable) {
             EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), c.messageText);
             EXPECT_EQ(boxes.Boxes()[0].icon, c.icon);
             // Before the library is loaded the caption is the program's name; after, its title.
-            EXPECT_EQ(boxes.Boxes()[0].title, c.icon == QMessageBox::NoIcon ? programName : "Test US");
+            EXPECT_EQ(boxes.Boxes()[0].title,
+                      c.icon == QMessageBox::NoIcon ? programName : "Test US");
         } else {
             EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text.toStdString();
         }
@@ -109,8 +184,8 @@ TEST(StartUp, PathsFromInstallationVariables) {
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, "bkhlp.hlp", "qmtl.ini", "params1.dat"},
-        {"/opt/zantir/help", "/opt/zantir/qmtl", "/opt/zantir/help/bkhlp.hlp", "/opt/zantir/qmtl/qmtl.ini",
-         "/opt/zantir/qmtl/params1.dat"},
+        {"/opt/zantir/help", "/opt/zantir/qmtl", "/opt/zantir/help/bkhlp.hlp",
+         "/opt/zantir/qmtl/qmtl.ini", "/opt/zantir/qmtl/params1.dat"},
         {"/help/", "/q/", "/help//bkhlp.hlp", "/q//qmtl.ini", "/q//params1.dat"},
         {"%QMTL%/h", "/base", "/base/h/bkhlp.hlp", "/base/qmtl.ini", "/base/params1.dat"},
         {std::string(300, 'x'), "", "bkhlp.hlp", "/qmtl.ini", "/params1.dat"},

@@ -1,12 +1,12 @@
 #include "tests/support/dialog_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -14,14 +14,17 @@ namespace {
 
 // Polls the event loop for a new modal window, then runs the action once.
 class ModalWaiter : public QObject {
-public:
+  public:
     ModalWaiter(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action)
-        : QObject(qApp), m_baseline(ActiveModal()), m_match(std::move(match)), m_action(std::move(action)) {
+        : QObject(qApp),
+          m_baseline(ActiveModal()),
+          m_match(std::move(match)),
+          m_action(std::move(action)) {
         connect(&m_poll, &QTimer::timeout, this, &ModalWaiter::Poll);
         m_poll.start(5);
     }
 
-private:
+  private:
     void Poll() {
         QWidget* front = ActiveModal();
         if (++m_nPolls > kMaxPolls) {  // the window never came: give up quietly
@@ -47,11 +50,16 @@ private:
 
 QMessageBox::StandardButton ButtonFor(int answer) {
     switch (answer) {
-    case ui::kIdOk: return QMessageBox::Ok;
-    case ui::kIdCancel: return QMessageBox::Cancel;
-    case ui::kIdYes: return QMessageBox::Yes;
-    case ui::kIdNo: return QMessageBox::No;
-    default: return QMessageBox::NoButton;
+        case ui::kIdOk:
+            return QMessageBox::Ok;
+        case ui::kIdCancel:
+            return QMessageBox::Cancel;
+        case ui::kIdYes:
+            return QMessageBox::Yes;
+        case ui::kIdNo:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::NoButton;
     }
 }
 
@@ -161,7 +169,8 @@ DialogWatchdog::DialogWatchdog(int limitMs) {
 
 DialogWatchdog::~DialogWatchdog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->done(ui::kIdCancel);
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->done(ui::kIdCancel);
     }
 }
 
@@ -169,8 +178,8 @@ void DialogWatchdog::CloseFront() {
     QWidget* front = ActiveModal();
     if (!front) return;
     ++m_nClosed;
-    ADD_FAILURE() << "the watchdog closed a window left open: " << front->windowTitle().toStdString() << " "
-                  << MessageBoxText().toStdString();
+    ADD_FAILURE() << "the watchdog closed a window left open: "
+                  << front->windowTitle().toStdString() << " " << MessageBoxText().toStdString();
     if (auto* dialog = qobject_cast<QDialog*>(front))
         dialog->done(ui::kIdCancel);
     else

@@ -3,13 +3,12 @@
 // answers message boxes, and closes whatever a failed test left open.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "ui/dialog.h"
 
@@ -26,12 +25,14 @@ QMessageBox* ActiveMessageBox();
 void WhenModalAppears(std::function<void(QWidget*)> action);
 // Runs action on the next modal dialog built from templateId.
 void WhenDialogAppears(int templateId, std::function<void(ui::CDialog*)> action);
-// Answers the next message box with answer (1 OK, 6 Yes, 7 No, 2 Cancel); its text goes to *text when given.
+// Answers the next message box with answer (1 OK, 6 Yes, 7 No, 2 Cancel); its text goes to *text
+// when given.
 void WhenMessageBoxAppears(int answer, QString* text = nullptr);
 
 // Clicks control id as the user would; returns false when it is missing, hidden or disabled.
 bool Click(ui::CDialog* dialog, int id);
-// Types text key by key into edit or combo id (its limits apply); returns false when it is no edit field.
+// Types text key by key into edit or combo id (its limits apply); returns false when it is no edit
+// field.
 bool Type(ui::CDialog* dialog, int id, const QString& text);
 // Chooses entry index of combo id as the user would; returns false when out of range.
 bool Select(ui::CDialog* dialog, int id, int index);
@@ -45,7 +46,7 @@ QString MessageBoxText();
 
 // While it lives, answers every message box that appears and records it.
 class MessageBoxRecorder {
-public:
+  public:
     struct Seen {
         QString title;
         QString text;
@@ -56,7 +57,7 @@ public:
     // Returns the boxes answered so far, oldest first.
     const std::vector<Seen>& Boxes() const { return m_boxes; }
 
-private:
+  private:
     void Poll();
 
     int m_nAnswer;
@@ -67,7 +68,7 @@ private:
 // While it lives, closes every modal window that stays open past its limit
 // and fails the test, so that a test whose script went wrong does not hang.
 class DialogWatchdog {
-public:
+  public:
     explicit DialogWatchdog(int limitMs = 20000);
     ~DialogWatchdog();
     DialogWatchdog(const DialogWatchdog&) = delete;
@@ -76,7 +77,7 @@ public:
     // Returns how many windows it had to close.
     int Closed() const { return m_nClosed; }
 
-private:
+  private:
     void CloseFront();
 
     QTimer m_limit;

@@ -1,8 +1,8 @@
 // main() of the dialog tests: a Qt application on the offscreen platform
 // unless the environment chooses another.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

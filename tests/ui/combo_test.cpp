@@ -1,9 +1,9 @@
 // Combo-box operations: order as given, no sorting, no selection until the
 // program selects, exact find without regard to case.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/dialog_harness.h"
 #include "tests/ui/fixture_dialog.h"
@@ -13,7 +13,7 @@
 namespace {
 
 class ComboTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui"));
         ASSERT_TRUE(dlg.Create());
@@ -66,7 +66,8 @@ TEST_F(ComboTest, KeepsInsertionOrderAndSelectsNothingByItself) {
 
 TEST_F(ComboTest, FindStringExactIgnoresCaseAndWraps) {
     ui::CComboBox list = dlg.Combo(15);
-    for (const char* text : {"alpha", "Beta", "ALPHA", "\xC3\x84rger", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3", "alphabet"})
+    for (const char* text : {"alpha", "Beta", "ALPHA", "\xC3\x84rger",
+                             "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3", "alphabet"})
         list.AddString(QString::fromUtf8(text));
     struct Case {
         int startAfter;
@@ -75,8 +76,8 @@ TEST_F(ComboTest, FindStringExactIgnoresCaseAndWraps) {
     };
     const Case cases[] = {
         {-1, "alpha", 0},
-        {0, "alpha", 2},   // search starts after the given entry
-        {2, "alpha", 0},   // and wraps around
+        {0, "alpha", 2},  // search starts after the given entry
+        {2, "alpha", 0},  // and wraps around
         {-1, "beta", 1},
         {-1, "alph", ui::kCbErr},  // exact, not a prefix
         {-1, "\xC3\xA4RGER", 3},

@@ -1,13 +1,12 @@
 // Dialogs built from a fixture template: controls by number, the
 // notification table, results, modeless runs and one-shot timers.
-#include <algorithm>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include "tests/support/dialog_harness.h"
 #include "tests/ui/fixture_dialog.h"
@@ -22,7 +21,7 @@ using testsupport::WhenDialogAppears;
 using uitest::FixtureDlg;
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui")); }
     void TearDown() override { ui::SetResourcePrefix({}); }
 
@@ -43,7 +42,8 @@ long Count(const std::vector<std::string>& log, const std::string& entry) {
 TEST_F(DialogTest, ControlsAreFoundByNumber) {
     FixtureDlg dlg;
     int result = Run(dlg, [](FixtureDlg& d) {
-        for (int id : {1, 2, 10, 11, 12, 13, 14, 15, 16, 17, 20, 101}) EXPECT_NE(d.GetDlgItem(id), nullptr) << id;
+        for (int id : {1, 2, 10, 11, 12, 13, 14, 15, 16, 17, 20, 101})
+            EXPECT_NE(d.GetDlgItem(id), nullptr) << id;
         EXPECT_EQ(d.GetDlgItem(999), nullptr);
         EXPECT_EQ(ActiveDialog(900), &d);
         EXPECT_EQ(ActiveDialog(901), nullptr);
@@ -119,7 +119,8 @@ TEST_F(DialogTest, NotificationTableBindsEachNotification) {
         EXPECT_FALSE(d.SendCommand(555));
         d.EndDialog(1);
     });
-    const std::vector<std::string> expected = {"init", "list", "action", "edit", "edit", "edit", "drop", "help"};
+    const std::vector<std::string> expected = {"init", "list", "action", "edit",
+                                               "edit", "edit", "drop",   "help"};
     EXPECT_EQ(dlg.log, expected);
 }
 

@@ -10,8 +10,9 @@
 namespace uitest {
 
 class FixtureDlg : public ui::CDialog {
-public:
-    explicit FixtureDlg(QWidget* parent = nullptr, int templateId = 900) : CDialog(templateId, parent) {
+  public:
+    explicit FixtureDlg(QWidget* parent = nullptr, int templateId = 900)
+        : CDialog(templateId, parent) {
         static constexpr ui::NotifyEntry<FixtureDlg> kTable[] = {
             {ui::Notify::kClicked, 20, &FixtureDlg::OnAction},
             {ui::Notify::kClicked, 101, &FixtureDlg::OnHelp},
@@ -25,10 +26,10 @@ public:
     }
 
     std::vector<std::string> log;
-    std::function<void(FixtureDlg&)> init;               // runs inside OnInitDialog
-    std::function<void(ui::CDataExchange&)> exchange;    // the dialog's data exchange
+    std::function<void(FixtureDlg&)> init;             // runs inside OnInitDialog
+    std::function<void(ui::CDataExchange&)> exchange;  // the dialog's data exchange
 
-protected:
+  protected:
     bool OnInitDialog() override {
         log.push_back("init");
         CDialog::OnInitDialog();
@@ -47,7 +48,7 @@ protected:
         if (id == 2) EndDialog(50);
     }
 
-private:
+  private:
     void OnAction() { log.push_back("action"); }
     void OnHelp() { log.push_back("help"); }
     void OnRadio() { log.push_back("radio"); }

@@ -1,25 +1,26 @@
 // Message boxes by string number, the counted busy cursor, the help viewer
 // and the message filter of the application object.
+#include "ui/message_box.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
-#include <QKeyEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/dialog_harness.h"
 #include "tests/ui/fixture_dialog.h"
 #include "ui/application.h"
-#include "ui/message_box.h"
 #include "ui/resource_module.h"
 
 namespace {
 
 class FrameworkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::SetResourcePrefix(QStringLiteral(":/fixtures/ui"));
         app.SetAppName("Fixture Title");
@@ -38,8 +39,8 @@ TEST_F(FrameworkTest, MessageBoxTypesAndAnswers) {
         QMessageBox::Icon icon;
     };
     const Case cases[] = {
-        {36, 6, 6, QMessageBox::Question},   {36, 7, 7, QMessageBox::Question},
-        {36, 0, 7, QMessageBox::Question},   {48, 1, 1, QMessageBox::Warning},
+        {36, 6, 6, QMessageBox::Question},    {36, 7, 7, QMessageBox::Question},
+        {36, 0, 7, QMessageBox::Question},    {48, 1, 1, QMessageBox::Warning},
         {64, 1, 1, QMessageBox::Information}, {0, 1, 1, QMessageBox::NoIcon},
     };
     for (const Case& c : cases) {
@@ -75,7 +76,9 @@ TEST_F(FrameworkTest, FormatTextsGetTheirInsertions) {
 
 TEST_F(FrameworkTest, BusyCursorCounts) {
     ui::BusyCursor& busy = app.Busy();
-    auto shape = [] { return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1; };
+    auto shape = [] {
+        return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1;
+    };
     busy.Off();  // an Off without On is ignored
     EXPECT_EQ(busy.Count(), 0);
     EXPECT_EQ(shape(), -1);
@@ -97,8 +100,9 @@ TEST_F(FrameworkTest, HelpViewerOpensAtTopicAndQuits) {
     QTemporaryDir dir;
     QFile file(dir.filePath("bkhlp.hlp"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<html><body><a name=\"1080\"></a><h1>Main window</h1><p>text</p>"
-               "<a name=\"2060\"></a><h1>Password</h1></body></html>");
+    file.write(
+        "<html><body><a name=\"1080\"></a><h1>Main window</h1><p>text</p>"
+        "<a name=\"2060\"></a><h1>Password</h1></body></html>");
     file.close();
 
     ui::HelpViewer& help = app.Help();
@@ -117,12 +121,14 @@ TEST_F(FrameworkTest, HelpViewerOpensAtTopicAndQuits) {
 }
 
 class FilteringApp : public ui::CApplication {
-public:
+  public:
     int seen = 0;
     bool consume = false;
     bool ProcessMessageFilter(int code, QObject*, QEvent* event) override {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (code == ui::kMsgfDialogBox && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F5) ++seen;
+        if (code == ui::kMsgfDialogBox && event->type() == QEvent::KeyPress &&
+            key->key() == Qt::Key_F5)
+            ++seen;
         return consume;
     }
 };

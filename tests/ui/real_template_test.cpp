@@ -1,10 +1,10 @@
 // The framework over the real templates of the language library.
+#include <gtest/gtest.h>
+
 #include <QLibrary>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/dialog_harness.h"
 #include "ui/application.h"
@@ -14,7 +14,7 @@
 namespace {
 
 class RealTemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(module.load()) << module.errorString().toStdString();
         ui::SetResourcePrefix(QStringLiteral(":/rstrs"));
@@ -32,7 +32,8 @@ protected:
 TEST_F(RealTemplateTest, MainWindowTemplateDrivesOffscreen) {
     ui::CDialog dlg(111);
     testsupport::WhenDialogAppears(111, [](ui::CDialog* d) {
-        for (int id : {159, 156, 157, 158, 154, 161, 162, 129, 101, 1}) EXPECT_NE(d->GetDlgItem(id), nullptr) << id;
+        for (int id : {159, 156, 157, 158, 154, 161, 162, 129, 101, 1})
+            EXPECT_NE(d->GetDlgItem(id), nullptr) << id;
         d->CheckRadioButton(156, 159, 159);
         ASSERT_TRUE(testsupport::Click(d, 157));
         EXPECT_EQ(d->IsDlgButtonChecked(159), 0) << "radios of the mode group exclude each other";
@@ -51,7 +52,8 @@ TEST_F(RealTemplateTest, StringTableHoldsTheTitleAndFormatTexts) {
     auto title = ui::Resources().LoadString(57344);
     ASSERT_TRUE(title.has_value());
     EXPECT_FALSE(title->isEmpty());
-    for (unsigned id : {16u, 54u, 55u}) EXPECT_TRUE(ui::Resources().LoadString(id).value_or("").contains("%s")) << id;
+    for (unsigned id : {16u, 54u, 55u})
+        EXPECT_TRUE(ui::Resources().LoadString(id).value_or("").contains("%s")) << id;
     EXPECT_FALSE(ui::Resources().LoadIcon(101).isNull());
 }
 
@@ -71,13 +73,15 @@ TEST_F(RealTemplateTest, HelpFilesOpenAtTheirTopics) {
         const char* file;
         int topic;
     };
-    const Case cases[] = {{"bkhlp.hlp", 1080}, {"bkhlp.hlp", 2060}, {"zan.hlp", 1034}, {"zan.hlp", 9301}};
+    const Case cases[] = {
+        {"bkhlp.hlp", 1080}, {"bkhlp.hlp", 2060}, {"zan.hlp", 1034}, {"zan.hlp", 9301}};
     for (const Case& c : cases) {
         QString path = QStringLiteral(ZR_HELP_DIR "/") + c.file;
         EXPECT_TRUE(app.Help().Open(path, c.topic)) << c.file;
         ASSERT_NE(app.Help().Window(), nullptr);
         EXPECT_EQ(app.Help().Window()->source().fragment(), QString::number(c.topic));
-        EXPECT_TRUE(HasAnchor(*app.Help().Window()->document(), QString::number(c.topic))) << c.file << " " << c.topic;
+        EXPECT_TRUE(HasAnchor(*app.Help().Window()->document(), QString::number(c.topic)))
+            << c.file << " " << c.topic;
     }
     app.Help().Quit();
 }

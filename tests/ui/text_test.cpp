@@ -52,7 +52,8 @@ TEST(FormatText, FillsMarksInOrder) {
         {"ends in %", {}, "ends in %"},
         {"%x stays", {"unused"}, "%x stays"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::FormatText(c.format, c.insertions), c.expected) << c.format;
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::FormatText(c.format, c.insertions), c.expected) << c.format;
 }
 
 TEST(Placement, CentresHorizontallyAndSitsAboveTheMiddle) {
