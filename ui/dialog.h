@@ -110,8 +110,8 @@ class CDialog : public QDialog, public Window {
     virtual void DoDataExchange(CDataExchange& dx) {}
     // Cancel (control 2) clicked or Escape; the base ends the dialog with 2.
     virtual void OnCancel() { EndDialog(kIdCancelButton); }
-    // The window's close box; the base ends the dialog through OnCancel.
-    virtual void OnClose() { OnCancel(); }
+    // The window's close box; the base sends the Cancel command.
+    virtual void OnClose() { SendCommand(kIdCancelButton); }
     // One-shot timer id fired.
     virtual void OnTimer(unsigned id) {}
 

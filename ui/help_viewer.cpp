@@ -1,6 +1,6 @@
 #include "ui/help_viewer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -29,6 +29,10 @@ bool HelpViewer::Open(const QString& file, int topic) {
         m_pWindow->setObjectName(QStringLiteral("ui_help_viewer"));
         m_pWindow->resize(640, 480);
     }
+    // A window outside the modal dialog in front would take no input while it
+    // runs: the viewer goes with the dialog that asked for help.
+    QWidget* front = QApplication::activeModalWidget();
+    if (m_pWindow->parentWidget() != front) m_pWindow->setParent(front, Qt::Window);
     m_pWindow->setWindowTitle(QFileInfo(m_strFile).fileName());
     bool readable = QFileInfo(m_strFile).isReadable();
     if (readable) {

@@ -15,7 +15,8 @@ class HelpViewer {
     HelpViewer(const HelpViewer&) = delete;
     HelpViewer& operator=(const HelpViewer&) = delete;
 
-    // Shows file at topic (anchor "topic"); returns false when the file cannot be read.
+    // Shows file at topic (anchor "topic") in a window that belongs to the modal
+    // dialog in front (and closes with it); returns false when the file cannot be read.
     bool Open(const QString& file, int topic);
     // Closes the help window (help-quit); nothing when it is not open.
     void Quit();

@@ -115,6 +115,18 @@ TEST_F(FrameworkTest, HelpViewerOpensAtTopicAndQuits) {
     help.Quit();
     EXPECT_TRUE(!help.Window() || !help.Window()->isVisible());
 
+    // Asked from a modal dialog, the viewer belongs to it so that it takes input.
+    uitest::FixtureDlg dlg;
+    QWidget* owner = nullptr;
+    testsupport::WhenDialogAppears(900, [&](ui::CDialog* d) {
+        help.Open(file.fileName(), 1080);
+        owner = help.Window()->parentWidget();
+        EXPECT_TRUE(help.Window()->isWindow());
+        d->EndDialog(1);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(owner, &dlg);
+
     EXPECT_FALSE(help.Open(dir.filePath("missing.hlp"), 1));
     EXPECT_EQ(ui::HelpViewer::Resolve("no-such-file.hlp"), "no-such-file.hlp");
     help.Quit();
