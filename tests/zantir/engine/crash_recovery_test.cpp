@@ -83,6 +83,25 @@ TEST_F(CrashTest, ATornDataBlockIsRebuiltFromItsLoggedImage) {
   EXPECT_EQ(CountRows(), 20);
 }
 
+TEST_F(CrashTest, ASwitchCutOffBeforeTheNewLogWasWrittenStillOpens) {
+  Create();
+  ASSERT_EQ(StartOpen().code, 0);
+  ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  AddRows(0, 10);
+  const std::string next = m_spec.logGroups[1].members[0];
+  std::vector<char> before = ReadBytes(next);
+  ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+  m_instance->Abort();
+  WriteBytes(next, before);  // as if the crash came before the new log's header was written
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 10);
+  EXPECT_EQ(m_instance->LogGroups()[1].status, "CURRENT");
+  AddRows(10, 15);
+  m_instance->Abort();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 15);
+}
+
 // Runs body in a child process that ends without any shut-down; returns how
 // the child ended.
 template <typename F>

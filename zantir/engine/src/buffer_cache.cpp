@@ -41,6 +41,11 @@ void BufferCache::Install(BlockKey key, BlockImage image) {
   m_setDirty.insert(key);
 }
 
+bool BufferCache::Addressable(BlockKey key) const {
+  const DataFileEntry* f = m_pFiles->Find(key.file);
+  return f != nullptr && key.block > 0 && key.block < f->sizeBlocks;
+}
+
 const BlockImage* BufferCache::Peek(BlockKey key) const {
   auto it = m_mapBlocks.find(key);
   return it == m_mapBlocks.end() ? nullptr : &it->second;
@@ -140,6 +145,9 @@ void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
 Status ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
   for (const auto& c : rec.changes) {
     BlockKey key{c.file, c.block};
+    if (!cache->Addressable(key))
+      return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
+                                                 std::to_string(c.file) + ", block # " + std::to_string(c.block) + ")");
     BlockImage* image = nullptr;
     if (c.offset == 0 && c.bytes.size() == kBodySize) {
       const BlockImage* cached = cache->Peek(key);

@@ -35,6 +35,8 @@ class BufferCache {
   Status GetForChange(BlockKey key, BlockImage** out);
   // Replaces the committed image of key and marks it dirty.
   void Install(BlockKey key, BlockImage image);
+  // Returns true when key names a block of an open data file.
+  bool Addressable(BlockKey key) const;
   // Returns the image of key when it is cached, else nullptr.
   const BlockImage* Peek(BlockKey key) const;
   // Writes every dirty block to its data file and syncs the files.

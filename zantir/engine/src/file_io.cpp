@@ -134,6 +134,23 @@ int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data) {
   return SyncParentFolder(path);
 }
 
+int WriteSizedFileAtomic(const std::string& path, std::span<const uint8_t> head, uint64_t length) {
+  std::string tmp = path + ".tmp";
+  ::unlink(tmp.c_str());
+  File f;
+  int e = f.CreateNew(tmp);
+  if (e == 0) e = f.WriteAt(0, head);
+  if (e == 0) e = f.Truncate(length < head.size() ? head.size() : length);
+  if (e == 0) e = f.Sync();
+  f.Close();
+  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return SyncParentFolder(path);
+}
+
 int CopyFileAtomic(const std::string& source, const std::string& target) {
   File in;
   if (int e = in.Open(source, false)) return e;

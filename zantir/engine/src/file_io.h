@@ -51,6 +51,9 @@ int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_
 // Replaces path with data so that a crash leaves the old or the new content:
 // writes path + ".tmp", syncs it, renames it over path, syncs the folder.
 int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data);
+// Replaces path, as WriteFileAtomic does, with head followed by zeros up to
+// length bytes (the zeros take no space on disk).
+int WriteSizedFileAtomic(const std::string& path, std::span<const uint8_t> head, uint64_t length);
 // Replaces target with a copy of source, atomically as WriteFileAtomic does.
 int CopyFileAtomic(const std::string& source, const std::string& target);
 // Syncs the folder that holds path, so that a created or renamed entry lasts.

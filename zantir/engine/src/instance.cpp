@@ -180,9 +180,7 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
         fresh.sequence = g.sequence;
         fresh.firstScn = g.firstScn;
         fresh.nextScn = 0;
-        std::vector<uint8_t> bytes = FreshLogBlock(fresh);
-        bytes.resize(static_cast<size_t>(g.sizeBlocks) * kBlockSize, 0);
-        if (WriteFileAtomic(path, bytes) == 0) {
+        if (WriteSizedFileAtomic(path, FreshLogBlock(fresh), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) == 0) {
           m.contents.header = fresh;
           m.contents.records.clear();
           m.contents.endOffset = kBlockSize;
@@ -377,11 +375,10 @@ Status Instance::Impl::DoSwitch() {
   h.sizeBlocks = g.sizeBlocks;
   h.sequence = g.sequence;
   h.firstScn = g.firstScn;
-  std::vector<uint8_t> bytes = FreshLogBlock(h);
-  bytes.resize(static_cast<size_t>(g.sizeBlocks) * kBlockSize, 0);
+  const std::vector<uint8_t> head = FreshLogBlock(h);
   std::vector<std::string> writable;
   for (const auto& m : g.members) {
-    if (WriteFileAtomic(m, bytes) == 0) {
+    if (WriteSizedFileAtomic(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) == 0) {
       writable.push_back(m);
       m_setInvalidMembers.erase(m);
     } else {
