@@ -33,7 +33,7 @@ struct CreateSpec {
 };
 
 // Lays out all files of a new, cleanly closed database; refuses (1501 with the
-// cause) when any of its files exists already or the spec is incomplete.
+// cause) when any of its files exists already or the layout is incomplete.
 Status CreateDatabase(const CreateSpec& spec);
 
 }  // namespace zantir

@@ -78,8 +78,11 @@ class Instance {
   // ALTER DATABASE name OPEN: checks every data file and log group against
   // the control file, then does crash recovery when the last shut-down was not
   // orderly. Returns 1531 when open, 1507 when not mounted; 1157+1110,
-  // 1113+1110, 1122+1110(+1207), 313+312. resetLogs (OPEN RESETLOGS) answers
-  // 1139 while no incomplete recovery asks for it.
+  // 1113+1110, 1122+1110(+1207), 313+312; 1578 when crash recovery meets a
+  // damaged block. A log member that is missing or damaged while its group
+  // has a good one is rebuilt from it (v$logfile shows INVALID when it cannot
+  // be). resetLogs (OPEN RESETLOGS) answers 1139 while no incomplete recovery
+  // asks for it.
   Status Open(bool resetLogs);
   // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;
   // the instance stays mounted. Returns 1109 when not open.
@@ -108,7 +111,9 @@ class Instance {
   // Adds every row, all or nothing; returns only when the redo is on disk in
   // every member of the current log group. Returns 942 for an unknown table,
   // 913/947 for a wrong number of values, 1400, 1401, 1438, 1722, 1861 for a
-  // bad value (nothing written), 1653 when the table's data file is full.
+  // bad value (nothing written), 1653 when the table's data file is full,
+  // 1562 when the redo would not fit one online log, 257 when a full log
+  // cannot be archived, 345 + 312 when a log member cannot be written.
   Status Commit(const std::vector<Insert>& inserts);
   // Returns the columns of table into *out; 942 when no such table.
   Status TableColumns(std::string_view table, std::vector<Column>* out) const;
