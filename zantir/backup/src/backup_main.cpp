@@ -1,0 +1,191 @@
+// zanbackup: offline backups of a Zantir installation into a backup folder
+// or onto a tape.
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tape_sink.h"
+#include "zanbackup/folder_backup.h"
+#include "zanbackup/installation_layout.h"
+#include "zanbackup/tape_backup.h"
+#include "zancommon/file_util.h"
+#include "zancommon/install.h"
+#include "zancommon/param_text.h"
+
+namespace {
+
+using namespace zantir::backup;
+
+constexpr const char* kUsage =
+    "usage: zanbackup full|datafile|controlfile --home DIR --sid SID (--folder DIR | --tape TAPE)\n"
+    "                 [--file PATH]... [--block-size B]\n"
+    "  full         every data, log and control file (the instance must be down)\n"
+    "  datafile     the data files named by --file, or all data files\n"
+    "  controlfile  every control file\n"
+    "  --folder DIR saved copies and the catalog vsbackup.ini in DIR\n"
+    "  --tape TAPE  \\\\.\\TAPE<N> (ZANTIR_TAPE<N>, else /dev/nst<N>), or a tape image path;\n"
+    "               a new tape gets the label, an existing one is appended to\n"
+    "  --block-size B  block size of a new tape (default 512)\n"
+    "The latest backup of each kind is recorded in qmtl.ini (FULLBACK, TBLSBACK, CNTLBACK).\n";
+
+struct Options {
+    BackupKind kind = BackupKind::Full;
+    std::string home;
+    std::string sid;
+    std::string folder;
+    std::string tape;
+    std::vector<std::string> files;
+    uint32_t blockSize = 0;
+};
+
+int Fail(const std::string& message) {
+    std::cerr << "zanbackup: " << message << "\n";
+    return 1;
+}
+
+// Returns 0 with opt filled, 2 after --help, or 1 after a message.
+int ParseOptions(int argc, char** argv, Options& opt) {
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 1;
+    }
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 2;
+    }
+    if (command == "full") {
+        opt.kind = BackupKind::Full;
+    } else if (command == "datafile") {
+        opt.kind = BackupKind::DataFile;
+    } else if (command == "controlfile") {
+        opt.kind = BackupKind::ControlFile;
+    } else {
+        return Fail("unknown backup kind '" + command + "'; see --help");
+    }
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 2;
+        }
+        if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--home") {
+            opt.home = value;
+        } else if (arg == "--sid") {
+            opt.sid = value;
+        } else if (arg == "--folder") {
+            opt.folder = value;
+        } else if (arg == "--tape") {
+            opt.tape = value;
+        } else if (arg == "--file") {
+            opt.files.push_back(value);
+        } else if (arg == "--block-size") {
+            auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), opt.blockSize);
+            if (ec != std::errc() || end != value.data() + value.size() || opt.blockSize == 0) {
+                return Fail("'" + value + "' is not a block size");
+            }
+        } else {
+            return Fail("unknown option " + arg);
+        }
+    }
+    if (opt.home.empty()) {
+        if (auto home = zantir::common::InstallHome()) opt.home = *home;
+    }
+    if (opt.sid.empty()) {
+        if (auto sid = zantir::common::EnvValue("ZANTIR_SID")) opt.sid = *sid;
+    }
+    if (opt.folder.empty() == opt.tape.empty())
+        return Fail("give exactly one of --folder and --tape");
+    if (!opt.files.empty() && opt.kind != BackupKind::DataFile)
+        return Fail("--file belongs to datafile backups");
+    return 0;
+}
+
+// Returns the files of the backup, or an error for a --file that is not a data file.
+BackupStatus SelectFiles(const Options& opt, const DatabaseLayout& layout,
+                         std::vector<std::string>& files) {
+    switch (opt.kind) {
+        case BackupKind::Full:
+            files = layout.dataFiles;
+            files.insert(files.end(), layout.logFiles.begin(), layout.logFiles.end());
+            files.insert(files.end(), layout.controlFiles.begin(), layout.controlFiles.end());
+            break;
+        case BackupKind::DataFile:
+            if (opt.files.empty()) {
+                files = layout.dataFiles;
+                break;
+            }
+            for (const std::string& wanted : opt.files) {
+                bool found = false;
+                for (const std::string& file : layout.dataFiles) {
+                    if (file == wanted) found = true;
+                }
+                if (!found)
+                    return BackupStatus::Error("'" + wanted +
+                                               "' is not a data file of the database");
+                files.push_back(wanted);
+            }
+            break;
+        case BackupKind::ControlFile:
+            files = layout.controlFiles;
+            break;
+    }
+    if (files.empty()) return BackupStatus::Error("the database has no files of that kind");
+    return BackupStatus::Ok();
+}
+
+int Run(const Options& opt) {
+    Installation installation;
+    if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
+        return Fail(s.message());
+    if (InstanceRunning(installation)) {
+        // Hot backups (ALTER TABLESPACE ... BEGIN BACKUP) are not offered.
+        return Fail("the instance " + opt.sid +
+                    " is running; shut it down before taking an offline backup");
+    }
+    DatabaseLayout layout;
+    if (auto s = ReadDatabaseLayout(installation, layout); !s.ok()) return Fail(s.message());
+    BackupSet set;
+    set.kind = opt.kind;
+    set.sid = opt.sid;
+    set.moment = CurrentMoment();
+    if (auto s = SelectFiles(opt, layout, set.files); !s.ok()) return Fail(s.message());
+
+    std::string settingsValue;
+    if (!opt.folder.empty()) {
+        std::string key;
+        if (auto s = WriteFolderBackup(opt.folder, set, key); !s.ok()) return Fail(s.message());
+        std::cout << "backup " << key << " written to " << opt.folder << "\n";
+        settingsValue = opt.folder;
+    } else {
+        if (auto s = WriteTapeBackup(opt.tape, opt.blockSize, set); !s.ok())
+            return Fail(s.message());
+        std::cout << "backup of " << DateText(set.moment) << " written to "
+                  << ResolveTapeName(opt.tape) << "\n";
+        const auto name = SettingsTapeName(opt.tape);
+        if (!name) {
+            std::cout << "no ZANTIR_TAPE<N> names this tape; qmtl.ini is left unchanged\n";
+            return 0;
+        }
+        settingsValue = *name;
+    }
+    const std::string settingsFile =
+        zantir::common::JoinPath(installation.settingsFolder, "qmtl.ini");
+    if (auto s = RecordLatestBackup(settingsFile, opt.kind, settingsValue); !s.ok())
+        return Fail(s.message());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    const int parsed = ParseOptions(argc, argv, opt);
+    if (parsed != 0) return parsed == 2 ? 0 : parsed;
+    return Run(opt);
+}

@@ -1,0 +1,106 @@
+#include "zanbackup/installation_layout.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "zancommon/file_util.h"
+#include "zancommon/install.h"
+#include "zancommon/param_text.h"
+#include "zanengine/instance.h"
+
+namespace zantir::backup {
+namespace {
+
+constexpr size_t kMaxEnvFile = 64 * 1024;
+constexpr size_t kMaxParamFile = 1 << 20;
+
+// Reads the "export NAME='value'" lines of an environment file.
+std::map<std::string, std::string> ReadEnvironmentFile(const std::string& path) {
+    std::map<std::string, std::string> values;
+    const auto text = common::ReadSmallFile(path, kMaxEnvFile);
+    if (!text) return values;
+    size_t pos = 0;
+    while (pos < text->size()) {
+        const size_t eol = text->find('\n', pos);
+        std::string line =
+            text->substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+        pos = eol == std::string::npos ? text->size() : eol + 1;
+        constexpr std::string_view kExport = "export ";
+        if (line.compare(0, kExport.size(), kExport) != 0) continue;
+        line.erase(0, kExport.size());
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
+        values[line.substr(0, eq)] = value;
+    }
+    return values;
+}
+
+std::string Pick(const std::map<std::string, std::string>& file, const char* name,
+                 const std::string& fallback) {
+    if (auto it = file.find(name); it != file.end() && !it->second.empty()) return it->second;
+    if (auto env = common::EnvValue(name)) return *env;
+    return fallback;
+}
+
+}  // namespace
+
+BackupStatus LocateInstallation(const std::string& home, const std::string& sid,
+                                Installation& out) {
+    if (home.empty()) return BackupStatus::Error("no installation folder given (--home)");
+    if (!common::IsValidSid(sid))
+        return BackupStatus::Error("'" + sid + "' is not a valid instance name");
+    const auto env = ReadEnvironmentFile(common::JoinPath(home, "zantir.env"));
+    out.home = home;
+    out.sid = sid;
+    out.databaseFolder = Pick(env, "RDBMS73_CONTROL", common::JoinPath(home, "database"));
+    out.settingsFolder = Pick(env, "QMTL", common::JoinPath(home, "settings"));
+    return BackupStatus::Ok();
+}
+
+bool InstanceRunning(const Installation& installation) {
+    const std::string path = common::SocketPath(installation.home, installation.sid);
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return answers;
+}
+
+BackupStatus ReadDatabaseLayout(const Installation& installation, DatabaseLayout& out) {
+    const std::string initFile =
+        common::JoinPath(installation.databaseFolder, "init" + installation.sid + ".zan");
+    const auto text = common::ReadSmallFile(initFile, kMaxParamFile);
+    if (!text) return BackupStatus::Error("cannot read the parameter file '" + initFile + "'");
+    std::vector<common::ParamFileProblem> problems;
+    Parameters params;
+    for (auto& [name, value] : common::ParseParameterFile(*text, &problems))
+        params.Set(name, value);
+    if (params.GetList("control_files").empty()) {
+        return BackupStatus::Error("the parameter file '" + initFile + "' names no control files");
+    }
+    Instance instance(params);
+    if (const Status s = instance.Mount(""); !s.ok()) {
+        std::string why;
+        for (const std::string& line : s.lines) why += "\n" + line;
+        return BackupStatus::Error("cannot read the control files:" + why);
+    }
+    out = DatabaseLayout{};
+    for (const DataFileInfo& file : instance.DataFiles()) out.dataFiles.push_back(file.path);
+    for (const LogMemberInfo& member : instance.LogMembers()) out.logFiles.push_back(member.member);
+    out.controlFiles = instance.ControlFiles();
+    return BackupStatus::Ok();
+}
+
+}  // namespace zantir::backup
