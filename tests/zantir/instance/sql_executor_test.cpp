@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "sql_executor.h"
 #include "sql_parser.h"
-#include "zanengine/create_database.h"
+#include "temp_database.h"
 
 namespace zantir::server {
 namespace {
@@ -12,22 +10,9 @@ namespace {
 class SqlExecutorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zanexec-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
-    CreateSpec spec;
-    spec.dbName = "zantir";
-    spec.controlFiles = {m_dir + "/ctl1zntr.zan", m_dir + "/ctl2zntr.zan"};
-    spec.dataFiles = {{m_dir + "/sys1zntr.zan", "SYSTEM", 64}, {m_dir + "/usr1zntr.zan", "USERS", 64}};
-    spec.logGroups = {{1, {m_dir + "/log1zntr.zan"}, 256 * 1024}, {2, {m_dir + "/log2zntr.zan"}, 256 * 1024}};
-    ASSERT_TRUE(CreateDatabase(spec).ok());
-    m_params = {{"db_name", "zantir"},
-                {"control_files", "(" + m_dir + "/ctl1zntr.zan," + m_dir + "/ctl2zntr.zan)"},
-                {"my_own_setting", "42"}};
-    Parameters p;
-    for (const auto& [n, v] : m_params) p.Set(n, v);
-    m_engine = std::make_unique<Instance>(std::move(p));
-    m_exec = std::make_unique<SqlExecutor>(*m_engine, m_params, "T1", [] {
+    ASSERT_TRUE(m_db.ok());
+    m_engine = std::make_unique<Instance>(m_db.EngineParams());
+    m_exec = std::make_unique<SqlExecutor>(*m_engine, m_db.Params(), "T1", [] {
       return std::vector<SessionInfo>{{5, 1, "INTERNAL", true}, {6, 2, "SCOTT", false}};
     });
     m_session.internal = true;
@@ -36,7 +21,6 @@ class SqlExecutorTest : public ::testing::Test {
   void TearDown() override {
     m_exec.reset();
     m_engine.reset();
-    std::filesystem::remove_all(m_dir);
   }
 
   common::ErrorStack Run(const char* sql, common::ReplyMsg* out = nullptr) {
@@ -51,8 +35,7 @@ class SqlExecutorTest : public ::testing::Test {
     ASSERT_TRUE(Run("ALTER DATABASE zantir OPEN ").ok());
   }
 
-  std::string m_dir;
-  common::ParamList m_params;
+  TempDatabase m_db;
   std::unique_ptr<Instance> m_engine;
   std::unique_ptr<SqlExecutor> m_exec;
   SessionContext m_session;
@@ -96,7 +79,7 @@ TEST_F(SqlExecutorTest, ParameterViewShowsDefaultsSetAndUnknownNames) {
 
   ASSERT_TRUE(Run("SELECT value FROM v$parameter WHERE name='control_files'", &r).ok());
   ASSERT_EQ(r.rows.size(), 1u);
-  EXPECT_EQ(r.rows[0][0], m_params[1].second);
+  EXPECT_EQ(r.rows[0][0], m_db.Params()[1].second);
 }
 
 TEST_F(SqlExecutorTest, DescribeGivesTheKindsTheProgramExpects) {

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "test_installation.h"
+#include "zancommon/file_util.h"
+#include "zancommon/param_text.h"
+#include "zancommon/password_file.h"
+
+namespace zantir::testing {
+namespace {
+
+std::string Read(const std::string& path) { return common::ReadSmallFile(path, 1 << 20).value_or("<missing>"); }
+
+std::string Param(const common::ParamList& list, const std::string& name) {
+  for (const auto& [n, v] : list)
+    if (n == name) return v;
+  return "<unset>";
+}
+
+TEST(ZanadmCreate, LaysOutACompleteInstallation) {
+  TestInstallation inst({"--log-members", "2"});
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  const std::string& home = inst.Home();
+  for (const char* folder : {"database", "settings", "help", "archive", "run"})
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/" + folder)) << folder;
+  for (const char* file : {"sys1zntr.zan", "rbs1zntr.zan", "usr1zntr.zan", "tmp1zntr.zan", "log1zntr.zan",
+                           "log1bzntr.zan", "log2zntr.zan", "log2bzntr.zan", "ctl1zntr.zan", "ctl2zntr.zan"})
+    EXPECT_TRUE(std::filesystem::exists(inst.DbFile(file))) << file;
+  EXPECT_TRUE(std::filesystem::exists(home + "/settings/qmtl.ini"));
+
+  auto init = common::ParseParameterFile(Read(inst.DbFile("init" + inst.Sid() + ".zan")), nullptr);
+  EXPECT_EQ(Param(init, "db_name"), "zantir");
+  EXPECT_EQ(Param(init, "control_files"), "(" + inst.DbFile("ctl1zntr.zan") + "," + inst.DbFile("ctl2zntr.zan") + ")");
+  EXPECT_EQ(Param(init, "log_archive_dest"), home + "/archive");
+  EXPECT_EQ(Param(init, "log_archive_format"), "arch%s.zan");
+
+  std::string env = Read(home + "/zantir.env");
+  for (const std::string& line :
+       {"export ZANTIR_SID='" + inst.Sid() + "'", "export ZANTIR_HOME='" + home + "'",
+        "export RDBMS73_CONTROL='" + home + "/database'", "export QMTL='" + home + "/settings'",
+        "export MSHELP_TOOLS='" + home + "/help'"})
+    EXPECT_NE(env.find(line + "\n"), std::string::npos) << line;
+}
+
+TEST(ZanadmCreate, DefinitionsFileHasTypeCodesAndClassWords) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  std::istringstream in(Read(inst.Home() + "/settings/params1.dat"));
+  const std::set<std::string> classes = {"NULL", "SRVR", "NOCHG", "DRV", "NA"};
+  std::set<std::string> names;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name, type, cls, extra;
+    fields >> name >> type >> cls;
+    EXPECT_FALSE(fields >> extra) << line;
+    EXPECT_TRUE(type == "1" || type == "2" || type == "3") << line;
+    EXPECT_TRUE(classes.count(cls)) << line;
+    EXPECT_EQ(name, common::UpperAscii(name)) << line;
+    names.insert(name);
+  }
+  for (const char* needed : {"DB_NAME", "CONTROL_FILES", "LOG_ARCHIVE_DEST", "LOG_ARCHIVE_FORMAT", "PROCESSES"})
+    EXPECT_TRUE(names.count(needed)) << needed;
+}
+
+TEST(ZanadmCreate, RefusesToOverwriteAndHostileFolders) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  std::string before = Read(inst.DbFile("ctl1zntr.zan"));
+  auto again = RunZanadm({"create", "--home", inst.Home(), "--sid", inst.Sid()});
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  EXPECT_EQ(Read(inst.DbFile("ctl1zntr.zan")), before);
+
+  for (const std::string& home : {std::string("relative/dir"), inst.Home() + "/with blank",
+                                  inst.Home() + "/a,b", inst.Home() + "/%X%"}) {
+    auto r = RunZanadm({"create", "--home", home, "--sid", "X1"});
+    EXPECT_NE(r.exitCode, 0) << home;
+    EXPECT_FALSE(std::filesystem::exists(home)) << home;
+  }
+  EXPECT_NE(RunZanadm({"create", "--home", inst.Home() + "/n", "--sid", "bad/sid"}).exitCode, 0);
+  EXPECT_NE(RunZanadm({"create", "--home", inst.Home() + "/n", "--log-members", "9"}).exitCode, 0);
+}
+
+TEST(ZanadmCommands, HelpAndErrors) {
+  for (const char* cmd : {"create", "sql", "state", "password", "start", "stop"}) {
+    auto r = RunZanadm({cmd, "--help"});
+    EXPECT_EQ(r.exitCode, 0) << cmd;
+    EXPECT_NE(r.out.find(std::string("usage: zanadm ") + cmd), std::string::npos) << cmd;
+  }
+  EXPECT_EQ(RunZanadm({"--help"}).exitCode, 0);
+  EXPECT_NE(RunZanadm({"frobnicate"}).exitCode, 0);
+  EXPECT_NE(RunZanadm({}).exitCode, 0);
+  EXPECT_NE(RunZanadm({"sql", "../x", "COMMIT"}).exitCode, 0);
+  EXPECT_NE(RunZanadm({"start", "NOPE", "--stage", "sideways"}).exitCode, 0);
+}
+
+TEST(ZanadmCommands, PasswordStoresAHashAndStartAsksForIt) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  EXPECT_NE(RunZanadm({"password", inst.Sid()}, "\n").exitCode, 0);  // empty refused
+  auto r = RunZanadm({"password", inst.Sid()}, "Sesame-9\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string pwfile = common::PasswordFilePath(inst.Home() + "/database", inst.Sid());
+  EXPECT_EQ(common::CheckPasswordFile(pwfile, "Sesame-9"), common::PasswordCheck::Match);
+  EXPECT_EQ(Read(pwfile).find("Sesame-9"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(pwfile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+
+  EXPECT_NE(RunZanadm({"start", inst.Sid()}, "wrong\n").exitCode, 0);
+  r = RunZanadm({"start", inst.Sid()}, "Sesame-9\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("Sesame-9"), std::string::npos);
+  EXPECT_EQ(r.err.find("Sesame-9"), std::string::npos);
+  r = RunZanadm({"state", inst.Sid()}, "Sesame-9\n");
+  EXPECT_EQ(r.out, "open\n");
+}
+
+TEST(ZanadmCommands, HomeOptionReadsTheEnvironmentFile) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  ::setenv("ZANTIR_HOME", "/nonexistent", 1);
+  ::setenv("RDBMS73_CONTROL", "/nonexistent", 1);
+  auto r = RunZanadm({"--home", inst.Home(), "start", inst.Sid(), "--stage", "mount"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunZanadm({"--home", inst.Home(), "sql", inst.Sid(), "SELECT group#, member FROM v$logfile"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1 | " + inst.DbFile("log1zntr.zan") + "\n2 | " + inst.DbFile("log2zntr.zan") + "\n");
+  ::setenv("ZANTIR_HOME", inst.Home().c_str(), 1);  // so the fixture finds its server
+}
+
+}  // namespace
+}  // namespace zantir::testing
