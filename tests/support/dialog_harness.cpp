@@ -12,6 +12,8 @@ namespace testsupport {
 
 namespace {
 
+const char kWaiterName[] = "testsupport_modal_waiter";
+
 // Polls the event loop for a new modal window, then runs the action once.
 class ModalWaiter : public QObject {
   public:
@@ -20,15 +22,22 @@ class ModalWaiter : public QObject {
           m_baseline(ActiveModal()),
           m_match(std::move(match)),
           m_action(std::move(action)) {
+        setObjectName(kWaiterName);
         connect(&m_poll, &QTimer::timeout, this, &ModalWaiter::Poll);
         m_poll.start(5);
     }
 
   private:
+    // No longer pending: deleted once the event loop comes back.
+    void Done() {
+        setObjectName(QString());
+        deleteLater();
+    }
+
     void Poll() {
         QWidget* front = ActiveModal();
         if (++m_nPolls > kMaxPolls) {  // the window never came: give up quietly
-            deleteLater();
+            Done();
             m_poll.stop();
             return;
         }
@@ -36,7 +45,7 @@ class ModalWaiter : public QObject {
         m_poll.stop();
         QPointer<QWidget> target(front);
         auto action = std::move(m_action);
-        deleteLater();
+        Done();
         if (target) action(target);
     }
 
@@ -168,6 +177,11 @@ DialogWatchdog::DialogWatchdog(int limitMs) {
 }
 
 DialogWatchdog::~DialogWatchdog() {
+    // A scripted action still waiting for its window must not act in a later test.
+    for (QObject* waiter : qApp->findChildren<QObject*>(kWaiterName, Qt::FindDirectChildrenOnly)) {
+        ADD_FAILURE() << "a scripted action never found its window";
+        delete waiter;
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
             dialog->done(ui::kIdCancel);

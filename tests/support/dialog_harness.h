@@ -66,7 +66,8 @@ class MessageBoxRecorder {
 };
 
 // While it lives, closes every modal window that stays open past its limit
-// and fails the test, so that a test whose script went wrong does not hang.
+// and fails the test, so that a test whose script went wrong does not hang;
+// when it goes, it drops (and fails on) scripted actions whose window never came.
 class DialogWatchdog {
   public:
     explicit DialogWatchdog(int limitMs = 20000);

@@ -235,6 +235,12 @@ TEST(DialogWatchdog, ClosesADialogAFailedScriptLeftOpen) {
         },
         "the watchdog closed a window left open");
     EXPECT_EQ(result, ui::kIdCancel);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::DialogWatchdog watchdog;
+            testsupport::WhenDialogAppears(900, [](ui::CDialog*) {});  // never shown
+        },
+        "never found its window");
     ui::SetResourcePrefix({});
 }
 
