@@ -91,11 +91,22 @@ TEST_F(LifecycleTest, CallsInTheWrongState) {
   EXPECT_EQ(inst.State(), InstanceState::Started);
 }
 
-TEST_F(LifecycleTest, MountChecksTheDatabaseName) {
+TEST_F(LifecycleTest, MountChecksTheDatabaseNameAndTheParameters) {
   Create();
   Status s = Start().Mount("other");
   EXPECT_EQ(s.code, err::kDbNameMismatch);
   EXPECT_EQ(m_instance->State(), InstanceState::Started);
+
+  Parameters p = Params();
+  p.Set("db_name", "other");
+  Instance named(p);
+  EXPECT_EQ(named.Mount("").code, err::kDbNameMismatch);
+
+  Parameters none;
+  Instance bare(none);
+  Status s2 = bare.Mount("zantir");
+  EXPECT_EQ(s2.code, err::kControlFileIdentify);
+  EXPECT_EQ(s2.lines.back(), "ZAN-00202: control file: ''");
 }
 
 TEST_F(LifecycleTest, ViewsDescribeTheLayout) {

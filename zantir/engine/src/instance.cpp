@@ -1,3 +1,21 @@
+// How the files stay recoverable:
+// - A commit's block changes are kept in the transaction until its redo
+//   record (SCN, changed byte runs; the whole body for a block's first change
+//   since the last checkpoint, so a torn block write can be rebuilt) is
+//   synced to every member of the current group. Only then do the blocks
+//   join the cache; data files are written only by checkpoints.
+// - A checkpoint at SCN S marks S pending in the control file, writes and
+//   syncs the dirty blocks, stamps S in every data-file header, then records S
+//   as done. A data file at the pending S is therefore not "newer".
+// - A log switch checkpoints, archives the full log (ARCHIVELOG), records the
+//   next group as current in the control file and only then writes its
+//   header; an open finding the current group still with its old header
+//   starts it empty, since that checkpoint covered everything.
+// - Open replays every record after the control file's checkpoint from the
+//   online groups in sequence order; a block already carrying a later SCN is
+//   skipped. Replaying from an older point (a restored file) works the same
+//   way through archived logs, which keep the online log's header with the
+//   SCN that follows their last record.
 #include "zanengine/instance.h"
 
 #include <algorithm>
