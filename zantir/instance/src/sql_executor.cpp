@@ -148,6 +148,10 @@ ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext
     case ViewId::Parameter:
       rows = ParameterRows();
       break;
+    case ViewId::SysStat:
+      rows.push_back({"redo size", Num(m_engine.RedoBytesWritten())});
+      rows.push_back({"user commits", Num(m_nCommits)});
+      break;
     case ViewId::Instance: {
       const char* status = m_engine.State() == InstanceState::Open      ? "OPEN"
                            : m_engine.State() == InstanceState::Mounted ? "MOUNTED"
@@ -307,7 +311,9 @@ ErrorStack SqlExecutor::Commit(SessionContext& session) {
   if (session.pending.empty()) return {};
   auto pending = std::move(session.pending);
   session.pending.clear();
-  return FromStatus(m_engine.Commit(pending));
+  auto e = FromStatus(m_engine.Commit(pending));
+  if (e.ok()) ++m_nCommits;
+  return e;
 }
 
 ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {

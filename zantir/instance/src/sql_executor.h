@@ -67,6 +67,7 @@ class SqlExecutor {
   common::ParamList m_arrStartParams;
   std::string m_strInstanceName;
   std::function<std::vector<SessionInfo>()> m_fnSessions;
+  uint64_t m_nCommits = 0;
 };
 
 // Returns the engine's status as an error stack.

@@ -22,6 +22,7 @@ const std::vector<ViewDef>& Views() {
         Text("PROGRAM", 48)}},
       {ViewId::Parameter, "v$parameter", InstanceState::Started,
        {Number("NUM"), Text("NAME", 64, false), Number("TYPE"), Text("VALUE", 512), Text("ISDEFAULT", 9, false)}},
+      {ViewId::SysStat, "v$sysstat", InstanceState::Started, {Text("NAME", 64, false), Number("VALUE")}},
       {ViewId::Instance, "v$instance", InstanceState::Started,
        {Text("INSTANCE_NAME", 16, false), Text("STATUS", 12, false)}},
       {ViewId::Database, "v$database", InstanceState::Mounted,

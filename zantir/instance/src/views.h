@@ -10,7 +10,7 @@
 
 namespace zantir::server {
 
-enum class ViewId { Session, Parameter, Database, LogFile, Log, Instance, DataFiles };
+enum class ViewId { Session, Parameter, Database, LogFile, Log, Instance, DataFiles, SysStat };
 
 struct ViewDef {
   ViewId id;
