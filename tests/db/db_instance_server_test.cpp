@@ -173,7 +173,7 @@ TEST_F(ServerTest, OrderlyThenAbortShutDown) {
 TEST_F(ServerTest, LayoutAndParametersReadFromTheRunningDatabase) {
     ASSERT_EQ(Start(db::kStageOpen), 0);
     ASSERT_TRUE(instance->ReadLayoutFromInstance());
-    EXPECT_EQ(instance->m_strDbName, instance->m_paramFile.CollectSettings()["db_name"]);
+    EXPECT_EQ(instance->m_strDbName, instance->m_paramFile.CollectSettings()["DB_NAME"]);
     std::vector<std::string> names;
     for (const auto& path : instance->m_arrDataFiles) names.push_back(fs::path(path).filename());
     std::sort(names.begin(), names.end());
