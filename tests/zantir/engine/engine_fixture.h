@@ -36,12 +36,18 @@ inline void Smear(const fs::path& p, size_t offset, size_t n, char value) {
   WriteBytes(p, bytes);
 }
 
+// Returns a new, empty folder under the system's temporary folder (empty
+// path on failure).
+inline fs::path MakeTempFolder(const std::string& prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return ::mkdtemp(tmpl.data()) == nullptr ? fs::path() : fs::path(tmpl);
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zanengine-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
+    m_root = MakeTempFolder("zanengine");
+    ASSERT_FALSE(m_root.empty());
     fs::create_directories(m_root / "arch");
     m_spec.dbName = "zantir";
     m_spec.dbId = 4242;

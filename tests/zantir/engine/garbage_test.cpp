@@ -84,9 +84,9 @@ TEST_F(GarbageTest, FlippedBytesGiveACodeOrTheRows) {
 
 TEST(DecoderFuzz, ArbitraryBytesNeverReadOutOfBounds) {
   std::mt19937 rng(99);
-  char tmpl[] = "/tmp/zanfuzz-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string log = std::string(tmpl) + "/log";
+  const fs::path tmpl = MakeTempFolder("zanfuzz");
+  ASSERT_FALSE(tmpl.empty());
+  const std::string log = (tmpl / "log").string();
   int accepted = 0;
   for (int i = 0; i < 300; ++i) {
     std::vector<uint8_t> bytes(rng() % (3 * kBlockSize));
@@ -105,9 +105,9 @@ TEST(DecoderFuzz, ArbitraryBytesNeverReadOutOfBounds) {
 }
 
 TEST(DecoderFuzz, AValidLogWithATailOfJunkKeepsItsRecords) {
-  char tmpl[] = "/tmp/zanfuzz-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string log = std::string(tmpl) + "/log";
+  const fs::path tmpl = MakeTempFolder("zanfuzz");
+  ASSERT_FALSE(tmpl.empty());
+  const std::string log = (tmpl / "log").string();
   FileHeader h;
   h.kind = FileKind::Log;
   h.dbName = "zantir";
