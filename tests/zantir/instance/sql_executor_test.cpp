@@ -121,16 +121,23 @@ TEST_F(SqlExecutorTest, SessionViewListsUsersAndBackgroundRows) {
 
 TEST_F(SqlExecutorTest, InsertsAreCheckedSeenByTheirSessionAndCommitted) {
   Open();
-  ASSERT_TRUE(Run("CREATE TABLE t (id NUMBER(8) NOT NULL, name VARCHAR2(5))").ok());
+  ASSERT_TRUE(Run("CREATE TABLE t (id NUMBER(8) NOT NULL, name VARCHAR2(5), d DATE, l LONG)").ok());
+  EXPECT_EQ(Run("CREATE TABLE dba_data_files (n NUMBER)").code, 955);
   struct Case {
     const char* sql;
     uint16_t code;
   };
   const Case cases[] = {
-      {"INSERT INTO t VALUES (1, 'abc')", 0},   {"INSERT INTO t VALUES (2, NULL)", 0},
-      {"INSERT INTO t VALUES (1)", 947},        {"INSERT INTO t VALUES (1, 'a', 'b')", 913},
-      {"INSERT INTO t VALUES ('x', 'a')", 1722}, {"INSERT INTO t VALUES (1, 'toolong')", 1401},
-      {"INSERT INTO t VALUES (NULL, 'a')", 1400}, {"INSERT INTO nosuch VALUES (1)", 942},
+      {"INSERT INTO t VALUES (1, 'abc', '2026-12-18', 'x')", 0},
+      {"INSERT INTO t VALUES (2, NULL, NULL, NULL)", 0},
+      {"INSERT INTO t VALUES (1, 'a', NULL)", 947},
+      {"INSERT INTO t VALUES (1, 'a', NULL, NULL, 'b')", 913},
+      {"INSERT INTO t VALUES ('x', 'a', NULL, NULL)", 1722},
+      {"INSERT INTO t VALUES (123456789, 'a', NULL, NULL)", 1438},
+      {"INSERT INTO t VALUES (1, 'toolong', NULL, NULL)", 1401},
+      {"INSERT INTO t VALUES (NULL, 'a', NULL, NULL)", 1400},
+      {"INSERT INTO t VALUES (1, 'a', '18.12.2026', NULL)", 1861},
+      {"INSERT INTO nosuch VALUES (1)", 942},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.sql).code, c.code) << c.sql;
   common::ReplyMsg r;
@@ -148,7 +155,9 @@ TEST_F(SqlExecutorTest, InsertsAreCheckedSeenByTheirSessionAndCommitted) {
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0][0], "2");
   EXPECT_EQ(Run("SELECT id, COUNT(*) FROM t").code, 937);
-  ASSERT_TRUE(Run("INSERT INTO t VALUES (3, 'z')").ok());
+  std::string huge = "INSERT INTO t VALUES (4, 'z', NULL, '" + std::string(4000, 'L') + "')";
+  EXPECT_EQ(Run(huge.c_str()).code, 1401);
+  ASSERT_TRUE(Run("INSERT INTO t VALUES (3, 'z', NULL, NULL)").ok());
   ASSERT_TRUE(Run("ROLLBACK").ok());
   ASSERT_TRUE(Run("SELECT COUNT(*) FROM t", &r).ok());
   EXPECT_EQ(r.rows[0][0], "2");

@@ -23,6 +23,7 @@ common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
 
 // How long a reply may wait for a slow reader before its session is dropped.
 constexpr int kFinalFlushMs = 5000;
+constexpr size_t kMaxPendingOutput = 64u << 20;
 
 }  // namespace
 
@@ -98,6 +99,8 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
     AfterReply after = AfterReply::Continue;
     common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
     c.output += common::EncodeReply(reply);
+    // A client that sends without reading its answers is not served further.
+    if (c.output.size() > kMaxPendingOutput) return false;
     if (after == AfterReply::EndSession) c.closeAfterWrite = true;
     if (after == AfterReply::EndServer) {
       // No one may connect any more; this caller gets its answer, then the end.

@@ -1,6 +1,7 @@
 #include "sql_executor.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "views.h"
 #include "zancommon/known_parameters.h"
@@ -57,6 +58,39 @@ int FindColumn(const std::vector<ColumnDesc>& cols, const std::string& lowerName
 }
 
 bool IsUserTableName(std::string_view name) { return name.find('$') == std::string_view::npos; }
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the forms the engine stores.
+bool LooksLikeDate(const std::string& s) {
+  static constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
+  if (s.size() != 10 && s.size() != 19) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (kPattern[i] == 'd' ? !IsDigitChar(s[i]) : s[i] != kPattern[i]) return false;
+  int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// The checks of one value that need no engine, so that a bad INSERT fails
+// by itself instead of failing the COMMIT of the whole transaction later.
+uint16_t CheckValue(const zantir::Column& c, const zantir::Value& v) {
+  if (!v) return c.nullable ? 0 : 1400;
+  switch (c.type) {
+    case zantir::ColumnType::Number: {
+      double d = 0;
+      if (!AsNumber(*v, &d)) return code::kInvalidNumber;
+      if (c.precision > 0 && std::fabs(d) >= std::pow(10.0, c.precision - c.scale)) return 1438;
+      return 0;
+    }
+    case zantir::ColumnType::Varchar2:
+      return c.size > 0 && v->size() > static_cast<size_t>(c.size) ? 1401 : 0;
+    case zantir::ColumnType::Date:
+      return LooksLikeDate(*v) ? 0 : 1861;
+    case zantir::ColumnType::Long:
+      return 0;
+  }
+  return 0;
+}
 
 ErrorStack RequireInternal(const SessionContext& s) {
   return s.internal ? ErrorStack{} : CatalogError(code::kInsufficientPrivileges);
@@ -290,19 +324,14 @@ ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& sessio
   if (stmt.values.size() < cols.size()) return CatalogError(947);
   if (stmt.values.size() > cols.size()) return CatalogError(913);
   zantir::Insert ins{stmt.table, {}};
+  size_t rowBytes = 2;
   for (size_t i = 0; i < cols.size(); ++i) {
     const auto& v = stmt.values[i].text;
-    const auto& c = cols[i];
-    // The checks that need no engine; the engine makes them all again at commit.
-    if (!v && !c.nullable) return CatalogError(1400);
-    if (v && c.type == zantir::ColumnType::Number) {
-      double d = 0;
-      if (!AsNumber(*v, &d)) return CatalogError(code::kInvalidNumber);
-    }
-    if (v && c.type == zantir::ColumnType::Varchar2 && c.size > 0 && v->size() > static_cast<size_t>(c.size))
-      return CatalogError(1401);
+    if (uint16_t c = CheckValue(cols[i], v); c != 0) return CatalogError(c);
+    rowBytes += 3 + (v ? v->size() : 0);
     ins.row.push_back(v);
   }
+  if (rowBytes > zantir::kMaxRowBytes) return CatalogError(1401);
   session.pending.push_back(std::move(ins));
   return {};
 }
@@ -390,6 +419,7 @@ ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, 
   }
   if (const auto* s = std::get_if<CreateTableStmt>(&stmt)) {
     if (!IsUserTableName(s->table)) return CatalogError(kInvalidTableName);
+    if (FindView(common::LowerAscii(s->table))) return CatalogError(955);
     // DDL commits the work before it, as it does everywhere.
     if (auto e = Commit(session); !e.ok()) return e;
     return FromStatus(m_engine.CreateTable(s->table, s->columns));
