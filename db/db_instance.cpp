@@ -115,6 +115,7 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
 
 int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
     if (m_bCursorOpen) CloseCursor();
+    bool ended = false;  // the orderly path's last step ended the instance
     if (mode != kShutdownAbort) {
         int rc = Library().shutdown(HostArea(), ZAN_SHUTDOWN_BEGIN);
         RecordLogonCode(rc);
@@ -126,25 +127,30 @@ int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
                 rc = kDbErrBadName;
             }
             if (m_bCursorOpen) CloseCursor();
-            const int ended = Library().shutdown(HostArea(), ZAN_SHUTDOWN_END);
-            RecordLogonCode(ended);
-            if (ended != 0) rc = ended;
+            const int last = Library().shutdown(HostArea(), ZAN_SHUTDOWN_END);
+            RecordLogonCode(last);
+            ended = last == 0;
+            if (last != 0) rc = last;
             if (rc == 0) {
-                LogOff();
-                // The instance is gone: so is the session, whatever the log-off said.
-                ForgetLogon();
-                m_nInstanceUp = 0;
+                DropSession();
                 return 0;
             }
         }
     }
     const int aborted = Library().shutdown(HostArea(), ZAN_SHUTDOWN_ABORT);
     RecordLogonCode(aborted);
-    if (aborted != 0) return aborted;
+    // An abort that finds no instance because the last step already ended it
+    // still leaves the instance stopped.
+    if (aborted != 0 && !ended) return aborted;
+    DropSession();
+    return 0;
+}
+
+void CDbInstance::DropSession() {
     LogOff();
+    // The instance is gone: so is the session, whatever the log-off said.
     ForgetLogon();
     m_nInstanceUp = 0;
-    return 0;
 }
 
 config::CMapStringToString& CDbInstance::StartupParameters() {

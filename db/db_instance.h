@@ -56,6 +56,8 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
 
   private:
     int ReadLayoutStatements(CDbRowSet& rows);
+    // Logs off after the instance stopped and marks it not running.
+    void DropSession();
 };
 
 // Returns the parameter text of operation 12 for parameters: "name=value "

@@ -170,6 +170,17 @@ TEST_F(ServerTest, OrderlyThenAbortShutDown) {
     EXPECT_EQ(Start(db::kStageOpen), 265);
 }
 
+TEST_F(ServerTest, OrderlyShutDownOfAnInstanceNotMountedStopsIt) {
+    // The dismount fails, the last step ends the instance, and the abort finds none.
+    ASSERT_EQ(Start(db::kStageStarted), 0);
+    EXPECT_EQ(instance->ShutdownInstance(db::kShutdownOrderly, instance->m_strDbName), 0);
+    EXPECT_EQ(instance->m_nInstanceUp, 0);
+    EXPECT_EQ(instance->m_bLoggedOn, 0);
+    EXPECT_EQ(instance->ConnectInternal(Connect()), 0);
+    EXPECT_EQ(instance->m_nInstanceUp, 0);
+    EXPECT_EQ(Start(db::kStageOpen), 0);
+}
+
 TEST_F(ServerTest, LayoutAndParametersReadFromTheRunningDatabase) {
     ASSERT_EQ(Start(db::kStageOpen), 0);
     ASSERT_TRUE(instance->ReadLayoutFromInstance());

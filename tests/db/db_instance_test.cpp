@@ -222,7 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShutdownCase{"end fails", 1, {{8, 3113}}, nullptr, {2, 8, 64}, 0},
         ShutdownCase{"abort", 2, {}, nullptr, {64}, 0},
         ShutdownCase{"abort fails", 2, {{64, 1034}}, nullptr, {64}, 1034},
-        ShutdownCase{"everything fails", 1, {{2, 1089}, {64, 3113}}, nullptr, {2, 64}, 3113}));
+        ShutdownCase{"everything fails", 1, {{2, 1089}, {64, 3113}}, nullptr, {2, 64}, 3113},
+        ShutdownCase{"end and abort fail", 1, {{8, 3113}, {64, 1034}}, nullptr, {2, 8, 64}, 1034},
+        // The last step ended the instance, so the abort finds none: stopped all the same.
+        ShutdownCase{"dismount fails, abort finds no instance",
+                     1,
+                     {{64, 3113}},
+                     "ALTER DATABASE zantir DISMOUNT",
+                     {2, 8, 64},
+                     0}));
 
 TEST_F(InstanceTest, OrderlyShutdownSendsCloseAndDismountBetweenItsSteps) {
     LogOnForStart();
