@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <span>
 
 #include "db/db_error.h"
 #include "db/db_session.h"
@@ -23,8 +23,8 @@ int32_t TruncateToInt(float value) {
 }  // namespace
 
 int CDbSession::Execute(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
-    const std::vector<std::string_view> list(args);
-    const int formatted = FormatStatement(id, list, m_szStatement);
+    const int formatted = FormatStatement(
+        id, std::span<const std::string_view>(args.begin(), args.size()), m_szStatement);
     ClearRows(rows);
     if (formatted != 0) return formatted;
 

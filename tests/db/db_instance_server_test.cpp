@@ -181,6 +181,15 @@ TEST_F(ServerTest, OrderlyShutDownOfAnInstanceNotMountedStopsIt) {
     EXPECT_EQ(Start(db::kStageOpen), 0);
 }
 
+TEST_F(ServerTest, ErrorTextNamesTheFileAtFault) {
+    fs::remove(database + "/ctl2zntr.zan");
+    ASSERT_EQ(Start(db::kStageOpen), 205);
+    const std::string text(instance->ErrorText(205));
+    EXPECT_EQ(text.rfind("ZAN-00205", 0), 0u) << text;
+    EXPECT_NE(text.find("'" + database + "/ctl2zntr.zan'"), std::string::npos) << text;
+    EXPECT_EQ(instance->LibraryErrorText(205, 1999), text);
+}
+
 TEST_F(ServerTest, LayoutAndParametersReadFromTheRunningDatabase) {
     ASSERT_EQ(Start(db::kStageOpen), 0);
     ASSERT_TRUE(instance->ReadLayoutFromInstance());
