@@ -140,10 +140,11 @@ int CmdCreate(Args& a) {
 int CmdSql(Args& a) {
   if (WantsHelp(a))
     return Help(
-        "usage: zanadm sql SID [--user NAME] [\"statement\"]\n"
+        "usage: zanadm sql SID [--user NAME] [--header] [\"statement\"]\n"
         "Runs one statement and prints its rows (values separated by \" | \"), or, without a statement,\n"
         "reads statements from standard input, one a line, in one session that stays open until the end\n"
-        "of the input. Logs on as INTERNAL unless --user names another account (its password is read).\n");
+        "of the input. Logs on as INTERNAL unless --user names another account (its password is read).\n"
+        "--header prints the column names first.\n");
   std::string sid = a.Next();
   std::string user = "internal", statement;
   bool haveStatement = false, header = false;

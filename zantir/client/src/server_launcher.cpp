@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,13 @@ ErrorStack LaunchServer(const LaunchSpec& spec) {
   if (child == 0) {
     // Detach twice so the server outlives the caller and is never its zombie.
     ::setsid();
+    // The server starts with no signal of the caller's blocked or ignored.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
     pid_t server = ::fork();
     if (server != 0) ::_exit(server < 0 ? 1 : 0);
     int devnull = ::open("/dev/null", O_RDWR);

@@ -14,6 +14,7 @@ inline constexpr uint32_t kMaxFrameBytes = 16u << 20;
 // 32-bit length).
 class WireWriter {
  public:
+  // Each appends one field and returns nothing.
   void U8(uint8_t v) { m_strData.push_back(static_cast<char>(v)); }
   void U16(uint16_t v);
   void U32(uint32_t v);
