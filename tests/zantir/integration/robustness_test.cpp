@@ -135,3 +135,32 @@ TEST_F(RobustnessTest, StaleAndForeignAreasAreRefused) {
 
 }  // namespace
 }  // namespace zantir::testing
+
+namespace zantir::testing {
+namespace {
+
+TEST(SessionLimit, ConnectionsBeyondProcessesAreTurnedAway) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  TestSession s;
+  ASSERT_EQ(s.Start(inst.StartupText() + "processes=1 ", 2), 0);
+  std::vector<std::unique_ptr<TestSession>> more;
+  int refused = 0;
+  for (int i = 0; i < 12; ++i) {
+    auto extra = std::make_unique<TestSession>();
+    int rc = extra->LogOn("internal", "", 0);
+    if (rc == 20) ++refused;
+    else ASSERT_EQ(rc, 0);
+    more.push_back(std::move(extra));
+  }
+  EXPECT_GT(refused, 0);
+  more.clear();  // their log-offs make room again
+  TestSession late;
+  for (int i = 0; i < 100 && late.LogOn("internal", "", 0) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<TextRow> rows;
+  EXPECT_EQ(late.Query("SELECT name FROM v$database", &rows), 0);
+}
+
+}  // namespace
+}  // namespace zantir::testing

@@ -15,6 +15,7 @@ struct CatalogEntry {
 
 // Sorted by code.
 constexpr std::array kCatalog = {
+    CatalogEntry{20, "maximum number of processes exceeded"},
     CatalogEntry{202, "control file: ''"},
     CatalogEntry{205, "error in identifying control file, check alert log for more info"},
     CatalogEntry{214, "control file version inconsistent with another copy"},

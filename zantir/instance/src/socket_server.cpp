@@ -24,6 +24,7 @@ common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
 // How long a reply may wait for a slow reader before its session is dropped.
 constexpr int kFinalFlushMs = 5000;
 constexpr size_t kMaxPendingOutput = 64u << 20;
+constexpr uint16_t kTooManySessions = 20;
 
 }  // namespace
 
@@ -66,7 +67,16 @@ void SocketServer::Accept() {
     if (fd < 0) return;
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (m_arrClients.size() >= m_nMaxSessions || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    if (m_arrClients.size() >= m_nMaxSessions) {
+      // One small answer fits the socket's buffer, so it is sent without waiting.
+      common::ReplyMsg full;
+      full.error = common::CatalogError(kTooManySessions);
+      std::string frame = common::EncodeReply(full);
+      [[maybe_unused]] ssize_t n = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::close(fd);
+      continue;
+    }
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
       ::close(fd);
       continue;
     }
