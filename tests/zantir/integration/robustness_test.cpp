@@ -143,7 +143,7 @@ TEST(SessionLimit, ConnectionsBeyondProcessesAreTurnedAway) {
   TestInstallation inst;
   ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
   TestSession s;
-  ASSERT_EQ(s.Start(inst.StartupText() + "processes=1 ", 2), 0);
+  ASSERT_EQ(s.Start(inst.StartupText() + "processes=2 ", 2), 0);
   std::vector<std::unique_ptr<TestSession>> more;
   int refused = 0;
   for (int i = 0; i < 12; ++i) {
@@ -153,7 +153,7 @@ TEST(SessionLimit, ConnectionsBeyondProcessesAreTurnedAway) {
     else ASSERT_EQ(rc, 0);
     more.push_back(std::move(extra));
   }
-  EXPECT_GT(refused, 0);
+  EXPECT_EQ(refused, 11);  // one more besides s fits
   more.clear();  // their log-offs make room again
   TestSession late;
   for (int i = 0; i < 100 && late.LogOn("internal", "", 0) != 0; ++i)

@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
   for (const auto& [n, v] : params) engineParams.Set(n, v);
   zantir::Instance engine(std::move(engineParams));
 
-  zantir::server::RequestHandler handler({opt.sid, opt.home, opt.dbFolder}, engine, params);
-  zantir::server::SocketServer server(zantir::common::SocketPath(opt.home, opt.sid), handler, MaxSessions(params) + 8);
+  size_t sessions = MaxSessions(params);
+  zantir::server::RequestHandler handler({opt.sid, opt.home, opt.dbFolder}, engine, params, sessions);
+  zantir::server::SocketServer server(zantir::common::SocketPath(opt.home, opt.sid), handler, 2 * sessions + 16);
   if (auto e = server.Listen(); !e.ok()) {
     Report(opt, e);
     return 1;

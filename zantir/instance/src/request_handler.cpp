@@ -14,12 +14,16 @@ using common::ErrorStack;
 using common::ReplyMsg;
 using common::Request;
 
+constexpr uint16_t kTooManySessions = 20;
+
 }  // namespace
 
-RequestHandler::RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams)
+RequestHandler::RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams,
+                               size_t maxSessions)
     : m_config(std::move(config)),
       m_engine(engine),
-      m_executor(engine, std::move(startParams), m_config.sid, [this] { return ListSessions(); }) {}
+      m_executor(engine, std::move(startParams), m_config.sid, [this] { return ListSessions(); }),
+      m_nMaxSessions(maxSessions) {}
 
 void RequestHandler::OpenSession(int id, uid_t peerUid) {
   Session s;
@@ -59,6 +63,7 @@ ErrorStack RequestHandler::CheckInternal(const Session& s, const std::string& pa
 ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
   if (s.loggedOn) return CatalogError(code::kSyntax);
   if (m_bShutdownPending) return CatalogError(code::kShutdownInProgress);
+  if (ListSessions().size() >= m_nMaxSessions) return CatalogError(kTooManySessions);
   bool internal = common::EqualsNoCase(msg.user, "internal");
   ErrorStack result;
   if (internal) {

@@ -25,7 +25,9 @@ enum class AfterReply { Continue, EndSession, EndServer };
 
 class RequestHandler {
  public:
-  RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams);
+  // maxSessions: the logged-on sessions served at once (processes).
+  RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams,
+                 size_t maxSessions = 50);
 
   // Registers a new connection whose peer runs as uid.
   void OpenSession(int id, uid_t peerUid);
@@ -56,6 +58,7 @@ class RequestHandler {
   uint32_t m_nNextSid = 5;     // 1 to 4 are the background processes
   uint32_t m_nNextSerial = 1;
   bool m_bShutdownPending = false;
+  size_t m_nMaxSessions;
 };
 
 }  // namespace zantir::server

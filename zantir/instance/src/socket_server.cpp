@@ -24,12 +24,11 @@ common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
 // How long a reply may wait for a slow reader before its session is dropped.
 constexpr int kFinalFlushMs = 5000;
 constexpr size_t kMaxPendingOutput = 64u << 20;
-constexpr uint16_t kTooManySessions = 20;
 
 }  // namespace
 
-SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size_t maxSessions)
-    : m_strSocketPath(std::move(socketPath)), m_handler(handler), m_nMaxSessions(maxSessions) {}
+SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections)
+    : m_strSocketPath(std::move(socketPath)), m_handler(handler), m_nMaxConnections(maxConnections) {}
 
 SocketServer::~SocketServer() {
   for (auto& c : m_arrClients) ::close(c.fd);
@@ -67,16 +66,9 @@ void SocketServer::Accept() {
     if (fd < 0) return;
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (m_arrClients.size() >= m_nMaxSessions) {
-      // One small answer fits the socket's buffer, so it is sent without waiting.
-      common::ReplyMsg full;
-      full.error = common::CatalogError(kTooManySessions);
-      std::string frame = common::EncodeReply(full);
-      [[maybe_unused]] ssize_t n = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      ::close(fd);
-      continue;
-    }
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    // Beyond the sessions the instance serves, a few more connections are
+    // read and answered with 20; past those they are closed unread.
+    if (m_arrClients.size() >= m_nMaxConnections || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
       ::close(fd);
       continue;
     }

@@ -12,7 +12,7 @@ namespace zantir::server {
 
 class SocketServer {
  public:
-  SocketServer(std::string socketPath, RequestHandler& handler, size_t maxSessions);
+  SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections);
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -38,7 +38,7 @@ class SocketServer {
 
   std::string m_strSocketPath;
   RequestHandler& m_handler;
-  size_t m_nMaxSessions;
+  size_t m_nMaxConnections;
   int m_listenFd = -1;
   std::vector<Client> m_arrClients;
 };
