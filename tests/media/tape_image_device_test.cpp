@@ -1,0 +1,240 @@
+// The tape devices of the platform: device names, and the SIMH tape image
+// as a drive (records, marks, positions, damaged images, the sidecar).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media_test_support.h"
+#include "platform/tape_device.h"
+#include "platform/tape_image.h"
+
+namespace {
+
+using mediatest::ScopedEnv;
+using mediatest::TapeImageBuilder;
+using mediatest::TempFolder;
+using namespace platform;
+
+struct NameCase {
+    const char* name;
+    const char* tape1;  // value of ZANTIR_TAPE1, null when unset
+    std::optional<std::string> expected;
+};
+
+TEST(TapeDeviceName, ResolvesDriveNamesOnly) {
+    const std::vector<NameCase> cases = {
+        {"\\\\.\\TAPE1", "/images/one.tap", "/images/one.tap"},
+        {"\\\\.\\tape1", "/images/one.tap", "/images/one.tap"},
+        {"\\\\.\\TAPE1", nullptr, "/dev/nst1"},
+        {"\\\\.\\TAPE1", "", "/dev/nst1"},
+        {"\\\\.\\TAPE01", "/images/one.tap", "/images/one.tap"},
+        {"\\\\.\\TAPE7", "/images/one.tap", "/dev/nst7"},
+        {"\\\\.\\TAPE", nullptr, std::nullopt},
+        {"TAPE1", nullptr, std::nullopt},
+        {"\\\\.\\TAPE1x", nullptr, std::nullopt},
+        {"\\\\.\\TAPE-1", nullptr, std::nullopt},
+        {"\\\\.\\TAPE1/../x", nullptr, std::nullopt},
+        {"\\\\.\\TAPE12345", nullptr, std::nullopt},
+        {"/dev/nst0", nullptr, std::nullopt},
+    };
+    for (const NameCase& c : cases) {
+        ScopedEnv env;
+        env.Set("ZANTIR_TAPE1", c.tape1 ? std::optional<std::string>(c.tape1) : std::nullopt);
+        env.Set("ZANTIR_TAPE7", std::nullopt);
+        EXPECT_EQ(ResolveTapeDeviceName(c.name), c.expected) << c.name;
+    }
+}
+
+class TapeImageTest : public ::testing::Test {
+  protected:
+    // Writes the image and opens it as drive 0.
+    std::unique_ptr<TapeDevice> OpenImage(const std::string& image, std::string_view sidecar = {}) {
+        const std::string path = folder.Write("tape.tap", image);
+        if (!sidecar.empty()) folder.Write("tape.tap.drive", sidecar);
+        env.Set("ZANTIR_TAPE0", path);
+        uint32_t error = 0;
+        auto device = OpenTapeDevice("\\\\.\\TAPE0", error);
+        EXPECT_EQ(error, 0u);
+        return device;
+    }
+    // Returns the code of one read and stores the text read in *text.
+    static uint32_t ReadText(TapeDevice& device, std::string* text = nullptr, size_t size = 512) {
+        std::vector<char> buffer(size);
+        uint32_t n = 0;
+        const uint32_t rc = device.Read(buffer, n);
+        if (text) *text = std::string(buffer.data(), n).c_str();
+        return rc;
+    }
+    static uint64_t Position(TapeDevice& device) {
+        uint64_t p = 99;
+        EXPECT_EQ(device.GetPosition(p), 0u);
+        return p;
+    }
+
+    TempFolder folder;
+    ScopedEnv env;
+};
+
+TEST_F(TapeImageTest, OpenFailsForMissingImageAndWhileHeld) {
+    env.Set("ZANTIR_TAPE0", folder.File("none.tap"));
+    uint32_t error = 0;
+    EXPECT_EQ(OpenTapeDevice("\\\\.\\TAPE0", error), nullptr);
+    EXPECT_EQ(error, kTapeFileNotFound);
+    EXPECT_EQ(OpenTapeDevice("C:\\TAPE0", error), nullptr);
+    EXPECT_EQ(error, kTapeFileNotFound);
+
+    auto held = OpenImage(TapeImageBuilder().Label().Image());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(OpenTapeDevice("\\\\.\\TAPE0", error), nullptr);
+    EXPECT_EQ(error, kTapeSharingViolation);
+    held.reset();
+    EXPECT_NE(OpenTapeDevice("\\\\.\\TAPE0", error), nullptr);
+}
+
+TEST_F(TapeImageTest, ReadsRecordsAndMarksCountingPositions) {
+    auto device = OpenImage(TapeImageBuilder()
+                                .Block("label")
+                                .Setmark()
+                                .Block("one")
+                                .Filemark()
+                                .Block("two")
+                                .Setmark()
+                                .Image());
+    ASSERT_NE(device, nullptr);
+    struct Step {
+        uint32_t rc;
+        const char* text;
+        uint64_t positionAfter;
+    };
+    const std::vector<Step> steps = {
+        {0, "label", 1},
+        {kTapeSetmarkDetected, "", 2},
+        {0, "one", 3},
+        {kTapeFilemarkDetected, "", 4},
+        {0, "two", 5},
+        {kTapeSetmarkDetected, "", 6},
+        {kTapeNoDataDetected, "", 6},
+        {kTapeNoDataDetected, "", 6},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::string text;
+        EXPECT_EQ(ReadText(*device, &text), steps[i].rc) << "step " << i;
+        EXPECT_EQ(text, steps[i].text) << "step " << i;
+        EXPECT_EQ(Position(*device), steps[i].positionAfter) << "step " << i;
+    }
+}
+
+TEST_F(TapeImageTest, PositionsBySpacingAndAbsoluteBlocks) {
+    // 0 label, 1 setmark, 2 a, 3 filemark, 4 b, 5 setmark, 6 c, 7 end-of-medium word.
+    auto device = OpenImage(TapeImageBuilder()
+                                .Block("label")
+                                .Setmark()
+                                .Block("a")
+                                .Filemark()
+                                .Block("b")
+                                .Setmark()
+                                .Block("c")
+                                .Word(0xFFFFFFFF)
+                                .Image());
+    ASSERT_NE(device, nullptr);
+    std::string text;
+    // Far forward before anything was read, then back.
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 6, false), 0u);
+    EXPECT_EQ(ReadText(*device, &text), 0u);
+    EXPECT_EQ(text, "c");
+    EXPECT_EQ(ReadText(*device), kTapeEndOfMedia);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 4, false), 0u);
+    EXPECT_EQ(ReadText(*device, &text), 0u);
+    EXPECT_EQ(text, "b");
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 9, false), kTapeEndOfMedia);
+
+    // Setmarks are skipped while spacing filemarks until the drive reports them.
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 2, false),
+              kTapeEndOfMedia);
+    TapeDriveSettings settings;
+    settings.reportSetmarks = true;
+    EXPECT_EQ(device->SetDriveInfo(settings), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false),
+              kTapeSetmarkDetected);
+    EXPECT_EQ(Position(*device), 2u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false), 0u);
+    EXPECT_EQ(Position(*device), 4u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false),
+              kTapeSetmarkDetected);
+    EXPECT_EQ(Position(*device), 6u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceSetmarks, 0, 2, false), 0u);
+    EXPECT_EQ(Position(*device), 6u);
+}
+
+TEST_F(TapeImageTest, DamagedImagesReportDataErrors) {
+    const std::string good = TapeImageBuilder().Block("label").Image();
+    struct Case {
+        const char* what;
+        std::string image;
+    };
+    std::string badTrailer = good;
+    badTrailer[badTrailer.size() - 1] = 0x11;
+    const std::vector<Case> cases = {
+        {"cut in the data", good.substr(0, 100)},
+        {"cut in the trailer", good.substr(0, good.size() - 2)},
+        {"cut in a header word", good + std::string("\x01\x02", 2)},
+        {"trailer differs", badTrailer},
+        {"length beyond the file", TapeImageBuilder().Word(0x0FFFFFF0).Word(0).Image()},
+        {"unknown marker class", TapeImageBuilder().Word(0x70000001).Image()},
+        {"record flagged bad",
+         TapeImageBuilder().Word(0x80000004).Word(0x41414141).Word(0x80000004).Image()},
+    };
+    for (const Case& c : cases) {
+        auto device = OpenImage(c.image);
+        ASSERT_NE(device, nullptr) << c.what;
+        // A damaged record is never read as data.
+        uint32_t rc = 0;
+        for (int i = 0; i < 3 && rc == 0; ++i) rc = ReadText(*device, nullptr, 4096);
+        EXPECT_EQ(rc, kTapeDataError) << c.what;
+        EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
+        EXPECT_NE(device->SetPosition(TapePositionMethod::SpaceSetmarks, 0, 1, false), 0u)
+            << c.what;
+        device.reset();
+    }
+}
+
+TEST_F(TapeImageTest, BlockSizeRulesOfReads) {
+    auto device = OpenImage(TapeImageBuilder(1024).Block("label").Record("short").Image());
+    ASSERT_NE(device, nullptr);
+    TapeMediaInfo media;
+    ASSERT_EQ(device->GetMediaInfo(media), 0u);
+    EXPECT_EQ(media.blockSize, 1024u);  // the first record's length
+    EXPECT_EQ(ReadText(*device, nullptr, 512), kTapeMoreData);
+    EXPECT_EQ(ReadText(*device, nullptr, 1024),
+              kTapeInvalidBlockLength);  // 5 bytes in 1,024-byte mode
+    EXPECT_EQ(device->SetMediaBlockSize(0), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 1, false), 0u);
+    std::string text;
+    EXPECT_EQ(ReadText(*device, &text, 1024), 0u);
+    EXPECT_EQ(text, "short");
+}
+
+TEST_F(TapeImageTest, SidecarSetsWhatTheDriveReports) {
+    auto device =
+        OpenImage(TapeImageBuilder().Label().Image(),
+                  "load=1110, 1111,1112\nstatus=1111\nblock_size=0\nreport_setmarks=1\nnoise\n");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeMediaChanged);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeBusReset);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeNoMediaInDrive);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), 0u);
+    EXPECT_EQ(device->GetStatus(), kTapeBusReset);
+    EXPECT_EQ(device->GetStatus(), 0u);
+    TapeMediaInfo media;
+    ASSERT_EQ(device->GetMediaInfo(media), 0u);
+    EXPECT_EQ(media.blockSize, 0u);
+    TapeDriveInfo drive;
+    ASSERT_EQ(device->GetDriveInfo(drive), 0u);
+    EXPECT_TRUE(drive.reportSetmarks);
+    EXPECT_NE(drive.featuresHigh & TAPE_DRIVE_SETMARKS, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Restoring from tape: block arithmetic, replacing files whole, the copies
+// list, unknown dates, whole backups file by file, and hostile tapes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "media/tape_drive.h"
+#include "media_test_support.h"
+
+namespace {
+
+using namespace media;
+using mediatest::ReadAll;
+using mediatest::ScopedEnv;
+using mediatest::TapeImageBuilder;
+using mediatest::TempFolder;
+
+class TapeRestoreTest : public ::testing::Test {
+  protected:
+    // Opens and prepares drive 0 on the image and reads its catalog of kind.
+    std::unique_ptr<CTapeDrive> Drive(const TapeImageBuilder& image, TapeBackupKind kind = KindFull,
+                                      std::string_view file = "",
+                                      const std::vector<std::string>* list = nullptr) {
+        env.Set("ZANTIR_TAPE0", tapes.Write("tape.tap", image.Image()));
+        auto drive = std::make_unique<CTapeDrive>("\\\\.\\TAPE0");
+        EXPECT_EQ(drive->Open(), 0u);
+        EXPECT_EQ(drive->Prepare(), 0u);
+        EXPECT_EQ(drive->ReadCatalog(kind, file, list), 0u);
+        return drive;
+    }
+    static uint64_t Position(CTapeDrive& drive) {
+        uint64_t p = 0;
+        EXPECT_EQ(drive.m_hDevice->GetPosition(p), 0u);
+        return p;
+    }
+    // Returns the names in the database folder.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(db.Path()))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder tapes;
+    TempFolder db;
+    ScopedEnv env;
+};
+
+TEST_F(TapeRestoreTest, ReadsSizeOverBPlusOneDataBlocks) {
+    struct Case {
+        size_t size;
+        uint64_t dataBlocks;
+    };
+    for (const Case& c : {Case{1000, 2}, Case{1024, 3}, Case{0, 1}, Case{511, 1}, Case{512, 2}}) {
+        std::string content(c.size, '\0');
+        for (size_t i = 0; i < c.size; ++i) content[i] = static_cast<char>('a' + i % 23);
+        const std::string target = db.File("usr1.zan");
+        TapeImageBuilder tape;
+        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+        const uint64_t header = tape.NextBlock();
+        tape.File(target, content).Setmark();
+        auto drive = Drive(tape, KindDataFile, target);
+        ASSERT_EQ(drive->m_arrDates.size(), 1u);
+        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u) << c.size;
+        EXPECT_EQ(ReadAll(target), content) << c.size;
+        EXPECT_EQ(Position(*drive), header + 1 + c.dataBlocks) << c.size;
+    }
+}
+
+TEST_F(TapeRestoreTest, ReplacesAnExistingFileOfAnySize) {
+    const std::string target = db.Write("sys1.zan", std::string(5000, 'o'));
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(target, "new").Setmark();
+    auto drive = Drive(tape, KindDataFile, target);
+    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sys1.zan"}));
+}
+
+TEST_F(TapeRestoreTest, CopiesListSpreadsTheRestoredControlFile) {
+    const std::string ctl1 = db.Write("ctl1.zan", "old1");
+    const std::string ctl2 = db.File("ctl2.zan");
+    const std::string ctl3 = db.File("ctl3.zan");
+    const std::string ctl2Upper = db.File("CTL2.zan");
+    struct Case {
+        const char* what;
+        std::vector<std::string> copies;
+        std::vector<std::string> expectedNames;
+        bool ctl1Copied;
+    };
+    const std::vector<Case> cases = {
+        {"all three", {ctl1, ctl2, ctl3}, {"ctl1.zan", "ctl2.zan", "ctl3.zan"}, true},
+        {"same path in another case",
+         {ctl1, ctl2Upper, ctl3},
+         {"ctl1.zan", "ctl2.zan", "ctl3.zan"},
+         true},
+        {"path not in the list", {ctl1, ctl3}, {"ctl1.zan", "ctl2.zan"}, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ctl2);
+        std::filesystem::remove(ctl3);
+        db.Write("ctl1.zan", "old1");
+        TapeImageBuilder tape;
+        tape.Label()
+            .BackupHeader(KindControlFile, 2001, 1, 1, 0, 0, 0)
+            .File(ctl2, "control")
+            .Setmark();
+        auto drive = Drive(tape, KindControlFile, "", &c.copies);
+        EXPECT_EQ(drive->RestoreBackup(KindControlFile, "2001-1-1,0:0:0", &c.copies), 0u) << c.what;
+        EXPECT_EQ(ReadAll(ctl2), "control") << c.what;
+        EXPECT_EQ(ReadAll(ctl1), c.ctl1Copied ? "control" : "old1") << c.what;
+        EXPECT_EQ(Names(), c.expectedNames) << c.what;
+    }
+}
+
+TEST_F(TapeRestoreTest, UnknownDateGives232AndLeavesTheTape) {
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0).File(db.File("a"), "a").Setmark();
+    auto drive = Drive(tape);
+    const uint64_t before = Position(*drive);
+    EXPECT_EQ(drive->RestoreBackup(KindFull, "2001-01-01,0:0:0", nullptr), kTapeDateNotListed);
+    EXPECT_EQ(drive->RestoreBackup(KindFull, "", nullptr), kTapeDateNotListed);
+    EXPECT_EQ(Position(*drive), before);
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(TapeRestoreTest, EqualDatesRestoreTheFirstListed) {
+    TapeImageBuilder tape;
+    tape.Label();
+    for (const char* content : {"first", "second"}) {
+        tape.BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(db.File("a"), content).Setmark();
+    }
+    auto drive = Drive(tape, KindDataFile, db.File("a"));
+    ASSERT_EQ(drive->m_arrDates.size(), 2u);
+    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    EXPECT_EQ(ReadAll(db.File("a")), "first");
+}
+
+TEST_F(TapeRestoreTest, WholeBackupFileByFileUntilTheEndFlag) {
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.File(db.File("a"), "A").Filemark().File(db.File("b"), std::string(700, 'B')).Filemark();
+    tape.File(db.File("ctl1"), "C").Setmark();
+    tape.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0).File(db.File("later"), "L").Setmark();
+    auto drive = Drive(tape);
+    const std::vector<std::string> ctl = {db.File("ctl1"), db.File("ctl2")};
+    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", &ctl), 0u);
+    std::vector<std::pair<uint32_t, bool>> results;
+    bool end = false;
+    while (!end) {
+        const uint32_t rc = drive->RestoreNextFile(end, &ctl);
+        results.emplace_back(rc, end);
+        ASSERT_LT(results.size(), 10u);
+    }
+    EXPECT_EQ(results, (std::vector<std::pair<uint32_t, bool>>{{0, false}, {0, false}, {0, true}}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "ctl1", "ctl2"}));
+    EXPECT_EQ(ReadAll(db.File("b")), std::string(700, 'B'));
+    EXPECT_EQ(ReadAll(db.File("ctl2")), "C");
+}
+
+TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {
+    const std::string b = db.Write("b", "old b");
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.File(db.File("a"), "A").Filemark().FileHeader(b, 2000).Data(std::string(600, 'x'));
+    tape.Filemark().File(db.File("c"), "C").Setmark();  // b's data stop short at a filemark
+    auto drive = Drive(tape);
+    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    bool end = false;
+    EXPECT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(drive->RestoreNextFile(end, nullptr), platform::kTapeFilemarkDetected);
+    EXPECT_TRUE(end);
+    EXPECT_EQ(ReadAll(b), "old b");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(TapeRestoreTest, HostileHeadersWriteNothing) {
+    const std::string victim = db.Write("victim", "keep");
+    struct Case {
+        const char* what;
+        std::function<void(TapeImageBuilder&)> file;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"no zero byte within 260 bytes",
+         [](TapeImageBuilder& t) { t.Block(std::string(512, 'p')).Data(""); },
+         platform::kTapeInvalidData},
+        {"empty path", [](TapeImageBuilder& t) { t.FileHeader("", 0).Data(""); },
+         platform::kTapeInvalidData},
+        {"relative path", [](TapeImageBuilder& t) { t.FileHeader("victim", 1).Data("x"); },
+         platform::kTapeInvalidData},
+        {"size beyond the tape",
+         [&](TapeImageBuilder& t) { t.FileHeader(victim, 0xFFFFFFF0u).Data("x"); },
+         platform::kTapeInvalidData},
+        {"size beyond the data",
+         [&](TapeImageBuilder& t) {
+             t.FileHeader(victim, 900).Data("short").Setmark();
+             t.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0)
+                 .File(victim, std::string(2000, 'o'))
+                 .Setmark();
+         },
+         platform::kTapeSetmarkDetected},
+        {"folder that does not exist", [&](TapeImageBuilder& t) { t.File(db.File("none/x"), "x"); },
+         2},
+    };
+    for (const Case& c : cases) {
+        TapeImageBuilder tape;
+        tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+        c.file(tape);
+        auto drive = Drive(tape);
+        ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u) << c.what;
+        bool end = false;
+        EXPECT_EQ(drive->RestoreNextFile(end, nullptr), c.expected) << c.what;
+        EXPECT_TRUE(end);
+        EXPECT_EQ(ReadAll(victim), "keep") << c.what;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"victim"})) << c.what;
+    }
+}
+
+}  // namespace
