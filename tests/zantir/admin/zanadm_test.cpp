@@ -76,7 +76,7 @@ TEST(ZanadmCreate, RefusesToOverwriteAndHostileFolders) {
   EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
   EXPECT_EQ(Read(inst.DbFile("ctl1zntr.zan")), before);
 
-  for (const std::string& home : {std::string("relative/dir"), inst.Home() + "/with blank",
+  for (const std::string& home : {inst.Home() + "/with blank",
                                   inst.Home() + "/a,b", inst.Home() + "/%X%"}) {
     auto r = RunZanadm({"create", "--home", home, "--sid", "X1"});
     EXPECT_NE(r.exitCode, 0) << home;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "sql_executor.h"
 #include "sql_parser.h"
 #include "temp_database.h"
@@ -186,6 +188,32 @@ TEST_F(SqlExecutorTest, UsersAreKeptAsHashesAndChecked) {
   EXPECT_TRUE(m_exec->CheckUser("SCOTT", "tiger").ok());
   EXPECT_EQ(m_exec->CheckUser("scott", "lion").code, 1017);
   EXPECT_EQ(Run("SELECT * FROM zan$users").code, 942);  // the table of hashes is not for queries
+}
+
+TEST_F(SqlExecutorTest, RandomStatementsGiveCodesNeverACrash) {
+  Open();
+  ASSERT_TRUE(Run("CREATE TABLE t (n NUMBER, s VARCHAR2(10))").ok());
+  const char* words[] = {"SELECT", "INSERT", "INTO", "VALUES", "FROM", "WHERE", "and", "is", "not", "NULL",
+                         "t", "v$session", "v$parameter", "v$logfile", "sys.dba_data_files", "COUNT(*)",
+                         "to_char(n)", "n", "s", "*", "(", ")", ",", "=", "!=", "'x'", "'it''s'", "1", "-2.5",
+                         "COMMIT", "ROLLBACK", "ALTER", "DATABASE", "SYSTEM", "CHECKPOINT", "CREATE", "TABLE",
+                         "NUMBER(3)", "VARCHAR2(2)", "USER", "IDENTIFIED", "BY", ";", "MOUNT", "OPEN"};
+  std::mt19937 rng(99);
+  int ran = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string sql;
+    int n = 1 + static_cast<int>(rng() % 10);
+    for (int w = 0; w < n; ++w) sql += std::string(words[rng() % std::size(words)]) + " ";
+    auto e = Run(sql.c_str());
+    ran += e.ok();
+    if (!e.ok()) {
+      ASSERT_FALSE(e.lines.empty()) << sql;
+      EXPECT_EQ(e.lines[0].substr(0, 4), "ZAN-") << sql;
+    }
+  }
+  EXPECT_GT(ran, 0);
+  common::ReplyMsg r;
+  EXPECT_TRUE(Run("SELECT COUNT(*) FROM t", &r).ok());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // zanadm: the administrator's command line of a Zantir installation.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "  start    SID [--stage nomount|mount|open]  starts the instance with init<SID>.zan\n"
     "  stop     SID [--abort]                     shuts the instance down\n"
     "Without --home the installation is the one of the environment (zantir.env sourced).\n"
+    "Passwords are read from the terminal without echo; without a terminal, from the first line of input.\n"
     "Run 'zanadm COMMAND --help' for one command.\n";
 
 struct Args {
@@ -122,6 +124,8 @@ int CmdCreate(Args& a) {
     else return Fail("create: unknown option '" + k + "'");
   }
   if (opt.home.empty()) return Fail("create: no folder given (--home DIR)");
+  if (opt.home[0] != '/') opt.home = std::filesystem::absolute(opt.home).lexically_normal().string();
+  while (opt.home.size() > 1 && opt.home.back() == '/') opt.home.pop_back();
   if (!zantir::common::IsValidSid(opt.sid)) return Fail("create: the SID must be 1 to 16 letters, digits or _");
   if (!zantir::common::IsValidSid(opt.dbName) || opt.dbName.size() > 8)
     return Fail("create: the database name must be 1 to 8 letters, digits or _");
