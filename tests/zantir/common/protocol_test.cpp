@@ -128,7 +128,9 @@ TEST(Messages, RandomBytesNeverDecodeIntoGarbage) {
     for (auto& c : bytes) c = static_cast<char>(rng());
     if (!bytes.empty() && i % 2 == 0) bytes[0] = static_cast<char>(1 + rng() % 5);
     auto req = DecodeRequest(bytes);
-    if (req) EXPECT_EQ(PayloadOf(EncodeRequest(*req)), bytes);  // only exact encodings decode
+    if (req) {
+      EXPECT_EQ(PayloadOf(EncodeRequest(*req)), bytes);  // only exact encodings decode
+    }
     DecodeReply(bytes);
   }
 }

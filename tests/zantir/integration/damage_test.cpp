@@ -21,7 +21,9 @@ class DamageTest : public ::testing::Test {
   void AdvanceDatabase() {
     TestSession s;
     ASSERT_EQ(s.Start(m_inst.StartupText(), 2), 0);
-    if (s.Exec("CREATE TABLE t (n NUMBER)") != 0) ASSERT_EQ(s.Exec("SELECT COUNT(*) FROM t"), 0);
+    if (s.Exec("CREATE TABLE t (n NUMBER)") != 0) {
+      ASSERT_EQ(s.Exec("SELECT COUNT(*) FROM t"), 0);
+    }
     ASSERT_EQ(s.Exec("INSERT INTO t VALUES (1)"), 0);
     ASSERT_EQ(s.Exec("COMMIT"), 0);
     ASSERT_EQ(s.Exec("ALTER SYSTEM SWITCH LOGFILE"), 0);
