@@ -125,6 +125,28 @@ TEST_F(TapeCatalogTest, FailedScansKeepNothing) {
     }
 }
 
+TEST_F(TapeCatalogTest, PrepareThroughTheImageSidecar) {
+    struct Case {
+        const char* sidecar;
+        uint32_t expected;
+        uint32_t blockSize;
+    };
+    const std::vector<Case> cases = {
+        {"load=1110,1111,1110\nstatus=1111,1110\n", 0, 1024},
+        {"load=1112\n", platform::kTapeNoMediaInDrive, 512},
+        {"load=1111\nstatus=1110,1112\n", platform::kTapeNoMediaInDrive, 512},
+        {"block_size=0\n", 0, 512},
+    };
+    for (const Case& c : cases) {
+        env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", TapeImageBuilder(1024).Label().Image()));
+        folder.Write("tape.tap.drive", c.sidecar);
+        CTapeDrive drive("\\\\.\\tape0");
+        ASSERT_EQ(drive.Open(), 0u);
+        EXPECT_EQ(drive.Prepare(), c.expected) << c.sidecar;
+        EXPECT_EQ(drive.m_dwBlockSize, c.blockSize) << c.sidecar;
+    }
+}
+
 TEST_F(TapeCatalogTest, HostileFileHeadersAreSkippedBySearches) {
     TapeImageBuilder tape;
     tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);

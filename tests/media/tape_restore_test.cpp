@@ -178,6 +178,27 @@ TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(TapeRestoreTest, ImageCutInTheDataLeavesTheOldFileWhole) {
+    // A catalog read over such a tape fails, so the address is given here.
+    const std::string victim = db.Write("victim", "keep");
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+    const uint64_t header = tape.NextBlock();
+    tape.FileHeader(victim, 600).Block(std::string(512, 'x')).Word(512);
+    for (int i = 0; i < 150; ++i) tape.Word(0x42424242);
+    env.Set("ZANTIR_TAPE0", tapes.Write("tape.tap", tape.Image()));
+    CTapeDrive drive("\\\\.\\TAPE0");
+    ASSERT_EQ(drive.Open(), 0u);
+    ASSERT_EQ(drive.Prepare(), 0u);
+    drive.m_arrDates = {"2001-1-1,0:0:0"};
+    drive.m_arrBlockLow = {static_cast<uint32_t>(header)};
+    drive.m_arrBlockHigh = {0};
+    EXPECT_EQ(drive.RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr),
+              platform::kTapeDataError);
+    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"victim"}));
+}
+
 TEST_F(TapeRestoreTest, HostileHeadersWriteNothing) {
     const std::string victim = db.Write("victim", "keep");
     struct Case {
