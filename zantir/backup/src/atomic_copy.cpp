@@ -55,6 +55,18 @@ int CopyContent(int in, int out) {
     }
 }
 
+// Makes a rename inside folder durable.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 }  // namespace
 
 std::string ErrnoText(int err) { return std::strerror(err); }
@@ -78,6 +90,7 @@ BackupStatus CopyFileAtomic(const std::string& from, const std::string& to) {
         unlink(temp.c_str());
         return BackupStatus::Error("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(rc));
     }
+    SyncFolderOf(to);
     return BackupStatus::Ok();
 }
 
