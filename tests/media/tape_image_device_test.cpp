@@ -2,11 +2,13 @@
 // as a drive (records, marks, positions, damaged images, the sidecar).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "media_test_support.h"
 #include "platform/tape_device.h"
 #include "platform/tape_image.h"
+#include "platform/tape_scsi.h"
 
 namespace {
 
@@ -43,6 +45,39 @@ TEST(TapeDeviceName, ResolvesDriveNamesOnly) {
         env.Set("ZANTIR_TAPE7", std::nullopt);
         EXPECT_EQ(ResolveTapeDeviceName(c.name), c.expected) << c.name;
     }
+}
+
+TEST(ScsiTapeDevice, ErrnoValuesMapToTapeCodes) {
+    const std::vector<std::pair<int, uint32_t>> cases = {
+        {ENOENT, kTapeFileNotFound},
+        {ENXIO, kTapeFileNotFound},
+        {EACCES, kTapeAccessDenied},
+        {EBUSY, kTapeSharingViolation},
+        {ENOMEDIUM, kTapeNoMediaInDrive},
+        {ENOSPC, kTapeEndOfMedia},
+        {ENOMEM, kTapeMoreData},
+        {ENOTTY, kTapeNotSupported},
+        {EIO, kTapeIoDevice},
+    };
+    for (const auto& [err, code] : cases)
+        EXPECT_EQ(ScsiTapeDevice::CodeFromErrno(err), code) << err;
+}
+
+TEST(ScsiTapeDevice, ACharacterDeviceThatIsNoTapeRefusesTapeOperations) {
+    ScopedEnv env;
+    env.Set("ZANTIR_TAPE0", "/dev/null");
+    uint32_t error = 1;
+    auto device = OpenTapeDevice("\\\\.\\TAPE0", error);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeNotSupported);
+    EXPECT_EQ(device->GetStatus(), kTapeNotSupported);
+    uint64_t position = 0;
+    EXPECT_EQ(device->GetPosition(position), kTapeNotSupported);
+    std::vector<char> block(512);
+    uint32_t n = 0;
+    EXPECT_NE(device->Read(block, n), 0u);  // nothing to read: a mark or an end
+    EXPECT_EQ(n, 0u);
 }
 
 class TapeImageTest : public ::testing::Test {
