@@ -25,7 +25,8 @@ BackupSet Set(BackupKind kind, std::vector<std::string> files) {
 
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -45,8 +46,9 @@ TEST_F(FolderBackupTest, WritesCopiesAndTheCatalog) {
     EXPECT_EQ(key, "BACKUP1");
     const std::string b = backups.Path();
     EXPECT_EQ(ReadAll(backups.File("vsbackup.ini")),
-              "[BACKUP]\nNEXT=2\nBACKUP1=FULL 1997-5-28,14:3:0 full backup of ORCL\n\n[BACKUP1]\n" + sys + "=" + b +
-                  "/BACKUP1_sys1zntr.zan\n" + other + "=" + b + "/BACKUP1_2_sys1zntr.zan\n");
+              "[BACKUP]\nNEXT=2\nBACKUP1=FULL 1997-5-28,14:3:0 full backup of ORCL\n\n[BACKUP1]\n" +
+                  sys + "=" + b + "/BACKUP1_sys1zntr.zan\n" + other + "=" + b +
+                  "/BACKUP1_2_sys1zntr.zan\n");
     EXPECT_EQ(ReadAll(backups.File("BACKUP1_sys1zntr.zan")), "system");
     EXPECT_EQ(ReadAll(backups.File("BACKUP1_2_sys1zntr.zan")), "other system");
 }
@@ -59,7 +61,8 @@ TEST_F(FolderBackupTest, NextKeyAndKindsOfLaterBackups) {
     EXPECT_EQ(key, "BACKUP9");
     const std::string catalog = ReadAll(backups.File("vsbackup.ini"));
     EXPECT_NE(catalog.find("NEXT=10\n"), std::string::npos);
-    EXPECT_NE(catalog.find("BACKUP7=CNTL taken\nBACKUP9=TBLS 1997-5-28,14:3:0 data-file backup of ORCL\n"),
+    EXPECT_NE(catalog.find(
+                  "BACKUP7=CNTL taken\nBACKUP9=TBLS 1997-5-28,14:3:0 data-file backup of ORCL\n"),
               std::string::npos);
 }
 
@@ -79,7 +82,8 @@ TEST_F(FolderBackupTest, FailuresLeaveTheFolderAsItWas) {
     for (const Case& c : cases) {
         backups.Write("vsbackup.ini", before);
         std::string key;
-        const BackupStatus s = WriteFolderBackup(backups.Path(), Set(BackupKind::Full, c.files), key);
+        const BackupStatus s =
+            WriteFolderBackup(backups.Path(), Set(BackupKind::Full, c.files), key);
         EXPECT_FALSE(s.ok()) << c.what;
         EXPECT_FALSE(s.message().empty()) << c.what;
         EXPECT_EQ(ReadAll(backups.File("vsbackup.ini")), before) << c.what;
@@ -88,12 +92,14 @@ TEST_F(FolderBackupTest, FailuresLeaveTheFolderAsItWas) {
 }
 
 TEST_F(FolderBackupTest, RecordsTheLatestBackupInTheSettingsFile) {
-    const std::string qmtl = backups.Write("qmtl.ini", "[TBLFILE]\n/db/a=1\n[BACKUP]\nFULLBACK=/old\n");
+    const std::string qmtl =
+        backups.Write("qmtl.ini", "[TBLFILE]\n/db/a=1\n[BACKUP]\nFULLBACK=/old\n");
     ASSERT_TRUE(RecordLatestBackup(qmtl, BackupKind::Full, "/backups/new").ok());
     ASSERT_TRUE(RecordLatestBackup(qmtl, BackupKind::ControlFile, "TAPE0").ok());
     ASSERT_TRUE(RecordLatestBackup(qmtl, BackupKind::DataFile, "/backups/tbls").ok());
     EXPECT_EQ(ReadAll(qmtl),
-              "[TBLFILE]\n/db/a=1\n[BACKUP]\nFULLBACK=/backups/new\nCNTLBACK=TAPE0\nTBLSBACK=/backups/tbls\n");
+              "[TBLFILE]\n/db/a=1\n[BACKUP]\nFULLBACK=/backups/new\nCNTLBACK=TAPE0\nTBLSBACK=/"
+              "backups/tbls\n");
     EXPECT_FALSE(RecordLatestBackup(qmtl, BackupKind::Full, "/a\n[x]").ok());
     const std::string fresh = backups.File("fresh.ini");
     ASSERT_TRUE(RecordLatestBackup(fresh, BackupKind::Full, "TAPE1").ok());

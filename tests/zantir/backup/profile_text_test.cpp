@@ -18,14 +18,15 @@ TEST(ProfileText, SetChangesOnlyItsLine) {
         const char* after;
     };
     const std::vector<Case> cases = {
-        {"existing key in another case", "[TBLFILE]\na=1\n[backup]\nFullBack=/old\nX=1\n", "BACKUP", "FULLBACK",
-         "[TBLFILE]\na=1\n[backup]\nFULLBACK=v\nX=1\n"},
+        {"existing key in another case", "[TBLFILE]\na=1\n[backup]\nFullBack=/old\nX=1\n", "BACKUP",
+         "FULLBACK", "[TBLFILE]\na=1\n[backup]\nFULLBACK=v\nX=1\n"},
         {"new key before the blank line", "[BACKUP]\nX=1\n\n[CTLFILE]\nc=1\n", "BACKUP", "CNTLBACK",
          "[BACKUP]\nX=1\nCNTLBACK=v\n\n[CTLFILE]\nc=1\n"},
-        {"missing section", "[TBLFILE]\na=1\n", "BACKUP", "TBLSBACK", "[TBLFILE]\na=1\n\n[BACKUP]\nTBLSBACK=v\n"},
+        {"missing section", "[TBLFILE]\na=1\n", "BACKUP", "TBLSBACK",
+         "[TBLFILE]\na=1\n\n[BACKUP]\nTBLSBACK=v\n"},
         {"empty file", "", "BACKUP", "FULLBACK", "[BACKUP]\nFULLBACK=v\n"},
-        {"first of two sections counts", "[BACKUP]\nA=1\n[BACKUP]\nFULLBACK=2\n", "BACKUP", "FULLBACK",
-         "[BACKUP]\nA=1\nFULLBACK=v\n[BACKUP]\nFULLBACK=2\n"},
+        {"first of two sections counts", "[BACKUP]\nA=1\n[BACKUP]\nFULLBACK=2\n", "BACKUP",
+         "FULLBACK", "[BACKUP]\nA=1\nFULLBACK=v\n[BACKUP]\nFULLBACK=2\n"},
     };
     for (const Case& c : cases) {
         ProfileText text(c.before);
@@ -46,8 +47,14 @@ TEST(ProfileText, GetAndSections) {
 
 TEST(ProfileText, StorableNames) {
     const std::vector<std::pair<const char*, bool>> keys = {
-        {"/db/sys1zntr.zan", true}, {"", false},     {"a=b", false},  {"a\nb", false},
-        {"[x", false},              {";x", false},   {" x", false},   {"x]", true},
+        {"/db/sys1zntr.zan", true},
+        {"", false},
+        {"a=b", false},
+        {"a\nb", false},
+        {"[x", false},
+        {";x", false},
+        {" x", false},
+        {"x]", true},
     };
     for (const auto& [key, ok] : keys) EXPECT_EQ(ProfileText::IsStorableKey(key), ok) << key;
     EXPECT_TRUE(ProfileText::IsStorableValue("/b/a=b"));

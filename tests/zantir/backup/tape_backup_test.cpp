@@ -30,7 +30,10 @@ std::string Le32(uint32_t v) {
 }
 
 // A data record of the image.
-std::string Record(std::string data) { return Le32(static_cast<uint32_t>(data.size())) + data + Le32(static_cast<uint32_t>(data.size())); }
+std::string Record(std::string data) {
+    return Le32(static_cast<uint32_t>(data.size())) + data +
+           Le32(static_cast<uint32_t>(data.size()));
+}
 
 std::string Block(std::string content, size_t b) {
     content.resize(b, '\0');
@@ -50,9 +53,10 @@ TEST(TapeBackup, WritesTheLayoutOntoANewImage) {
     std::memcpy(&header[16], Le32(1).data(), 4);
     const std::string setmark = Le32(kTapeImageSetmarkWord);
     const std::string expected = Block("ZANTIR_TAPE", 512) + setmark + Block(header, 512) +
-                                 Block(a + '\0' + Le32(600), 512) + Block(std::string(512, 'a'), 512) +
-                                 Block(std::string(88, 'a'), 512) + Le32(0) + Block(e + '\0' + Le32(0), 512) +
-                                 Block("", 512) + setmark;
+                                 Block(a + '\0' + Le32(600), 512) +
+                                 Block(std::string(512, 'a'), 512) +
+                                 Block(std::string(88, 'a'), 512) + Le32(0) +
+                                 Block(e + '\0' + Le32(0), 512) + Block("", 512) + setmark;
     EXPECT_EQ(ReadAll(image), expected);
 }
 

@@ -1,11 +1,11 @@
 // zanbackup as a command on a real (offline) database: the files it finds,
 // the backups it writes, and the instance it refuses to back up while it runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,7 +24,8 @@ using namespace zantir::backup;
 class ZanbackupCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* f : {"database", "settings", "run"}) std::filesystem::create_directory(home.File(f));
+        for (const char* f : {"database", "settings", "run"})
+            std::filesystem::create_directory(home.File(f));
         chmod(home.File("run").c_str(), 0700);
         const std::string d = home.File("database");
         zantir::CreateSpec spec;
@@ -34,12 +35,12 @@ class ZanbackupCommandTest : public ::testing::Test {
         spec.logGroups = {{1, {d + "/log1zntr.zan"}}, {2, {d + "/log2zntr.zan"}}};
         const zantir::Status s = zantir::CreateDatabase(spec);
         ASSERT_TRUE(s.ok()) << testing::PrintToString(s.lines);
-        home.Write("database/initORCL.zan",
-                   "db_name = zantir\ncontrol_files = (" + d + "/ctl1zntr.zan, " + d + "/ctl2zntr.zan)\n");
+        home.Write("database/initORCL.zan", "db_name = zantir\ncontrol_files = (" + d +
+                                                "/ctl1zntr.zan, " + d + "/ctl2zntr.zan)\n");
         home.Write("settings/qmtl.ini", "[TBLFILE]\n");
     }
     // Runs zanbackup with the arguments; returns its exit status.
-    int Run(std::vector<std::string> args) const {
+    int Run(std::vector<std::string> args, const std::string& cwd = "/") const {
         args.insert(args.begin(), ZANBACKUP_PATH);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -49,6 +50,7 @@ class ZanbackupCommandTest : public ::testing::Test {
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
             unsetenv("ZANTIR_HOME");
             unsetenv("RDBMS73_CONTROL");
             unsetenv("QMTL");
@@ -73,9 +75,12 @@ TEST_F(ZanbackupCommandTest, FindsTheDatabaseFilesOffline) {
     const BackupStatus s = ReadDatabaseLayout(inst, layout);
     ASSERT_TRUE(s.ok()) << s.message();
     const std::string d = home.File("database");
-    EXPECT_EQ(layout.dataFiles, (std::vector<std::string>{d + "/sys1zntr.zan", d + "/usr1zntr.zan"}));
-    EXPECT_EQ(layout.logFiles, (std::vector<std::string>{d + "/log1zntr.zan", d + "/log2zntr.zan"}));
-    EXPECT_EQ(layout.controlFiles, (std::vector<std::string>{d + "/ctl1zntr.zan", d + "/ctl2zntr.zan"}));
+    EXPECT_EQ(layout.dataFiles,
+              (std::vector<std::string>{d + "/sys1zntr.zan", d + "/usr1zntr.zan"}));
+    EXPECT_EQ(layout.logFiles,
+              (std::vector<std::string>{d + "/log1zntr.zan", d + "/log2zntr.zan"}));
+    EXPECT_EQ(layout.controlFiles,
+              (std::vector<std::string>{d + "/ctl1zntr.zan", d + "/ctl2zntr.zan"}));
     EXPECT_FALSE(LocateInstallation(home.Path(), "OR/CL", inst).ok());
 }
 
@@ -90,12 +95,29 @@ TEST_F(ZanbackupCommandTest, WritesBackupsAndRecordsThem) {
                    d + "/usr1zntr.zan"}),
               0);
     EXPECT_EQ(ReadAll(image).substr(4, 11), "ZANTIR_TAPE");
-    EXPECT_EQ(ReadAll(home.File("settings/qmtl.ini")), "[TBLFILE]\n\n[BACKUP]\nFULLBACK=" + backups.Path() + "\n");
+    EXPECT_EQ(ReadAll(home.File("settings/qmtl.ini")),
+              "[TBLFILE]\n\n[BACKUP]\nFULLBACK=" + backups.Path() + "\n");
 
-    EXPECT_NE(Run({"datafile", "--home", home.Path(), "--sid", "ORCL", "--tape", image, "--file", "/etc/passwd"}), 0);
+    EXPECT_NE(Run({"datafile", "--home", home.Path(), "--sid", "ORCL", "--tape", image, "--file",
+                   "/etc/passwd"}),
+              0);
     EXPECT_NE(Run({"full", "--home", home.Path(), "--sid", "ORCL"}), 0);
-    EXPECT_NE(Run({"weekly", "--home", home.Path(), "--sid", "ORCL", "--folder", backups.Path()}), 0);
+    EXPECT_NE(Run({"weekly", "--home", home.Path(), "--sid", "ORCL", "--folder", backups.Path()}),
+              0);
     EXPECT_EQ(Run({"--help"}), 0);
+}
+
+TEST_F(ZanbackupCommandTest, ARelativeFolderIsCataloguedWithFullPaths) {
+    EXPECT_EQ(Run({"controlfile", "--home", home.Path(), "--sid", "ORCL", "--folder", "./weekly/"},
+                  backups.Path()),
+              0);
+    const std::string catalog = ReadAll(backups.File("weekly/vsbackup.ini"));
+    EXPECT_NE(catalog.find("=" + backups.Path() + "/weekly/BACKUP1_ctl1zntr.zan\n"),
+              std::string::npos)
+        << catalog;
+    EXPECT_NE(
+        ReadAll(home.File("settings/qmtl.ini")).find("CNTLBACK=" + backups.Path() + "/weekly\n"),
+        std::string::npos);
 }
 
 TEST_F(ZanbackupCommandTest, RefusesWhileTheInstanceRuns) {

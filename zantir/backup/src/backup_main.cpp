@@ -2,6 +2,7 @@
 // or onto a tape.
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -101,6 +102,14 @@ int ParseOptions(int argc, char** argv, Options& opt) {
     }
     if (opt.folder.empty() == opt.tape.empty())
         return Fail("give exactly one of --folder and --tape");
+    // The catalog records full paths: the program reads them from anywhere.
+    if (!opt.folder.empty()) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(opt.folder, ec);
+        if (ec) return Fail("cannot resolve the folder '" + opt.folder + "'");
+        opt.folder = absolute.lexically_normal().string();
+        while (opt.folder.size() > 1 && opt.folder.back() == '/') opt.folder.pop_back();
+    }
     if (!opt.files.empty() && opt.kind != BackupKind::DataFile)
         return Fail("--file belongs to datafile backups");
     return 0;
