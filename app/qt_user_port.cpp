@@ -1,6 +1,7 @@
 #include "app/qt_user_port.h"
 
 #include "app/db_error.h"
+#include "app/db_files_dlg.h"
 #include "app/password_dlg.h"
 #include "ui/application.h"
 #include "ui/dialog.h"
@@ -30,6 +31,13 @@ bool QtUserPort::PromptPassword(ui::Window* owner, std::string& password) {
     if (dlg.DoModal() != ui::kIdOk) return false;
     password = dlg.m_strPassword;
     return true;
+}
+
+bool QtUserPort::RunDbFilesDialog(ui::Window* owner, std::vector<std::string>& dataFiles,
+                                  std::vector<std::string>& logFiles,
+                                  std::vector<uint32_t>& logGroups,
+                                  std::vector<std::string>& ctlFiles) {
+    return app::RunDbFilesDialog(owner, dataFiles, logFiles, logGroups, ctlFiles);
 }
 
 void QtUserPort::BusyOn() {

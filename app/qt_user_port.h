@@ -19,6 +19,10 @@ class QtUserPort : public ui::UserPort {
     void ShowDbError(const ui::DbErrorSource& source, int code, ui::Window* owner) override;
     // Runs the password prompt preset with password; returns true on OK with the text typed.
     bool PromptPassword(ui::Window* owner, std::string& password) override;
+    // Runs the database files dialog on the lists; returns true on OK.
+    bool RunDbFilesDialog(ui::Window* owner, std::vector<std::string>& dataFiles,
+                          std::vector<std::string>& logFiles, std::vector<uint32_t>& logGroups,
+                          std::vector<std::string>& ctlFiles) override;
     // The application object's busy cursor.
     void BusyOn() override;
     void BusyOff() override;

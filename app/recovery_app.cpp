@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "app/language_code.h"
+#include "app/recovery_dlg.h"
 #include "platform/expand_install_vars.h"
 #include "platform/version.h"
 #include "ui/message_box.h"
@@ -84,7 +85,7 @@ bool CRecoveryApp::InitInstance() {
 }
 
 std::unique_ptr<ui::CDialog> CRecoveryApp::CreateMainWindow() {
-    return std::make_unique<ui::CDialog>(111);
+    return std::make_unique<CRecoveryDlg>();
 }
 
 int CRecoveryApp::Run() {

@@ -3,7 +3,9 @@
 // layout of the instance.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/db_file_lists.h"
 #include "config/param_file.h"
@@ -43,6 +45,19 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     // Reads the non-default parameters (and always the control files) of the
     // running instance; returns false after a reported error.
     bool ReadInstanceParameters();
+
+    // Runs the database files dialog on the lists, saving them first; OK stores the
+    // edited lists, Cancel reads the saved ones back. Returns true on OK.
+    bool EditFileLists();
+
+    // Returns true when the saved copy at source was copied to target, replacing it.
+    static bool CopySavedFile(const std::string& source, const std::string& target);
+    // Returns true when path is a file that opens for reading.
+    static bool FileExists(const std::string& path);
+    // Returns the low 32 bits of the file's length, 0 when it cannot be opened.
+    static uint32_t GetFileLength(const std::string& path);
+    // Returns true when text is longer than four characters and starts with TAPE in any case.
+    static bool IsTapeName(std::string_view text);
 
     std::string m_strDbName = "zantir";
     config::CMapStringToString m_mapParameters;  // keys in upper case

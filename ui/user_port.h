@@ -4,6 +4,7 @@
 // scripted implementation in their place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ public:
     virtual void ShowDbError(const DbErrorSource& source, int code, Window* owner) = 0;
     // Runs the password prompt preset with password; returns true on OK, with the text typed.
     virtual bool PromptPassword(Window* owner, std::string& password) = 0;
+    // Runs the database files dialog over owner, editing the four lists in place
+    // (logGroups runs parallel to logFiles); returns true on OK, false on Cancel.
+    virtual bool RunDbFilesDialog(Window* owner, std::vector<std::string>& dataFiles,
+                                  std::vector<std::string>& logFiles,
+                                  std::vector<uint32_t>& logGroups,
+                                  std::vector<std::string>& ctlFiles) = 0;
     // Busy cursor: on counts up, off counts down, restore shows what the count calls for.
     virtual void BusyOn() = 0;
     virtual void BusyOff() = 0;

@@ -210,6 +210,8 @@ TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
     AppTestEnv env;
     env.SetLanguage("US");
     env.Place("rstrsUS.so", Module::kUs);
+    // No installation: the main window says so (message 4008) and opens without its check.
+    env.SetEnv("RDBMS73_CONTROL", std::nullopt);
     testsupport::DialogWatchdog watchdog;
     app::CRecoveryApp app;
     bool sawMain = false;
@@ -217,7 +219,12 @@ TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
         sawMain = app.MainWindow() == dlg;
         EXPECT_TRUE(testsupport::Click(dlg, 1));
     });
-    EXPECT_EQ(app.Start(), 0);
+    {
+        testsupport::MessageBoxRecorder boxes;
+        EXPECT_EQ(app.Start(), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
+    }
     EXPECT_TRUE(sawMain);
     EXPECT_EQ(app.MainWindow(), nullptr);
     EXPECT_EQ(app.ResourceLib(), nullptr);

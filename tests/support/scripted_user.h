@@ -3,7 +3,9 @@
 // report and answers from queues the test fills.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +27,16 @@ public:
     // Passwords typed into successive prompts; nullopt cancels. An empty queue cancels.
     std::deque<std::optional<std::string>> passwords;
 
+    // Plays the database files dialog on the lists; without one the dialog is cancelled untouched.
+    std::function<bool(std::vector<std::string>&, std::vector<std::string>&,
+                       std::vector<uint32_t>&, std::vector<std::string>&)>
+        filesDialog;
+
     std::vector<Shown> messages;
     std::vector<std::string> texts;  // literal texts shown with ShowText
     std::vector<int> dbErrors;
     std::vector<std::string> promptPresets;  // password shown when each prompt opened
+    int filesDialogs = 0;  // database files dialogs run
     int busy = 0;
     int busyRestores = 0;
 
@@ -56,6 +64,12 @@ public:
         if (!next) return false;
         password = *next;
         return true;
+    }
+    bool RunDbFilesDialog(ui::Window*, std::vector<std::string>& dataFiles,
+                          std::vector<std::string>& logFiles, std::vector<uint32_t>& logGroups,
+                          std::vector<std::string>& ctlFiles) override {
+        ++filesDialogs;
+        return filesDialog ? filesDialog(dataFiles, logFiles, logGroups, ctlFiles) : false;
     }
     void BusyOn() override { ++busy; }
     void BusyOff() override { --busy; }

@@ -1,0 +1,14 @@
+// The About box (template 100), opened from the main window's window menu.
+#pragma once
+
+#include "ui/dialog.h"
+
+namespace app {
+
+class CAboutDlg : public ui::CDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(100, parent) {}
+};
+
+}  // namespace app

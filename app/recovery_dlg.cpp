@@ -1,0 +1,228 @@
+#include "app/recovery_dlg.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/about_dlg.h"
+#include "platform/expand_install_vars.h"
+#include "platform/version.h"
+#include "ui/application.h"
+#include "ui/placement.h"
+#include "ui/resource_module.h"
+
+namespace app {
+
+namespace {
+constexpr int kIdDataFiles = 154;
+constexpr int kIdModeFull = 156;
+constexpr int kIdModeDataFile = 157;
+constexpr int kIdModeCtlFile = 158;
+constexpr int kIdModeAutomatic = 159;
+constexpr int kIdStart = 161;
+constexpr int kIdDbFiles = 162;
+constexpr int kIdParameterSource = 129;
+constexpr int kHelpTopic = 1080;
+constexpr int kIconId = 101;
+constexpr unsigned kMsgNoInstallation = 4008;
+constexpr unsigned kStrAbout = 12;
+constexpr unsigned kStrRestore = 14;
+constexpr unsigned kStrMinimize = 15;
+constexpr uint32_t kIconVersion = 4;
+
+ui::UserPort* User() {
+    ui::AppContext* app = ui::CurrentApp();
+    return app ? &app->User() : nullptr;
+}
+
+QString MenuText(unsigned id) {
+    ui::UserPort* user = User();
+    return user ? QString::fromStdString(user->LoadString(id)) : QString();
+}
+}  // namespace
+
+CRecoveryDlg::CRecoveryDlg(QWidget* parent)
+    : CDialog(111, parent),
+      m_pSystemMenu(new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
+    static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {
+        {ui::Notify::kClicked, ui::kIdHelpCommand, &CRecoveryDlg::OnHelp},
+        {ui::Notify::kClicked, kIdStart, &CRecoveryDlg::OnStart},
+        {ui::Notify::kClicked, kIdDbFiles, &CRecoveryDlg::OnDbFiles},
+        {ui::Notify::kClicked, kIdModeAutomatic, &CRecoveryDlg::OnModeChange},
+        {ui::Notify::kClicked, kIdModeCtlFile, &CRecoveryDlg::OnModeChange},
+        {ui::Notify::kClicked, kIdModeFull, &CRecoveryDlg::OnModeChange},
+        {ui::Notify::kClicked, kIdModeDataFile, &CRecoveryDlg::OnModeChange},
+    };
+    SetNotifyTable<CRecoveryDlg>(kTable);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+}
+
+CRecoveryDlg::~CRecoveryDlg() = default;
+
+void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) { dx.CBString(kIdDataFiles, m_strDataFile); }
+
+bool CRecoveryDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_db.m_pOwner = this;
+
+    const std::optional<std::string> folder = platform::ExpandInstallVars("%RDBMS73_CONTROL%");
+    const std::optional<std::string> sid =
+        folder ? platform::ExpandInstallVars("%ZANTIR_SID%") : std::nullopt;
+    if (!folder || !sid) {
+        // Without an installation there is nothing to check: the window stays as its template is.
+        if (ui::UserPort* user = User())
+            user->ShowMessage(this, kMsgNoInstallation, ui::kMbIconExclamation);
+        return false;
+    }
+    m_strInitFile = *folder + "/init" + *sid + ".zan";
+
+    ExtendSystemMenu();
+    PlaceWindow();
+    const std::optional<platform::VersionInfo> version = platform::GetVersionInfo();
+    if (version && version->major >= kIconVersion) setWindowIcon(OnQueryDragIcon());
+    CheckRadioButton(kIdModeFull, kIdModeAutomatic, kIdModeAutomatic);
+    m_nTimerId = SetTimer(kStartupTimerId, kStartupTimerMs);
+    return true;
+}
+
+void CRecoveryDlg::ExtendSystemMenu() {
+    m_pSystemMenu->InsertItem(0, ui::kScRestore, MenuText(kStrRestore));
+    m_pSystemMenu->InsertItem(2, ui::kScMinimize, MenuText(kStrMinimize));
+    m_pSystemMenu->InsertItem(3, ui::kMenuSeparator);
+    m_pSystemMenu->AppendItem(ui::kMenuSeparator);
+    m_pSystemMenu->AppendItem(ui::kIdmAbout, MenuText(kStrAbout));
+    m_pSystemMenu->EnableItem(ui::kScRestore, false);
+}
+
+void CRecoveryDlg::PlaceWindow() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const ui::Point at = ui::CenterHighPosition(area.width(), area.height(), width(), height());
+    move(at.x, at.y);
+}
+
+QIcon CRecoveryDlg::OnQueryDragIcon() const { return ui::Resources().LoadIcon(kIconId); }
+
+void CRecoveryDlg::OnTimer(unsigned id) {
+    CDialog::OnTimer(id);
+    if (id != kStartupTimerId) return;
+    KillTimer(m_nTimerId);
+
+    const std::optional<std::string> sid = platform::ExpandInstallVars("%ZANTIR_SID%");
+    m_db.m_strConnect = "2:" + sid.value_or(std::string());
+
+    if (m_db.m_paramFile.Load(m_strInitFile, true) != 0) return;
+
+    ui::UserPort* user = User();
+    if (user) user->BusyOn();
+    const int rc = m_db.ConnectInternal(m_db.m_strConnect);
+    if (rc != 0) {
+        if (user) user->BusyOff();
+        m_db.ShowDbError(rc, this);
+        EndDialog(1);
+        return;
+    }
+
+    EnableDlgItem(kIdDbFiles, true);
+    EnableDlgItem(kIdParameterSource, true);
+    if (m_db.m_nInstanceUp == 1) {
+        if (m_db.ReadLayoutFromInstance()) {
+            EnableDlgItem(kIdDbFiles, false);  // the lists now come from the running database
+            if (m_db.ReadInstanceParameters()) EnableDlgItem(kIdParameterSource, false);
+        } else {
+            m_db.ReadFileLists();
+        }
+    } else {
+        m_db.ReadFileLists();
+    }
+    FillDataFiles();
+    if (user) user->BusyOff();
+}
+
+void CRecoveryDlg::FillDataFiles() {
+    ui::CComboBox files = Combo(kIdDataFiles);
+    files.ResetContent();
+    for (const std::string& name : m_db.m_arrDataFiles) files.AddString(QString::fromStdString(name));
+    files.SetCurSel(0);
+}
+
+void CRecoveryDlg::OnModeChange() {
+    EnableDlgItem(kIdDataFiles, IsDlgButtonChecked(kIdModeDataFile) != 0);
+}
+
+void CRecoveryDlg::OnDbFiles() {
+    m_db.EditFileLists();  // the combo shows the lists as they are now, whatever the answer
+    FillDataFiles();
+}
+
+void CRecoveryDlg::OnStart() {
+    // The recovery modes are not part of this build yet.
+}
+
+void CRecoveryDlg::OnSysCommand(unsigned command) {
+    switch (command & ui::kScMask) {
+        case ui::kIdmAbout: {
+            CAboutDlg about(this);
+            about.DoModal();
+            return;
+        }
+        case ui::kScMinimize:
+            m_pSystemMenu->EnableItem(ui::kScMinimize, false);
+            m_pSystemMenu->EnableItem(ui::kScRestore, true);
+            break;
+        case ui::kScRestore:
+            m_pSystemMenu->EnableItem(ui::kScRestore, false);
+            m_pSystemMenu->EnableItem(ui::kScMinimize, true);
+            break;
+        default:
+            break;
+    }
+    ui::DefaultSysCommand(this, command);
+}
+
+void CRecoveryDlg::changeEvent(QEvent* event) {
+    CDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // The window manager's own buttons change the state too: the menu follows it.
+    if (isMinimized()) {
+        if (m_pSystemMenu->IsItemEnabled(ui::kScMinimize).value_or(false)) {
+            m_pSystemMenu->EnableItem(ui::kScMinimize, false);
+            m_pSystemMenu->EnableItem(ui::kScRestore, true);
+        }
+        OnEraseBkgnd();
+    } else if (m_pSystemMenu->IsItemEnabled(ui::kScRestore).value_or(false)) {
+        m_pSystemMenu->EnableItem(ui::kScRestore, false);
+        m_pSystemMenu->EnableItem(ui::kScMinimize, true);
+    }
+}
+
+bool CRecoveryDlg::OnEraseBkgnd() {
+    if (!isMinimized()) return false;
+    // The window manager draws a minimised window from its icon; platforms
+    // before version 4 got no icon at start-up.
+    if (!testAttribute(Qt::WA_SetWindowIcon)) setWindowIcon(OnQueryDragIcon());
+    return true;
+}
+
+void CRecoveryDlg::QuitHelp() {
+    if (ui::App()) ui::App()->Help().Quit();
+}
+
+void CRecoveryDlg::OnHelp() {
+    ui::AppContext* context = ui::CurrentApp();
+    if (ui::App() && context)
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+}
+
+void CRecoveryDlg::OnClose() {
+    QuitHelp();
+    CDialog::OnClose();
+}
+
+void CRecoveryDlg::OnOK() {
+    QuitHelp();
+    CDialog::OnOK();
+}
+
+}  // namespace app

@@ -1,0 +1,65 @@
+// The main window (template 111): owns the database being repaired, places
+// itself, extends its window menu, and ten milliseconds after it opens runs
+// the start-up check that probes the instance and fills the file lists. The
+// user then picks a recovery mode and starts it, or corrects the file lists.
+#pragma once
+
+#include <QIcon>
+#include <memory>
+#include <string>
+
+#include "db/db_instance.h"
+#include "ui/dialog.h"
+#include "ui/system_menu.h"
+
+namespace app {
+
+// Identifier of the one-shot start-up timer.
+inline constexpr unsigned kStartupTimerId = 11778;
+// Its interval in milliseconds.
+inline constexpr int kStartupTimerMs = 10;
+
+class CRecoveryDlg : public ui::CDialog {
+    Q_OBJECT
+  public:
+    explicit CRecoveryDlg(QWidget* parent = nullptr);
+    ~CRecoveryDlg() override;
+
+    // Handles a window-menu command (low four bits masked off): About opens the About box;
+    // Minimize and Restore grey themselves and enable the other; returns nothing.
+    void OnSysCommand(unsigned command);
+    // Runs the start-up check when id is the start-up timer; any other id does nothing.
+    void OnTimer(unsigned id) override;
+    // Returns the window menu.
+    ui::CSystemMenu& SystemMenu() { return *m_pSystemMenu; }
+    // Returns icon 101 of the language library, shown for the minimised window.
+    QIcon OnQueryDragIcon() const;
+
+    std::string m_strDataFile;
+    db::CDbInstance m_db;
+    unsigned m_nTimerId = 0;
+    std::string m_strInitFile;
+
+  protected:
+    void DoDataExchange(ui::CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnClose() override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void OnHelp();
+    void OnStart();
+    void OnDbFiles();
+    void OnModeChange();
+    // Shows icon 101 for the window while it is minimised; returns true when it did.
+    bool OnEraseBkgnd();
+    void ExtendSystemMenu();
+    void PlaceWindow();
+    void FillDataFiles();
+    void QuitHelp();
+
+    ui::CSystemMenu* m_pSystemMenu;  // a child of this window
+};
+
+}  // namespace app
