@@ -1,0 +1,240 @@
+// The database files dialog on the real template: its enable and disable
+// rules as a table of user steps and the state they leave, and the lists it
+// edits in place.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "app/db_files_dlg.h"
+#include "tests/app/window_test_env.h"
+
+namespace {
+
+constexpr int kShowData = 122;
+constexpr int kShowLog = 123;
+constexpr int kShowCtl = 124;
+constexpr int kFiles = 125;
+constexpr int kAdd = 127;
+constexpr int kDefaults = 135;
+constexpr int kRemove = 136;
+constexpr int kGroup = 148;
+constexpr int kGroupLabel = 149;
+
+struct Lists {
+    std::vector<std::string> data{"/db/sys1.zan", "/db/usr1.zan"};
+    std::vector<std::string> logs{"/db/log1.zan", "/db/log2.zan"};
+    std::vector<uint32_t> groups{1, 2};
+    std::vector<std::string> ctls{"/db/ctl1.zan", "/db/ctl2.zan"};
+};
+
+// One thing the user does in the dialog.
+struct Step {
+    enum Kind { kClick, kTypeName, kTypeGroup, kClearGroup, kSelect } kind;
+    int id = 0;            // kClick: the control; kSelect: the entry
+    const char* text = "";  // kTypeName, kTypeGroup
+};
+
+// The state of the dialog after the steps.
+struct State {
+    bool add;
+    bool remove;
+    const char* group;
+    bool groupEnabled;
+    int selection;
+};
+
+void Do(ui::CDialog* dlg, const Step& step) {
+    switch (step.kind) {
+        case Step::kClick:
+            EXPECT_TRUE(testsupport::Click(dlg, step.id)) << "control " << step.id;
+            break;
+        case Step::kTypeName:
+            EXPECT_TRUE(testsupport::Type(dlg, kFiles, step.text));
+            break;
+        case Step::kTypeGroup:
+            EXPECT_TRUE(testsupport::Type(dlg, kGroup, step.text));
+            break;
+        case Step::kClearGroup:
+            dlg->SetDlgItemText(kGroup, QString());
+            break;
+        case Step::kSelect:
+            EXPECT_TRUE(testsupport::Select(dlg, kFiles, step.id));
+            break;
+    }
+}
+
+std::vector<std::string> Entries(ui::CDialog* dlg) {
+    std::vector<std::string> entries;
+    ui::CComboBox combo = dlg->Combo(kFiles);
+    for (int i = 0; i < combo.GetCount(); ++i)
+        entries.push_back(combo.GetLBText(i).value_or("").toStdString());
+    return entries;
+}
+
+class DbFilesDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dbtest::ClearInstallation(env);
+        env.Set("RDBMS73_CONTROL", "/inst/database");
+    }
+
+    // Runs the dialog on lists, plays steps, checks the state, and closes it with answer.
+    bool Play(Lists& lists, const std::vector<Step>& steps, const State& state,
+              int answer = ui::kIdOkButton, std::vector<std::string>* shown = nullptr) {
+        bool ran = false;
+        testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
+            ran = true;
+            for (const Step& step : steps) Do(dlg, step);
+            EXPECT_EQ(dlg->IsDlgItemEnabled(kAdd), state.add) << "add";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(kRemove), state.remove) << "remove";
+            EXPECT_EQ(dlg->GetDlgItemText(kGroup).toStdString(), state.group) << "group field";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(kGroup), state.groupEnabled) << "group field";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(kGroupLabel), state.groupEnabled) << "group label";
+            EXPECT_EQ(dlg->Combo(kFiles).GetCurSel(), state.selection) << "selection";
+            if (shown) *shown = Entries(dlg);
+            EXPECT_TRUE(testsupport::Click(dlg, answer));
+        });
+        const bool ok = app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups,
+                                              lists.ctls);
+        EXPECT_TRUE(ran);
+        return ok;
+    }
+
+    dbtest::ScopedEnv env;
+    apptest::LanguageModule module;
+    ui::CApplication qtApp;
+    testsupport::ScriptedApp app;
+    testsupport::DialogWatchdog watchdog;
+};
+
+TEST_F(DbFilesDialogTest, EnableRulesTable) {
+    using S = Step;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        State state;
+    } cases[] = {
+        {"opens on the data files", {}, {false, false, "", false, -1}},
+        {"a new data-file name", {{S::kTypeName, 0, "/db/new.zan"}}, {true, false, "", false, -1}},
+        {"a data-file name present except for case",
+         {{S::kTypeName, 0, "/DB/SYS1.ZAN"}},
+         {false, true, "", false, -1}},
+        {"a data file picked", {{S::kSelect, 1}}, {false, true, "", false, 1}},
+        {"log files shown", {{S::kClick, kShowLog}}, {false, false, "", true, -1}},
+        {"new log name without a group",
+         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}},
+         {false, false, "", true, -1}},
+        {"new log name with group 2",
+         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}, {S::kTypeGroup, 0, "2"}},
+         {true, false, "2", true, -1}},
+        {"a group typed before any name is emptied",
+         {{S::kClick, kShowLog}, {S::kTypeGroup, 0, "2"}, {S::kTypeName, 0, "/db/log3.zan"}},
+         {false, false, "", true, -1}},
+        {"a log file picked shows its group",
+         {{S::kClick, kShowLog}, {S::kSelect, 1}},
+         {false, true, "2", true, 1}},
+        {"picked entry of group 1, group 2 typed, its own name",
+         {{S::kClick, kShowLog}, {S::kSelect, 0}, {S::kClearGroup}, {S::kTypeGroup, 0, "2"}},
+         {false, false, "2", true, 0}},
+        {"picked entry of group 1, group 2 typed, a new name",
+         {{S::kClick, kShowLog},
+          {S::kSelect, 0},
+          {S::kClearGroup},
+          {S::kTypeGroup, 0, "2"},
+          {S::kTypeName, 0, "x"}},
+         {false, false, "2", true, 0}},
+        {"a letter in the group field empties it",
+         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}, {S::kTypeGroup, 0, "1a"}},
+         {false, false, "", true, -1}},
+        {"back to the control files disables the group field",
+         {{S::kClick, kShowLog}, {S::kTypeGroup, 0, "4"}, {S::kClick, kShowCtl}},
+         {false, false, "", false, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lists lists;
+        const Lists before;
+        EXPECT_TRUE(Play(lists, c.steps, c.state));
+        EXPECT_EQ(lists.data, before.data) << "no step of the table changes a list";
+        EXPECT_EQ(lists.logs, before.logs);
+        EXPECT_EQ(lists.groups, before.groups);
+        EXPECT_EQ(lists.ctls, before.ctls);
+    }
+}
+
+TEST_F(DbFilesDialogTest, ShowsEachListInOrder) {
+    const struct {
+        int radio;
+        std::vector<std::string> entries;
+    } cases[] = {{kShowLog, Lists().logs}, {kShowCtl, Lists().ctls}, {kShowData, Lists().data}};
+    for (const auto& c : cases) {
+        Lists lists;
+        std::vector<std::string> shown;
+        const bool logs = c.radio == kShowLog;
+        Play(lists, {{Step::kClick, c.radio}}, {false, false, "", logs, -1}, ui::kIdOkButton,
+             &shown);
+        EXPECT_EQ(shown, c.entries) << c.radio;
+    }
+}
+
+TEST_F(DbFilesDialogTest, AddLogFileAppendsNameAndGroup) {
+    Lists lists;
+    std::vector<std::string> shown;
+    EXPECT_TRUE(Play(lists,
+                     {{Step::kClick, kShowLog},
+                      {Step::kTypeName, 0, "/db/log3.zan"},
+                      {Step::kTypeGroup, 0, "2"},
+                      {Step::kClick, kAdd}},
+                     {false, false, "2", true, -1}, ui::kIdOkButton, &shown));
+    EXPECT_EQ(lists.logs, (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"}));
+    EXPECT_EQ(lists.groups, (std::vector<uint32_t>{1, 2, 2}));
+    EXPECT_EQ(shown.back(), "/db/log3.zan");
+}
+
+TEST_F(DbFilesDialogTest, RemoveTakesTheSelectedEntryWhateverIsTyped) {
+    Lists lists;
+    std::vector<std::string> shown;
+    EXPECT_TRUE(Play(lists,
+                     {{Step::kClick, kShowLog}, {Step::kSelect, 0}, {Step::kClick, kRemove}},
+                     {false, false, "", true, -1}, ui::kIdOkButton, &shown));
+    EXPECT_EQ(lists.logs, std::vector<std::string>{"/db/log2.zan"});
+    EXPECT_EQ(lists.groups, std::vector<uint32_t>{2});
+    EXPECT_EQ(shown, std::vector<std::string>{"/db/log2.zan"});
+}
+
+TEST_F(DbFilesDialogTest, RemoveWithNothingSelectedDoesNothing) {
+    Lists lists;
+    // A name present except for case enables remove, but no entry is selected.
+    EXPECT_TRUE(Play(lists, {{Step::kTypeName, 0, "/db/USR1.zan"}, {Step::kClick, kRemove}},
+                     {false, true, "", false, -1}));
+    EXPECT_EQ(lists.data, Lists().data);
+}
+
+TEST_F(DbFilesDialogTest, DefaultsReplaceAllThreeListsWhicheverIsShown) {
+    Lists lists;
+    std::vector<std::string> shown;
+    EXPECT_TRUE(Play(lists, {{Step::kClick, kShowCtl}, {Step::kClick, kDefaults}},
+                     {false, false, "", false, -1}, ui::kIdOkButton, &shown));
+    const std::string c = "/inst/database";
+    EXPECT_EQ(shown, (std::vector<std::string>{c + "/ctl1zntr.zan", c + "/ctl2zntr.zan"}));
+    EXPECT_EQ(lists.data, (std::vector<std::string>{c + "/sys1zntr.zan", c + "/rbs1zntr.zan",
+                                                    c + "/usr1zntr.zan", c + "/tmp1zntr.zan"}));
+    EXPECT_EQ(lists.logs, (std::vector<std::string>{c + "/log1zntr.zan", c + "/log2zntr.zan"}));
+    EXPECT_EQ(lists.groups, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(DbFilesDialogTest, CancelIsReportedAndTheEditsStayForTheCallerToUndo) {
+    Lists lists;
+    EXPECT_FALSE(Play(lists, {{Step::kTypeName, 0, "/db/new.zan"}, {Step::kClick, kAdd}},
+                      {false, false, "", false, -1}, ui::kIdCancelButton));
+    EXPECT_EQ(lists.data.back(), "/db/new.zan") << "the dialog works on the lists themselves";
+}
+
+TEST_F(DbFilesDialogTest, HelpOpensTopic1060) {
+    Lists lists;
+    Play(lists, {{Step::kClick, ui::kIdHelpCommand}}, {false, false, "", false, -1});
+    EXPECT_EQ(qtApp.Help().Topic(), 1060);
+    EXPECT_EQ(qtApp.Help().Requested().toStdString(), app.helpFile);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The main window against a real instance server in a temporary installation:
+// the start-up check with the instance running, stopped, and without an
+// installation; the window menu, placement, icon, modes and help; and the
+// database files button refilling the data-file list.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <filesystem>
+#include <fstream>
+
+#include "app/db_files_dlg.h"
+#include "app/recovery_dlg.h"
+#include "platform/version.h"
+#include "tests/app/window_test_env.h"
+#include "ui/placement.h"
+
+namespace {
+
+using apptest::SpinUntil;
+
+constexpr int kCombo = 154;
+constexpr int kDbFiles = 162;
+constexpr int kParameterSource = 129;
+
+// The main window, with the timer ticks it received recorded.
+class ObservedRecoveryDlg : public app::CRecoveryDlg {
+  public:
+    void OnTimer(unsigned id) override {
+        app::CRecoveryDlg::OnTimer(id);
+        ticks.push_back(id);
+    }
+    std::vector<unsigned> ticks;
+};
+
+std::vector<std::string> ComboEntries(const ui::CDialog& dlg, int id) {
+    std::vector<std::string> entries;
+    ui::CComboBox combo = dlg.Combo(id);
+    for (int i = 0; i < combo.GetCount(); ++i)
+        entries.push_back(combo.GetLBText(i).value_or("").toStdString());
+    return entries;
+}
+
+std::vector<unsigned> MessageIds(const testsupport::ScriptedUser& user) {
+    std::vector<unsigned> ids;
+    for (const auto& shown : user.messages) ids.push_back(shown.id);
+    return ids;
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installation.Use(app);
+        platform::SetVersionInfoForTesting(
+            std::make_optional(std::make_optional(platform::VersionInfo{6, 1, 0, 2})));
+    }
+    void TearDown() override { platform::SetVersionInfoForTesting(std::nullopt); }
+
+    // Opens the window and waits for the start-up check; returns false when it never ran.
+    bool OpenAndCheck() {
+        dlg = std::make_unique<ObservedRecoveryDlg>();
+        if (!dlg->Create()) return false;
+        return SpinUntil([&] { return !dlg->ticks.empty(); });
+    }
+
+    std::string DataFile(const char* name) const { return installation.Database() + "/" + name; }
+
+    dbtest::ScopedEnv env;
+    apptest::Installation installation{env};
+    apptest::LanguageModule module;
+    ui::CApplication qtApp;
+    testsupport::ScriptedApp app;
+    testsupport::DialogWatchdog watchdog;
+    std::unique_ptr<ObservedRecoveryDlg> dlg;
+};
+
+TEST_F(MainWindowTest, RunningInstanceGivesItsLayoutAndDisablesTheFileButton) {
+    ASSERT_TRUE(installation.Start());
+    // Stale lists in the settings file must give way to the running database's.
+    installation.WriteSettings("[TBLFILE]\n/stale/old1.zan=\n");
+    ASSERT_TRUE(OpenAndCheck());
+
+    EXPECT_EQ(dlg->ticks, std::vector<unsigned>{app::kStartupTimerId});
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, 1);
+    const std::vector<std::string> expected = {DataFile("sys1zntr.zan"), DataFile("rbs1zntr.zan"),
+                                               DataFile("usr1zntr.zan"), DataFile("tmp1zntr.zan")};
+    EXPECT_EQ(ComboEntries(*dlg, kCombo), expected);
+    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(kParameterSource)) << "the running parameters were read";
+    EXPECT_FALSE(dlg->m_db.m_mapParameters.empty());
+    EXPECT_EQ(app.user.busy, 0);
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_TRUE(app.user.messages.empty());
+
+    // The settings file now holds the running layout.
+    db::CDbInstance reread;
+    reread.ReadFileLists();
+    EXPECT_EQ(reread.m_arrDataFiles, expected);
+    EXPECT_FALSE(dlg->KillTimer(app::kStartupTimerId)) << "the start-up timer fires once";
+}
+
+TEST_F(MainWindowTest, StoppedInstanceTakesTheListsOfTheSettingsFile) {
+    installation.WriteSettings(
+        "[TBLFILE]\n/saved/a.zan=\n/saved/b.zan=\n[LOGFILE]\n/saved/l1.zan=1\n"
+        "[CTLFILE]\n/saved/c1.zan=\n");
+    ASSERT_TRUE(OpenAndCheck());
+
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
+    EXPECT_EQ(ComboEntries(*dlg, kCombo), (std::vector<std::string>{"/saved/a.zan", "/saved/b.zan"}));
+    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(kParameterSource));
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_EQ(app.user.busy, 0);
+    EXPECT_EQ(dlg->m_db.m_strConnect, "2:" + installation.Sid());
+}
+
+TEST_F(MainWindowTest, StoppedInstanceWithoutSavedListsTakesTheDefaultsWithMessage19) {
+    installation.WriteSettings("");
+    ASSERT_TRUE(OpenAndCheck());
+
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
+    EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{19});
+    EXPECT_EQ(ComboEntries(*dlg, kCombo).front(), DataFile("sys1zntr.zan"));
+    EXPECT_EQ(ComboEntries(*dlg, kCombo).size(), 4u);
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
+}
+
+TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
+    const struct {
+        const char* unset;
+    } cases[] = {{"RDBMS73_CONTROL"}, {"ZANTIR_SID"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unset);
+        dbtest::ScopedEnv scoped;
+        scoped.Set(c.unset, std::nullopt);
+        app.user.messages.clear();
+        ObservedRecoveryDlg window;
+        ASSERT_TRUE(window.Create());
+        EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{4008});
+        EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+        EXPECT_FALSE(window.KillTimer(app::kStartupTimerId)) << "no start-up timer was set";
+        EXPECT_EQ(window.m_db.m_nInstanceUp, -1);
+        EXPECT_EQ(window.Combo(kCombo).GetCount(), 0);
+        EXPECT_FALSE(window.IsDlgItemEnabled(kDbFiles));
+        EXPECT_TRUE(window.isVisible()) << "the window stays open";
+        EXPECT_FALSE(window.SystemMenu().IsItemEnabled(ui::kIdmAbout).has_value())
+            << "the window menu is not extended";
+        window.EndDialog(ui::kIdCancel);
+    }
+}
+
+TEST_F(MainWindowTest, UnreadableParameterFileStopsTheCheckBeforeTheProbe) {
+    std::filesystem::remove(installation.InitFile());
+    ASSERT_TRUE(OpenAndCheck());
+    ASSERT_EQ(MessageIds(app.user), std::vector<unsigned>{54});
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{installation.InitFile()});
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1) << "no instance was contacted";
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
+    EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_F(MainWindowTest, ProbeRefusedWithAnUntoleratedCodeEndsTheWindow) {
+    // An instance name the client library cannot connect to (12154), with a parameter file.
+    const std::string sid = "BAD-SID";
+    std::filesystem::copy_file(installation.InitFile(),
+                               installation.Database() + "/init" + sid + ".zan");
+    env.Set("ZANTIR_SID", sid);
+    ASSERT_TRUE(OpenAndCheck());
+    EXPECT_EQ(app.user.dbErrors, std::vector<int>{12154});
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_F(MainWindowTest, AnotherTimerIdDoesNothing) {
+    dlg = std::make_unique<ObservedRecoveryDlg>();
+    ASSERT_TRUE(dlg->Create());
+    dlg->OnTimer(app::kStartupTimerId + 1);
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1);
+    EXPECT_EQ(dlg->m_db.m_strConnect, "");
+    EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
+    EXPECT_TRUE(app.user.messages.empty());
+
+    // The start-up timer is still pending and runs the check.
+    ASSERT_TRUE(SpinUntil([&] { return dlg->ticks.size() == 2; }));
+    EXPECT_EQ(dlg->ticks[1], app::kStartupTimerId);
+    EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
+    EXPECT_GT(dlg->Combo(kCombo).GetCount(), 0);
+}
+
+TEST_F(MainWindowTest, WindowMenuMinimizeAndRestoreRules) {
+    ASSERT_TRUE(OpenAndCheck());
+    ui::CSystemMenu& menu = dlg->SystemMenu();
+    std::vector<unsigned> commands;
+    for (const auto& item : menu.Items()) commands.push_back(item.command);
+    EXPECT_EQ(commands, (std::vector<unsigned>{ui::kScRestore, ui::kScMove, ui::kScMinimize,
+                                               ui::kMenuSeparator, ui::kScClose,
+                                               ui::kMenuSeparator, ui::kIdmAbout}));
+    EXPECT_EQ(menu.Items()[0].text, "string 14");
+    EXPECT_EQ(menu.Items()[2].text, "string 15");
+    EXPECT_EQ(menu.Items()[6].text, "string 12");
+
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScRestore), false) << "Restore is grey when the window opens";
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScMinimize), true);
+
+    dlg->OnSysCommand(ui::kScMinimize | 0x2);  // the low four bits do not count
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScMinimize), false);
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScRestore), true);
+
+    dlg->OnSysCommand(ui::kScRestore);
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScRestore), false);
+    EXPECT_EQ(menu.IsItemEnabled(ui::kScMinimize), true);
+    EXPECT_FALSE(dlg->isMinimized());
+}
+
+TEST_F(MainWindowTest, AboutOpensTheAboutBox) {
+    ASSERT_TRUE(OpenAndCheck());
+    bool shown = false;
+    testsupport::WhenDialogAppears(100, [&](ui::CDialog* about) {
+        shown = true;
+        EXPECT_EQ(about->parentWidget(), dlg.get());
+        EXPECT_TRUE(testsupport::Click(about, ui::kIdOkButton));
+    });
+    dlg->OnSysCommand(ui::kIdmAbout);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->SystemMenu().IsItemEnabled(ui::kScRestore), false) << "About changes no item";
+}
+
+TEST_F(MainWindowTest, PlacementRadiosAndDataFileListFollowTheMode) {
+    ASSERT_TRUE(OpenAndCheck());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const ui::Point at =
+        ui::CenterHighPosition(screen.width(), screen.height(), dlg->width(), dlg->height());
+    EXPECT_EQ(dlg->pos(), QPoint(at.x, at.y));
+    EXPECT_FALSE(dlg->windowIcon().isNull());
+
+    EXPECT_EQ(dlg->IsDlgButtonChecked(159), 1);
+    for (int id : {156, 157, 158}) EXPECT_EQ(dlg->IsDlgButtonChecked(id), 0) << id;
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(kCombo));
+
+    const struct {
+        int radio;
+        bool comboEnabled;
+    } steps[] = {{157, true}, {156, false}, {157, true}, {158, false}, {157, true}, {159, false}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(testsupport::Click(dlg.get(), step.radio)) << step.radio;
+        EXPECT_EQ(dlg->IsDlgItemEnabled(kCombo), step.comboEnabled) << step.radio;
+    }
+    EXPECT_TRUE(testsupport::Click(dlg.get(), 161)) << "START is there and does nothing yet";
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(MainWindowTest, IconOnlyFromVersionFour) {
+    platform::SetVersionInfoForTesting(
+        std::make_optional(std::make_optional(platform::VersionInfo{3, 51, 0, 2})));
+    ObservedRecoveryDlg old;
+    ASSERT_TRUE(old.Create());
+    EXPECT_FALSE(old.testAttribute(Qt::WA_SetWindowIcon));
+    EXPECT_FALSE(old.OnQueryDragIcon().isNull()) << "the minimised window is drawn with icon 101";
+    old.EndDialog(ui::kIdCancel);
+}
+
+TEST_F(MainWindowTest, HelpOpensTopic1080AndOkClosesIt) {
+    ASSERT_TRUE(OpenAndCheck());
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
+    EXPECT_EQ(qtApp.Help().Topic(), 1080);
+    EXPECT_EQ(qtApp.Help().Requested().toStdString(), app.helpFile);
+    ASSERT_NE(qtApp.Help().Window(), nullptr);
+    EXPECT_TRUE(qtApp.Help().Window()->isVisible());
+
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdOkButton));
+    EXPECT_EQ(dlg->result(), ui::kIdOk);
+    EXPECT_TRUE(!qtApp.Help().Window() || !qtApp.Help().Window()->isVisible());
+}
+
+TEST_F(MainWindowTest, CloseQuitsHelpAndEscapeLeavesItOpen) {
+    ASSERT_TRUE(OpenAndCheck());
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
+    dlg->reject();  // Escape
+    EXPECT_EQ(dlg->result(), ui::kIdCancel);
+    ASSERT_NE(qtApp.Help().Window(), nullptr);
+    EXPECT_TRUE(qtApp.Help().Window()->isVisible());
+
+    ASSERT_TRUE(OpenAndCheck());
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
+    EXPECT_TRUE(dlg->close());
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(!qtApp.Help().Window() || !qtApp.Help().Window()->isVisible());
+}
+
+// The database files button runs the real dialog over the window.
+class DbFilesButtonTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        installation.WriteSettings(
+            "[TBLFILE]\n/saved/a.zan=\n/saved/b.zan=\n[LOGFILE]\n/saved/l1.zan=1\n"
+            "[CTLFILE]\n/saved/c1.zan=\n");
+        app.user.filesDialog = [this](auto& data, auto& logs, auto& groups, auto& ctls) {
+            return app::RunDbFilesDialog(dlg.get(), data, logs, groups, ctls);
+        };
+        ASSERT_TRUE(OpenAndCheck());
+        // The combo shows something else than its first entry before the button.
+        dlg->Combo(kCombo).SetCurSel(1);
+    }
+
+    // Adds name to the data files in the dialog, then presses answer.
+    void AddDataFile(const QString& name, int answer) {
+        testsupport::WhenDialogAppears(106, [name, answer](ui::CDialog* files) {
+            EXPECT_TRUE(testsupport::Type(files, 125, name));
+            EXPECT_TRUE(testsupport::Click(files, 127));
+            EXPECT_TRUE(testsupport::Click(files, answer));
+        });
+        ASSERT_TRUE(testsupport::Click(dlg.get(), kDbFiles));
+    }
+};
+
+TEST_F(DbFilesButtonTest, CancelRestoresTheListsAndRefillsTheCombo) {
+    AddDataFile("/saved/new.zan", ui::kIdCancelButton);
+    EXPECT_EQ(app.user.filesDialogs, 1);
+    const std::vector<std::string> before = {"/saved/a.zan", "/saved/b.zan"};
+    EXPECT_EQ(dlg->m_db.m_arrDataFiles, before);
+    EXPECT_EQ(ComboEntries(*dlg, kCombo), before);
+    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    EXPECT_TRUE(app.user.messages.empty());
+}
+
+TEST_F(DbFilesButtonTest, OkKeepsTheEditedListsInTheComboAndTheSettingsFile) {
+    AddDataFile("/saved/new.zan", ui::kIdOkButton);
+    const std::vector<std::string> after = {"/saved/a.zan", "/saved/b.zan", "/saved/new.zan"};
+    EXPECT_EQ(ComboEntries(*dlg, kCombo), after);
+    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    db::CDbInstance reread;
+    reread.ReadFileLists();
+    EXPECT_EQ(reread.m_arrDataFiles, after);
+}
+
+TEST_F(DbFilesButtonTest, DefaultsReachTheCombo) {
+    testsupport::WhenDialogAppears(106, [](ui::CDialog* files) {
+        EXPECT_TRUE(testsupport::Click(files, 135));
+        EXPECT_TRUE(testsupport::Click(files, ui::kIdOkButton));
+    });
+    ASSERT_TRUE(testsupport::Click(dlg.get(), kDbFiles));
+    EXPECT_EQ(ComboEntries(*dlg, kCombo).front(), DataFile("sys1zntr.zan"));
+    EXPECT_EQ(dlg->m_db.m_arrCtlFiles.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// What the window tests share: the real language library installed, an
+// application object with a scripted user, a watchdog for dialogs left open,
+// and, for the main window, a temporary installation made by zanadm whose
+// environment is set for the test's life.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLibrary>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/db/test_environment.h"
+#include "tests/db/tool_runner.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scripted_user.h"
+#include "ui/application.h"
+#include "ui/resource_module.h"
+
+namespace apptest {
+
+// The real language library, loaded and installed while it lives.
+class LanguageModule {
+  public:
+    LanguageModule() {
+        EXPECT_TRUE(m_module.load()) << m_module.errorString().toStdString();
+        ui::SetResourcePrefix(QStringLiteral(":/rstrs"));
+    }
+    ~LanguageModule() {
+        ui::SetResourcePrefix({});
+        m_module.unload();
+    }
+    LanguageModule(const LanguageModule&) = delete;
+    LanguageModule& operator=(const LanguageModule&) = delete;
+
+  private:
+    QLibrary m_module{QStringLiteral(ZR_RSTRS_MODULE)};
+};
+
+// Runs the event loop in rounds of a few milliseconds until done() holds, at most rounds
+// times; returns done().
+template <class Done>
+bool SpinUntil(Done done, int rounds = 4000) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+// A fresh installation (instance idle) with its environment set; the instance is aborted at the end.
+class Installation {
+  public:
+    explicit Installation(dbtest::ScopedEnv& env) {
+        dbtest::ClearInstallation(env);
+        static int serial = 0;
+        m_sid = "W" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
+        m_home = (m_folder.Path() / "inst").string();
+        const dbtest::ToolResult made =
+            dbtest::RunTool(ZR_ZANADM, {"create", "--home", m_home, "--sid", m_sid});
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(m_home + "/zantir.env"))
+            env.Set(name, value);
+    }
+    ~Installation() {
+        if (m_bStarted) dbtest::RunTool(ZR_ZANADM, {"stop", m_sid, "--abort"});
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    // Starts the instance and opens the database; returns true when zanadm succeeded.
+    bool Start() {
+        const dbtest::ToolResult started = dbtest::RunTool(ZR_ZANADM, {"start", m_sid});
+        m_bStarted = started.exitCode == 0;
+        EXPECT_TRUE(m_bStarted) << started.output;
+        return m_bStarted;
+    }
+    // Fills the installation's data into app's paths.
+    void Use(testsupport::ScriptedApp& app) const {
+        app.settingsFile = Settings() + "/qmtl.ini";
+        app.paramDefsFile = Settings() + "/params1.dat";
+        app.helpFile = Variable("MSHELP_TOOLS") + "/bkhlp.hlp";
+    }
+    // Replaces the settings file's content.
+    void WriteSettings(const std::string& content) const {
+        std::ofstream(Settings() + "/qmtl.ini", std::ios::binary | std::ios::trunc) << content;
+    }
+
+    const std::string& Sid() const { return m_sid; }
+    std::string Database() const { return Variable("RDBMS73_CONTROL"); }
+    std::string Settings() const { return Variable("QMTL"); }
+    std::string InitFile() const { return Database() + "/init" + m_sid + ".zan"; }
+
+    static std::string Variable(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
+
+  private:
+    dbtest::TempFolder m_folder;
+    std::string m_sid;
+    std::string m_home;
+    bool m_bStarted = false;
+};
+
+}  // namespace apptest

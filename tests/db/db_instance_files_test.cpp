@@ -1,0 +1,157 @@
+// The database object's small file operations and its file-list editing
+// round trip through the settings file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/db_instance.h"
+#include "tests/db/scripted_client.h"
+#include "tests/db/test_environment.h"
+#include "tests/support/scripted_user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstanceFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.Path().empty());
+        dbtest::ClearInstallation(env);
+        env.Set("RDBMS73_CONTROL", Path("database"));
+        app.settingsFile = Path("qmtl.ini");
+    }
+
+    std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
+    std::string Write(const std::string& name, const std::string& content) const {
+        std::ofstream(Path(name), std::ios::binary) << content;
+        return Path(name);
+    }
+    std::string Read(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    dbtest::ScopedEnv env;
+    dbtest::TempFolder folder;
+    testsupport::ScriptedApp app;
+    dbtest::ScriptedClient client;  // no test here talks to an instance
+};
+
+TEST_F(InstanceFilesTest, IsTapeNameTable) {
+    const struct {
+        const char* text;
+        bool tape;
+    } cases[] = {
+        {"TAPE0", true},        {"tape1", true},         {"TaPe12", true},
+        {"TAPE", false},        {"TAP", false},          {"", false},
+        {"/backups/TAPE0", false}, {"XTAPE0", false},    {"TAPE0/saved", true},
+        {"T\xC3\x81PE0", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db::CDbInstance::IsTapeName(c.text), c.tape) << c.text;
+}
+
+TEST_F(InstanceFilesTest, ExistenceAndLength) {
+    const std::string file = Write("saved.zan", std::string(1234, 'x'));
+    const std::string empty = Write("empty.zan", "");
+    fs::create_directory(Path("folder"));
+
+    EXPECT_TRUE(db::CDbInstance::FileExists(file));
+    EXPECT_TRUE(db::CDbInstance::FileExists(empty));
+    EXPECT_FALSE(db::CDbInstance::FileExists(Path("missing.zan")));
+    EXPECT_FALSE(db::CDbInstance::FileExists(Path("folder")));
+
+    EXPECT_EQ(db::CDbInstance::GetFileLength(file), 1234u);
+    EXPECT_EQ(db::CDbInstance::GetFileLength(empty), 0u);
+    EXPECT_EQ(db::CDbInstance::GetFileLength(Path("missing.zan")), 0u);
+}
+
+TEST_F(InstanceFilesTest, LengthBeyondFourGigabytesKeepsTheLowBits) {
+    const std::string big = Write("big.zan", "");
+    // A sparse file: no disk space is used.
+    ASSERT_EQ(::truncate(big.c_str(), (off_t{1} << 32) + 7), 0);
+    EXPECT_EQ(db::CDbInstance::GetFileLength(big), 7u);
+}
+
+TEST_F(InstanceFilesTest, CopySavedFileReplacesTheTarget) {
+    const std::string source = Write("saved.zan", "saved content");
+    const std::string target = Write("target.zan", "old and longer content");
+    EXPECT_TRUE(db::CDbInstance::CopySavedFile(source, target));
+    EXPECT_EQ(Read(target), "saved content");
+
+    EXPECT_FALSE(db::CDbInstance::CopySavedFile(Path("missing.zan"), target));
+    EXPECT_EQ(Read(target), "saved content") << "a failed copy leaves the target as it was";
+    EXPECT_FALSE(db::CDbInstance::CopySavedFile(source, Path("no/such/folder/x.zan")));
+}
+
+class EditFileListsTest : public InstanceFilesTest {
+  protected:
+    void SetUp() override {
+        InstanceFilesTest::SetUp();
+        instance.m_arrDataFiles = {"/db/sys1.zan", "/db/usr1.zan"};
+        instance.m_arrLogFiles = {"/db/log1.zan", "/db/log2.zan"};
+        instance.m_arrLogGroups = {1, 2};
+        instance.m_arrCtlFiles = {"/db/ctl1.zan"};
+    }
+
+    // The dialog the user plays: adds a data file and a log file of group 3, and notes what the
+    // settings file held while it was open.
+    void PlayDialog(bool ok) {
+        app.user.filesDialog = [this, ok](auto& data, auto& logs, auto& groups, auto&) {
+            settingsWhileOpen = Read(app.settingsFile);
+            data.push_back("/db/new1.zan");
+            logs.push_back("/db/log3.zan");
+            groups.push_back(3);
+            return ok;
+        };
+    }
+
+    db::CDbInstance instance{dbtest::ScriptedClient::Table()};
+    std::string settingsWhileOpen;
+};
+
+TEST_F(EditFileListsTest, OkStoresTheEditedLists) {
+    PlayDialog(true);
+    EXPECT_TRUE(instance.EditFileLists());
+    EXPECT_EQ(app.user.filesDialogs, 1);
+    EXPECT_NE(settingsWhileOpen.find("/db/usr1.zan="), std::string::npos)
+        << "the lists are saved before the dialog opens";
+    EXPECT_EQ(settingsWhileOpen.find("/db/new1.zan"), std::string::npos);
+
+    db::CDbInstance reread{dbtest::ScriptedClient::Table()};
+    reread.ReadFileLists();
+    EXPECT_EQ(reread.m_arrDataFiles,
+              (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan", "/db/new1.zan"}));
+    EXPECT_EQ(reread.m_arrLogFiles,
+              (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"}));
+    EXPECT_EQ(reread.m_arrLogGroups, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(app.user.messages.empty());
+}
+
+TEST_F(EditFileListsTest, CancelPutsBackTheListsOfBeforeTheDialog) {
+    PlayDialog(false);
+    EXPECT_FALSE(instance.EditFileLists());
+    EXPECT_EQ(instance.m_arrDataFiles, (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan"}));
+    EXPECT_EQ(instance.m_arrLogFiles, (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan"}));
+    EXPECT_EQ(instance.m_arrLogGroups, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(instance.m_arrCtlFiles, (std::vector<std::string>{"/db/ctl1.zan"}));
+    EXPECT_TRUE(app.user.messages.empty());
+}
+
+TEST_F(EditFileListsTest, CancelOfEmptiedListsBringsTheDefaultsWithMessage19) {
+    instance.m_arrCtlFiles.clear();
+    PlayDialog(false);
+    EXPECT_FALSE(instance.EditFileLists());
+    EXPECT_EQ(instance.m_arrCtlFiles,
+              (std::vector<std::string>{Path("database") + "/ctl1zntr.zan",
+                                        Path("database") + "/ctl2zntr.zan"}));
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, 19u);
+}
+
+}  // namespace
