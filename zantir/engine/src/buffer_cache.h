@@ -43,6 +43,8 @@ class BufferCache {
   Status Flush();
   // Returns true when a block awaits the next checkpoint.
   bool HasDirty() const { return !m_setDirty.empty(); }
+  // Returns the number of blocks held.
+  size_t Cached() const { return m_mapBlocks.size(); }
   // Forgets every block.
   void Clear();
 

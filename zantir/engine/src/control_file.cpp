@@ -81,6 +81,8 @@ std::vector<uint8_t> EncodeControlFile(const ControlData& d) {
     w.U32(static_cast<uint32_t>(g.members.size()));
     for (const auto& m : g.members) w.Str(m);
   }
+  w.U8(d.resetLogsRequired ? 1 : 0);
+  w.U64(d.recoveredScn);
 
   std::vector<uint8_t> out(kBlockSize, 0);
   FileHeader h;
@@ -156,6 +158,8 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* d) {
     for (uint32_t m = 0; m < nMembers && r.ok(); ++m) g.members.push_back(r.Str(kMaxPath));
     d->logGroups.push_back(std::move(g));
   }
+  d->resetLogsRequired = r.U8() != 0;
+  d->recoveredScn = r.U64();
   if (!r.ok() || r.Remaining() != 0) return false;
   if (!Plausible(*d)) return false;
   // The header and the body must tell the same story.

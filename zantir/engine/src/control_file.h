@@ -49,6 +49,10 @@ struct ControlData {
   uint32_t flags = 0;
   std::vector<DataFileEntry> dataFiles;
   std::vector<LogGroupEntry> logGroups;
+  // An incomplete recovery or a backup control file: only OPEN RESETLOGS opens.
+  bool resetLogsRequired = false;
+  // Where a cancelled recovery left the data files (0: none cancelled).
+  uint64_t recoveredScn = 0;
 };
 
 // Limits on an online log's length in blocks, header included.

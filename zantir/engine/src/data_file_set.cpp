@@ -71,9 +71,38 @@ Status DataFileSet::SyncAll() {
   return OkStatus();
 }
 
-Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn) {
+const FileHeader* DataFileSet::Header(uint32_t number) const {
+  for (const auto& f : m_arrFiles)
+    if (f->entry.number == number) return &f->header;
+  return nullptr;
+}
+
+std::vector<uint32_t> DataFileSet::Numbers() const {
+  std::vector<uint32_t> out;
+  for (const auto& f : m_arrFiles) out.push_back(f->entry.number);
+  return out;
+}
+
+Status DataFileSet::RewriteHeader(uint32_t number, const FileHeader& h) {
+  Open* f = Lookup(number);
+  if (f == nullptr) return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
+  std::vector<uint8_t> block(kBlockSize, 0);
+  EncodeHeader(h, block);
+  int e = f->file.WriteAt(0, block);
+  if (e == 0) e = f->file.Sync();
+  if (e != 0) return IoError(err::kWriteError, *f, e);
+  f->header = h;
+  f->entry.checkpointScn = h.checkpointScn;
+  return OkStatus();
+}
+
+Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen) {
   for (auto& f : m_arrFiles) {
+    // A file in backup mode keeps the checkpoint it had when the backup
+    // began: recovery of a copy made meanwhile has to start there.
+    if (frozen.contains(f->entry.number)) continue;
     f->header.checkpointScn = checkpointScn;
+    f->header.sequence = sequence;
     std::vector<uint8_t> block(kBlockSize, 0);
     EncodeHeader(f->header, block);
     int e = f->file.WriteAt(0, block);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ class DataFileSet {
   Status WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
   // Syncs every file.
   Status SyncAll();
-  // Records checkpointScn in every file's header and syncs it.
-  Status WriteCheckpoint(uint64_t checkpointScn);
+  // Records checkpointScn and the log sequence current at it in the header of
+  // every file but the frozen ones (in backup mode), and syncs each.
+  Status WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen = {});
+  // Returns the header read from file number, or nullptr.
+  const FileHeader* Header(uint32_t number) const;
+  // Replaces the header of file number with h and syncs the file.
+  Status RewriteHeader(uint32_t number, const FileHeader& h);
+  // Returns the numbers of the files held, in the order added.
+  std::vector<uint32_t> Numbers() const;
   // Closes every file.
   void Clear() { m_arrFiles.clear(); }
 

@@ -21,14 +21,8 @@
 #include <algorithm>
 #include <set>
 
-#include "buffer_cache.h"
-#include "control_file.h"
-#include "data_file_set.h"
-#include "dictionary.h"
-#include "file_header.h"
-#include "file_io.h"
+#include "instance_impl.h"
 #include "log_archive.h"
-#include "redo_log.h"
 #include "row_codec.h"
 #include "table_store.h"
 
@@ -54,68 +48,7 @@ const char* StatusText(LogStatus s) {
   return "UNUSED";
 }
 
-// The chosen copy of one online group, read at open.
-struct GroupScan {
-  size_t index = 0;         // into ControlData::logGroups
-  std::string source;       // member the contents came from
-  LogContents contents;
-};
-
 }  // namespace
-
-class Instance::Impl {
- public:
-  explicit Impl(Parameters p) : m_params(std::move(p)) {}
-
-  Status Mount(std::string_view dbName);
-  Status Open(bool resetLogs);
-  Status Close();
-  Status Dismount();
-  void Abort();
-  Status SetLogMode(bool archive);
-  Status Checkpoint();
-  Status SwitchLogfile();
-  Status CreateTable(std::string_view name, const std::vector<Column>& columns);
-  Status Commit(const std::vector<Insert>& inserts);
-  Status TableColumns(std::string_view table, std::vector<Column>* out) const;
-  Status Scan(std::string_view table, std::vector<Row>* out);
-  std::vector<std::string> Tables() const;
-  DatabaseInfo Database() const;
-  std::vector<DataFileInfo> DataFiles() const;
-  std::vector<LogMemberInfo> LogMembers() const;
-  std::vector<LogGroupInfo> LogGroups() const;
-
-  Parameters m_params;
-  InstanceState m_state = InstanceState::Started;
-  std::vector<std::string> m_arrControlFiles;
-  ControlData m_control;
-  uint64_t m_nRedoBytes = 0;
-
- private:
-  Status CheckDataFiles();
-  Status CheckLogGroups(std::vector<GroupScan>* scans);
-  Status CheckGroup(size_t index, GroupScan* scan);
-  Status ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
-  Status DoCheckpoint(bool force);
-  Status DoSwitch();
-  Status CommitTransaction(Transaction* tx, Dictionary* dict);
-  Status ArchiveCurrent();
-  uint32_t FileBlocks(uint32_t file) const;
-  uint32_t FirstUsable(uint32_t file) const { return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1; }
-  LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
-  void DropOpenState();
-
-  DataFileSet m_files;
-  BufferCache m_cache{&m_files};
-  Dictionary m_dict;
-  LogWriter m_log;
-  std::set<BlockKey> m_setImaged;
-  std::set<std::string> m_setInvalidMembers;
-  uint64_t m_nCurrentScn = 0;
-  size_t m_nCurrentGroup = 0;
-  uint32_t m_nSystemFile = 0;
-  uint32_t m_nUserFile = 0;
-};
 
 // ---- mount and open ----------------------------------------------------------
 
@@ -267,8 +200,15 @@ Status Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool
 Status Instance::Impl::Open(bool resetLogs) {
   if (m_state == InstanceState::Open) return MakeError(err::kAlreadyOpen, "database already open");
   if (m_state != InstanceState::Mounted) return NotMounted();
-  if (resetLogs)
-    return MakeError(err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery");
+  if (m_recovery.run) return MakeError(err::kRecoveryInProgress, "recovery in progress may need access to files");
+  if (resetLogs) {
+    if (!m_control.resetLogsRequired)
+      return MakeError(err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery");
+    Status r = ResetLogs();
+    if (!r.ok()) return r;
+  } else if (m_control.resetLogsRequired) {
+    return MakeError(err::kMustUseResetLogs, "must use RESETLOGS or NORESETLOGS option for database open");
+  }
 
   Status s = CheckDataFiles();
   std::vector<GroupScan> scans;
@@ -325,7 +265,7 @@ Status Instance::Impl::DoCheckpoint(bool force) {
   m_control.pendingCheckpointScn = scn;
   Status s = WriteControlFiles(m_arrControlFiles, &m_control);
   if (s.ok()) s = m_cache.Flush();
-  if (s.ok()) s = m_files.WriteCheckpoint(scn);
+  if (s.ok()) s = m_files.WriteCheckpoint(scn, CurrentGroup().sequence, m_setBackupFiles);
   if (!s.ok()) return s;
   m_control.checkpointScn = scn;
   m_control.checkpointSequence = CurrentGroup().sequence;
@@ -520,6 +460,8 @@ std::vector<std::string> Instance::Impl::Tables() const {
 
 Status Instance::Impl::Close() {
   if (m_state != InstanceState::Open) return NotOpen();
+  // Closing ends backup mode: the files get their checkpoint again.
+  m_setBackupFiles.clear();
   Status s = DoCheckpoint(true);
   if (!s.ok()) return s;
   m_control.cleanlyClosed = true;
@@ -539,6 +481,8 @@ Status Instance::Impl::Dismount() {
   m_control = ControlData{};
   m_arrControlFiles.clear();
   m_setInvalidMembers.clear();
+  m_recovery = Recovery{};
+  m_setBackupFiles.clear();
   m_state = InstanceState::Started;
   return OkStatus();
 }
@@ -548,6 +492,8 @@ void Instance::Impl::Abort() {
   m_control = ControlData{};
   m_arrControlFiles.clear();
   m_setInvalidMembers.clear();
+  m_recovery = Recovery{};
+  m_setBackupFiles.clear();
   m_state = InstanceState::Started;
 }
 
@@ -562,6 +508,26 @@ Status Instance::Impl::SetLogMode(bool archive) {
   Status s = WriteControlFiles(m_arrControlFiles, &m_control);
   if (!s.ok()) m_control.archiveLog = !archive;
   return s;
+}
+
+Status Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin) {
+  if (m_state != InstanceState::Open) return NotOpen();
+  std::vector<uint32_t> files;
+  for (const auto& e : m_control.dataFiles)
+    if (SameName(e.tablespace, tablespace)) files.push_back(e.number);
+  if (files.empty()) return MakeError(err::kNoSuchTablespace, "tablespace '" + std::string(tablespace) + "' does not exist");
+  if (begin) {
+    // The checkpoint taken here is where recovery of a copy made during
+    // backup mode starts; every block changed after it is logged whole first.
+    Status s = DoCheckpoint(true);
+    if (!s.ok()) return s;
+    m_setBackupFiles.insert(files.begin(), files.end());
+    return OkStatus();
+  }
+  bool any = false;
+  for (uint32_t f : files) any = m_setBackupFiles.erase(f) > 0 || any;
+  if (!any) return MakeError(err::kNotInBackup, "cannot end online backup - none of the files are in backup");
+  return DoCheckpoint(true);
 }
 
 Status Instance::Impl::Checkpoint() {
@@ -619,6 +585,13 @@ InstanceState Instance::State() const { return m_pImpl->m_state; }
 const Parameters& Instance::Params() const { return m_pImpl->m_params; }
 Status Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
 Status Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
+Status Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
+Status Instance::CreateControlFile(const ControlFileSpec& spec) { return m_pImpl->CreateControlFile(spec); }
+Status Instance::CreateDataFile(std::string_view path) { return m_pImpl->CreateDataFile(path); }
+Status Instance::BackupControlFile(std::string_view path, bool reuse) { return m_pImpl->BackupControlFile(path, reuse); }
+Status Instance::TablespaceBackup(std::string_view tablespace, bool begin) {
+  return m_pImpl->TablespaceBackup(tablespace, begin);
+}
 Status Instance::Close() { return m_pImpl->Close(); }
 Status Instance::Dismount() { return m_pImpl->Dismount(); }
 void Instance::Abort() { m_pImpl->Abort(); }

@@ -53,6 +53,33 @@ struct DatabaseInfo {
   uint32_t resetLogsCount = 0;  // incarnation
 };
 
+// What ALTER DATABASE name RECOVER AUTOMATIC is asked to do.
+struct RecoverRequest {
+  enum class Kind {
+    Complete,        // no option: every data file older than the control file
+    UntilCancel,     // DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE
+    LogFile,         // LOGFILE 'path': the log the recovery asked for
+    Cancel,          // CANCEL
+  };
+  Kind kind = Kind::Complete;
+  std::string logFile;
+};
+
+// CREATE CONTROLFILE, as the statement gives it.
+struct ControlFileSpec {
+  bool reuse = false;
+  std::string dbName;
+  std::vector<std::string> dataFiles;
+  struct Group {
+    uint32_t group = 0;
+    std::vector<std::string> members;
+    uint64_t sizeBytes = 0;    // 0: not given
+  };
+  std::vector<Group> logGroups;
+  bool resetLogs = false;
+  bool archiveLog = false;
+};
+
 // One instance: the started state holds only the parameters; Mount reads the
 // control files, Open checks and recovers the data and log files. Not
 // thread-safe: one caller at a time. Destroying it without Close writes
@@ -81,9 +108,38 @@ class Instance {
   // 1113+1110, 1122+1110(+1207), 313+312; 1578 when crash recovery meets a
   // damaged block. A log member that is missing or damaged while its group
   // has a good one is rebuilt from it (v$logfile shows INVALID when it cannot
-  // be). resetLogs (OPEN RESETLOGS) answers 1139 while no incomplete recovery
-  // asks for it.
+  // be). 1589 when an incomplete recovery or a backup control file asks for
+  // RESETLOGS. resetLogs (OPEN RESETLOGS) answers 1139 while nothing asks for
+  // it, 1194 + 1110 for a data file not recovered as far as the others;
+  // otherwise it starts a new incarnation: log sequence 1, every online log
+  // cleared (re-created where missing).
   Status Open(bool resetLogs);
+  // ALTER DATABASE name RECOVER AUTOMATIC (mounted). Returns 0 when recovery
+  // is complete (a crash-only state is recovered too); 279 + 289 + 280 +
+  // 308/310/339 when it needs a log it cannot find or use (LOGFILE may then
+  // name it); 283 + cause (1157/1110, 1122/1110(+1207), 312, 264) when it
+  // stops; 1112 for LOGFILE or CANCEL without a recovery under way; 1507
+  // when not mounted, 1126 when open.
+  Status Recover(const RecoverRequest& request);
+  // CREATE CONTROLFILE (started, not mounted): writes a new control file to
+  // every control_files copy from the headers of the named files and leaves
+  // the database mounted. Returns 1100 when mounted; 1503 + 1565 naming the
+  // first missing or foreign data or log file; 1503 + 221 when a copy
+  // cannot be written.
+  Status CreateControlFile(const ControlFileSpec& spec);
+  // ALTER DATABASE name CREATE DATAFILE 'path' (mounted, not open): an empty
+  // data file that recovery fills from all redo since its creation. Returns
+  // 1516 for a name the control file does not list, 1119 when a good file is
+  // in place or its redo is of an earlier incarnation, 1507/1126.
+  Status CreateDataFile(std::string_view path);
+  // ALTER DATABASE name BACKUP CONTROLFILE TO 'path' [REUSE] (mounted or
+  // open). Returns 1507 when not mounted, 1119 when path exists without reuse
+  // or cannot be written.
+  Status BackupControlFile(std::string_view path, bool reuse);
+  // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns 1109 when not
+  // open, 959 for an unknown tablespace, 1142 for END without BEGIN.
+  Status TablespaceBackup(std::string_view tablespace, bool begin);
+
   // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;
   // the instance stays mounted. Returns 1109 when not open.
   Status Close();

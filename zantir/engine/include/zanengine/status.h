@@ -73,6 +73,23 @@ inline constexpr uint16_t kBadDate = 1861;
 inline constexpr uint16_t kCreateFailed = 1501;           // CREATE DATABASE failed, + 1502 or 1119
 inline constexpr uint16_t kCreateSpecError = 1502;
 inline constexpr uint16_t kCreateFileError = 1119;
+inline constexpr uint16_t kNeedLog = 279;                 // + 289 + 280 + 308/310/339
+inline constexpr uint16_t kLogChange = 280;
+inline constexpr uint16_t kRecoveryCanceled = 283;        // + cause
+inline constexpr uint16_t kNoRecoveryRequired = 264;
+inline constexpr uint16_t kSuggestion = 289;
+inline constexpr uint16_t kCannotOpenArchived = 308;
+inline constexpr uint16_t kWrongSequence = 310;
+inline constexpr uint16_t kNoRedo = 339;
+inline constexpr uint16_t kRecoveryNotStarted = 1112;
+inline constexpr uint16_t kRecoveryInProgress = 1156;
+inline constexpr uint16_t kNeedsMoreRecovery = 1194;      // + 1110
+inline constexpr uint16_t kMustUseResetLogs = 1589;
+inline constexpr uint16_t kCreateControlFailed = 1503;    // + 1565
+inline constexpr uint16_t kIdentifyFile = 1565;
+inline constexpr uint16_t kUnknownFile = 1516;
+inline constexpr uint16_t kNoSuchTablespace = 959;
+inline constexpr uint16_t kNotInBackup = 1142;
 inline constexpr uint16_t kOsError = 7360;                // detail: operating-system error text
 }  // namespace err
 

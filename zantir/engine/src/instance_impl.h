@@ -1,0 +1,105 @@
+// The state behind an Instance, shared by the files that implement it.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "buffer_cache.h"
+#include "control_file.h"
+#include "data_file_set.h"
+#include "dictionary.h"
+#include "file_header.h"
+#include "file_io.h"
+#include "media_recovery.h"
+#include "redo_log.h"
+#include "zanengine/instance.h"
+
+namespace zantir {
+
+// The chosen copy of one online group, read at open.
+struct GroupScan {
+  size_t index = 0;         // into ControlData::logGroups
+  std::string source;       // member the contents came from
+  LogContents contents;
+};
+
+class Instance::Impl {
+ public:
+  explicit Impl(Parameters p) : m_params(std::move(p)) {}
+
+  Status Mount(std::string_view dbName);
+  Status Open(bool resetLogs);
+  Status Close();
+  Status Dismount();
+  void Abort();
+  Status SetLogMode(bool archive);
+  Status Checkpoint();
+  Status SwitchLogfile();
+  Status CreateTable(std::string_view name, const std::vector<Column>& columns);
+  Status Commit(const std::vector<Insert>& inserts);
+  Status TableColumns(std::string_view table, std::vector<Column>* out) const;
+  Status Scan(std::string_view table, std::vector<Row>* out);
+  std::vector<std::string> Tables() const;
+  DatabaseInfo Database() const;
+  std::vector<DataFileInfo> DataFiles() const;
+  std::vector<LogMemberInfo> LogMembers() const;
+  std::vector<LogGroupInfo> LogGroups() const;
+  Status Recover(const RecoverRequest& request);
+  Status CreateControlFile(const ControlFileSpec& spec);
+  Status CreateDataFile(std::string_view path);
+  Status BackupControlFile(std::string_view path, bool reuse);
+  Status TablespaceBackup(std::string_view tablespace, bool begin);
+
+  Parameters m_params;
+  InstanceState m_state = InstanceState::Started;
+  std::vector<std::string> m_arrControlFiles;
+  ControlData m_control;
+  uint64_t m_nRedoBytes = 0;
+
+ private:
+  // A media recovery under way: what it recovers and the log it waits for.
+  struct Recovery {
+    std::unique_ptr<RecoveryRun> run;
+    bool untilCancel = false;
+    uint64_t nextSequence = 0;
+  };
+  Status OpenFiles(bool resetLogs);
+  Status ResetLogs();
+  Status StartRecovery(bool untilCancel);
+  Status ContinueRecovery();
+  Status ApplyNamedLog(const std::string& path);
+  Status FinishComplete();
+  Status CancelRecovery();
+  Status NeedLog(uint16_t marker, const std::string& markerText) const;
+  bool OurLog(const FileHeader& h) const;
+  Status CheckDataFiles();
+  Status CheckLogGroups(std::vector<GroupScan>* scans);
+  Status CheckGroup(size_t index, GroupScan* scan);
+  Status ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
+  Status DoCheckpoint(bool force);
+  Status DoSwitch();
+  Status CommitTransaction(Transaction* tx, Dictionary* dict);
+  Status ArchiveCurrent();
+  uint32_t FileBlocks(uint32_t file) const;
+  uint32_t FirstUsable(uint32_t file) const { return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1; }
+  LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
+  void DropOpenState();
+
+  DataFileSet m_files;
+  BufferCache m_cache{&m_files};
+  Dictionary m_dict;
+  LogWriter m_log;
+  std::set<BlockKey> m_setImaged;
+  std::set<std::string> m_setInvalidMembers;
+  uint64_t m_nCurrentScn = 0;
+  size_t m_nCurrentGroup = 0;
+  uint32_t m_nSystemFile = 0;
+  uint32_t m_nUserFile = 0;
+  Recovery m_recovery;
+  std::set<uint32_t> m_setBackupFiles;   // data files in backup mode
+};
+
+
+}  // namespace zantir

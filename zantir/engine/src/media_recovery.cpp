@@ -1,0 +1,62 @@
+#include "media_recovery.h"
+
+#include <algorithm>
+
+namespace zantir {
+
+RecoveryRun::RecoveryRun() : m_pCache(std::make_unique<BufferCache>(&m_files)) {}
+
+void RecoveryRun::AddFile(const DataFileEntry& entry, const FileHeader& header, File file) {
+  m_mapStart[entry.number] = header.checkpointScn;
+  // Files laid out by CREATE DATABASE carry no sequence: their redo starts in log 1.
+  m_mapSequence[entry.number] = std::max<uint64_t>(1, header.sequence);
+  if (m_mapStart.size() == 1 || header.checkpointScn < m_nAppliedScn) m_nAppliedScn = header.checkpointScn;
+  m_files.Add(entry, header, std::move(file));
+}
+
+uint64_t RecoveryRun::FirstSequence() const {
+  uint64_t first = 0;
+  for (const auto& [number, seq] : m_mapSequence)
+    if (first == 0 || seq < first) first = seq;
+  return first;
+}
+
+uint64_t RecoveryRun::NewestStart() const {
+  uint64_t newest = 0;
+  for (const auto& [number, scn] : m_mapStart) newest = std::max(newest, scn);
+  return newest;
+}
+
+uint64_t RecoveryRun::StartScn(uint32_t number) const {
+  auto it = m_mapStart.find(number);
+  return it == m_mapStart.end() ? 0 : it->second;
+}
+
+Status RecoveryRun::Apply(const LogContents& log) {
+  for (const auto& rec : log.records) {
+    RedoRecord mine;
+    mine.scn = rec.scn;
+    for (const auto& c : rec.changes) {
+      auto it = m_mapStart.find(c.file);
+      if (it != m_mapStart.end() && rec.scn > it->second) mine.changes.push_back(c);
+    }
+    if (!mine.changes.empty()) {
+      Status s = ApplyRedo(m_pCache.get(), mine);
+      if (!s.ok()) return s;
+    }
+    m_nAppliedScn = std::max(m_nAppliedScn, rec.scn);
+    if (m_pCache->Cached() > kRecoveryCacheBlocks) {
+      Status s = Flush();
+      if (!s.ok()) return s;
+    }
+  }
+  return OkStatus();
+}
+
+Status RecoveryRun::Flush() {
+  Status s = m_pCache->Flush();
+  if (s.ok()) m_pCache->Clear();
+  return s;
+}
+
+}  // namespace zantir

@@ -1,0 +1,71 @@
+// Media recovery of data files: their own copies of the blocks, brought
+// forward with the redo of one log after another.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "buffer_cache.h"
+#include "control_file.h"
+#include "data_file_set.h"
+#include "file_header.h"
+#include "file_io.h"
+#include "redo_log.h"
+#include "zanengine/status.h"
+
+namespace zantir {
+
+// The data files under recovery. Each takes the changes after the checkpoint
+// its header records; the others' changes in the same logs are passed over.
+class RecoveryRun {
+ public:
+  RecoveryRun();
+  // Adds an opened data file with the header read from it.
+  void AddFile(const DataFileEntry& entry, const FileHeader& header, File file);
+  // Returns true when no file was added.
+  bool Empty() const { return m_mapStart.empty(); }
+  // Returns the sequence of the first log the files need.
+  uint64_t FirstSequence() const;
+  // Returns the highest SCN every file is recovered to (the changes applied,
+  // or the file's own checkpoint when later).
+  uint64_t AppliedScn() const { return m_nAppliedScn; }
+  // Returns the highest checkpoint SCN among the files' headers.
+  uint64_t NewestStart() const;
+  // Returns the numbers of the files, in the order added.
+  std::vector<uint32_t> Files() const { return m_files.Numbers(); }
+  // Returns the header of file number as read when it was added.
+  const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
+  // Applies the records of one log. Returns 1578 + 1110 for a damaged block.
+  Status Apply(const LogContents& log);
+  // Writes the recovered blocks and then the header of every file: its
+  // checkpoint becomes what set returns for it. Returns a write error.
+  template <typename SetHeader>
+  Status Finish(SetHeader set) {
+    Status s = Flush();
+    if (!s.ok()) return s;
+    for (uint32_t number : m_files.Numbers()) {
+      FileHeader h = *m_files.Header(number);
+      set(number, &h);
+      s = m_files.RewriteHeader(number, h);
+      if (!s.ok()) return s;
+    }
+    return OkStatus();
+  }
+  // Returns the SCN file number starts from.
+  uint64_t StartScn(uint32_t number) const;
+
+ private:
+  Status Flush();
+  DataFileSet m_files;
+  std::unique_ptr<BufferCache> m_pCache;
+  std::map<uint32_t, uint64_t> m_mapStart;
+  std::map<uint32_t, uint64_t> m_mapSequence;
+  uint64_t m_nAppliedScn = 0;
+};
+
+// Blocks kept in memory before they are written out during a long recovery.
+inline constexpr size_t kRecoveryCacheBlocks = 4096;
+
+}  // namespace zantir
