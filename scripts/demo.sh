@@ -16,19 +16,29 @@ if [ ! -f "$demo/zantir.env" ]; then
   echo "demo: creating the installation in $demo"
   "$bin/zanadm" create --home "$demo" --sid "$sid" --archivelog
   mkdir -p "$demo/help"
-  cp "$bin"/help/*.hlp "$demo/help/" 2>/dev/null || true
+  cp "$bin"/help/*.hlp "$demo/help/"
 fi
+# The installation's own variables: instance name, database, settings and help folders.
 # shellcheck disable=SC1091
 . "$demo/zantir.env"
 
-if [ "$("$bin/zanadm" state "$sid" 2>/dev/null || true)" = "idle" ]; then
+if [ "$("$bin/zanadm" state "$sid")" = "idle" ]; then
   "$bin/zanadm" start "$sid"
-  "$bin/zanadm" sql "$sid" "CREATE TABLE demo_orders (id NUMBER(8), item VARCHAR2(40))" 2>/dev/null || true
-  "$bin/zanadm" sql "$sid" "INSERT INTO demo_orders VALUES (1, 'first order')" >/dev/null
-  "$bin/zanadm" sql "$sid" "COMMIT" >/dev/null
+fi
+if [ ! -f "$demo/.demo-rows" ]; then
+  echo "demo: a table with a few committed rows"
+  "$bin/zanadm" sql "$sid" >/dev/null <<'SQL'
+CREATE TABLE demo_orders (id NUMBER(8), item VARCHAR2(40))
+INSERT INTO demo_orders VALUES (1, 'ten tins of paint')
+INSERT INTO demo_orders VALUES (2, 'a ladder')
+INSERT INTO demo_orders VALUES (3, 'two brushes')
+COMMIT
+SQL
+  touch "$demo/.demo-rows"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo: no display; running under xvfb-run (close it with Ctrl+C)"
   exec xvfb-run -a "$bin/zanrecover"
 fi
 exec "$bin/zanrecover"
