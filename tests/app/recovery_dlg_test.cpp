@@ -261,7 +261,10 @@ TEST_F(MainWindowTest, IconOnlyFromVersionFour) {
     ObservedRecoveryDlg old;
     ASSERT_TRUE(old.Create());
     EXPECT_FALSE(old.testAttribute(Qt::WA_SetWindowIcon));
-    EXPECT_FALSE(old.OnQueryDragIcon().isNull()) << "the minimised window is drawn with icon 101";
+    EXPECT_FALSE(old.OnQueryDragIcon().isNull());
+    old.OnSysCommand(ui::kScMinimize);
+    ASSERT_TRUE(old.isMinimized());
+    EXPECT_TRUE(old.testAttribute(Qt::WA_SetWindowIcon)) << "the minimised window shows icon 101";
     old.EndDialog(ui::kIdCancel);
 }
 
