@@ -8,6 +8,7 @@ namespace app {
 class CAboutDlg : public ui::CDialog {
     Q_OBJECT
   public:
+    // Builds on template 100 over parent.
     explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(100, parent) {}
 };
 

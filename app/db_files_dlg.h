@@ -16,6 +16,7 @@ namespace app {
 class CDbFilesDlg : public ui::CDialog {
     Q_OBJECT
   public:
+    // Builds on template 106; the four list pointers are set before it runs.
     explicit CDbFilesDlg(QWidget* parent = nullptr);
     ~CDbFilesDlg() override;
 

@@ -22,6 +22,7 @@ inline constexpr int kStartupTimerMs = 10;
 class CRecoveryDlg : public ui::CDialog {
     Q_OBJECT
   public:
+    // Builds on template 111 with the database object and the window menu; not yet shown.
     explicit CRecoveryDlg(QWidget* parent = nullptr);
     ~CRecoveryDlg() override;
 
