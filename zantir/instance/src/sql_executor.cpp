@@ -363,6 +363,18 @@ ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {
       return FromStatus(m_engine.SetLogMode(true));
     case A::NoArchiveLog:
       return FromStatus(m_engine.SetLogMode(false));
+    case A::Recover:
+      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::Complete, {}}));
+    case A::RecoverUntilCancel:
+      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::UntilCancel, {}}));
+    case A::RecoverLogFile:
+      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::LogFile, stmt.file}));
+    case A::RecoverCancel:
+      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::Cancel, {}}));
+    case A::CreateDataFile:
+      return FromStatus(m_engine.CreateDataFile(stmt.file));
+    case A::BackupControlFile:
+      return FromStatus(m_engine.BackupControlFile(stmt.file, stmt.reuse));
   }
   return CatalogError(code::kSyntax);
 }
@@ -431,6 +443,9 @@ ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, 
                                                                       : m_engine.SwitchLogfile());
   }
   if (const auto* s = std::get_if<CreateUserStmt>(&stmt)) return RunCreateUser(*s);
+  if (const auto* s = std::get_if<AlterTablespaceStmt>(&stmt))
+    return FromStatus(m_engine.TablespaceBackup(s->tablespace, s->begin));
+  if (const auto* s = std::get_if<CreateControlFileStmt>(&stmt)) return FromStatus(m_engine.CreateControlFile(s->spec));
   return CatalogError(code::kSyntax);
 }
 

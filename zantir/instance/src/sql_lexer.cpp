@@ -37,6 +37,10 @@ bool Tokenize(std::string_view sql, std::vector<Token>* out) {
           i = save;
         }
       }
+      // A size may end in K or M ("200K"); any other letter glued on is an error.
+      if (i < sql.size() && (sql[i] == 'K' || sql[i] == 'k' || sql[i] == 'M' || sql[i] == 'm') &&
+          (i + 1 == sql.size() || !IsWordChar(sql[i + 1])))
+        ++i;
       if (i < sql.size() && IsWordChar(sql[i])) return false;  // "12abc"
       out->push_back({TokenKind::Number, std::string(sql.substr(start, i - start))});
     } else if (c == '\'') {

@@ -23,10 +23,12 @@ class Parser {
     if (Keyword("ALTER")) {
       if (Keyword("DATABASE")) return AlterDatabase(out);
       if (Keyword("SYSTEM")) return AlterSystem(out);
+      if (Keyword("TABLESPACE")) return AlterTablespace(out);
       return false;
     }
     if (Keyword("CREATE")) {
       if (Keyword("TABLE")) return CreateTable(out);
+      if (Keyword("CONTROLFILE")) return CreateControlFile(out);
       if (Keyword("USER")) return CreateUser(out);
       return false;
     }
@@ -76,8 +78,8 @@ class Parser {
   }
 
   bool AlterDatabase(Statement* out) {
-    static constexpr std::string_view kActions[] = {"MOUNT", "OPEN", "CLOSE", "DISMOUNT", "ARCHIVELOG",
-                                                    "NOARCHIVELOG"};
+    static constexpr std::string_view kActions[] = {"MOUNT",        "OPEN",    "CLOSE",  "DISMOUNT", "ARCHIVELOG",
+                                                    "NOARCHIVELOG", "RECOVER", "CREATE", "BACKUP"};
     AlterDatabaseStmt stmt;
     auto isAction = [&](const Token& t) {
       for (auto a : kActions)
@@ -102,6 +104,29 @@ class Parser {
       stmt.action = A::ArchiveLog;
     } else if (Keyword("NOARCHIVELOG")) {
       stmt.action = A::NoArchiveLog;
+    } else if (Keyword("RECOVER")) {
+      if (!Keyword("AUTOMATIC")) return false;
+      if (Keyword("LOGFILE")) {
+        if (!Text(&stmt.file)) return false;
+        stmt.action = A::RecoverLogFile;
+      } else if (Keyword("CANCEL")) {
+        stmt.action = A::RecoverCancel;
+      } else if (Keyword("DATABASE")) {
+        stmt.action = A::Recover;
+        if (Keyword("UNTIL")) {
+          if (!Keyword("CANCEL") || !Keyword("USING") || !Keyword("BACKUP") || !Keyword("CONTROLFILE")) return false;
+          stmt.action = A::RecoverUntilCancel;
+        }
+      } else {
+        stmt.action = A::Recover;
+      }
+    } else if (Keyword("CREATE")) {
+      if (!Keyword("DATAFILE") || !Text(&stmt.file)) return false;
+      stmt.action = A::CreateDataFile;
+    } else if (Keyword("BACKUP")) {
+      if (!Keyword("CONTROLFILE") || !Keyword("TO") || !Text(&stmt.file)) return false;
+      stmt.reuse = Keyword("REUSE");
+      stmt.action = A::BackupControlFile;
     } else {
       return false;
     }
@@ -121,6 +146,101 @@ class Parser {
       return false;
     }
     *out = stmt;
+    return Finish();
+  }
+
+  bool AlterTablespace(Statement* out) {
+    AlterTablespaceStmt stmt;
+    if (!Identifier(&stmt.tablespace)) return false;
+    stmt.tablespace = UpperAscii(stmt.tablespace);
+    if (Keyword("BEGIN")) {
+      stmt.begin = true;
+    } else if (Keyword("END")) {
+      stmt.begin = false;
+    } else {
+      return false;
+    }
+    if (!Keyword("BACKUP")) return false;
+    *out = stmt;
+    return Finish();
+  }
+
+  // A quoted text, quotes undoubled.
+  bool Text(std::string* out) {
+    if (Peek().kind != TokenKind::Text) return false;
+    *out = Peek().text;
+    ++m_nPos;
+    return true;
+  }
+
+  // "('a', 'b')" or a single 'a'.
+  bool FileList(std::vector<std::string>* out) {
+    std::string name;
+    if (!Symbol("(")) {
+      if (!Text(&name)) return false;
+      out->push_back(name);
+      return true;
+    }
+    do {
+      if (!Text(&name)) return false;
+      out->push_back(name);
+    } while (Symbol(","));
+    return Symbol(")");
+  }
+
+  // A size in bytes with an optional K or M.
+  bool Size(uint64_t* out) {
+    if (Peek().kind != TokenKind::Number) return false;
+    std::string t = Peek().text;
+    uint64_t unit = 1;
+    char last = t.empty() ? '\0' : t.back();
+    if (last == 'K' || last == 'k') unit = 1024;
+    if (last == 'M' || last == 'm') unit = 1024 * 1024;
+    if (unit != 1) t.pop_back();
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size() || v == 0 || v > (uint64_t{1} << 40) / unit) return false;
+    ++m_nPos;
+    *out = v * unit;
+    return true;
+  }
+
+  bool CreateControlFile(Statement* out) {
+    CreateControlFileStmt stmt;
+    auto& spec = stmt.spec;
+    spec.reuse = Keyword("REUSE");
+    if (!Keyword("DATABASE") || !Identifier(&spec.dbName)) return false;
+    if (!Keyword("DATAFILE")) return false;
+    do {
+      std::string name;
+      if (!Text(&name)) return false;
+      spec.dataFiles.push_back(std::move(name));
+    } while (Symbol(","));
+    if (!Keyword("LOGFILE")) return false;
+    do {
+      zantir::ControlFileSpec::Group g;
+      int number = 0;
+      if (!Keyword("GROUP") || !SmallNumber(&number, 9999) || number == 0) return false;
+      g.group = static_cast<uint32_t>(number);
+      if (!FileList(&g.members)) return false;
+      if (Keyword("SIZE") && !Size(&g.sizeBytes)) return false;
+      spec.logGroups.push_back(std::move(g));
+    } while (Symbol(","));
+    bool logs = false, mode = false;
+    for (;;) {
+      if (!logs && (IsKeyword(Peek(), "RESETLOGS") || IsKeyword(Peek(), "NORESETLOGS"))) {
+        spec.resetLogs = Keyword("RESETLOGS");
+        if (!spec.resetLogs) Keyword("NORESETLOGS");
+        logs = true;
+      } else if (!mode && (IsKeyword(Peek(), "ARCHIVELOG") || IsKeyword(Peek(), "NOARCHIVELOG"))) {
+        spec.archiveLog = Keyword("ARCHIVELOG");
+        if (!spec.archiveLog) Keyword("NOARCHIVELOG");
+        mode = true;
+      } else {
+        break;
+      }
+    }
+    *out = std::move(stmt);
     return Finish();
   }
 
@@ -215,6 +335,8 @@ class Parser {
       Symbol("+");
     }
     if (Peek().kind != TokenKind::Number) return false;
+    const char last = Peek().text.back();
+    if (last == 'K' || last == 'k' || last == 'M' || last == 'm') return false;  // a size is no value
     *out = Literal{sign + Peek().text, false};
     ++m_nPos;
     return true;
@@ -330,6 +452,8 @@ uint16_t StatementKind(const Statement& stmt) {
     uint16_t operator()(const CommitStmt&) const { return kind::kCommit; }
     uint16_t operator()(const RollbackStmt&) const { return kind::kRollback; }
     uint16_t operator()(const CreateUserStmt&) const { return kind::kCreateUser; }
+    uint16_t operator()(const AlterTablespaceStmt&) const { return kind::kAlterTablespace; }
+    uint16_t operator()(const CreateControlFileStmt&) const { return kind::kCreateControlFile; }
   };
   return std::visit(Visitor{}, stmt);
 }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "zanengine/instance.h"
 #include "zanengine/schema.h"
 
 namespace zantir::server {
@@ -18,9 +19,14 @@ struct Literal {
 };
 
 struct AlterDatabaseStmt {
-  enum class Action { Mount, Open, OpenResetLogs, OpenNoResetLogs, Close, Dismount, ArchiveLog, NoArchiveLog };
+  enum class Action {
+    Mount, Open, OpenResetLogs, OpenNoResetLogs, Close, Dismount, ArchiveLog, NoArchiveLog,
+    Recover, RecoverUntilCancel, RecoverLogFile, RecoverCancel, CreateDataFile, BackupControlFile
+  };
   std::string name;  // may be empty: the instance's db_name
   Action action = Action::Mount;
+  std::string file;  // RECOVER LOGFILE, CREATE DATAFILE, BACKUP CONTROLFILE TO
+  bool reuse = false;
   bool operator==(const AlterDatabaseStmt&) const = default;
 };
 
@@ -63,6 +69,16 @@ struct SelectStmt {
   bool operator==(const SelectStmt&) const = default;
 };
 
+struct AlterTablespaceStmt {
+  std::string tablespace;          // upper case
+  bool begin = true;               // BEGIN BACKUP, else END BACKUP
+  bool operator==(const AlterTablespaceStmt&) const = default;
+};
+
+struct CreateControlFileStmt {
+  zantir::ControlFileSpec spec;
+};
+
 struct CommitStmt {
   bool operator==(const CommitStmt&) const = default;
 };
@@ -77,7 +93,8 @@ struct CreateUserStmt {
 };
 
 using Statement = std::variant<AlterDatabaseStmt, AlterSystemStmt, CreateTableStmt, InsertStmt, SelectStmt,
-                               CommitStmt, RollbackStmt, CreateUserStmt>;
+                               CommitStmt, RollbackStmt, CreateUserStmt, AlterTablespaceStmt,
+                               CreateControlFileStmt>;
 
 // Statement kinds reported to the client (4: a query).
 namespace kind {
@@ -86,6 +103,8 @@ inline constexpr uint16_t kInsert = 2;
 inline constexpr uint16_t kQuery = 4;
 inline constexpr uint16_t kCreateUser = 7;
 inline constexpr uint16_t kAlterDatabase = 35;
+inline constexpr uint16_t kAlterTablespace = 40;
+inline constexpr uint16_t kCreateControlFile = 57;
 inline constexpr uint16_t kCommit = 44;
 inline constexpr uint16_t kRollback = 45;
 inline constexpr uint16_t kAlterSystem = 49;
