@@ -31,6 +31,16 @@ TEST(SqlParser, AlterDatabaseAsTheCatalogueSendsIt) {
       {"ALTER DATABASE ARCHIVELOG", {"", A::ArchiveLog}},
       {"ALTER DATABASE NOARCHIVELOG", {"", A::NoArchiveLog}},
       {"ALTER DATABASE open OPEN", {"open", A::Open}},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC ", {"zantir", A::Recover}},
+      {"alter database zantir recover automatic database", {"zantir", A::Recover}},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE",
+       {"zantir", A::RecoverUntilCancel}},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE '/x/it''s log1zntr.zan'",
+       {"zantir", A::RecoverLogFile, "/x/it's log1zntr.zan"}},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL", {"zantir", A::RecoverCancel}},
+      {"ALTER DATABASE zantir CREATE DATAFILE '/x/usr1zntr.zan'", {"zantir", A::CreateDataFile, "/x/usr1zntr.zan"}},
+      {"ALTER DATABASE zantir BACKUP CONTROLFILE TO '/b/ctl' REUSE", {"zantir", A::BackupControlFile, "/b/ctl", true}},
+      {"ALTER DATABASE BACKUP CONTROLFILE TO '/b/ctl'", {"", A::BackupControlFile, "/b/ctl", false}},
   };
   for (const auto& c : cases) {
     Statement s = Parsed(c.sql);
@@ -118,6 +128,50 @@ TEST(SqlParser, SystemUserAndTransactionStatements) {
   EXPECT_TRUE(std::holds_alternative<RollbackStmt>(Parsed("ROLLBACK")));
 }
 
+TEST(SqlParser, CreateControlFileInBothForms) {
+  struct Case {
+    const char* sql;
+    bool reuse, resetLogs, archiveLog;
+    std::vector<std::string> dataFiles;
+    std::vector<std::vector<std::string>> members;
+    std::vector<uint64_t> sizes;
+  };
+  const Case cases[] = {
+      {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE '/x/sys1zntr.zan', '/x/usr1zntr.zan' LOGFILE GROUP 1 "
+       "('/x/log1zntr.zan', '/x/log1bzntr.zan') , GROUP 2 ('/x/log2zntr.zan')  NORESETLOGS NOARCHIVELOG",
+       true, false, false, {"/x/sys1zntr.zan", "/x/usr1zntr.zan"},
+       {{"/x/log1zntr.zan", "/x/log1bzntr.zan"}, {"/x/log2zntr.zan"}}, {0, 0}},
+      {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE 'a''b' LOGFILE GROUP 1 ('l1') SIZE 200K, GROUP 2 ('l2') "
+       "SIZE 1M RESETLOGS ARCHIVELOG",
+       true, true, true, {"a'b"}, {{"l1"}, {"l2"}}, {200 * 1024, 1024 * 1024}},
+      {"create controlfile database z datafile 'd' logfile group 3 'l3', group 4 ('l4') archivelog resetlogs", false,
+       true, true, {"d"}, {{"l3"}, {"l4"}}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Parsed(c.sql);
+    ASSERT_TRUE(std::holds_alternative<CreateControlFileStmt>(s)) << c.sql;
+    const auto& spec = std::get<CreateControlFileStmt>(s).spec;
+    EXPECT_EQ(spec.reuse, c.reuse) << c.sql;
+    EXPECT_EQ(spec.resetLogs, c.resetLogs) << c.sql;
+    EXPECT_EQ(spec.archiveLog, c.archiveLog) << c.sql;
+    EXPECT_EQ(spec.dataFiles, c.dataFiles) << c.sql;
+    ASSERT_EQ(spec.logGroups.size(), c.members.size()) << c.sql;
+    for (size_t i = 0; i < c.members.size(); ++i) {
+      EXPECT_EQ(spec.logGroups[i].members, c.members[i]) << c.sql;
+      EXPECT_EQ(spec.logGroups[i].sizeBytes, c.sizes[i]) << c.sql;
+    }
+    EXPECT_EQ(StatementKind(s), kind::kCreateControlFile);
+  }
+}
+
+TEST(SqlParser, TablespaceBackupMode) {
+  Statement s = Parsed("alter tablespace users begin backup");
+  ASSERT_TRUE(std::holds_alternative<AlterTablespaceStmt>(s));
+  EXPECT_EQ(std::get<AlterTablespaceStmt>(s), (AlterTablespaceStmt{"USERS", true}));
+  s = Parsed("ALTER TABLESPACE SYSTEM END BACKUP");
+  EXPECT_EQ(std::get<AlterTablespaceStmt>(s), (AlterTablespaceStmt{"SYSTEM", false}));
+}
+
 TEST(SqlParser, AnythingElseIs900) {
   const char* bad[] = {
       "",
@@ -150,6 +204,23 @@ TEST(SqlParser, AnythingElseIs900) {
       "SELECT a FROM averyveryveryveryverylongtablenameoverthirty",
       "SELECT a\x01 FROM t",
       "SELECT ! FROM t",
+      "ALTER DATABASE zantir RECOVER",
+      "ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE",
+      "ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE path",
+      "ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL",
+      "ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL NOW",
+      "ALTER DATABASE zantir CREATE DATAFILE",
+      "ALTER DATABASE zantir BACKUP CONTROLFILE '/b'",
+      "ALTER TABLESPACE users BACKUP",
+      "ALTER TABLESPACE users BEGIN",
+      "CREATE CONTROLFILE REUSE DATABASE zantir",
+      "CREATE CONTROLFILE DATABASE z DATAFILE 'd' LOGFILE GROUP 1 ('l1'",
+      "CREATE CONTROLFILE DATABASE z DATAFILE 'd' LOGFILE GROUP 0 ('l1')",
+      "CREATE CONTROLFILE DATABASE z DATAFILE 'd' LOGFILE GROUP 1 ('l1') SIZE 200X",
+      "CREATE CONTROLFILE DATABASE z DATAFILE 'd' LOGFILE GROUP 1 ('l1') SIZE 0K",
+      "CREATE CONTROLFILE DATABASE z DATAFILE 'd' LOGFILE GROUP 1 ('l1') RESETLOGS RESETLOGS",
+      "CREATE CONTROLFILE DATABASE z DATAFILE d LOGFILE GROUP 1 ('l1')",
+      "INSERT INTO t VALUES (200K)",
   };
   for (const char* sql : bad) {
     Statement s;
