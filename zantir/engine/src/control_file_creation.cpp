@@ -10,6 +10,8 @@ namespace zantir {
 namespace {
 
 constexpr uint64_t kDefaultLogBytes = 256 * 1024;
+constexpr size_t kMaxControlEntries = 1024;
+constexpr size_t kMaxControlPath = 4096;
 
 Status CreateFailed(const std::string& path) {
   Status s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
@@ -42,6 +44,16 @@ Status Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
   if (paths.empty()) return CreateFailedBecause("control_files is not set");
   if (spec.dataFiles.empty()) return CreateFailedBecause("no data file given");
   if (spec.logGroups.size() < 2) return CreateFailedBecause("at least two log groups are needed");
+
+  // Names the control file could not hold are refused before anything is read.
+  size_t names = spec.dataFiles.size();
+  for (const auto& g : spec.logGroups) names += g.members.size();
+  if (names > kMaxControlEntries) return CreateFailedBecause("too many files");
+  for (const auto& path : spec.dataFiles)
+    if (path.empty() || path.size() > kMaxControlPath) return CreateFailed(path);
+  for (const auto& g : spec.logGroups)
+    for (const auto& m : g.members)
+      if (m.empty() || m.size() > kMaxControlPath) return CreateFailed(m);
 
   ControlData cd;
   std::set<uint32_t> numbers;
