@@ -38,15 +38,19 @@ bool Instance::Impl::OurLog(const FileHeader& h) const {
 
 // Opens a data file of the control file and checks that it is one of this
 // database's: 1157 + 1110 when it cannot be opened, 1122 + 1110 when it is
-// damaged, foreign or of another incarnation.
-static Status OpenDataFile(const ControlData& control, const DataFileEntry& e, File* f, FileHeader* h) {
+// damaged, foreign or of another incarnation. resuming: a header already moved
+// to the next incarnation by an OPEN RESETLOGS that stopped half-way passes.
+static Status OpenDataFile(const ControlData& control, const DataFileEntry& e, File* f, FileHeader* h,
+                           bool resuming = false) {
   if (f->Open(e.path, true) != 0)
     return FileError(err::kCannotIdentifyFile,
                      "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
   std::vector<uint8_t> head(kBlockSize);
   bool good = f->ReadAt(0, head) == 0 && DecodeHeader(head, h) && h->kind == FileKind::Data &&
               h->dbId == control.dbId && h->dbName == control.dbName && h->fileNumber == e.number &&
-              h->sizeBlocks == e.sizeBlocks && h->resetLogsCount == control.resetLogsCount &&
+              h->sizeBlocks == e.sizeBlocks &&
+              (h->resetLogsCount == control.resetLogsCount ||
+               (resuming && h->resetLogsCount == control.resetLogsCount + 1 && h->resetLogsScn == h->checkpointScn)) &&
               f->Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
   if (!good)
     return FileError(err::kVerificationFailed, "database file " + std::to_string(e.number) + " failed verification check", e);
@@ -249,7 +253,9 @@ Status Instance::Impl::CancelRecovery() {
 
 Status Instance::Impl::ResetLogs() {
   // Every data file must stand at the same point: a file behind the others
-  // would open with changes missing that the others already show.
+  // would open with changes missing that the others already show. The data
+  // files are moved to the new incarnation first, then the logs, then the
+  // control file; a reset cut off on the way is simply asked for again.
   struct Head {
     const DataFileEntry* entry;
     File file;
@@ -259,7 +265,7 @@ Status Instance::Impl::ResetLogs() {
   uint64_t point = m_control.recoveredScn;
   for (const auto& e : m_control.dataFiles) {
     Head h{&e, File{}, FileHeader{}};
-    Status s = OpenDataFile(m_control, e, &h.file, &h.header);
+    Status s = OpenDataFile(m_control, e, &h.file, &h.header, true);
     if (!s.ok()) return s;
     point = std::max(point, h.header.checkpointScn);
     heads.push_back(std::move(h));

@@ -1,0 +1,177 @@
+#include "engine_fixture.h"
+
+namespace zantir::testing {
+namespace {
+
+class MediaRecoveryTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    m_spec.archiveLog = true;
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+  }
+  // Commits rows [from, to) with a log switch after every tenth.
+  void AddRowsSwitching(int from, int to) {
+    for (int i = from; i < to; i += 10) {
+      AddRows(i, std::min(i + 10, to));
+      ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+    }
+  }
+  void Copy(const std::string& from, const std::string& to) {
+    fs::copy_file(Path(from), Path(to), fs::copy_options::overwrite_existing);
+  }
+  Status Recover(RecoverRequest::Kind kind, std::string logFile = {}) { return m_instance->Recover({kind, logFile}); }
+  static bool Has(const Status& s, const std::string& prefix) {
+    for (const auto& l : s.lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(MediaRecoveryTest, StatementsRefusedInTheWrongState) {
+  Shutdown();
+  Start();
+  EXPECT_EQ(Recover(RecoverRequest::Kind::Complete).code, err::kNotMounted);
+  EXPECT_EQ(m_instance->CreateDataFile(Path("usr1zntr.zan")).code, err::kNotMounted);
+  EXPECT_EQ(m_instance->BackupControlFile(Path("b.ctl"), true).code, err::kNotMounted);
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  EXPECT_EQ(m_instance->CreateControlFile({}).code, err::kAlreadyMounted);
+  EXPECT_EQ(Recover(RecoverRequest::Kind::LogFile, Path("log1zntr.zan")).code, err::kRecoveryNotStarted);
+  EXPECT_EQ(Recover(RecoverRequest::Kind::Cancel).code, err::kRecoveryNotStarted);
+  EXPECT_EQ(m_instance->CreateDataFile(Path("nofile.zan")).code, err::kUnknownFile);
+  EXPECT_EQ(m_instance->CreateDataFile(Path("usr1zntr.zan")).code, err::kCreateFileError);  // a good file is there
+  EXPECT_EQ(m_instance->TablespaceBackup("USERS", true).code, err::kNotOpen);
+  EXPECT_EQ(m_instance->Open(true).code, err::kResetLogsNotValid);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(Recover(RecoverRequest::Kind::Complete).code, err::kMustBeMountedNotOpen);
+  EXPECT_EQ(m_instance->CreateDataFile(Path("usr1zntr.zan")).code, err::kMustBeMountedNotOpen);
+  EXPECT_EQ(m_instance->TablespaceBackup("NOSUCH", true).code, err::kNoSuchTablespace);
+  EXPECT_EQ(m_instance->TablespaceBackup("users", false).code, err::kNotInBackup);
+  EXPECT_EQ(m_instance->BackupControlFile(Path("ctl1zntr.zan"), true).code, err::kCreateFileError);
+  ASSERT_EQ(m_instance->BackupControlFile(Path("b.ctl"), false).code, 0);
+  EXPECT_EQ(m_instance->BackupControlFile(Path("b.ctl"), false).code, err::kCreateFileError);
+  EXPECT_EQ(m_instance->BackupControlFile(Path("b.ctl"), true).code, 0);
+}
+
+TEST_F(MediaRecoveryTest, ARestoredFileTakesOnlyTheChangesAfterItsOwnCheckpoint) {
+  AddRows(0, 5);
+  Shutdown();
+  Copy("usr1zntr.zan", "usr1.saved");
+  ASSERT_EQ(StartOpen().code, 0);
+  AddRowsSwitching(5, 45);
+  AddRows(45, 50);
+  Shutdown();
+  Copy("usr1.saved", "usr1zntr.zan");
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  Status s = m_instance->Open(false);
+  ASSERT_EQ(s.code, err::kNeedsMediaRecovery);
+  m_instance = std::make_unique<Instance>(Params());
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Complete).code, 0);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), 50);
+}
+
+TEST_F(MediaRecoveryTest, AMissingArchivedLogIsAskedForAndTheLogOfferedIsChecked) {
+  AddRows(0, 5);
+  Shutdown();
+  Copy("usr1zntr.zan", "usr1.saved");
+  ASSERT_EQ(StartOpen().code, 0);
+  AddRowsSwitching(5, 45);
+  Shutdown();
+  fs::rename(Path("arch/arch2.zan"), Path("arch2.moved"));
+  Copy("usr1.saved", "usr1zntr.zan");
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  Status s = Recover(RecoverRequest::Kind::Complete);
+  ASSERT_EQ(s.code, err::kNeedLog);
+  EXPECT_TRUE(Has(s, "ZAN-00289: suggestion : '" + Path("arch/arch2.zan") + "'"));
+  EXPECT_TRUE(Has(s, "ZAN-00308: cannot open archived log '" + Path("arch/arch2.zan") + "'"));
+  struct Offer {
+    std::string path;
+    uint16_t marker;
+  };
+  const Offer offers[] = {
+      {Path("nothere.zan"), err::kCannotOpenArchived},
+      {Path("sys1zntr.zan"), err::kNoRedo},
+      {Path("arch/arch3.zan"), err::kWrongSequence},
+  };
+  for (const auto& o : offers) {
+    s = Recover(RecoverRequest::Kind::LogFile, o.path);
+    EXPECT_EQ(s.code, err::kNeedLog) << o.path;
+    EXPECT_TRUE(Has(s, ZanLine(o.marker, "").substr(0, 10))) << o.path;
+    EXPECT_TRUE(Has(s, "ZAN-00280: change ")) << o.path;
+  }
+  // The right one lets the recovery go on through the rest by itself.
+  EXPECT_EQ(Recover(RecoverRequest::Kind::LogFile, Path("arch2.moved")).code, 0);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), 45);
+}
+
+TEST_F(MediaRecoveryTest, ResetLogsStartsANewIncarnationThatArchivesUnderItsOwnHeader) {
+  AddRowsSwitching(0, 20);
+  ASSERT_EQ(m_instance->Checkpoint().code, 0);
+  Shutdown();
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::UntilCancel).code, err::kNeedLog);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Cancel).code, 0);
+  EXPECT_EQ(m_instance->Open(false).code, err::kMustUseResetLogs);
+  // A reset cut off after the data files moved on is simply asked for again.
+  fs::create_directory(Path("log2zntr.zan.tmp"));
+  EXPECT_EQ(m_instance->Open(true).code, err::kLogGroupOpen);
+  fs::remove(Path("log2zntr.zan.tmp"));
+  ASSERT_EQ(m_instance->Open(true).code, 0);
+  EXPECT_EQ(m_instance->Database().resetLogsCount, 1u);
+  EXPECT_EQ(CountRows(), 20);
+  for (const auto& g : m_instance->LogGroups())
+    EXPECT_EQ(g.sequence, g.status == "CURRENT" ? 1u : 0u) << g.group;
+  AddRows(20, 25);
+  ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+  Shutdown();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 25);
+}
+
+TEST_F(MediaRecoveryTest, CreateDataFileIsFilledFromEveryLogSinceTheFileWasMade) {
+  AddRowsSwitching(0, 40);
+  AddRows(40, 43);
+  Shutdown();
+  fs::remove(Path("usr1zntr.zan"));
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  Status s = Recover(RecoverRequest::Kind::Complete);
+  ASSERT_EQ(s.code, err::kRecoveryCanceled);
+  EXPECT_TRUE(Has(s, "ZAN-01157: "));
+  EXPECT_TRUE(Has(s, "ZAN-01110: data file 3: '" + Path("usr1zntr.zan") + "'"));
+  ASSERT_EQ(m_instance->CreateDataFile(Path("usr1zntr.zan")).code, 0);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Complete).code, 0);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), 43);
+}
+
+TEST_F(MediaRecoveryTest, CreateControlFileTakesTheFilesAsTheyAre) {
+  AddRowsSwitching(0, 25);
+  m_instance->Abort();
+  for (const auto& c : m_spec.controlFiles) fs::remove(c);
+  ControlFileSpec spec;
+  spec.reuse = true;
+  spec.dbName = "zantir";
+  for (const auto& f : m_spec.dataFiles) spec.dataFiles.push_back(f.path);
+  for (const auto& g : m_spec.logGroups) spec.logGroups.push_back({g.group, g.members, 0});
+  spec.archiveLog = true;
+  Start();
+  ASSERT_EQ(m_instance->CreateControlFile(spec).code, 0);
+  EXPECT_EQ(m_instance->State(), InstanceState::Mounted);
+  EXPECT_EQ(m_instance->LogMode(), "ARCHIVELOG");
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Complete).code, 0);  // the crash, replayed
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), 25);
+  EXPECT_EQ(m_instance->DataFiles().size(), m_spec.dataFiles.size());
+}
+
+}  // namespace
+}  // namespace zantir::testing
