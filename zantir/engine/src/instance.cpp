@@ -16,6 +16,12 @@
 //   skipped. Replaying from an older point (a restored file) works the same
 //   way through archived logs, which keep the online log's header with the
 //   SCN that follows their last record.
+// - Every data-file header also records the log sequence current at its
+//   checkpoint, so media recovery of a restored (or re-created, empty) file
+//   knows the first log it needs; it applies only the changes after the
+//   file's own checkpoint. A recovery that stops short (CANCEL) leaves the
+//   control file asking for RESETLOGS, and RESETLOGS opens only when every
+//   file reached the same point.
 #include "zanengine/instance.h"
 
 #include <algorithm>
