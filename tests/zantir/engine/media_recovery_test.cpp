@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "media_recovery.h"
 
 namespace zantir::testing {
 namespace {
@@ -171,6 +172,68 @@ TEST_F(MediaRecoveryTest, CreateControlFileTakesTheFilesAsTheyAre) {
   ASSERT_EQ(m_instance->Open(false).code, 0);
   EXPECT_EQ(CountRows(), 25);
   EXPECT_EQ(m_instance->DataFiles().size(), m_spec.dataFiles.size());
+}
+
+}  // namespace
+}  // namespace zantir::testing
+
+namespace zantir::testing {
+namespace {
+
+TEST_F(MediaRecoveryTest, FilesLeftHalfRecoveredAreNeitherOpenedNorReset) {
+  AddRows(0, 5);
+  Shutdown();
+  const std::vector<std::string> files = {"sys1zntr.zan", "rbs1zntr.zan", "usr1zntr.zan", "tmp1zntr.zan"};
+  for (const auto& f : files) Copy(f, f + ".saved");
+  ASSERT_EQ(StartOpen().code, 0);
+  AddRowsSwitching(5, 30);
+  Shutdown();
+  // A recovery that writes its first blocks and is then abandoned.
+  auto abandonedRecovery = [&](const std::vector<std::string>& names) {
+    RecoveryRun run(0);
+    for (const auto& name : names) {
+      Copy(name + ".saved", name);
+      File f;
+      ASSERT_EQ(f.Open(Path(name), true), 0);
+      std::vector<uint8_t> head(kBlockSize);
+      FileHeader h;
+      ASSERT_EQ(f.ReadAt(0, head), 0);
+      ASSERT_TRUE(DecodeHeader(head, &h));
+      const auto& d = m_spec.dataFiles[h.fileNumber - 1];
+      run.AddFile({h.fileNumber, d.path, d.tablespace, d.sizeBlocks, h.checkpointScn, 1}, h, std::move(f));
+    }
+    LogContents log;
+    int error = 0;
+    ASSERT_EQ(ReadLogFile(Path("arch/arch1.zan"), &log, &error), LogRead::Ok);
+    ASSERT_EQ(run.Apply(log).code, 0);
+  };
+
+  abandonedRecovery({"usr1zntr.zan"});
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  EXPECT_EQ(m_instance->Open(false).code, err::kNeedsMediaRecovery);
+  m_instance = std::make_unique<Instance>(Params());
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Complete).code, 0);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), 30);
+  Shutdown();
+
+  // Every file restored to the same point and half recovered: their
+  // checkpoints agree, but RESETLOGS must not open them.
+  for (const auto& f : files) Copy(f + ".saved", f);
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::UntilCancel).code, err::kNeedLog);
+  m_instance->Abort();
+  abandonedRecovery(files);
+  m_instance = std::make_unique<Instance>(Params());
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  EXPECT_EQ(m_instance->Open(true).code, err::kNeedsMoreRecovery);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::UntilCancel).code, err::kNeedLog);
+  ASSERT_EQ(Recover(RecoverRequest::Kind::Cancel).code, 0);
+  ASSERT_EQ(m_instance->Open(true).code, 0);
+  EXPECT_EQ(CountRows(), 30);
 }
 
 }  // namespace

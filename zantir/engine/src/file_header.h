@@ -31,6 +31,10 @@ struct FileHeader {
   uint32_t flags = 0;
 };
 
+// Header flag of a data file whose blocks media recovery has begun to write:
+// they may be ahead of its checkpoint until the recovery ends.
+inline constexpr uint32_t kHeaderFuzzy = 1;
+
 // Writes h over the first kHeaderBytes of out, checksum included.
 void EncodeHeader(const FileHeader& h, std::span<uint8_t> out);
 // Reads a header; false when the bytes are short, foreign or fail the checksum.

@@ -95,7 +95,7 @@ Status Instance::Impl::CheckDataFiles() {
                 h.sizeBlocks == e.sizeBlocks && h.resetLogsCount == m_control.resetLogsCount &&
                 f.Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
     if (!good) return DataFileError(err::kVerificationFailed, failed, e);
-    if (h.checkpointScn < e.checkpointScn)
+    if (h.checkpointScn < e.checkpointScn || (h.flags & kHeaderFuzzy) != 0)
       return DataFileError(err::kNeedsMediaRecovery, "file " + std::to_string(e.number) + " needs media recovery", e);
     if (h.checkpointScn > e.checkpointScn && h.checkpointScn != m_control.pendingCheckpointScn) {
       Status s = DataFileError(err::kVerificationFailed, failed, e);

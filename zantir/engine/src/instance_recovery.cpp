@@ -91,7 +91,7 @@ Status Instance::Impl::StartRecovery(bool untilCancel) {
         AddLine(s, err::kMoreRecentThanControl, "file is more recent than control file - old control file");
         return Canceled(s);
       }
-      if (h.checkpointScn >= e.checkpointScn) continue;
+      if (h.checkpointScn >= e.checkpointScn && (h.flags & kHeaderFuzzy) == 0) continue;
     }
     run->AddFile(e, h, std::move(f));
   }
@@ -271,7 +271,7 @@ Status Instance::Impl::ResetLogs() {
     heads.push_back(std::move(h));
   }
   for (const auto& h : heads)
-    if (h.header.checkpointScn < point)
+    if (h.header.checkpointScn < point || (h.header.flags & kHeaderFuzzy) != 0)
       return FileError(err::kNeedsMoreRecovery,
                        "file " + std::to_string(h.entry->number) + " needs more recovery to be consistent", *h.entry);
 

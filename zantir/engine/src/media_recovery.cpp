@@ -4,7 +4,8 @@
 
 namespace zantir {
 
-RecoveryRun::RecoveryRun() : m_pCache(std::make_unique<BufferCache>(&m_files)) {}
+RecoveryRun::RecoveryRun(size_t cacheBlocks)
+    : m_pCache(std::make_unique<BufferCache>(&m_files)), m_nCacheBlocks(cacheBlocks) {}
 
 void RecoveryRun::AddFile(const DataFileEntry& entry, const FileHeader& header, File file) {
   m_mapStart[entry.number] = header.checkpointScn;
@@ -45,7 +46,7 @@ Status RecoveryRun::Apply(const LogContents& log) {
       if (!s.ok()) return s;
     }
     m_nAppliedScn = std::max(m_nAppliedScn, rec.scn);
-    if (m_pCache->Cached() > kRecoveryCacheBlocks) {
+    if (m_pCache->Cached() > m_nCacheBlocks) {
       Status s = Flush();
       if (!s.ok()) return s;
     }
@@ -53,8 +54,23 @@ Status RecoveryRun::Apply(const LogContents& log) {
   return OkStatus();
 }
 
+// Before the first recovered block reaches a file, its header says so: a
+// recovery abandoned half-way must not leave a file that looks consistent.
+Status RecoveryRun::MarkFuzzy() {
+  if (m_bFuzzy) return OkStatus();
+  for (uint32_t number : m_files.Numbers()) {
+    FileHeader h = *m_files.Header(number);
+    h.flags |= kHeaderFuzzy;
+    Status s = m_files.RewriteHeader(number, h);
+    if (!s.ok()) return s;
+  }
+  m_bFuzzy = true;
+  return OkStatus();
+}
+
 Status RecoveryRun::Flush() {
-  Status s = m_pCache->Flush();
+  Status s = MarkFuzzy();
+  if (s.ok()) s = m_pCache->Flush();
   if (s.ok()) m_pCache->Clear();
   return s;
 }

@@ -17,11 +17,15 @@
 
 namespace zantir {
 
+// Blocks kept in memory before they are written out during a long recovery.
+inline constexpr size_t kRecoveryCacheBlocks = 4096;
+
 // The data files under recovery. Each takes the changes after the checkpoint
 // its header records; the others' changes in the same logs are passed over.
 class RecoveryRun {
  public:
-  RecoveryRun();
+  // cacheBlocks: recovered blocks held in memory before they are written out.
+  explicit RecoveryRun(size_t cacheBlocks = kRecoveryCacheBlocks);
   // Adds an opened data file with the header read from it.
   void AddFile(const DataFileEntry& entry, const FileHeader& header, File file);
   // Returns true when no file was added.
@@ -47,6 +51,7 @@ class RecoveryRun {
     if (!s.ok()) return s;
     for (uint32_t number : m_files.Numbers()) {
       FileHeader h = *m_files.Header(number);
+      h.flags &= ~kHeaderFuzzy;
       set(number, &h);
       s = m_files.RewriteHeader(number, h);
       if (!s.ok()) return s;
@@ -58,14 +63,14 @@ class RecoveryRun {
 
  private:
   Status Flush();
+  Status MarkFuzzy();
   DataFileSet m_files;
+  bool m_bFuzzy = false;
+  size_t m_nCacheBlocks;
   std::unique_ptr<BufferCache> m_pCache;
   std::map<uint32_t, uint64_t> m_mapStart;
   std::map<uint32_t, uint64_t> m_mapSequence;
   uint64_t m_nAppliedScn = 0;
 };
-
-// Blocks kept in memory before they are written out during a long recovery.
-inline constexpr size_t kRecoveryCacheBlocks = 4096;
 
 }  // namespace zantir
