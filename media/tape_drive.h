@@ -59,7 +59,7 @@ class CTapeDrive {
                            const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the
     // path its header names, then over the other copies when that path is one
-    // of copies; returns 0 or the failing code.
+    // of copies; returns 0, a tape code, or a file error as platform::FileErrorCode gives it.
     uint32_t RestoreFile(const std::vector<std::string>* copies);
     // Restores the file at the current position and passes the filemark after
     // it; end is set on failure and after the backup's last file. Returns 0 or

@@ -57,7 +57,7 @@ uint32_t CTapeDrive::CopyOverOthers(const std::string& path,
     for (const std::string& copy : copies) {
         if (platform::EqualsNoCase(copy, path)) continue;
         if (const int rc = platform::CopyFileReplace(path, copy); rc != 0)
-            return static_cast<uint32_t>(rc);
+            return platform::FileErrorCode(rc);
     }
     return 0;
 }
@@ -72,7 +72,7 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     if (const uint32_t rc = CheckFileFits(header->size); rc != 0) return rc;
 
     platform::AtomicFileWriter writer(header->path, kRestoredFileMode);
-    if (const int rc = writer.Open(); rc != 0) return static_cast<uint32_t>(rc);
+    if (const int rc = writer.Open(); rc != 0) return platform::FileErrorCode(rc);
     std::vector<char> pending;
     pending.reserve(std::min<size_t>(kWriteChunk, header->size));
     uint64_t remaining = header->size;
@@ -82,16 +82,16 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         pending.insert(pending.end(), block.begin(),
                        block.begin() + static_cast<std::ptrdiff_t>(take));
         if (pending.size() >= kWriteChunk) {
-            if (const int rc = writer.Write(pending); rc != 0) return static_cast<uint32_t>(rc);
+            if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
             pending.clear();
         }
         if (remaining < m_dwBlockSize) break;
         remaining -= m_dwBlockSize;
     }
     if (!pending.empty()) {
-        if (const int rc = writer.Write(pending); rc != 0) return static_cast<uint32_t>(rc);
+        if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
     }
-    if (const int rc = writer.Commit(); rc != 0) return static_cast<uint32_t>(rc);
+    if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);
 
     if (copies == nullptr) return 0;
     return CopyOverOthers(header->path, *copies);

@@ -124,4 +124,27 @@ void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes) {
     g_copyFault = failAfterBytes;
 }
 
+uint32_t FileErrorCode(int errnoValue) {
+    switch (errnoValue) {
+        case 0:
+            return 0;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+            return 3;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return 5;
+        case EROFS:
+            return 19;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return 112;
+        default:
+            return 1117;
+    }
+}
+
 }  // namespace platform

@@ -20,6 +20,11 @@ std::optional<uint64_t> FileLength(const std::string& path);
 // on failure the target is exactly as it was and no temporary file is left.
 int CopyFileReplace(const std::string& from, const std::string& to);
 
+// Returns the platform's error code for an errno value of a file service, in
+// the number space the tape operations share: 2 not found, 3 no such folder,
+// 5 access denied, 19 write-protected, 112 disk full, 1117 any other I/O error.
+uint32_t FileErrorCode(int errnoValue);
+
 // Makes every copy fail with ENOSPC once failAfterBytes bytes are written, as
 // a full disk would; nullopt ends the fault.
 void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes);

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <cerrno>
+
 #include "media/tape_drive.h"
+#include "platform/files.h"
 #include "media_test_support.h"
 
 namespace {
@@ -240,6 +243,37 @@ TEST_F(TapeRestoreTest, HostileHeadersWriteNothing) {
         EXPECT_EQ(ReadAll(victim), "keep") << c.what;
         EXPECT_EQ(Names(), (std::vector<std::string>{"victim"})) << c.what;
     }
+}
+
+// File errors reach the caller as the platform's codes, never as bare errno
+// values that would read as tape codes (EACCES is 13, a block outside the layout).
+TEST_F(TapeRestoreTest, FileErrorsComeBackAsThePlatformsCodes) {
+    struct Case {
+        const char* what;
+        std::string target;
+        uint32_t code;
+    };
+    std::filesystem::create_directory(db.File("folder"));
+    const std::vector<Case> cases = {
+        {"target folder missing", db.File("missing/sys1.zan"), 2},
+        {"target is a folder", db.File("folder"), 5},
+    };
+    for (const Case& c : cases) {
+        TapeImageBuilder tape;
+        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(c.target, "data").Setmark();
+        auto drive = Drive(tape, KindDataFile, c.target);
+        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(db.File("folder")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder"}));
+}
+
+TEST(FileErrorCodeTest, ErrnoValuesMapToPlatformCodes) {
+    const std::vector<std::pair<int, uint32_t>> cases = {
+        {0, 0},      {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5},
+        {EROFS, 19}, {ENOSPC, 112}, {EDQUOT, 112}, {EIO, 1117}, {EMFILE, 1117},
+    };
+    for (const auto& [err, code] : cases) EXPECT_EQ(platform::FileErrorCode(err), code) << err;
 }
 
 }  // namespace
