@@ -1,5 +1,11 @@
 // A Linux SCSI tape drive (the st driver's non-rewinding device /dev/nstN),
 // driven through the magnetic-tape ioctls.
+//
+// Limits of this kind: setmark reporting cannot be switched on the drive (the
+// st driver reports setmarks in its status when the drive supports them), so
+// on a drive without setmarks (LTO, for one) spacing over filemarks does not
+// stop at a backup's closing setmark; the remaining capacity is not known, so
+// a file's size is not checked against it.
 #pragma once
 
 #include <memory>
