@@ -1,19 +1,24 @@
-// zanbackup: offline backups of a Zantir installation into a backup folder
-// or onto a tape.
+// zanbackup: backups of a Zantir installation into a backup folder or onto a
+// tape: offline, or data files in backup mode while the database is open.
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "client_session.h"
+#include "password_prompt.h"
 #include "tape_sink.h"
 #include "zanbackup/folder_backup.h"
+#include "zanbackup/hot_backup.h"
 #include "zanbackup/installation_layout.h"
 #include "zanbackup/tape_backup.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
+#include "zancommon/password_file.h"
 
 namespace {
 
@@ -23,8 +28,11 @@ constexpr const char* kUsage =
     "usage: zanbackup full|datafile|controlfile --home DIR --sid SID (--folder DIR | --tape TAPE)\n"
     "                 [--file PATH]... [--block-size B]\n"
     "  full         every data, log and control file (the instance must be down)\n"
-    "  datafile     the data files named by --file, or all data files\n"
-    "  controlfile  every control file\n"
+    "  datafile     the data files named by --file, or all data files; while the database\n"
+    "               is open (ARCHIVELOG mode only) in backup mode, as INTERNAL: the password\n"
+    "               is read without echo, else from the first line of input, when the\n"
+    "               database has a password file\n"
+    "  controlfile  every control file (the instance must be down)\n"
     "  --folder DIR saved copies and the catalog vsbackup.ini in DIR\n"
     "  --tape TAPE  \\\\.\\TAPE<N> (ZANTIR_TAPE<N>, else /dev/nst<N>), or a tape image path;\n"
     "               a new tape gets the label, an existing one is appended to\n"
@@ -148,15 +156,43 @@ BackupStatus SelectFiles(const Options& opt, const DatabaseLayout& layout,
     return BackupStatus::Ok();
 }
 
-int Run(const Options& opt) {
-    Installation installation;
-    if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
-        return Fail(s.message());
-    if (InstanceRunning(installation)) {
-        // Hot backups (ALTER TABLESPACE ... BEGIN BACKUP) are not offered.
-        return Fail("the instance " + opt.sid +
-                    " is running; shut it down before taking an offline backup");
+// Writes the set into the folder or onto the tape; fills settingsValue with
+// what qmtl.ini is to record ("" for a tape no drive number names). Returns
+// success or why not.
+BackupStatus WriteBackup(const Options& opt, const BackupSet& set, std::string& settingsValue) {
+    if (!opt.folder.empty()) {
+        std::string key;
+        if (auto s = WriteFolderBackup(opt.folder, set, key); !s.ok()) return s;
+        std::cout << "backup " << key << " written to " << opt.folder << "\n";
+        settingsValue = opt.folder;
+        return BackupStatus::Ok();
     }
+    if (auto s = WriteTapeBackup(opt.tape, opt.blockSize, set); !s.ok()) return s;
+    std::cout << "backup of " << DateText(set.moment) << " written to "
+              << ResolveTapeName(opt.tape) << "\n";
+    settingsValue = SettingsTapeName(opt.tape).value_or("");
+    return BackupStatus::Ok();
+}
+
+// Records the latest backup of its kind in qmtl.ini; returns the exit status.
+int Record(const Options& opt, const Installation& installation,
+           const std::string& settingsValue) {
+    if (settingsValue.empty()) {
+        std::cout << "no ZANTIR_TAPE<N> names this tape; qmtl.ini is left unchanged\n";
+        return 0;
+    }
+    const std::string settingsFile =
+        zantir::common::JoinPath(installation.settingsFolder, "qmtl.ini");
+    if (auto s = RecordLatestBackup(settingsFile, opt.kind, settingsValue); !s.ok())
+        return Fail(s.message());
+    return 0;
+}
+
+// Returns the first line of an error stack.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Returns the exit status of a backup of the instance while it is down.
+int RunOffline(const Options& opt, const Installation& installation) {
     DatabaseLayout layout;
     if (auto s = ReadDatabaseLayout(installation, layout); !s.ok()) return Fail(s.message());
     BackupSet set;
@@ -164,30 +200,56 @@ int Run(const Options& opt) {
     set.sid = opt.sid;
     set.moment = CurrentMoment();
     if (auto s = SelectFiles(opt, layout, set.files); !s.ok()) return Fail(s.message());
-
     std::string settingsValue;
-    if (!opt.folder.empty()) {
-        std::string key;
-        if (auto s = WriteFolderBackup(opt.folder, set, key); !s.ok()) return Fail(s.message());
-        std::cout << "backup " << key << " written to " << opt.folder << "\n";
-        settingsValue = opt.folder;
-    } else {
-        if (auto s = WriteTapeBackup(opt.tape, opt.blockSize, set); !s.ok())
-            return Fail(s.message());
-        std::cout << "backup of " << DateText(set.moment) << " written to "
-                  << ResolveTapeName(opt.tape) << "\n";
-        const auto name = SettingsTapeName(opt.tape);
-        if (!name) {
-            std::cout << "no ZANTIR_TAPE<N> names this tape; qmtl.ini is left unchanged\n";
-            return 0;
-        }
-        settingsValue = *name;
+    if (auto s = WriteBackup(opt, set, settingsValue); !s.ok()) return Fail(s.message());
+    return Record(opt, installation, settingsValue);
+}
+
+// Returns the exit status of a data-file backup while the instance runs: in
+// backup mode, through a session as INTERNAL.
+int RunOnline(const Options& opt, const Installation& installation) {
+    if (opt.kind != BackupKind::DataFile) {
+        return Fail("the instance " + opt.sid +
+                    " is running; shut it down before taking a full or control-file backup "
+                    "(only data files are saved while it runs)");
     }
-    const std::string settingsFile =
-        zantir::common::JoinPath(installation.settingsFolder, "qmtl.ini");
-    if (auto s = RecordLatestBackup(settingsFile, opt.kind, settingsValue); !s.ok())
+    // The client library finds the instance and its password file through these.
+    setenv("ZANTIR_HOME", installation.home.c_str(), 1);
+    setenv("RDBMS73_CONTROL", installation.databaseFolder.c_str(), 1);
+    std::string password;
+    if (zantir::common::PasswordFileExists(
+            zantir::common::PasswordFilePath(installation.databaseFolder, installation.sid))) {
+        auto typed = ReadPassword("Password for INTERNAL: ");
+        if (!typed) return Fail("no password given for INTERNAL");
+        password.swap(*typed);
+    }
+    ClientSession session;
+    const int rc = session.LogOnInternal(installation.sid, password);
+    explicit_bzero(password.data(), password.size());
+    if (rc != 0) {
+        return Fail("cannot log on to the instance " + opt.sid +
+                    " as INTERNAL: " + FirstLine(session.ErrorText(rc)));
+    }
+    BackupSet set;
+    set.kind = opt.kind;
+    set.sid = opt.sid;
+    std::string settingsValue;
+    HotBackup hot(session);
+    const BackupStatus s = hot.Take(opt.files, [&](const std::vector<std::string>& files) {
+        set.files = files;
+        set.moment = CurrentMoment();
+        return WriteBackup(opt, set, settingsValue);
+    });
+    if (!s.ok()) return Fail(s.message());
+    return Record(opt, installation, settingsValue);
+}
+
+int Run(const Options& opt) {
+    Installation installation;
+    if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
         return Fail(s.message());
-    return 0;
+    return InstanceRunning(installation) ? RunOnline(opt, installation)
+                                         : RunOffline(opt, installation);
 }
 
 }  // namespace
