@@ -142,26 +142,32 @@ void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
   m_mapCopies.clear();
 }
 
+Status ApplyChange(BufferCache* cache, uint64_t scn, const BlockChange& c) {
+  BlockKey key{c.file, c.block};
+  if (!cache->Addressable(key))
+    return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
+                                               std::to_string(c.file) + ", block # " + std::to_string(c.block) + ")");
+  BlockImage* image = nullptr;
+  if (c.offset == 0 && c.bytes.size() == kBodySize) {
+    const BlockImage* cached = cache->Peek(key);
+    if (cached != nullptr && cached->scn > scn) return OkStatus();
+    image = cache->GetForOverwrite(key);
+  } else {
+    Status s = cache->GetForChange(key, &image);
+    if (!s.ok()) return s;
+  }
+  // A block already holding a later change was written at a checkpoint
+  // after this record; the record is in it.
+  if (image->scn > scn) return OkStatus();
+  std::copy(c.bytes.begin(), c.bytes.end(), image->body.begin() + c.offset);
+  image->scn = scn;
+  return OkStatus();
+}
+
 Status ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
   for (const auto& c : rec.changes) {
-    BlockKey key{c.file, c.block};
-    if (!cache->Addressable(key))
-      return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
-                                                 std::to_string(c.file) + ", block # " + std::to_string(c.block) + ")");
-    BlockImage* image = nullptr;
-    if (c.offset == 0 && c.bytes.size() == kBodySize) {
-      const BlockImage* cached = cache->Peek(key);
-      if (cached != nullptr && cached->scn > rec.scn) continue;
-      image = cache->GetForOverwrite(key);
-    } else {
-      Status s = cache->GetForChange(key, &image);
-      if (!s.ok()) return s;
-    }
-    // A block already holding a later change was written at a checkpoint
-    // after this record; the record is in it.
-    if (image->scn > rec.scn) continue;
-    std::copy(c.bytes.begin(), c.bytes.end(), image->body.begin() + c.offset);
-    image->scn = rec.scn;
+    Status s = ApplyChange(cache, rec.scn, c);
+    if (!s.ok()) return s;
   }
   return OkStatus();
 }

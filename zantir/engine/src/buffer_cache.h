@@ -79,6 +79,10 @@ class Transaction {
   std::map<BlockKey, Copy> m_mapCopies;
 };
 
+// Applies one change of the record stamped scn to the cache: a block whose
+// SCN is later already holds it. Returns 1578 for a block outside the files.
+Status ApplyChange(BufferCache* cache, uint64_t scn, const BlockChange& c);
+
 // Applies one redo record to the cache: changes older than a block's SCN are
 // already in it and are skipped.
 Status ApplyRedo(BufferCache* cache, const RedoRecord& rec);

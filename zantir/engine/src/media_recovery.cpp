@@ -5,7 +5,7 @@
 namespace zantir {
 
 RecoveryRun::RecoveryRun(size_t cacheBlocks)
-    : m_pCache(std::make_unique<BufferCache>(&m_files)), m_nCacheBlocks(cacheBlocks) {}
+    : m_nCacheBlocks(cacheBlocks), m_pCache(std::make_unique<BufferCache>(&m_files)) {}
 
 void RecoveryRun::AddFile(const DataFileEntry& entry, const FileHeader& header, File file) {
   m_mapStart[entry.number] = header.checkpointScn;
@@ -35,14 +35,10 @@ uint64_t RecoveryRun::StartScn(uint32_t number) const {
 
 Status RecoveryRun::Apply(const LogContents& log) {
   for (const auto& rec : log.records) {
-    RedoRecord mine;
-    mine.scn = rec.scn;
     for (const auto& c : rec.changes) {
       auto it = m_mapStart.find(c.file);
-      if (it != m_mapStart.end() && rec.scn > it->second) mine.changes.push_back(c);
-    }
-    if (!mine.changes.empty()) {
-      Status s = ApplyRedo(m_pCache.get(), mine);
+      if (it == m_mapStart.end() || rec.scn <= it->second) continue;
+      Status s = ApplyChange(m_pCache.get(), rec.scn, c);
       if (!s.ok()) return s;
     }
     m_nAppliedScn = std::max(m_nAppliedScn, rec.scn);
