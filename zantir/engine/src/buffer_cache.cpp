@@ -8,6 +8,9 @@ namespace {
 // Changed runs closer than this are logged as one change.
 constexpr size_t kMergeGap = 16;
 
+// Most blocks written by one call at a flush.
+constexpr size_t kMaxWriteRun = 64;
+
 }  // namespace
 
 Status BufferCache::Get(BlockKey key, const BlockImage** out) {
@@ -52,10 +55,27 @@ const BlockImage* BufferCache::Peek(BlockKey key) const {
 }
 
 Status BufferCache::Flush() {
+  // The dirty set is in file and block order: neighbouring blocks go out
+  // together in one write.
+  std::vector<const BlockImage*> run;
+  BlockKey first;
+  auto writeRun = [&]() -> Status {
+    if (run.empty()) return OkStatus();
+    Status s = m_pFiles->WriteBlocks(first.file, first.block, run);
+    run.clear();
+    return s;
+  };
   for (const auto& key : m_setDirty) {
-    Status s = m_pFiles->WriteBlock(key.file, key.block, m_mapBlocks[key]);
-    if (!s.ok()) return s;
+    const bool follows = !run.empty() && key.file == first.file && key.block == first.block + run.size() &&
+                         run.size() < kMaxWriteRun;
+    if (!follows) {
+      Status s = writeRun();
+      if (!s.ok()) return s;
+      first = key;
+    }
+    run.push_back(&m_mapBlocks[key]);
   }
+  if (Status s = writeRun(); !s.ok()) return s;
   Status s = m_pFiles->SyncAll();
   if (s.ok()) m_setDirty.clear();
   return s;

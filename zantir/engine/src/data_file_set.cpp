@@ -65,6 +65,18 @@ Status DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage
   return OkStatus();
 }
 
+Status DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images) {
+  Open* f = Lookup(number);
+  if (f == nullptr || first == 0 || first >= f->entry.sizeBlocks || images.size() > f->entry.sizeBlocks - first)
+    return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
+  m_arrWriteBuffer.resize(images.size() * kBlockSize);
+  std::span<uint8_t> out(m_arrWriteBuffer);
+  for (size_t i = 0; i < images.size(); ++i)
+    SealBlock(number, first + static_cast<uint32_t>(i), *images[i], out.subspan(i * kBlockSize, kBlockSize));
+  if (int e = f->file.WriteAt(static_cast<uint64_t>(first) * kBlockSize, out)) return IoError(err::kWriteError, *f, e);
+  return OkStatus();
+}
+
 Status DataFileSet::SyncAll() {
   for (auto& f : m_arrFiles)
     if (int e = f->file.Sync()) return IoError(err::kWriteError, *f, e);

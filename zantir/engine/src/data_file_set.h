@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class DataFileSet {
   Status ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
   // Writes one block (not synced).
   Status WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
+  // Writes images to the consecutive blocks from first on with one call (not
+  // synced); returns a write error.
+  Status WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images);
   // Syncs every file.
   Status SyncAll();
   // Records checkpointScn and the log sequence current at it in the header of
@@ -48,6 +52,7 @@ class DataFileSet {
   Open* Lookup(uint32_t number);
   Status IoError(uint16_t code, const Open& f, int error) const;
   std::vector<std::unique_ptr<Open>> m_arrFiles;
+  std::vector<uint8_t> m_arrWriteBuffer;  // sealed blocks of one WriteBlocks
 };
 
 // Returns 1110's text for a data file.
