@@ -201,6 +201,19 @@ TEST_F(OnlineBackupTest, RefusesWhatItCannotSaveWhileTheInstanceRuns) {
     }
 }
 
+TEST_F(OnlineBackupTest, AFailedCopyEndsBackupModeAndRecordsNothing) {
+    Make({"--archivelog"}, 2);
+    backuptest::TempFolder scratch;
+    const std::string notAFolder = scratch.Write("file", "x");
+    const std::string settings = Settings();
+    const ToolOutput run = Zanbackup({"datafile", "--folder", notAFolder + "/backups"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot create the backup folder"), std::string::npos) << run.err;
+    EXPECT_EQ(m_pSession->Exec("ALTER TABLESPACE users END BACKUP"), 1142);
+    EXPECT_EQ(m_pSession->Exec("ALTER TABLESPACE system END BACKUP"), 1142);
+    EXPECT_EQ(Settings(), settings);
+}
+
 TEST_F(OnlineBackupTest, ReadsThePasswordWhenTheDatabaseHasOne) {
     Make({"--archivelog"}, 2, "s3cret");
     const ToolOutput wrong = Zanbackup({"datafile", "--folder", Backups()}, "guess\n");
