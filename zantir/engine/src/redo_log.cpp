@@ -1,5 +1,6 @@
 #include "redo_log.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "byte_codec.h"
@@ -11,12 +12,50 @@ namespace {
 
 constexpr uint64_t kMaxLogBytes = (1ull << 30) + kBlockSize;
 
+// Bytes read from a log at a time while scanning its records.
+constexpr size_t kLogReadChunk = 1 << 20;
+
+// Sequential reads of a log in large pieces: records are small, and one read
+// per record header and payload costs more than the bytes themselves.
+class LogScanner {
+ public:
+  LogScanner(const File& file, uint64_t end) : m_file(file), m_nEnd(end) {}
+  // Returns the n bytes at pos, or an empty span when they cannot be read.
+  // The span stays valid until the next call.
+  std::span<const uint8_t> At(uint64_t pos, size_t n) {
+    if (pos >= m_nStart && pos - m_nStart + n <= m_arrBuffer.size())
+      return std::span<const uint8_t>(m_arrBuffer).subspan(static_cast<size_t>(pos - m_nStart), n);
+    const uint64_t left = m_nEnd > pos ? m_nEnd - pos : 0;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(std::max(n, kLogReadChunk), left));
+    m_arrBuffer.resize(std::max(length, n));
+    m_nStart = pos;
+    // A failing read of the whole piece may only concern bytes past this
+    // record: only the bytes asked for decide.
+    if (length < n || m_file.ReadAt(pos, std::span<uint8_t>(m_arrBuffer.data(), length)) != 0) {
+      m_arrBuffer.resize(n);
+      if (m_file.ReadAt(pos, m_arrBuffer) != 0) {
+        m_arrBuffer.clear();
+        return {};
+      }
+    }
+    return std::span<const uint8_t>(m_arrBuffer).first(n);
+  }
+
+ private:
+  const File& m_file;
+  uint64_t m_nEnd;
+  uint64_t m_nStart = 0;
+  std::vector<uint8_t> m_arrBuffer;
+};
+
 // Reads the changes of one record; false when they do not parse or point
 // outside a block body.
 bool DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
   ByteReader r(payload);
   uint32_t n = r.U32();
   if (!r.ok() || n > payload.size()) return false;
+  // Each change takes at least its 12 bytes of address and length.
+  rec->changes.reserve(std::min<size_t>(n, payload.size() / 12));
   for (uint32_t i = 0; i < n; ++i) {
     BlockChange c;
     c.file = r.U32();
@@ -73,19 +112,23 @@ LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
   out->records.clear();
   const uint64_t end = static_cast<uint64_t>(size);
   uint64_t pos = kBlockSize;
-  uint8_t rh[kRecordHeaderBytes];
-  std::vector<uint8_t> payload;
+  LogScanner scan(f, end);
   while (pos + kRecordHeaderBytes <= end) {
-    if (f.ReadAt(pos, rh) != 0) break;
+    auto head = scan.At(pos, kRecordHeaderBytes);
+    if (head.empty()) break;
+    const uint8_t* rh = head.data();
     uint64_t len = LoadLe(rh, 4);
     if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
     if (LoadLe(rh + 8, 8) != out->header.sequence) break;
-    payload.resize(len);
-    if (f.ReadAt(pos + kRecordHeaderBytes, payload) != 0) break;
-    uint32_t crc = Crc32c(payload, Crc32c(std::span<const uint8_t>(rh + 8, kRecordHeaderBytes - 8)));
-    if (crc != LoadLe(rh + 4, 4)) break;
+    const uint32_t stored = static_cast<uint32_t>(LoadLe(rh + 4, 4));
     RedoRecord rec;
     rec.scn = LoadLe(rh + 16, 8);
+    const uint32_t headCrc = Crc32c(head.subspan(8));
+    // The header's bytes are taken before this read may move the buffer.
+    auto record = scan.At(pos, kRecordHeaderBytes + static_cast<size_t>(len));
+    if (record.empty()) break;
+    auto payload = record.subspan(kRecordHeaderBytes);
+    if (Crc32c(payload, headCrc) != stored) break;
     if (!DecodeChanges(payload, &rec)) break;
     out->records.push_back(std::move(rec));
     pos += kRecordHeaderBytes + len;
