@@ -1,6 +1,7 @@
 // zanbackup: backups of a Zantir installation into a backup folder or onto a
 // tape: offline, or data files in backup mode while the database is open.
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -205,6 +206,28 @@ int RunOffline(const Options& opt, const Installation& installation) {
     return Record(opt, installation, settingsValue);
 }
 
+// Holds back the signals that end a process at a terminal for its lifetime,
+// so that an interrupted backup still ends backup mode; a signal that came
+// meanwhile takes effect once it is released.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+        m_bHeld = sigprocmask(SIG_BLOCK, &held, &m_old) == 0;
+    }
+    ~SignalsHeld() {
+        if (m_bHeld) sigprocmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t m_old{};
+    bool m_bHeld = false;
+};
+
 // Returns the exit status of a data-file backup while the instance runs: in
 // backup mode, through a session as INTERNAL.
 int RunOnline(const Options& opt, const Installation& installation) {
@@ -234,6 +257,7 @@ int RunOnline(const Options& opt, const Installation& installation) {
     set.kind = opt.kind;
     set.sid = opt.sid;
     std::string settingsValue;
+    SignalsHeld held;
     HotBackup hot(session);
     const BackupStatus s = hot.Take(opt.files, [&](const std::vector<std::string>& files) {
         set.files = files;
