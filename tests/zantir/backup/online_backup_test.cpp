@@ -4,7 +4,6 @@
 // refuses to save while the instance runs.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -142,7 +141,7 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
     EXPECT_GT(CurrentSequence(), sequence);
 
     AddRows(12, 4);
-    m_pInst->KillServer(SIGKILL);
+    ASSERT_EQ(m_pSession->Shutdown(ZAN_SHUTDOWN_ABORT), 0);
     m_pSession = std::make_unique<TestSession>();
     ASSERT_TRUE(fs::remove(data));
     if (OnTape()) {
@@ -158,7 +157,9 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
         ASSERT_TRUE(zantir::testing::CopyFile(copy, data));
     }
 
+    // The copy keeps the checkpoint of the start of backup mode: it needs the logs.
     ASSERT_EQ(m_pSession->Start(m_pInst->StartupText(), 1), 0);
+    ASSERT_EQ(m_pSession->Exec("ALTER DATABASE zantir OPEN "), 1113);
     ASSERT_EQ(m_pSession->Exec("ALTER DATABASE zantir RECOVER AUTOMATIC "), 0)
         << m_pSession->ErrorText(1);
     ASSERT_EQ(m_pSession->Exec("ALTER DATABASE zantir OPEN "), 0);
