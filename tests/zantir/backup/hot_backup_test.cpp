@@ -33,7 +33,9 @@ class ScriptedSession final : public SqlSession {
         {"SELECT status FROM v$instance", {{"OPEN"}}},
         {"SELECT log_mode FROM v$database", {{"ARCHIVELOG"}}},
         {"SELECT file_name, tablespace_name FROM sys.dba_data_files",
-         {{"/db/sys1zntr.zan", "SYSTEM"}, {"/db/usr1zntr.zan", "USERS"}, {"/db/usr2zntr.zan", "USERS"}}},
+         {{"/db/sys1zntr.zan", "SYSTEM"},
+          {"/db/usr1zntr.zan", "USERS"},
+          {"/db/usr2zntr.zan", "USERS"}}},
     };
     std::map<std::string, int> m_mapFailures;
     std::vector<std::string> m_arrSent;
@@ -105,19 +107,41 @@ TEST(HotBackup, RefusesBeforeCopying) {
         std::vector<std::string> wanted;
         std::string message;
     } cases[] = {
-        {"mounted", "SELECT status FROM v$instance", {{"MOUNTED"}}, {}, "the instance is MOUNTED, not OPEN"},
-        {"started", "SELECT status FROM v$instance", {{"STARTED"}}, {}, "the instance is STARTED, not OPEN"},
-        {"noarchivelog", "SELECT log_mode FROM v$database", {{"NOARCHIVELOG"}}, {},
+        {"mounted",
+         "SELECT status FROM v$instance",
+         {{"MOUNTED"}},
+         {},
+         "the instance is MOUNTED, not OPEN"},
+        {"started",
+         "SELECT status FROM v$instance",
+         {{"STARTED"}},
+         {},
+         "the instance is STARTED, not OPEN"},
+        {"noarchivelog",
+         "SELECT log_mode FROM v$database",
+         {{"NOARCHIVELOG"}},
+         {},
          "the database is in NOARCHIVELOG mode"},
         {"not a data file", "", {}, {"/etc/passwd"}, "'/etc/passwd' is not a data file"},
-        {"hostile tablespace", "SELECT file_name, tablespace_name FROM sys.dba_data_files",
-         {{"/db/usr1zntr.zan", "USERS BEGIN BACKUP; DROP TABLE t"}}, {"/db/usr1zntr.zan"},
+        {"hostile tablespace",
+         "SELECT file_name, tablespace_name FROM sys.dba_data_files",
+         {{"/db/usr1zntr.zan", "USERS BEGIN BACKUP; DROP TABLE t"}},
+         {"/db/usr1zntr.zan"},
          "not a plain word"},
-        {"quoted tablespace", "SELECT file_name, tablespace_name FROM sys.dba_data_files",
-         {{"/db/usr1zntr.zan", "\"USERS\""}}, {}, "not a plain word"},
-        {"short row", "SELECT file_name, tablespace_name FROM sys.dba_data_files",
-         {{"/db/usr1zntr.zan"}}, {}, "listed a data file badly"},
-        {"no data files", "SELECT file_name, tablespace_name FROM sys.dba_data_files", {}, {},
+        {"quoted tablespace",
+         "SELECT file_name, tablespace_name FROM sys.dba_data_files",
+         {{"/db/usr1zntr.zan", "\"USERS\""}},
+         {},
+         "not a plain word"},
+        {"short row",
+         "SELECT file_name, tablespace_name FROM sys.dba_data_files",
+         {{"/db/usr1zntr.zan"}},
+         {},
+         "listed a data file badly"},
+        {"no data files",
+         "SELECT file_name, tablespace_name FROM sys.dba_data_files",
+         {},
+         {},
          "no data files"},
     };
     for (const auto& c : cases) {
@@ -138,7 +162,8 @@ TEST(HotBackup, RefusesBeforeCopying) {
 TEST(HotBackup, AFailedQueryIsReportedWithItsText) {
     ScriptedSession session;
     session.m_mapAnswers.erase("SELECT file_name, tablespace_name FROM sys.dba_data_files");
-    const BackupStatus s = HotBackup(session).Take({}, [](const auto&) { return BackupStatus::Ok(); });
+    const BackupStatus s =
+        HotBackup(session).Take({}, [](const auto&) { return BackupStatus::Ok(); });
     EXPECT_EQ(s.message(), "cannot read the data files of the database: ZAN-942: scripted");
 }
 

@@ -52,7 +52,8 @@ std::optional<std::string> SavedOnTape(const std::string& imagePath, const std::
         if (b.compare(0, path.size() + 1, path + '\0') != 0) continue;
         const uint32_t size = Le32At(b, path.size() + 1);
         std::string content;
-        for (size_t j = i + 1; j < blocks.size() && content.size() < size; ++j) content += blocks[j];
+        for (size_t j = i + 1; j < blocks.size() && content.size() < size; ++j)
+            content += blocks[j];
         if (content.size() < size) return std::nullopt;
         return content.substr(0, size);
     }
@@ -72,11 +73,13 @@ class OnlineBackupTest : public ::testing::Test {
     void TearDown() override { unsetenv("ZANTIR_TAPE0"); }
 
     // Creates an installation and starts it to stage (0 started, 1 mounted, 2 open).
-    void Make(const std::vector<std::string>& options, int stage, const std::string& password = "") {
+    void Make(const std::vector<std::string>& options, int stage,
+              const std::string& password = "") {
         m_pInst = std::make_unique<TestInstallation>(options);
         ASSERT_TRUE(m_pInst->ok()) << m_pInst->CreateResult().err;
         if (!password.empty()) {
-            const auto set = zantir::testing::RunZanadm({"password", m_pInst->Sid()}, password + "\n");
+            const auto set =
+                zantir::testing::RunZanadm({"password", m_pInst->Sid()}, password + "\n");
             ASSERT_EQ(set.exitCode, 0) << set.err;
         }
         m_pSession = std::make_unique<TestSession>();
@@ -131,9 +134,9 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
     const std::string image = m_pInst->Home() + "/tape.tap";
     setenv("ZANTIR_TAPE0", image.c_str(), 1);
     const long sequence = CurrentSequence();
-    const ToolOutput run =
-        OnTape() ? Zanbackup({"datafile", "--tape", "\\\\.\\TAPE0", "--file", data})
-                 : Zanbackup({"datafile", "--folder", Backups(), "--file", data});
+    const ToolOutput run = OnTape()
+                               ? Zanbackup({"datafile", "--tape", "\\\\.\\TAPE0", "--file", data})
+                               : Zanbackup({"datafile", "--folder", Backups(), "--file", data});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ValueOf(Settings(), "TBLSBACK"), OnTape() ? "TAPE0" : Backups());
     // Backup mode is over and the redo of the backup period went to a new log.

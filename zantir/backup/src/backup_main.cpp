@@ -169,15 +169,14 @@ BackupStatus WriteBackup(const Options& opt, const BackupSet& set, std::string& 
         return BackupStatus::Ok();
     }
     if (auto s = WriteTapeBackup(opt.tape, opt.blockSize, set); !s.ok()) return s;
-    std::cout << "backup of " << DateText(set.moment) << " written to "
-              << ResolveTapeName(opt.tape) << "\n";
+    std::cout << "backup of " << DateText(set.moment) << " written to " << ResolveTapeName(opt.tape)
+              << "\n";
     settingsValue = SettingsTapeName(opt.tape).value_or("");
     return BackupStatus::Ok();
 }
 
 // Records the latest backup of its kind in qmtl.ini; returns the exit status.
-int Record(const Options& opt, const Installation& installation,
-           const std::string& settingsValue) {
+int Record(const Options& opt, const Installation& installation, const std::string& settingsValue) {
     if (settingsValue.empty()) {
         std::cout << "no ZANTIR_TAPE<N> names this tape; qmtl.ini is left unchanged\n";
         return 0;

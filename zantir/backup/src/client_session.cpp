@@ -78,9 +78,8 @@ int ClientSession::Query(const std::string& sql, TextRows& rows) {
     }
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
-        if (zan_define(m_cda, static_cast<int>(i + 1), c.data.data(), kColumnBuffer,
-                       ZAN_EXT_STRING, -1, &c.indicator, nullptr, -1, -1, &c.length,
-                       &c.code) != 0)
+        if (zan_define(m_cda, static_cast<int>(i + 1), c.data.data(), kColumnBuffer, ZAN_EXT_STRING,
+                       -1, &c.indicator, nullptr, -1, -1, &c.length, &c.code) != 0)
             return CodeOf(m_cda);
     }
     if (zan_exec(m_cda) != 0) return CodeOf(m_cda);

@@ -20,8 +20,11 @@ class ClientSession final : public SqlSession {
     // Logs off when logged on; returns 0 or the code.
     int LogOff();
 
+    // Returns 0 or the code of the statement.
     int Execute(const std::string& sql) override;
+    // Returns 0 with every row in rows, or the code of the query.
     int Query(const std::string& sql, TextRows& rows) override;
+    // Returns the text of code from the client library.
     std::string ErrorText(int code) override;
 
   private:
