@@ -13,35 +13,50 @@ constexpr size_t kMaxWriteRun = 64;
 
 }  // namespace
 
-Status BufferCache::Get(BlockKey key, const BlockImage** out) {
+Status BufferCache::Load(BlockKey key, Entry** out) {
   auto it = m_mapBlocks.find(key);
   if (it == m_mapBlocks.end()) {
-    BlockImage image;
-    Status s = m_pFiles->ReadBlock(key.file, key.block, &image);
+    Entry entry;
+    Status s = m_pFiles->ReadBlock(key.file, key.block, &entry.image);
     if (!s.ok()) return s;
-    it = m_mapBlocks.emplace(key, std::move(image)).first;
+    it = m_mapBlocks.emplace(key, std::move(entry)).first;
   }
   *out = &it->second;
   return OkStatus();
 }
 
+void BufferCache::MarkDirty(BlockKey key, Entry* entry) {
+  if (entry->dirty) return;
+  entry->dirty = true;
+  m_arrDirty.emplace_back(key, entry);
+}
+
+Status BufferCache::Get(BlockKey key, const BlockImage** out) {
+  Entry* entry = nullptr;
+  Status s = Load(key, &entry);
+  *out = entry != nullptr ? &entry->image : nullptr;
+  return s;
+}
+
 BlockImage* BufferCache::GetForOverwrite(BlockKey key) {
-  m_setDirty.insert(key);
-  return &m_mapBlocks[key];
+  Entry* entry = &m_mapBlocks[key];
+  MarkDirty(key, entry);
+  return &entry->image;
 }
 
 Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
-  const BlockImage* image = nullptr;
-  Status s = Get(key, &image);
+  Entry* entry = nullptr;
+  Status s = Load(key, &entry);
   if (!s.ok()) return s;
-  m_setDirty.insert(key);
-  *out = &m_mapBlocks[key];
+  MarkDirty(key, entry);
+  *out = &entry->image;
   return OkStatus();
 }
 
 void BufferCache::Install(BlockKey key, BlockImage image) {
-  m_mapBlocks[key] = std::move(image);
-  m_setDirty.insert(key);
+  Entry* entry = &m_mapBlocks[key];
+  entry->image = std::move(image);
+  MarkDirty(key, entry);
 }
 
 bool BufferCache::Addressable(BlockKey key) const {
@@ -51,12 +66,13 @@ bool BufferCache::Addressable(BlockKey key) const {
 
 const BlockImage* BufferCache::Peek(BlockKey key) const {
   auto it = m_mapBlocks.find(key);
-  return it == m_mapBlocks.end() ? nullptr : &it->second;
+  return it == m_mapBlocks.end() ? nullptr : &it->second.image;
 }
 
 Status BufferCache::Flush() {
-  // The dirty set is in file and block order: neighbouring blocks go out
-  // together in one write.
+  // In file and block order, neighbouring blocks go out together in one write.
+  std::sort(m_arrDirty.begin(), m_arrDirty.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const BlockImage*> run;
   BlockKey first;
   auto writeRun = [&]() -> Status {
@@ -65,7 +81,7 @@ Status BufferCache::Flush() {
     run.clear();
     return s;
   };
-  for (const auto& key : m_setDirty) {
+  for (const auto& [key, entry] : m_arrDirty) {
     const bool follows = !run.empty() && key.file == first.file && key.block == first.block + run.size() &&
                          run.size() < kMaxWriteRun;
     if (!follows) {
@@ -73,17 +89,19 @@ Status BufferCache::Flush() {
       if (!s.ok()) return s;
       first = key;
     }
-    run.push_back(&m_mapBlocks[key]);
+    run.push_back(&entry->image);
   }
   if (Status s = writeRun(); !s.ok()) return s;
   Status s = m_pFiles->SyncAll();
-  if (s.ok()) m_setDirty.clear();
-  return s;
+  if (!s.ok()) return s;
+  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
+  m_arrDirty.clear();
+  return OkStatus();
 }
 
 void BufferCache::Clear() {
+  m_arrDirty.clear();
   m_mapBlocks.clear();
-  m_setDirty.clear();
 }
 
 Status Transaction::Read(BlockKey key, const BlockImage** out) {

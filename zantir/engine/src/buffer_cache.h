@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "data_block.h"
@@ -19,6 +20,13 @@ struct BlockKey {
   uint32_t file = 0;
   uint32_t block = 0;
   auto operator<=>(const BlockKey&) const = default;
+};
+
+struct BlockKeyHash {
+  // Returns the hash of key for the block table.
+  size_t operator()(const BlockKey& key) const noexcept {
+    return std::hash<uint64_t>{}((static_cast<uint64_t>(key.file) << 32) | key.block);
+  }
 };
 
 // Committed blocks, read from the data files on first use.
@@ -42,16 +50,26 @@ class BufferCache {
   // Writes every dirty block to its data file and syncs the files.
   Status Flush();
   // Returns true when a block awaits the next checkpoint.
-  bool HasDirty() const { return !m_setDirty.empty(); }
+  bool HasDirty() const { return !m_arrDirty.empty(); }
   // Returns the number of blocks held.
   size_t Cached() const { return m_mapBlocks.size(); }
   // Forgets every block.
   void Clear();
 
  private:
+  struct Entry {
+    BlockImage image;
+    bool dirty = false;
+  };
+  // Returns the cached entry of key, reading the block when not cached.
+  Status Load(BlockKey key, Entry** out);
+  // Marks entry (the one of key) dirty.
+  void MarkDirty(BlockKey key, Entry* entry);
   DataFileSet* m_pFiles;
-  std::map<BlockKey, BlockImage> m_mapBlocks;
-  std::set<BlockKey> m_setDirty;
+  // Entries stay where they are until Clear, so the dirty list can point at them.
+  std::unordered_map<BlockKey, Entry, BlockKeyHash> m_mapBlocks;
+  // The dirty entries in the order first changed; a flush sorts them.
+  std::vector<std::pair<BlockKey, Entry*>> m_arrDirty;
 };
 
 // The blocks one commit changes, kept aside until the redo is on disk.
