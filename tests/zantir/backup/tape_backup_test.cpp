@@ -76,6 +76,22 @@ TEST(TapeBackup, AppendsAfterTheLastBackup) {
     EXPECT_EQ(both.size() - first.size(), first.size() - (1024 + 8 + 4));
 }
 
+// Backups are found on tape by their date text, first listed first: two
+// backups taken one right after the other must not share a date.
+TEST(TapeBackup, BackupsTakenInARowGetDifferentDates) {
+    TempFolder folder;
+    const std::string a = folder.Write("a.zan", "a");
+    const std::string image = folder.File("tape.tap");
+    BackupSet first = Set(BackupKind::Full, {a});
+    first.moment = CurrentMoment();
+    ASSERT_TRUE(WriteTapeBackup(image, 512, first).ok());
+    BackupSet second = Set(BackupKind::ControlFile, {a});
+    second.moment = CurrentMoment();
+    ASSERT_TRUE(WriteTapeBackup(image, 512, second).ok());
+    EXPECT_GT(second.moment.epochSecond, first.moment.epochSecond);
+    EXPECT_NE(DateText(second.moment), DateText(first.moment));
+}
+
 TEST(TapeBackup, RefusedTapesAreLeftAsTheyWere) {
     TempFolder folder;
     const std::string a = folder.Write("a.zan", "a");

@@ -45,7 +45,19 @@ BackupMoment CurrentMoment() {
     m.minute = static_cast<uint16_t>(local.tm_min);
     m.second = static_cast<uint16_t>(local.tm_sec);
     m.milliseconds = static_cast<uint16_t>(now.tv_usec / 1000);
+    m.epochSecond = static_cast<int64_t>(now.tv_sec);
     return m;
+}
+
+void WaitPastSecond(const BackupMoment& moment) {
+    if (moment.epochSecond == 0) return;
+    for (;;) {
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        if (static_cast<int64_t>(now.tv_sec) > moment.epochSecond) return;
+        const timespec pause{0, static_cast<long>(1000000 - now.tv_usec) * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 std::string DateText(const BackupMoment& m) {

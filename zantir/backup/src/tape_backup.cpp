@@ -116,7 +116,13 @@ BackupStatus WriteTapeBackup(std::string_view tape, uint32_t blockSize, const Ba
     }
     if (status.ok()) status = sink->WriteSetmark();
     if (status.ok()) status = sink->Commit();
-    if (!status.ok()) sink->Rollback();
+    if (!status.ok()) {
+        sink->Rollback();
+        return status;
+    }
+    // A restore finds a tape backup by its date text and takes the first
+    // listed, so the next backup on this tape must not carry the same second.
+    WaitPastSecond(set.moment);
     return status;
 }
 

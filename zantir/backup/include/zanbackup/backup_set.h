@@ -25,10 +25,14 @@ struct BackupMoment {
     uint16_t minute = 0;
     uint16_t second = 0;
     uint16_t milliseconds = 0;
+    int64_t epochSecond = 0;  // the second since the epoch, 0 when not taken from the clock
 };
 
 // Returns the local time now.
 BackupMoment CurrentMoment();
+// Returns once the clock has passed the second of moment (at once for a
+// moment not taken from the clock), so that the next backup's date differs.
+void WaitPastSecond(const BackupMoment& moment);
 // Returns the date text "%d-%d-%d,%d:%d:%d" of a moment.
 std::string DateText(const BackupMoment& moment);
 
