@@ -180,7 +180,7 @@ void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
   m_mapCopies.clear();
 }
 
-Status ApplyChange(BufferCache* cache, uint64_t scn, const BlockChange& c) {
+Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
   BlockKey key{c.file, c.block};
   if (!cache->Addressable(key))
     return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
@@ -204,7 +204,7 @@ Status ApplyChange(BufferCache* cache, uint64_t scn, const BlockChange& c) {
 
 Status ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
   for (const auto& c : rec.changes) {
-    Status s = ApplyChange(cache, rec.scn, c);
+    Status s = ApplyChange(cache, rec.scn, {c.file, c.block, c.offset, c.bytes});
     if (!s.ok()) return s;
   }
   return OkStatus();

@@ -99,7 +99,7 @@ class Transaction {
 
 // Applies one change of the record stamped scn to the cache: a block whose
 // SCN is later already holds it. Returns 1578 for a block outside the files.
-Status ApplyChange(BufferCache* cache, uint64_t scn, const BlockChange& c);
+Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c);
 
 // Applies one redo record to the cache: changes older than a block's SCN are
 // already in it and are skipped.

@@ -137,7 +137,7 @@ Status Instance::Impl::ContinueRecovery() {
   for (;;) {
     const uint64_t seq = m_recovery.nextSequence;
     if (!m_recovery.untilCancel && seq > m_control.currentSequence) return FinishComplete();
-    LogContents log;
+    LogImage log;
     bool found = false;
     // The control file's online logs are used only when it is the current
     // one; a backup control file does not know what they hold now.
@@ -147,9 +147,9 @@ Status Instance::Impl::ContinueRecovery() {
         if (g.status == LogStatus::Unused || g.sequence != seq) continue;
         online = &g;
         for (const auto& m : g.members) {
-          LogContents c;
+          LogImage c;
           int error = 0;
-          if (ReadLogFile(m, &c, &error) == LogRead::Ok && OurLog(c.header) && c.header.sequence == seq &&
+          if (ReadLogImage(m, &c, &error) == LogRead::Ok && OurLog(c.header) && c.header.sequence == seq &&
               (!found || c.endOffset > log.endOffset)) {
             log = std::move(c);
             found = true;
@@ -161,7 +161,7 @@ Status Instance::Impl::ContinueRecovery() {
     LogRead read = LogRead::Missing;
     if (!found) {
       int error = 0;
-      read = ReadLogFile(archived, &log, &error);
+      read = ReadLogImage(archived, &log, &error);
       found = read == LogRead::Ok && OurLog(log.header) && log.header.sequence == seq;
     }
     if (!found) {
@@ -186,9 +186,9 @@ Status Instance::Impl::ContinueRecovery() {
 }
 
 Status Instance::Impl::ApplyNamedLog(const std::string& path) {
-  LogContents log;
+  LogImage log;
   int error = 0;
-  LogRead read = ReadLogFile(path, &log, &error);
+  LogRead read = ReadLogImage(path, &log, &error);
   if (read == LogRead::Missing || (read == LogRead::Damaged && error != 0))
     return NeedLog(err::kCannotOpenArchived, "cannot open archived log " + QuotePath(path));
   if (read != LogRead::Ok || !OurLog(log.header)) return NeedLog(err::kNoRedo, "archived log does not contain any redo");

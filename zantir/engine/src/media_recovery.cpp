@@ -33,19 +33,37 @@ uint64_t RecoveryRun::StartScn(uint32_t number) const {
   return it == m_mapStart.end() ? 0 : it->second;
 }
 
+Status RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
+  auto it = m_mapStart.find(c.file);
+  if (it == m_mapStart.end() || scn <= it->second) return OkStatus();
+  return ApplyChange(m_pCache.get(), scn, c);
+}
+
+Status RecoveryRun::EndRecord(uint64_t scn) {
+  m_nAppliedScn = std::max(m_nAppliedScn, scn);
+  return m_pCache->Cached() > m_nCacheBlocks ? Flush() : OkStatus();
+}
+
+Status RecoveryRun::Apply(const LogImage& log) {
+  for (const auto& rec : log.records) {
+    Status s;
+    ForEachChange(log.Payload(rec), [&](const ChangeRef& c) {
+      if (s.ok()) s = ApplyOne(rec.scn, c);
+    });
+    if (s.ok()) s = EndRecord(rec.scn);
+    if (!s.ok()) return s;
+  }
+  return OkStatus();
+}
+
 Status RecoveryRun::Apply(const LogContents& log) {
   for (const auto& rec : log.records) {
     for (const auto& c : rec.changes) {
-      auto it = m_mapStart.find(c.file);
-      if (it == m_mapStart.end() || rec.scn <= it->second) continue;
-      Status s = ApplyChange(m_pCache.get(), rec.scn, c);
+      Status s = ApplyOne(rec.scn, {c.file, c.block, c.offset, c.bytes});
       if (!s.ok()) return s;
     }
-    m_nAppliedScn = std::max(m_nAppliedScn, rec.scn);
-    if (m_pCache->Cached() > m_nCacheBlocks) {
-      Status s = Flush();
-      if (!s.ok()) return s;
-    }
+    Status s = EndRecord(rec.scn);
+    if (!s.ok()) return s;
   }
   return OkStatus();
 }

@@ -42,6 +42,8 @@ class RecoveryRun {
   // Returns the header of file number as read when it was added.
   const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
   // Applies the records of one log. Returns 1578 + 1110 for a damaged block.
+  Status Apply(const LogImage& log);
+  // Applies the records of one log read into memory; returns as above.
   Status Apply(const LogContents& log);
   // Writes the recovered blocks and then the header of every file: its
   // checkpoint becomes what set returns for it. Returns a write error.
@@ -62,6 +64,11 @@ class RecoveryRun {
   uint64_t StartScn(uint32_t number) const;
 
  private:
+  // Applies c of the record stamped scn when its file is under recovery and
+  // the record is after the file's start.
+  Status ApplyOne(uint64_t scn, const ChangeRef& c);
+  // Counts the record stamped scn as applied, writing out a full cache.
+  Status EndRecord(uint64_t scn);
   Status Flush();
   Status MarkFuzzy();
   DataFileSet m_files;

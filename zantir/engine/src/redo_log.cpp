@@ -15,59 +15,47 @@ constexpr uint64_t kMaxLogBytes = (1ull << 30) + kBlockSize;
 // Bytes read from a log at a time while scanning its records.
 constexpr size_t kLogReadChunk = 1 << 20;
 
-// Sequential reads of a log in large pieces: records are small, and one read
-// per record header and payload costs more than the bytes themselves.
-class LogScanner {
+// Reads a log into an image in large pieces as the scan moves on: records
+// are small, and one read per record header and payload costs more than the
+// bytes themselves.
+class LogLoader {
  public:
-  LogScanner(const File& file, uint64_t end) : m_file(file), m_nEnd(end) {}
-  // Returns the n bytes at pos, or an empty span when they cannot be read.
-  // The span stays valid until the next call.
-  std::span<const uint8_t> At(uint64_t pos, size_t n) {
-    if (pos >= m_nStart && pos - m_nStart + n <= m_arrBuffer.size())
-      return std::span<const uint8_t>(m_arrBuffer).subspan(static_cast<size_t>(pos - m_nStart), n);
-    const uint64_t left = m_nEnd > pos ? m_nEnd - pos : 0;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(std::max(n, kLogReadChunk), left));
-    m_arrBuffer.resize(std::max(length, n));
-    m_nStart = pos;
-    // A failing read of the whole piece may only concern bytes past this
-    // record: only the bytes asked for decide.
-    if (length < n || m_file.ReadAt(pos, std::span<uint8_t>(m_arrBuffer.data(), length)) != 0) {
-      m_arrBuffer.resize(n);
-      if (m_file.ReadAt(pos, m_arrBuffer) != 0) {
-        m_arrBuffer.clear();
-        return {};
-      }
-    }
-    return std::span<const uint8_t>(m_arrBuffer).first(n);
+  LogLoader(const File& file, uint64_t end, LogImage* image) : m_file(file), m_nEnd(end), m_pImage(image) {
+    m_pImage->data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(end));
+    m_pImage->loaded = 0;
+  }
+  // Makes the bytes up to upto (at most the file's end) available; returns 0
+  // or the read error.
+  int Ensure(uint64_t upto) {
+    if (upto <= m_pImage->loaded) return 0;
+    if (upto > m_nEnd) return kShortRead;
+    const uint64_t want = std::min(std::max(upto, m_pImage->loaded + kLogReadChunk), m_nEnd);
+    // A failing read of the whole piece may only concern bytes past what is
+    // asked for: only those decide.
+    if (Load(want) == 0) return 0;
+    return Load(upto);
   }
 
  private:
+  int Load(uint64_t upto) {
+    const uint64_t have = m_pImage->loaded;
+    int e = m_file.ReadAt(have, std::span<uint8_t>(m_pImage->data.get() + have, static_cast<size_t>(upto - have)));
+    if (e == 0) m_pImage->loaded = upto;
+    return e;
+  }
   const File& m_file;
   uint64_t m_nEnd;
-  uint64_t m_nStart = 0;
-  std::vector<uint8_t> m_arrBuffer;
+  LogImage* m_pImage;
 };
 
-// Reads the changes of one record; false when they do not parse or point
-// outside a block body.
-bool DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
+// Copies the changes of a record read by ReadLogImage into rec.
+void DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
   ByteReader r(payload);
-  uint32_t n = r.U32();
-  if (!r.ok() || n > payload.size()) return false;
   // Each change takes at least its 12 bytes of address and length.
-  rec->changes.reserve(std::min<size_t>(n, payload.size() / 12));
-  for (uint32_t i = 0; i < n; ++i) {
-    BlockChange c;
-    c.file = r.U32();
-    c.block = r.U32();
-    c.offset = r.U16();
-    uint16_t len = r.U16();
-    auto bytes = r.Bytes(len);
-    if (!r.ok() || static_cast<uint32_t>(c.offset) + len > kBodySize || c.block == 0) return false;
-    c.bytes.assign(bytes.begin(), bytes.end());
-    rec->changes.push_back(std::move(c));
-  }
-  return r.Remaining() == 0;
+  rec->changes.reserve(std::min<size_t>(r.U32(), payload.size() / 12));
+  ForEachChange(payload, [rec](const ChangeRef& c) {
+    rec->changes.push_back({c.file, c.block, c.offset, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())});
+  });
 }
 
 }  // namespace
@@ -94,8 +82,11 @@ std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
   return out;
 }
 
-LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
+LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
   *error = 0;
+  out->data.reset();
+  out->loaded = 0;
+  out->records.clear();
   File f;
   if (int e = f.Open(path, false)) {
     *error = e;
@@ -103,37 +94,48 @@ LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
   }
   const int64_t size = f.Size();
   if (size < static_cast<int64_t>(kBlockSize) || static_cast<uint64_t>(size) > kMaxLogBytes) return LogRead::Damaged;
-  std::vector<uint8_t> head(kBlockSize);
-  if (int e = f.ReadAt(0, head)) {
+  const uint64_t end = static_cast<uint64_t>(size);
+  LogLoader load(f, end, out);
+  if (int e = load.Ensure(kBlockSize)) {
     *error = e;
     return LogRead::Damaged;
   }
-  if (!DecodeHeader(head, &out->header) || out->header.kind != FileKind::Log) return LogRead::Damaged;
-  out->records.clear();
-  const uint64_t end = static_cast<uint64_t>(size);
+  if (!DecodeHeader(out->Bytes().first(kBlockSize), &out->header) ||
+      out->header.kind != FileKind::Log)
+    return LogRead::Damaged;
   uint64_t pos = kBlockSize;
-  LogScanner scan(f, end);
   while (pos + kRecordHeaderBytes <= end) {
-    auto head = scan.At(pos, kRecordHeaderBytes);
-    if (head.empty()) break;
-    const uint8_t* rh = head.data();
+    if (load.Ensure(pos + kRecordHeaderBytes) != 0) break;
+    const uint8_t* rh = out->data.get() + pos;
     uint64_t len = LoadLe(rh, 4);
     if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
     if (LoadLe(rh + 8, 8) != out->header.sequence) break;
-    const uint32_t stored = static_cast<uint32_t>(LoadLe(rh + 4, 4));
-    RedoRecord rec;
-    rec.scn = LoadLe(rh + 16, 8);
-    const uint32_t headCrc = Crc32c(head.subspan(8));
-    // The header's bytes are taken before this read may move the buffer.
-    auto record = scan.At(pos, kRecordHeaderBytes + static_cast<size_t>(len));
-    if (record.empty()) break;
+    if (load.Ensure(pos + kRecordHeaderBytes + len) != 0) break;
+    auto record = out->Bytes().subspan(static_cast<size_t>(pos), kRecordHeaderBytes + len);
     auto payload = record.subspan(kRecordHeaderBytes);
-    if (Crc32c(payload, headCrc) != stored) break;
-    if (!DecodeChanges(payload, &rec)) break;
-    out->records.push_back(std::move(rec));
+    if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) != LoadLe(record.data() + 4, 4)) break;
+    if (!ForEachChange(payload, [](const ChangeRef&) {})) break;
+    out->records.push_back({LoadLe(record.data() + 16, 8), pos + kRecordHeaderBytes, static_cast<uint32_t>(len)});
     pos += kRecordHeaderBytes + len;
   }
   out->endOffset = pos;
+  return LogRead::Ok;
+}
+
+LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
+  LogImage image;
+  LogRead read = ReadLogImage(path, &image, error);
+  if (read != LogRead::Ok) return read;
+  out->header = image.header;
+  out->records.clear();
+  out->endOffset = image.endOffset;
+  out->records.reserve(image.records.size());
+  for (const auto& r : image.records) {
+    RedoRecord rec;
+    rec.scn = r.scn;
+    DecodeChanges(image.Payload(r), &rec);  // checked when read
+    out->records.push_back(std::move(rec));
+  }
   return LogRead::Ok;
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "byte_codec.h"
+#include "data_block.h"
 #include "file_header.h"
 #include "file_io.h"
 #include "zanengine/status.h"
@@ -39,11 +42,50 @@ struct LogContents {
   uint64_t endOffset = 0;   // where the next record goes
 };
 
+// One change as it stands in a log's bytes.
+struct ChangeRef {
+  uint32_t file = 0;
+  uint32_t block = 0;
+  uint16_t offset = 0;
+  std::span<const uint8_t> bytes;
+};
+
+// A log file as recovery reads it: its bytes, and where its records are in
+// them, so that the changes are used in place rather than copied out.
+struct LogImage {
+  struct Record {
+    uint64_t scn = 0;
+    uint64_t offset = 0;   // of the payload
+    uint32_t length = 0;
+  };
+  FileHeader header;
+  // Room for the whole file, read from its start up to loaded (at least up
+  // to endOffset); what is not read takes no memory.
+  std::unique_ptr<uint8_t[]> data;
+  uint64_t loaded = 0;
+  std::vector<Record> records;
+  uint64_t endOffset = 0;   // where the next record goes
+  // Returns the bytes read.
+  std::span<const uint8_t> Bytes() const { return {data.get(), static_cast<size_t>(loaded)}; }
+  // Returns the payload of rec.
+  std::span<const uint8_t> Payload(const Record& rec) const {
+    return Bytes().subspan(static_cast<size_t>(rec.offset), rec.length);
+  }
+};
+
 enum class LogRead { Ok, Missing, Damaged };
 
 // Reads a log file: its header (kind Log) and every record of its own
 // sequence up to the first that is torn, stale or malformed.
 LogRead ReadLogFile(const std::string& path, LogContents* out, int* error);
+// Reads a log file as ReadLogFile does, keeping the records in place.
+LogRead ReadLogImage(const std::string& path, LogImage* out, int* error);
+
+// Calls visit(const ChangeRef&) for each change of a record's payload.
+// Returns false when the payload does not parse or a change points outside a
+// block body (visit has then seen the changes before the fault).
+template <typename Visit>
+bool ForEachChange(std::span<const uint8_t> payload, Visit visit);
 
 // Returns the header block of a fresh log: no records.
 std::vector<uint8_t> FreshLogBlock(const FileHeader& header);
@@ -82,5 +124,23 @@ class LogWriter {
 
 // Returns 312's text for a member of group.
 std::string OnlineLogLine(uint32_t group, const std::string& path);
+
+template <typename Visit>
+bool ForEachChange(std::span<const uint8_t> payload, Visit visit) {
+  ByteReader r(payload);
+  uint32_t n = r.U32();
+  if (!r.ok() || n > payload.size()) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    ChangeRef c;
+    c.file = r.U32();
+    c.block = r.U32();
+    c.offset = r.U16();
+    uint16_t len = r.U16();
+    c.bytes = r.Bytes(len);
+    if (!r.ok() || static_cast<uint32_t>(c.offset) + len > kBodySize || c.block == 0) return false;
+    visit(c);
+  }
+  return r.Remaining() == 0;
+}
 
 }  // namespace zantir
