@@ -69,7 +69,24 @@ const BlockImage* BufferCache::Peek(BlockKey key) const {
   return it == m_mapBlocks.end() ? nullptr : &it->second.image;
 }
 
+Status BufferCache::WriteOut() {
+  Status s = WriteDirty();
+  if (!s.ok()) return s;
+  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
+  m_arrDirty.clear();
+  return OkStatus();
+}
+
 Status BufferCache::Flush() {
+  Status s = WriteDirty();
+  if (s.ok()) s = m_pFiles->SyncAll();
+  if (!s.ok()) return s;
+  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
+  m_arrDirty.clear();
+  return OkStatus();
+}
+
+Status BufferCache::WriteDirty() {
   // In file and block order, neighbouring blocks go out together in one write.
   std::sort(m_arrDirty.begin(), m_arrDirty.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -91,12 +108,7 @@ Status BufferCache::Flush() {
     }
     run.push_back(&entry->image);
   }
-  if (Status s = writeRun(); !s.ok()) return s;
-  Status s = m_pFiles->SyncAll();
-  if (!s.ok()) return s;
-  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
-  m_arrDirty.clear();
-  return OkStatus();
+  return writeRun();
 }
 
 void BufferCache::Clear() {

@@ -49,6 +49,9 @@ class BufferCache {
   const BlockImage* Peek(BlockKey key) const;
   // Writes every dirty block to its data file and syncs the files.
   Status Flush();
+  // Writes every dirty block to its data file without syncing; the blocks
+  // count as clean then. Returns a write error.
+  Status WriteOut();
   // Returns true when a block awaits the next checkpoint.
   bool HasDirty() const { return !m_arrDirty.empty(); }
   // Returns the number of blocks held.
@@ -61,6 +64,8 @@ class BufferCache {
     BlockImage image;
     bool dirty = false;
   };
+  // Writes the dirty blocks in file and block order; returns a write error.
+  Status WriteDirty();
   // Returns the cached entry of key, reading the block when not cached.
   Status Load(BlockKey key, Entry** out);
   // Marks entry (the one of key) dirty.

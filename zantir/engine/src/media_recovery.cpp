@@ -41,7 +41,7 @@ Status RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
 
 Status RecoveryRun::EndRecord(uint64_t scn) {
   m_nAppliedScn = std::max(m_nAppliedScn, scn);
-  return m_pCache->Cached() > m_nCacheBlocks ? Flush() : OkStatus();
+  return m_pCache->Cached() > m_nCacheBlocks ? Evict() : OkStatus();
 }
 
 Status RecoveryRun::Apply(const LogImage& log) {
@@ -80,6 +80,15 @@ Status RecoveryRun::MarkFuzzy() {
   }
   m_bFuzzy = true;
   return OkStatus();
+}
+
+// The file stays marked fuzzy until Finish, which syncs every block written
+// before it clears the mark: blocks evicted on the way need no sync of their own.
+Status RecoveryRun::Evict() {
+  Status s = MarkFuzzy();
+  if (s.ok()) s = m_pCache->WriteOut();
+  if (s.ok()) m_pCache->Clear();
+  return s;
 }
 
 Status RecoveryRun::Flush() {

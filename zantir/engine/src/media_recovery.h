@@ -69,7 +69,11 @@ class RecoveryRun {
   Status ApplyOne(uint64_t scn, const ChangeRef& c);
   // Counts the record stamped scn as applied, writing out a full cache.
   Status EndRecord(uint64_t scn);
+  // Writes out the recovered blocks and forgets them (not synced).
+  Status Evict();
+  // Writes out the recovered blocks, syncs the files and forgets the blocks.
   Status Flush();
+  // Marks every file fuzzy in its header (once).
   Status MarkFuzzy();
   DataFileSet m_files;
   bool m_bFuzzy = false;
