@@ -87,6 +87,8 @@ void CDialog::WireControl(int id, QWidget* control) {
                 [this, id] { Dispatch(Notify::kClicked, id); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // A completer would turn a typed prefix of an entry into that entry.
+        if (combo->lineEdit()) combo->setCompleter(nullptr);
         connect(combo, &QComboBox::activated, this,
                 [this, id] { Dispatch(Notify::kSelChange, id); });
         if (QLineEdit* edit = combo->lineEdit())

@@ -113,12 +113,20 @@ TEST_F(DbFilesDialogTest, EnableRulesTable) {
         const char* name;
         std::vector<Step> steps;
         State state;
+        std::vector<std::string> data = Lists().data;  // the data files afterwards
     } cases[] = {
         {"opens on the data files", {}, {false, false, "", false, -1}},
         {"a new data-file name", {{S::kTypeName, 0, "/db/new.zan"}}, {true, false, "", false, -1}},
         {"a data-file name present except for case",
          {{S::kTypeName, 0, "/DB/SYS1.ZAN"}},
          {false, true, "", false, -1}},
+        {"a prefix of an entry is a new name",
+         {{S::kTypeName, 0, "/db/sys1"}},
+         {true, false, "", false, -1}},
+        {"Add takes a prefix of an entry as typed",
+         {{S::kTypeName, 0, "/db/sys1"}, {S::kClick, kAdd}},
+         {false, false, "", false, -1},
+         {"/db/sys1.zan", "/db/usr1.zan", "/db/sys1"}},
         {"a data file picked", {{S::kSelect, 1}}, {false, true, "", false, 1}},
         {"log files shown", {{S::kClick, kShowLog}}, {false, false, "", true, -1}},
         {"new log name without a group",
@@ -155,8 +163,8 @@ TEST_F(DbFilesDialogTest, EnableRulesTable) {
         Lists lists;
         const Lists before;
         EXPECT_TRUE(Play(lists, c.steps, c.state));
-        EXPECT_EQ(lists.data, before.data) << "no step of the table changes a list";
-        EXPECT_EQ(lists.logs, before.logs);
+        EXPECT_EQ(lists.data, c.data);
+        EXPECT_EQ(lists.logs, before.logs) << "no step of the table changes another list";
         EXPECT_EQ(lists.groups, before.groups);
         EXPECT_EQ(lists.ctls, before.ctls);
     }

@@ -117,6 +117,8 @@ bool Type(ui::CDialog* dialog, int id, const QString& text) {
     QLineEdit* edit = qobject_cast<QLineEdit*>(control);
     if (auto* combo = qobject_cast<QComboBox*>(control)) edit = combo->lineEdit();
     if (!edit) return false;
+    // Only the active window's focus widget sees keys as a user's typing does.
+    QApplication::setActiveWindow(edit->window());
     edit->setFocus();
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
