@@ -1,20 +1,33 @@
 #include "config/text_line_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 namespace config {
 
 int CTextLineReader::Open(const std::string& path) {
-    errno = 0;
-    m_file.reset(std::fopen(path.c_str(), "r"));
-    if (!m_file) return errno != 0 ? errno : ENOENT;
-    // A folder opens for reading here but holds no text.
+    m_file.reset();
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : ENOENT;
+    // Only a regular file holds text that ends: a folder holds none, a FIFO
+    // could wait forever and a device such as /dev/zero never ends.
     struct stat info {};
-    if (fstat(fileno(m_file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        m_file.reset();
-        return EISDIR;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int cause = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return cause;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_file.reset(fdopen(fd, "r"));
+    if (!m_file) {
+        const int cause = errno != 0 ? errno : EIO;
+        ::close(fd);
+        return cause;
     }
     return 0;
 }

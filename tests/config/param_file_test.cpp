@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -154,12 +156,37 @@ TEST_F(ParamFileTest, MissingParameterFileFailsWithMessage54) {
     EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{path});
 }
 
-TEST_F(ParamFileTest, FolderIsNotAParameterFile) {
-    CMapStringToString m;
+// Returns the path of a new FIFO called name in folder: opening it for reading
+// would wait for a writer that never comes.
+std::string MakeFifo(const configtest::TempFolder& folder, const char* name) {
+    const std::string path = folder.File(name);
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+}
+
+TEST_F(ParamFileTest, OnlyARegularFileIsAParameterFile) {
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"a folder", folder.File("")}, {"a FIFO", MakeFifo(folder, "init.fifo")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.user.messages.clear();
+        CMapStringToString m;
+        CParamFile file;
+        EXPECT_EQ(file.ParseFile(m, c.path, true), 0);
+        EXPECT_TRUE(m.empty());
+        ASSERT_EQ(app.user.messages.size(), 1u);
+        EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
+    }
+}
+
+TEST_F(ParamFileTest, DefinitionsFileThatIsAFifoCannotBeOpened) {
+    app.paramDefsFile = MakeFifo(folder, "params.fifo");
     CParamFile file;
-    EXPECT_EQ(file.ParseFile(m, folder.File(""), true), 0);
+    EXPECT_EQ(file.Load(Init("a = 1\n"), true), 2);
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
+    EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
 }
 
 TEST_F(ParamFileTest, LoadMergesAndCollectsUnderTheDefinitionsNames) {
