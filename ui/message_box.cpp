@@ -34,6 +34,8 @@ int MessageBox(QWidget* owner, const QString& text, unsigned type) {
     if (!owner) owner = QApplication::activeWindow();
     QMessageBox box(IconOf(type), AppTitle(), text, QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("ui_message_box"));
+    // Insertions come from files and the user: markup in them is shown as written.
+    box.setTextFormat(Qt::PlainText);
     unsigned buttons = type & 0x0Fu;
     int fallback = kIdOk;  // what closing the box without a button means
     switch (buttons) {

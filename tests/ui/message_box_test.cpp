@@ -65,11 +65,35 @@ TEST_F(FrameworkTest, MessageBoxTypesAndAnswers) {
     }
 }
 
+// Returns true when box shows its text as written, not as markup.
+bool ShownAsWritten(const QMessageBox& box) {
+    return box.textFormat() == Qt::PlainText ||
+           (box.textFormat() == Qt::AutoText && !Qt::mightBeRichText(box.text()));
+}
+
 TEST_F(FrameworkTest, FormatTextsGetTheirInsertions) {
-    QString text;
-    testsupport::WhenMessageBoxAppears(ui::kIdOk, &text);
-    EXPECT_EQ(ui::ShowMessage(nullptr, 16, 48, {"/db/usr1zntr.zan"}), ui::kIdOk);
-    EXPECT_EQ(text, "The saved copy /db/usr1zntr.zan no longer exists.");
+    const struct {
+        const char* insertion;
+        const char* text;
+    } cases[] = {
+        {"/db/usr1zntr.zan", "The saved copy /db/usr1zntr.zan no longer exists."},
+        {"<b>x</b><img src=\"/etc/passwd\">",
+         "The saved copy <b>x</b><img src=\"/etc/passwd\"> no longer exists."},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        bool asWritten = false;
+        testsupport::WhenModalAppears([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            asWritten = ShownAsWritten(*box);
+            EXPECT_TRUE(testsupport::AnswerMessageBox(ui::kIdOk));
+        });
+        EXPECT_EQ(ui::ShowMessage(nullptr, 16, 48, {c.insertion}), ui::kIdOk);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(asWritten) << c.insertion;
+    }
     EXPECT_EQ(ui::FormatMessage(7), "line one\nline two\ttab \\ end");
     EXPECT_EQ(ui::FormatMessage(12345), "") << "an absent string is empty";
 }
