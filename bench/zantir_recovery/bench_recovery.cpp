@@ -41,6 +41,15 @@ double PlainRead(const std::vector<std::string>& paths) {
   return Seconds(Clock::now() - start);
 }
 
+// Flushes the file at path to the disk; returns false when that fails.
+bool SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +95,9 @@ int main(int argc, char** argv) {
     if (!Check(inst.Close(), "close")) return 1;
   }
   fs::copy_file(path("usr.saved"), path("usr.zan"), fs::copy_options::overwrite_existing);
+  // The restore is done once the copy is on disk; its write-back is no part
+  // of the recovery timed below.
+  if (!SyncFile(path("usr.zan"))) return 1;
 
   double recoverTime = 0;
   {
