@@ -49,9 +49,75 @@ uint32_t Portable(const uint8_t* p, size_t n, uint32_t crc) {
 }
 
 #if defined(__x86_64__)
+// The processor's CRC-32C instruction takes eight bytes a step but waits for
+// the step before; three lanes of the input run side by side and are joined
+// after: the CRC of a||b is that of a moved on over len(b) zero bytes,
+// combined with the CRC of b begun at zero. Moving on is linear in the state,
+// so four tables of 256 entries do it for a fixed length.
+struct Shift {
+  std::array<std::array<uint32_t, 256>, 4> table{};
+  // Returns crc moved on over the table's number of zero bytes.
+  uint32_t operator()(uint32_t crc) const {
+    return table[0][crc & 0xFF] ^ table[1][(crc >> 8) & 0xFF] ^ table[2][(crc >> 16) & 0xFF] ^ table[3][crc >> 24];
+  }
+};
+
+__attribute__((target("sse4.2"))) uint32_t OverZeros(uint32_t crc, size_t n) {
+  uint64_t c = crc;
+  for (size_t i = 0; i < n; i += 8) c = _mm_crc32_u64(c, 0);
+  return static_cast<uint32_t>(c);
+}
+
+// Returns the tables that move a state on over n zero bytes (n a multiple of 8).
+Shift MakeShift(size_t n) {
+  uint32_t bit[32];
+  for (int k = 0; k < 32; ++k) bit[k] = OverZeros(1u << k, n);
+  Shift s;
+  for (size_t j = 0; j < 4; ++j)
+    for (uint32_t v = 0; v < 256; ++v) {
+      uint32_t r = 0;
+      for (int k = 0; k < 8; ++k)
+        if (v & (1u << k)) r ^= bit[j * 8 + k];
+      s.table[j][v] = r;
+    }
+  return s;
+}
+
+constexpr size_t kLongLane = 1360;   // three of them fill a data block
+constexpr size_t kShortLane = 256;
+
+struct Lanes {
+  size_t length;
+  Shift shift;
+};
+
+__attribute__((target("sse4.2"))) uint64_t RunLanes(const Lanes& lanes, const uint8_t*& p, size_t& n, uint64_t c) {
+  const size_t len = lanes.length;
+  while (n >= 3 * len) {
+    uint64_t a = c, b = 0, d = 0;
+    for (size_t i = 0; i < len; i += 8) {
+      uint64_t va, vb, vd;
+      std::memcpy(&va, p + i, 8);
+      std::memcpy(&vb, p + len + i, 8);
+      std::memcpy(&vd, p + 2 * len + i, 8);
+      a = _mm_crc32_u64(a, va);
+      b = _mm_crc32_u64(b, vb);
+      d = _mm_crc32_u64(d, vd);
+    }
+    c = lanes.shift(lanes.shift(static_cast<uint32_t>(a)) ^ static_cast<uint32_t>(b)) ^ static_cast<uint32_t>(d);
+    p += 3 * len;
+    n -= 3 * len;
+  }
+  return c;
+}
+
 // The same with the processor's CRC-32C instruction (SSE 4.2).
 __attribute__((target("sse4.2"))) uint32_t Hardware(const uint8_t* p, size_t n, uint32_t crc) {
+  static const Lanes kLong{kLongLane, MakeShift(kLongLane)};
+  static const Lanes kShort{kShortLane, MakeShift(kShortLane)};
   uint64_t c = crc;
+  c = RunLanes(kLong, p, n, c);
+  c = RunLanes(kShort, p, n, c);
   while (n >= 8) {
     uint64_t v;
     std::memcpy(&v, p, 8);
