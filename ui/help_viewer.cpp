@@ -10,10 +10,14 @@ HelpViewer::~HelpViewer() { delete m_pWindow.data(); }
 
 QString HelpViewer::Resolve(const QString& file) {
     QFileInfo given(file);
-    if (given.exists() || given.isAbsolute()) return file;
+    if (given.exists()) return file;
+    // An installation's help folder may be empty: the program's own copies
+    // beside it serve instead.
+    const QString name = given.fileName();
+    if (name.isEmpty()) return file;
     const QString programDir = QCoreApplication::applicationDirPath();
     for (const QString& dir : {programDir + QStringLiteral("/help"), programDir}) {
-        QString candidate = dir + QLatin1Char('/') + file;
+        QString candidate = dir + QLatin1Char('/') + name;
         if (QFileInfo::exists(candidate)) return candidate;
     }
     return file;

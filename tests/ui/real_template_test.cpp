@@ -1,7 +1,9 @@
 // The framework over the real templates of the language library.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLibrary>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -83,6 +85,20 @@ TEST_F(RealTemplateTest, HelpFilesOpenAtTheirTopics) {
         EXPECT_TRUE(HasAnchor(*app.Help().Window()->document(), QString::number(c.topic)))
             << c.file << " " << c.topic;
     }
+    app.Help().Quit();
+}
+
+TEST_F(RealTemplateTest, HelpMissingFromTheGivenFolderComesFromTheProgramsOwn) {
+    QTemporaryDir emptyHelp;  // as in an installation whose help folder was never filled
+    ASSERT_TRUE(emptyHelp.isValid());
+    for (const char* file : {"bkhlp.hlp", "zan.hlp"}) {
+        const QString requested = emptyHelp.filePath(QString::fromLatin1(file));
+        EXPECT_TRUE(app.Help().Open(requested, 1080)) << file;
+        EXPECT_EQ(app.Help().Requested(), requested);
+        EXPECT_EQ(QFileInfo(app.Help().File()).canonicalFilePath(),
+                  QFileInfo(QStringLiteral(ZR_HELP_DIR "/") + file).canonicalFilePath());
+    }
+    EXPECT_FALSE(app.Help().Open(emptyHelp.filePath("other.hlp"), 1));
     app.Help().Quit();
 }
 #endif
