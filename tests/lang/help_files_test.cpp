@@ -11,21 +11,39 @@
 
 namespace {
 
+// Returns the codes of the platform's error catalogue, read from its source
+// so that a code added there needs its help topic too; *entries counts the
+// catalogue entries seen, parsed or not.
+std::set<int> CatalogueCodes(int* entries) {
+  QFile file(QStringLiteral(ZR_ERROR_CATALOGUE));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QString source = QString::fromUtf8(file.readAll());
+  *entries = static_cast<int>(source.count(QStringLiteral("CatalogEntry{")));
+  std::set<int> codes;
+  const QRegularExpression entry(R"re(CatalogEntry\{\s*(\d+)\s*,)re");
+  for (auto it = entry.globalMatch(source); it.hasNext();) codes.insert(it.next().captured(1).toInt());
+  return codes;
+}
+
 struct HelpFileCase {
   const char* file;
   std::set<int> topics;
 };
 
-const HelpFileCase kHelpFiles[] = {
-    {"bkhlp.hlp", {1060, 1080, 2000, 2020, 2040, 2060}},
-    {"zan.hlp", {1034, 9301, 1005, 1017, 1031, 9317, 205,  202,  214,  1157,
-                 1110, 1113, 1122, 1207, 313,  312,  265,  279,  289,  280,
-                 308,  310,  339,  283,  264,  1589, 1503, 1565, 1219, 1507,
-                 1100, 1531, 1109, 900,  942,  1007, 1403, 1405, 3113}},
-};
+TEST(HelpFiles, CatalogueIsReadable) {
+  int entries = 0;
+  const std::set<int> codes = CatalogueCodes(&entries);
+  EXPECT_GT(entries, 0) << ZR_ERROR_CATALOGUE;
+  EXPECT_EQ(static_cast<int>(codes.size()), entries) << "every entry has one code of its own";
+}
 
 TEST(HelpFiles, EveryTopicHasOneAnchorWithHeading) {
   const QRegularExpression anchor(R"re(<a name="(\d+)" id="(\d+)"></a>\s*<h[1-6]>[^<\s])re");
+  int entries = 0;
+  const HelpFileCase kHelpFiles[] = {
+      {"bkhlp.hlp", {1060, 1080, 2000, 2020, 2040, 2060}},
+      {"zan.hlp", CatalogueCodes(&entries)},  // one topic per code of the platform
+  };
   for (const HelpFileCase& c : kHelpFiles) {
     SCOPED_TRACE(c.file);
     QFile file(QStringLiteral(ZR_HELP_DIR "/") + QString::fromLatin1(c.file));
