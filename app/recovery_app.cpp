@@ -92,8 +92,16 @@ int CRecoveryApp::Run() {
     {
         std::unique_ptr<ui::CDialog> main = CreateMainWindow();
         SetMainWindow(main.get());
-        main->DoModal();  // its result is not the program's
+        const int result = main->DoModal();  // otherwise not the program's
         SetMainWindow(nullptr);
+        if (result == -1) {
+            // Without its template the window never showed: say why the program ends.
+            ui::MessageBox(nullptr,
+                           QStringLiteral("The language library of %1 lacks the main window.")
+                               .arg(ui::AppTitle()),
+                           ui::kMbOk);
+            SetExitCode(1);
+        }
     }
     return ExitInstance();
 }

@@ -25,7 +25,8 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
 
     // Returns true when the start succeeded and Run may follow.
     bool InitInstance() override;
-    // Runs the main window modally for the program's life; returns ExitInstance's code.
+    // Runs the main window modally for the program's life; returns ExitInstance's code
+    // (non-zero when the main window cannot be built).
     int Run() override;
     // Returns the exit code after freeing the language library.
     int ExitInstance() override;

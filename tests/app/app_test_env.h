@@ -19,7 +19,7 @@
 namespace apptest {
 
 // Which test module a name in the program folder holds.
-enum class Module { kUs, kFr, kGarbage };
+enum class Module { kUs, kFr, kNoMainWindow, kGarbage };
 
 class AppTestEnv {
   public:
@@ -53,8 +53,10 @@ class AppTestEnv {
             file.write("not a shared library");
             return;
         }
-        ASSERT_TRUE(
-            QFile::copy(module == Module::kUs ? ZR_TEST_MODULE_US : ZR_TEST_MODULE_FR, target));
+        const char* source = module == Module::kUs   ? ZR_TEST_MODULE_US
+                             : module == Module::kFr ? ZR_TEST_MODULE_FR
+                                                     : ZR_TEST_MODULE_NO_MAIN;
+        ASSERT_TRUE(QFile::copy(source, target));
     }
     // Sets (or with nullopt unsets) an installation variable for the test's life.
     void SetEnv(const std::string& name, std::optional<std::string> value) {

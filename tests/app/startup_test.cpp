@@ -231,6 +231,27 @@ TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
     EXPECT_EQ(watchdog.Closed(), 0);
 }
 
+TEST(StartUp, MainWindowMissingFromTheLanguageLibraryIsReportedAndFails) {
+    AppTestEnv env;
+    env.SetLanguage("US");
+    env.Place("rstrsUS.so", Module::kNoMainWindow);
+    env.SetEnv("RDBMS73_CONTROL", std::nullopt);
+    testsupport::DialogWatchdog watchdog;
+    app::CRecoveryApp app;
+    int exitCode = 0;
+    {
+        testsupport::MessageBoxRecorder boxes;
+        exitCode = app.Start();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::NoIcon);
+        EXPECT_EQ(boxes.Boxes()[0].title, "Test US");
+        EXPECT_TRUE(boxes.Boxes()[0].text.contains("Test US")) << boxes.Boxes()[0].text.toStdString();
+    }
+    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_EQ(app.ResourceLib(), nullptr);
+}
+
 TEST(LanguageCode, CutToTheBufferLessTwo) {
     platform::SetLanguageCodeForTesting(std::string(120, 'L'));
     EXPECT_EQ(app::GetLanguageCode(100).size(), 97u);
