@@ -33,7 +33,10 @@ std::optional<VersionInfo> GetVersionInfo() {
     }
     utsname names{};
     if (uname(&names) != 0) return std::nullopt;
-    std::string_view release(names.release);
+    return VersionFromRelease(names.release);
+}
+
+VersionInfo VersionFromRelease(std::string_view release) {
     VersionInfo info{};
     info.major = std::max<uint32_t>(NextNumber(release), 4);
     info.minor = NextNumber(release);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -21,6 +22,10 @@ inline constexpr uint32_t kPlatformNt = 2;
 // Returns this system's version: the kernel release numbers (major at least
 // 4) in the NT family; nullopt when the system does not tell.
 std::optional<VersionInfo> GetVersionInfo();
+
+// Returns the version record of a kernel release text such as "6.1.0-18-amd64":
+// its first three numbers (0 where one is missing), major at least 4, NT family.
+VersionInfo VersionFromRelease(std::string_view release);
 
 // Replaces what GetVersionInfo returns: the inner value (nullopt = version
 // unavailable); the outer nullopt restores the real reading.

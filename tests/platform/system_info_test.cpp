@@ -74,11 +74,30 @@ TEST(LanguageCode, OverrideIsReturnedExactlyAndCanBeLifted) {
     EXPECT_EQ(platform::LanguageCode(), "DE");
 }
 
-TEST(VersionInfo, RealReadingIsNtFamilyFourOrLater) {
-    const auto v = platform::GetVersionInfo();
-    ASSERT_TRUE(v.has_value());
-    EXPECT_GE(v->major, 4u);
-    EXPECT_EQ(v->platformId, platform::kPlatformNt);
+TEST(VersionInfo, FromKernelReleaseText) {
+    const struct {
+        const char* release;
+        uint32_t major, minor, build;
+    } cases[] = {
+        {"6.1.0-18-amd64", 6, 1, 0},
+        {"5.15.90.1-microsoft-standard-WSL2", 5, 15, 90},
+        {"6.8", 6, 8, 0},
+        {"6.1.0-rc1", 6, 1, 0},
+        {"10.20.30", 10, 20, 30},
+        {"3.10.0-1160.el7", 4, 10, 0},  // an older kernel still counts as 4
+        {"", 4, 0, 0},
+        {"abc", 4, 0, 0},
+        {"6.x.7", 6, 0, 0},                     // the reading stops at the first non-number
+        {"99999999999.2.3", 4, 2, 3},           // a number too large for its field is 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        const platform::VersionInfo v = platform::VersionFromRelease(c.release);
+        EXPECT_EQ(v.major, c.major);
+        EXPECT_EQ(v.minor, c.minor);
+        EXPECT_EQ(v.build, c.build);
+        EXPECT_EQ(v.platformId, platform::kPlatformNt);
+    }
 }
 
 TEST(VersionInfo, OverrideGivesWin32sOrUnavailableThenRestores) {
