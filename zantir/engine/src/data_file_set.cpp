@@ -77,6 +77,11 @@ Status DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const
   return OkStatus();
 }
 
+void DataFileSet::StartWriteBack() {
+  // Only a head start for the sync that follows: that sync reports errors.
+  for (auto& f : m_arrFiles) f->file.StartWriteBack();
+}
+
 Status DataFileSet::SyncAll() {
   for (auto& f : m_arrFiles)
     if (int e = f->file.Sync()) return IoError(err::kWriteError, *f, e);

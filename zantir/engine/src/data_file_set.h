@@ -31,6 +31,8 @@ class DataFileSet {
   Status WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images);
   // Syncs every file.
   Status SyncAll();
+  // Starts writing every file's changed data to the disk, not waiting for it.
+  void StartWriteBack();
   // Records checkpointScn and the log sequence current at it in the header of
   // every file but the frozen ones (in backup mode), and syncs each.
   Status WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen = {});

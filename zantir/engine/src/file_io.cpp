@@ -69,6 +69,10 @@ int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   return 0;
 }
 
+int File::StartWriteBack() {
+  return ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
+}
+
 int File::Sync() { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
 
 int File::Truncate(uint64_t length) { return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno; }

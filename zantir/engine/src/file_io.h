@@ -33,6 +33,9 @@ class File {
   int WriteAt(uint64_t offset, std::span<const uint8_t> data);
   // Flushes data (and metadata needed to read it back) to the disk.
   int Sync();
+  // Starts writing the file's changed data to the disk without waiting for
+  // it; returns 0 or the error.
+  int StartWriteBack();
   // Sets the file's length.
   int Truncate(uint64_t length);
   // Returns the length, or -1 on failure.

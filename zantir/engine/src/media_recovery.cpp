@@ -53,7 +53,7 @@ Status RecoveryRun::Apply(const LogImage& log) {
     if (s.ok()) s = EndRecord(rec.scn);
     if (!s.ok()) return s;
   }
-  return OkStatus();
+  return WriteBehind();
 }
 
 Status RecoveryRun::Apply(const LogContents& log) {
@@ -65,7 +65,7 @@ Status RecoveryRun::Apply(const LogContents& log) {
     Status s = EndRecord(rec.scn);
     if (!s.ok()) return s;
   }
-  return OkStatus();
+  return WriteBehind();
 }
 
 // Before the first recovered block reaches a file, its header says so: a
@@ -88,6 +88,13 @@ Status RecoveryRun::Evict() {
   Status s = MarkFuzzy();
   if (s.ok()) s = m_pCache->WriteOut();
   if (s.ok()) m_pCache->Clear();
+  return s;
+}
+
+Status RecoveryRun::WriteBehind() {
+  Status s = MarkFuzzy();
+  if (s.ok()) s = m_pCache->WriteOut();
+  if (s.ok()) m_files.StartWriteBack();
   return s;
 }
 

@@ -41,7 +41,8 @@ class RecoveryRun {
   std::vector<uint32_t> Files() const { return m_files.Numbers(); }
   // Returns the header of file number as read when it was added.
   const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
-  // Applies the records of one log. Returns 1578 + 1110 for a damaged block.
+  // Applies the records of one log and starts writing the blocks they
+  // changed. Returns 1578 + 1110 for a damaged block.
   Status Apply(const LogImage& log);
   // Applies the records of one log read into memory; returns as above.
   Status Apply(const LogContents& log);
@@ -71,6 +72,9 @@ class RecoveryRun {
   Status EndRecord(uint64_t scn);
   // Writes out the recovered blocks and forgets them (not synced).
   Status Evict();
+  // Writes out the recovered blocks, keeping them, and lets the disk start on
+  // them while the next log is read.
+  Status WriteBehind();
   // Writes out the recovered blocks, syncs the files and forgets the blocks.
   Status Flush();
   // Marks every file fuzzy in its header (once).
