@@ -92,6 +92,7 @@ Status RecoveryRun::Evict() {
 }
 
 Status RecoveryRun::WriteBehind() {
+  if (!m_pCache->HasDirty()) return OkStatus();
   Status s = MarkFuzzy();
   if (s.ok()) s = m_pCache->WriteOut();
   if (s.ok()) m_files.StartWriteBack();
