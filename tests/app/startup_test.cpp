@@ -245,7 +245,8 @@ TEST(StartUp, MainWindowMissingFromTheLanguageLibraryIsReportedAndFails) {
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::NoIcon);
         EXPECT_EQ(boxes.Boxes()[0].title, "Test US");
-        EXPECT_TRUE(boxes.Boxes()[0].text.contains("Test US")) << boxes.Boxes()[0].text.toStdString();
+        EXPECT_TRUE(boxes.Boxes()[0].text.contains("Test US"))
+            << boxes.Boxes()[0].text.toStdString();
     }
     EXPECT_NE(exitCode, 0);
     EXPECT_EQ(app.MainWindow(), nullptr);

@@ -3,7 +3,6 @@
 #include "config/param_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <ostream>

@@ -87,8 +87,8 @@ TEST(VersionInfo, FromKernelReleaseText) {
         {"3.10.0-1160.el7", 4, 10, 0},  // an older kernel still counts as 4
         {"", 4, 0, 0},
         {"abc", 4, 0, 0},
-        {"6.x.7", 6, 0, 0},                     // the reading stops at the first non-number
-        {"99999999999.2.3", 4, 2, 3},           // a number too large for its field is 0
+        {"6.x.7", 6, 0, 0},            // the reading stops at the first non-number
+        {"99999999999.2.3", 4, 2, 3},  // a number too large for its field is 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.release);
