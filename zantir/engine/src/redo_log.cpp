@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "byte_codec.h"
 #include "crc32c.h"
@@ -14,6 +15,9 @@ constexpr uint64_t kMaxLogBytes = (1ull << 30) + kBlockSize;
 
 // Bytes read from a log at a time while scanning its records.
 constexpr size_t kLogReadChunk = 1 << 20;
+// Room first taken for a log's bytes: most logs fit, and a large log file
+// that holds little takes no more than that.
+constexpr uint64_t kLogFirstRoom = 8u << 20;
 
 // Reads a log into an image in large pieces as the scan moves on: records
 // are small, and one read per record header and payload costs more than the
@@ -21,7 +25,8 @@ constexpr size_t kLogReadChunk = 1 << 20;
 class LogLoader {
  public:
   LogLoader(const File& file, uint64_t end, LogImage* image) : m_file(file), m_nEnd(end), m_pImage(image) {
-    m_pImage->data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(end));
+    m_pImage->data.reset();
+    m_pImage->capacity = 0;
     m_pImage->loaded = 0;
   }
   // Makes the bytes up to upto (at most the file's end) available; returns 0
@@ -39,6 +44,13 @@ class LogLoader {
  private:
   int Load(uint64_t upto) {
     const uint64_t have = m_pImage->loaded;
+    if (upto > m_pImage->capacity) {
+      const uint64_t room = std::min(m_nEnd, std::max({upto, kLogFirstRoom, 2 * m_pImage->capacity}));
+      auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(room));
+      if (have > 0) std::memcpy(bigger.get(), m_pImage->data.get(), static_cast<size_t>(have));
+      m_pImage->data = std::move(bigger);
+      m_pImage->capacity = room;
+    }
     int e = m_file.ReadAt(have, std::span<uint8_t>(m_pImage->data.get() + have, static_cast<size_t>(upto - have)));
     if (e == 0) m_pImage->loaded = upto;
     return e;
@@ -85,6 +97,7 @@ std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
 LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
   *error = 0;
   out->data.reset();
+  out->capacity = 0;
   out->loaded = 0;
   out->records.clear();
   File f;

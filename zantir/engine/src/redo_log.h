@@ -59,9 +59,10 @@ struct LogImage {
     uint32_t length = 0;
   };
   FileHeader header;
-  // Room for the whole file, read from its start up to loaded (at least up
-  // to endOffset); what is not read takes no memory.
+  // The file from its start, read up to loaded (at least up to endOffset),
+  // in room for capacity bytes that grows with what is read.
   std::unique_ptr<uint8_t[]> data;
+  uint64_t capacity = 0;
   uint64_t loaded = 0;
   std::vector<Record> records;
   uint64_t endOffset = 0;   // where the next record goes
