@@ -38,10 +38,15 @@ Status BufferCache::Get(BlockKey key, const BlockImage** out) {
   return s;
 }
 
-BlockImage* BufferCache::GetForOverwrite(BlockKey key) {
-  Entry* entry = &m_mapBlocks[key];
-  MarkDirty(key, entry);
-  return &entry->image;
+void BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn) {
+  auto it = m_mapBlocks.find(key);
+  if (it == m_mapBlocks.end()) {
+    it = m_mapBlocks.emplace(key, Entry{BlockImage{scn, std::vector<uint8_t>(body.begin(), body.end())}}).first;
+  } else {
+    it->second.image.body.assign(body.begin(), body.end());
+    it->second.image.scn = scn;
+  }
+  MarkDirty(key, &it->second);
 }
 
 Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
@@ -197,17 +202,16 @@ Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
   if (!cache->Addressable(key))
     return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
                                                std::to_string(c.file) + ", block # " + std::to_string(c.block) + ")");
-  BlockImage* image = nullptr;
-  if (c.offset == 0 && c.bytes.size() == kBodySize) {
-    const BlockImage* cached = cache->Peek(key);
-    if (cached != nullptr && cached->scn > scn) return OkStatus();
-    image = cache->GetForOverwrite(key);
-  } else {
-    Status s = cache->GetForChange(key, &image);
-    if (!s.ok()) return s;
-  }
   // A block already holding a later change was written at a checkpoint
   // after this record; the record is in it.
+  if (c.offset == 0 && c.bytes.size() == kBodySize) {
+    const BlockImage* cached = cache->Peek(key);
+    if (cached == nullptr || cached->scn <= scn) cache->Overwrite(key, c.bytes, scn);
+    return OkStatus();
+  }
+  BlockImage* image = nullptr;
+  Status s = cache->GetForChange(key, &image);
+  if (!s.ok()) return s;
   if (image->scn > scn) return OkStatus();
   std::copy(c.bytes.begin(), c.bytes.end(), image->body.begin() + c.offset);
   image->scn = scn;

@@ -35,9 +35,9 @@ class BufferCache {
   explicit BufferCache(DataFileSet* files) : m_pFiles(files) {}
   // Returns the committed image of key, reading it when not cached.
   Status Get(BlockKey key, const BlockImage** out);
-  // Returns the cached image of key for a change that replaces all of its
-  // body, without reading it (a torn block on disk is fine then).
-  BlockImage* GetForOverwrite(BlockKey key);
+  // Replaces all of the body of key with body, stamped scn, without reading
+  // the block (a torn block on disk is fine then); the block is marked dirty.
+  void Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn);
   // Returns the image of key for changing in place, reading it when needed;
   // the block is marked dirty.
   Status GetForChange(BlockKey key, BlockImage** out);
