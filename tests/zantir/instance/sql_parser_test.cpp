@@ -14,6 +14,11 @@ Statement Parsed(const char* sql) {
   return s;
 }
 
+// Returns the statement the parser should make; file and reuse stay unset when not given.
+AlterDatabaseStmt Stmt(const char* name, A action, const char* file = "", bool reuse = false) {
+  return AlterDatabaseStmt{name, action, file, reuse};
+}
+
 struct AlterCase {
   const char* sql;
   AlterDatabaseStmt expected;
@@ -21,26 +26,26 @@ struct AlterCase {
 
 TEST(SqlParser, AlterDatabaseAsTheCatalogueSendsIt) {
   const AlterCase cases[] = {
-      {"ALTER DATABASE zantir MOUNT", {"zantir", A::Mount}},
-      {"ALTER DATABASE  MOUNT", {"", A::Mount}},
-      {"ALTER DATABASE zantir OPEN ", {"zantir", A::Open}},
-      {"ALTER DATABASE zantir OPEN RESETLOGS", {"zantir", A::OpenResetLogs}},
-      {"alter database open noresetlogs", {"", A::OpenNoResetLogs}},
-      {"ALTER DATABASE zantir CLOSE NORMAL", {"zantir", A::Close}},
-      {"ALTER DATABASE zantir DISMOUNT", {"zantir", A::Dismount}},
-      {"ALTER DATABASE ARCHIVELOG", {"", A::ArchiveLog}},
-      {"ALTER DATABASE NOARCHIVELOG", {"", A::NoArchiveLog}},
-      {"ALTER DATABASE open OPEN", {"open", A::Open}},
-      {"ALTER DATABASE zantir RECOVER AUTOMATIC ", {"zantir", A::Recover}},
-      {"alter database zantir recover automatic database", {"zantir", A::Recover}},
+      {"ALTER DATABASE zantir MOUNT", Stmt("zantir", A::Mount)},
+      {"ALTER DATABASE  MOUNT", Stmt("", A::Mount)},
+      {"ALTER DATABASE zantir OPEN ", Stmt("zantir", A::Open)},
+      {"ALTER DATABASE zantir OPEN RESETLOGS", Stmt("zantir", A::OpenResetLogs)},
+      {"alter database open noresetlogs", Stmt("", A::OpenNoResetLogs)},
+      {"ALTER DATABASE zantir CLOSE NORMAL", Stmt("zantir", A::Close)},
+      {"ALTER DATABASE zantir DISMOUNT", Stmt("zantir", A::Dismount)},
+      {"ALTER DATABASE ARCHIVELOG", Stmt("", A::ArchiveLog)},
+      {"ALTER DATABASE NOARCHIVELOG", Stmt("", A::NoArchiveLog)},
+      {"ALTER DATABASE open OPEN", Stmt("open", A::Open)},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC ", Stmt("zantir", A::Recover)},
+      {"alter database zantir recover automatic database", Stmt("zantir", A::Recover)},
       {"ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE",
-       {"zantir", A::RecoverUntilCancel}},
+       Stmt("zantir", A::RecoverUntilCancel)},
       {"ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE '/x/it''s log1zntr.zan'",
-       {"zantir", A::RecoverLogFile, "/x/it's log1zntr.zan"}},
-      {"ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL", {"zantir", A::RecoverCancel}},
-      {"ALTER DATABASE zantir CREATE DATAFILE '/x/usr1zntr.zan'", {"zantir", A::CreateDataFile, "/x/usr1zntr.zan"}},
-      {"ALTER DATABASE zantir BACKUP CONTROLFILE TO '/b/ctl' REUSE", {"zantir", A::BackupControlFile, "/b/ctl", true}},
-      {"ALTER DATABASE BACKUP CONTROLFILE TO '/b/ctl'", {"", A::BackupControlFile, "/b/ctl", false}},
+       Stmt("zantir", A::RecoverLogFile, "/x/it's log1zntr.zan")},
+      {"ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL", Stmt("zantir", A::RecoverCancel)},
+      {"ALTER DATABASE zantir CREATE DATAFILE '/x/usr1zntr.zan'", Stmt("zantir", A::CreateDataFile, "/x/usr1zntr.zan")},
+      {"ALTER DATABASE zantir BACKUP CONTROLFILE TO '/b/ctl' REUSE", Stmt("zantir", A::BackupControlFile, "/b/ctl", true)},
+      {"ALTER DATABASE BACKUP CONTROLFILE TO '/b/ctl'", Stmt("", A::BackupControlFile, "/b/ctl", false)},
   };
   for (const auto& c : cases) {
     Statement s = Parsed(c.sql);
