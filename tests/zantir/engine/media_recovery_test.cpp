@@ -56,6 +56,29 @@ TEST_F(MediaRecoveryTest, StatementsRefusedInTheWrongState) {
   EXPECT_EQ(m_instance->BackupControlFile(Path("b.ctl"), true).code, 0);
 }
 
+TEST_F(MediaRecoveryTest, ASecondBeginBackupIsRefusedAndLeavesBackupModeAsItWas) {
+  uint32_t number = 0;
+  for (const auto& f : m_instance->DataFiles())
+    if (f.tablespace == "USERS") number = f.number;
+  ASSERT_NE(number, 0u);
+  ASSERT_EQ(m_instance->TablespaceBackup("USERS", true).code, 0);
+
+  Status again = m_instance->TablespaceBackup("users", true);
+  EXPECT_EQ(again.code, err::kAlreadyInBackup);
+  const std::string n = std::to_string(number);
+  EXPECT_EQ(again.lines, (std::vector<std::string>{
+                             "ZAN-01146: cannot start online backup - file " + n + " is already in backup",
+                             "ZAN-01110: data file " + n + ": '" + Path("usr1zntr.zan") + "'"}));
+
+  // Other tablespaces are not held up by it.
+  EXPECT_EQ(m_instance->TablespaceBackup("SYSTEM", true).code, 0);
+  EXPECT_EQ(m_instance->TablespaceBackup("SYSTEM", false).code, 0);
+  // The first backup's mode is still on, and one END ends it.
+  EXPECT_EQ(m_instance->TablespaceBackup("USERS", false).code, 0);
+  EXPECT_EQ(m_instance->TablespaceBackup("USERS", false).code, err::kNotInBackup);
+  EXPECT_EQ(m_instance->TablespaceBackup("USERS", true).code, 0);
+}
+
 TEST_F(MediaRecoveryTest, ARestoredFileTakesOnlyTheChangesAfterItsOwnCheckpoint) {
   AddRows(0, 5);
   Shutdown();

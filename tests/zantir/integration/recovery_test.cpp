@@ -251,6 +251,12 @@ TEST_F(RecoveryTest, DataFileCopiedInBackupModeWhileOpenIsRecovered) {
   Make({"--archivelog"});
   AddRows(5);
   ASSERT_EQ(m_pSession->Exec("ALTER TABLESPACE users BEGIN BACKUP"), 0);
+  // A second backup of the tablespace may not start while this one copies.
+  ASSERT_EQ(m_pSession->Exec("ALTER TABLESPACE users BEGIN BACKUP"), 1146);
+  const std::string refused = m_pSession->ErrorText(1146);
+  EXPECT_EQ(refused.rfind("ZAN-01146: cannot start online backup - file ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("\nZAN-01110: data file "), std::string::npos) << refused;
+  EXPECT_NE(refused.find("usr1zntr.zan'"), std::string::npos) << refused;
   AddRows(6, 3);
   ASSERT_EQ(m_pSession->Exec("ALTER SYSTEM CHECKPOINT"), 0);
   Save({"usr1zntr.zan"});  // a fuzzy copy: blocks newer than its header

@@ -70,6 +70,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{1126, "database must be mounted EXCLUSIVE and not open for this operation"},
     CatalogEntry{1139, "RESETLOGS option only valid after an incomplete database recovery"},
     CatalogEntry{1142, "cannot end online backup - none of the files are in backup"},
+    CatalogEntry{1146, "cannot start online backup - file is already in backup"},
     CatalogEntry{1156, "recovery in progress may need access to files"},
     CatalogEntry{1157, "cannot identify data file - file not found"},
     CatalogEntry{1194, "file needs more recovery to be consistent"},

@@ -523,6 +523,14 @@ Status Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin)
     if (SameName(e.tablespace, tablespace)) files.push_back(e.number);
   if (files.empty()) return MakeError(err::kNoSuchTablespace, "tablespace '" + std::string(tablespace) + "' does not exist");
   if (begin) {
+    // A second backup of the same file would share its backup mode, and the
+    // first END BACKUP would end it under the copy still being taken.
+    for (const auto& e : m_control.dataFiles) {
+      if (!SameName(e.tablespace, tablespace) || !m_setBackupFiles.contains(e.number)) continue;
+      return DataFileError(err::kAlreadyInBackup,
+                           "cannot start online backup - file " + std::to_string(e.number) + " is already in backup",
+                           e);
+    }
     // The checkpoint taken here is where recovery of a copy made during
     // backup mode starts; every block changed after it is logged whole first.
     Status s = DoCheckpoint(true);

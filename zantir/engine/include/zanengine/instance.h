@@ -137,7 +137,8 @@ class Instance {
   // or cannot be written.
   Status BackupControlFile(std::string_view path, bool reuse);
   // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns 1109 when not
-  // open, 959 for an unknown tablespace, 1142 for END without BEGIN.
+  // open, 959 for an unknown tablespace, 1142 for END without BEGIN,
+  // 1146 (+ 1110) for BEGIN on a file already in backup.
   Status TablespaceBackup(std::string_view tablespace, bool begin);
 
   // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;

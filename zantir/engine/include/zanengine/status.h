@@ -90,6 +90,7 @@ inline constexpr uint16_t kIdentifyFile = 1565;
 inline constexpr uint16_t kUnknownFile = 1516;
 inline constexpr uint16_t kNoSuchTablespace = 959;
 inline constexpr uint16_t kNotInBackup = 1142;
+inline constexpr uint16_t kAlreadyInBackup = 1146;      // + 1110
 inline constexpr uint16_t kOsError = 7360;                // detail: operating-system error text
 }  // namespace err
 
