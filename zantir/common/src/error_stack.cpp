@@ -19,9 +19,12 @@ constexpr std::array kCatalog = {
     CatalogEntry{202, "control file: ''"},
     CatalogEntry{205, "error in identifying control file, check alert log for more info"},
     CatalogEntry{214, "control file version inconsistent with another copy"},
+    CatalogEntry{221, "error in writing control file"},
+    CatalogEntry{255, "error archiving log of thread 1, sequence #"},
     CatalogEntry{257, "archiver error. Connect internal only, until freed"},
     CatalogEntry{264, "no recovery required"},
     CatalogEntry{265, "instance recovery required, cannot set ARCHIVELOG mode"},
+    CatalogEntry{270, "error creating archive log"},
     CatalogEntry{279, "change generated at needed for thread 1"},
     CatalogEntry{280, "change for thread 1 is in sequence #"},
     CatalogEntry{283, "recovery session canceled due to errors"},
@@ -31,6 +34,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{312, "online log thread 1: ''"},
     CatalogEntry{313, "open failed for members of log group of thread 1"},
     CatalogEntry{339, "archived log does not contain any redo"},
+    CatalogEntry{345, "redo log write error"},
     CatalogEntry{900, "invalid SQL statement"},
     CatalogEntry{903, "invalid table name"},
     CatalogEntry{904, "invalid column name"},
@@ -38,8 +42,8 @@ constexpr std::array kCatalog = {
     CatalogEntry{910, "specified length too long for its datatype"},
     CatalogEntry{913, "too many values"},
     CatalogEntry{920, "invalid relational operator"},
-    CatalogEntry{936, "missing expression"},
     CatalogEntry{932, "inconsistent datatypes"},
+    CatalogEntry{936, "missing expression"},
     CatalogEntry{937, "not a single-group group function"},
     CatalogEntry{942, "table or view does not exist"},
     CatalogEntry{947, "not enough values"},
@@ -83,11 +87,14 @@ constexpr std::array kCatalog = {
     CatalogEntry{1406, "fetched column value was truncated"},
     CatalogEntry{1438, "value larger than specified precision allows for this column"},
     CatalogEntry{1501, "CREATE DATABASE failed"},
+    CatalogEntry{1502, "invalid database, file or log specification"},
     CatalogEntry{1503, "CREATE CONTROLFILE failed"},
     CatalogEntry{1507, "database not mounted"},
     CatalogEntry{1516, "nonexistent log file, data file or temporary file"},
     CatalogEntry{1531, "a database already open by the instance"},
+    CatalogEntry{1562, "transaction too large for the online log"},
     CatalogEntry{1565, "error in identifying file"},
+    CatalogEntry{1578, "data block corrupted"},
     CatalogEntry{1589, "must use RESETLOGS or NORESETLOGS option for database open"},
     CatalogEntry{1653, "unable to extend table"},
     CatalogEntry{1722, "invalid number"},
@@ -103,6 +110,14 @@ constexpr std::array kCatalog = {
     CatalogEntry{9317, "password required for connect internal"},
     CatalogEntry{12154, "could not resolve the connect identifier specified"},
 };
+
+// The look-up below searches by halves, so an entry out of order would hide codes.
+constexpr bool SortedByCode() {
+  for (size_t i = 1; i < kCatalog.size(); ++i)
+    if (kCatalog[i - 1].code >= kCatalog[i].code) return false;
+  return true;
+}
+static_assert(SortedByCode(), "kCatalog must be sorted by code, each code once");
 
 }  // namespace
 
