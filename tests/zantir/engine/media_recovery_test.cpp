@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 #include "media_recovery.h"
+#include "redo_log.h"
 
 namespace zantir::testing {
 namespace {
@@ -257,6 +258,52 @@ TEST_F(MediaRecoveryTest, FilesLeftHalfRecoveredAreNeitherOpenedNorReset) {
   ASSERT_EQ(Recover(RecoverRequest::Kind::Cancel).code, 0);
   ASSERT_EQ(m_instance->Open(true).code, 0);
   EXPECT_EQ(CountRows(), 30);
+}
+
+// The log read grows its room as it goes (first 8 MiB, then doubling); a
+// recovery through a longer online log must still reach its last commit.
+class LongLogRecoveryTest : public EngineTest {};
+
+TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
+  constexpr uint64_t kLogBytes = 9u << 20;
+  m_spec.archiveLog = true;
+  m_spec.dataFiles[2].sizeBlocks = 2600;  // USERS: room for the rows below
+  m_spec.logGroups = {{1, {Path("log1zntr.zan")}, kLogBytes}, {2, {Path("log2zntr.zan")}, kLogBytes}};
+  Create();
+  ASSERT_EQ(StartOpen().code, 0);
+  Column id{"ID", ColumnType::Number, 22, 10, 0, false};
+  Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};
+  ASSERT_EQ(m_instance->CreateTable("T", {id, text}).code, 0);
+  Shutdown();
+  fs::copy_file(Path("usr1zntr.zan"), Path("usr1.saved"));
+
+  ASSERT_EQ(StartOpen().code, 0);
+  const uint64_t before = m_instance->RedoBytesWritten();
+  long rows = 0;
+  while (m_instance->RedoBytesWritten() - before < (33u << 18)) {  // 8.25 MiB
+    std::vector<Insert> batch;
+    for (int i = 0; i < 100; ++i, ++rows) batch.push_back({"T", {std::to_string(rows), std::string(3000, 'a' + rows % 26)}});
+    ASSERT_EQ(m_instance->Commit(batch).code, 0);
+  }
+  std::string current;
+  for (const auto& g : m_instance->LogGroups())
+    if (g.status == "CURRENT") current = g.group == 1 ? "log1zntr.zan" : "log2zntr.zan";
+  Shutdown();
+
+  // The whole redo since the backup stands in one online log.
+  LogImage log;
+  int error = 0;
+  ASSERT_EQ(ReadLogImage(Path(current), &log, &error), LogRead::Ok);
+  ASSERT_GT(log.endOffset, 8u << 20);
+
+  fs::copy_file(Path("usr1.saved"), Path("usr1zntr.zan"), fs::copy_options::overwrite_existing);
+  Start();
+  ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+  ASSERT_EQ(m_instance->Open(false).code, err::kNeedsMediaRecovery);
+  Status s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
+  ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
+  ASSERT_EQ(m_instance->Open(false).code, 0);
+  EXPECT_EQ(CountRows(), rows);
 }
 
 }  // namespace
