@@ -7,14 +7,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/language.h"
 #include "platform/library.h"
 #include "platform/version.h"
+#include "tests/support/scoped_env.h"
 
 namespace apptest {
 
@@ -33,12 +32,6 @@ class AppTestEnv {
         platform::SetProgramFolderForTesting(std::nullopt);
         platform::SetLanguageCodeForTesting(std::nullopt);
         platform::SetVersionInfoForTesting(std::nullopt);
-        for (auto& [name, value] : m_savedEnv) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
     AppTestEnv(const AppTestEnv&) = delete;
     AppTestEnv& operator=(const AppTestEnv&) = delete;
@@ -60,14 +53,7 @@ class AppTestEnv {
     }
     // Sets (or with nullopt unsets) an installation variable for the test's life.
     void SetEnv(const std::string& name, std::optional<std::string> value) {
-        if (!m_savedEnv.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            m_savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
+        m_env.Set(name, value);
     }
     void SetLanguage(const std::string& code) { platform::SetLanguageCodeForTesting(code); }
     void SetVersion(std::optional<platform::VersionInfo> version) {
@@ -76,7 +62,7 @@ class AppTestEnv {
 
   private:
     QTemporaryDir m_dir;
-    std::map<std::string, std::optional<std::string>> m_savedEnv;
+    testsupport::ScopedEnv m_env;
 };
 
 }  // namespace apptest

@@ -100,7 +100,7 @@ class DbFilesDialogTest : public ::testing::Test {
         return ok;
     }
 
-    dbtest::ScopedEnv env;
+    testsupport::ScopedEnv env;
     apptest::LanguageModule module;
     ui::CApplication qtApp;
     testsupport::ScriptedApp app;

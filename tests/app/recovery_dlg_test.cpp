@@ -65,7 +65,7 @@ class MainWindowTest : public ::testing::Test {
 
     std::string DataFile(const char* name) const { return installation.Database() + "/" + name; }
 
-    dbtest::ScopedEnv env;
+    testsupport::ScopedEnv env;
     apptest::Installation installation{env};
     apptest::LanguageModule module;
     ui::CApplication qtApp;
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
     } cases[] = {{"RDBMS73_CONTROL"}, {"ZANTIR_SID"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unset);
-        dbtest::ScopedEnv scoped;
+        testsupport::ScopedEnv scoped;
         scoped.Set(c.unset, std::nullopt);
         app.user.messages.clear();
         ObservedRecoveryDlg window;

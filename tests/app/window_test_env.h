@@ -12,14 +12,15 @@
 #include <QLibrary>
 #include <QTimer>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/db/test_environment.h"
 #include "tests/db/tool_runner.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 #include "ui/application.h"
 #include "ui/resource_module.h"
 
@@ -58,11 +59,11 @@ bool SpinUntil(Done done, int rounds = 4000) {
 // A fresh installation (instance idle) with its environment set; the instance is aborted at the end.
 class Installation {
   public:
-    explicit Installation(dbtest::ScopedEnv& env) {
+    explicit Installation(testsupport::ScopedEnv& env) {
         dbtest::ClearInstallation(env);
         static int serial = 0;
         m_sid = "W" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
-        m_home = (m_folder.Path() / "inst").string();
+        m_home = m_folder.File("inst");
         const dbtest::ToolResult made =
             dbtest::RunTool(ZR_ZANADM, {"create", "--home", m_home, "--sid", m_sid});
         EXPECT_EQ(made.exitCode, 0) << made.output;
@@ -104,7 +105,7 @@ class Installation {
     }
 
   private:
-    dbtest::TempFolder m_folder;
+    testsupport::TempFolder m_folder;
     std::string m_sid;
     std::string m_home;
     bool m_bStarted = false;

@@ -11,9 +11,9 @@
 
 #include "config/config_messages.h"
 #include "platform/profile.h"
-#include "scoped_env.h"
-#include "temp_folder.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ class FileListsTest : public ::testing::Test {
         return std::string(buffer.data(), n);
     }
 
-    configtest::TempFolder folder;
-    configtest::ScopedEnv env;
+    testsupport::TempFolder folder;
+    testsupport::ScopedEnv env;
     testsupport::ScriptedApp app;
     CDbFileLists lists;
 };
@@ -248,7 +248,7 @@ class OwnerRecordingApp : public testsupport::ScriptedApp {
 };
 
 TEST(FileListsOwnerTest, DefaultMessageHasTheOwnerWindow) {
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     OwnerRecordingApp app;
     app.settingsFile = folder.File("qmtl.ini");
     ui::Window window;

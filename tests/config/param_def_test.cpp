@@ -8,8 +8,8 @@
 
 #include "config/config_messages.h"
 #include "config/param_file.h"
-#include "temp_folder.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class DefinitionsFileTest : public ::testing::TestWithParam<DefinitionsCase> {};
 
 TEST_P(DefinitionsFileTest, ReadsDefinitionsAsWritten) {
     const DefinitionsCase& c = GetParam();
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     app.paramDefsFile = folder.Write("params1.dat", c.content);
     CParamFile file;
@@ -109,7 +109,7 @@ TEST(ReadTypeCodeTest, ReadsLikeStringToLong) {
 }
 
 TEST(ReadDefinitionsTest, MissingFileFailsWithMessageOnlyWhenAsked) {
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     for (bool showErrors : {true, false}) {
         testsupport::ScriptedApp app;
         app.paramDefsFile = folder.File("absent.dat");
@@ -127,7 +127,7 @@ TEST(ReadDefinitionsTest, MissingFileFailsWithMessageOnlyWhenAsked) {
 }
 
 TEST(ReadDefinitionsTest, SecondReadReplacesTheList) {
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     app.paramDefsFile = folder.Write("params1.dat", "a 1\nb 2\n");
     CParamFile file;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/config_messages.h"
-#include "temp_folder.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class ParamFileGrammarTest : public ::testing::TestWithParam<GrammarCase> {};
 
 TEST_P(ParamFileGrammarTest, LinesGiveSettings) {
     const GrammarCase& c = GetParam();
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     const std::string path = folder.Write("initzntr.zan", c.content);
     CParamFile file;
@@ -138,7 +138,7 @@ class ParamFileTest : public ::testing::Test {
     }
     std::string Init(const std::string& content) { return folder.Write("initzntr.zan", content); }
 
-    configtest::TempFolder folder;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
 };
 
@@ -157,7 +157,7 @@ TEST_F(ParamFileTest, MissingParameterFileFailsWithMessage54) {
 
 // Returns the path of a new FIFO called name in folder: opening it for reading
 // would wait for a writer that never comes.
-std::string MakeFifo(const configtest::TempFolder& folder, const char* name) {
+std::string MakeFifo(const testsupport::TempFolder& folder, const char* name) {
     const std::string path = folder.File(name);
     EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
     return path;

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/db/test_environment.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-using dbtest::ScopedEnv;
+using testsupport::ScopedEnv;
 
 std::string OfLength(std::size_t n) { return std::string(n, 'c'); }
 

@@ -4,41 +4,30 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "db/db_instance.h"
 #include "tests/db/scripted_client.h"
 #include "tests/db/test_environment.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadAll;
 
 class InstanceFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(folder.Path().empty());
         dbtest::ClearInstallation(env);
-        env.Set("RDBMS73_CONTROL", Path("database"));
-        app.settingsFile = Path("qmtl.ini");
+        env.Set("RDBMS73_CONTROL", folder.File("database"));
+        app.settingsFile = folder.File("qmtl.ini");
     }
 
-    std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
-    std::string Write(const std::string& name, const std::string& content) const {
-        std::ofstream(Path(name), std::ios::binary) << content;
-        return Path(name);
-    }
-    std::string Read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    dbtest::ScopedEnv env;
-    dbtest::TempFolder folder;
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     dbtest::ScriptedClient client;  // no test here talks to an instance
 };
@@ -57,36 +46,36 @@ TEST_F(InstanceFilesTest, IsTapeNameTable) {
 }
 
 TEST_F(InstanceFilesTest, ExistenceAndLength) {
-    const std::string file = Write("saved.zan", std::string(1234, 'x'));
-    const std::string empty = Write("empty.zan", "");
-    fs::create_directory(Path("folder"));
+    const std::string file = folder.Write("saved.zan", std::string(1234, 'x'));
+    const std::string empty = folder.Write("empty.zan", "");
+    fs::create_directory(folder.File("folder"));
 
     EXPECT_TRUE(db::CDbInstance::FileExists(file));
     EXPECT_TRUE(db::CDbInstance::FileExists(empty));
-    EXPECT_FALSE(db::CDbInstance::FileExists(Path("missing.zan")));
-    EXPECT_FALSE(db::CDbInstance::FileExists(Path("folder")));
+    EXPECT_FALSE(db::CDbInstance::FileExists(folder.File("missing.zan")));
+    EXPECT_FALSE(db::CDbInstance::FileExists(folder.File("folder")));
 
     EXPECT_EQ(db::CDbInstance::GetFileLength(file), 1234u);
     EXPECT_EQ(db::CDbInstance::GetFileLength(empty), 0u);
-    EXPECT_EQ(db::CDbInstance::GetFileLength(Path("missing.zan")), 0u);
+    EXPECT_EQ(db::CDbInstance::GetFileLength(folder.File("missing.zan")), 0u);
 }
 
 TEST_F(InstanceFilesTest, LengthBeyondFourGigabytesKeepsTheLowBits) {
-    const std::string big = Write("big.zan", "");
+    const std::string big = folder.Write("big.zan", "");
     // A sparse file: no disk space is used.
     ASSERT_EQ(::truncate(big.c_str(), (off_t{1} << 32) + 7), 0);
     EXPECT_EQ(db::CDbInstance::GetFileLength(big), 7u);
 }
 
 TEST_F(InstanceFilesTest, CopySavedFileReplacesTheTarget) {
-    const std::string source = Write("saved.zan", "saved content");
-    const std::string target = Write("target.zan", "old and longer content");
+    const std::string source = folder.Write("saved.zan", "saved content");
+    const std::string target = folder.Write("target.zan", "old and longer content");
     EXPECT_TRUE(db::CDbInstance::CopySavedFile(source, target));
-    EXPECT_EQ(Read(target), "saved content");
+    EXPECT_EQ(ReadAll(target), "saved content");
 
-    EXPECT_FALSE(db::CDbInstance::CopySavedFile(Path("missing.zan"), target));
-    EXPECT_EQ(Read(target), "saved content") << "a failed copy leaves the target as it was";
-    EXPECT_FALSE(db::CDbInstance::CopySavedFile(source, Path("no/such/folder/x.zan")));
+    EXPECT_FALSE(db::CDbInstance::CopySavedFile(folder.File("missing.zan"), target));
+    EXPECT_EQ(ReadAll(target), "saved content") << "a failed copy leaves the target as it was";
+    EXPECT_FALSE(db::CDbInstance::CopySavedFile(source, folder.File("no/such/folder/x.zan")));
 }
 
 class EditFileListsTest : public InstanceFilesTest {
@@ -103,7 +92,7 @@ class EditFileListsTest : public InstanceFilesTest {
     // settings file held while it was open.
     void PlayDialog(bool ok) {
         app.user.filesDialog = [this, ok](auto& data, auto& logs, auto& groups, auto&) {
-            settingsWhileOpen = Read(app.settingsFile);
+            settingsWhileOpen = ReadAll(app.settingsFile);
             data.push_back("/db/new1.zan");
             logs.push_back("/db/log3.zan");
             groups.push_back(3);
@@ -148,8 +137,8 @@ TEST_F(EditFileListsTest, CancelOfEmptiedListsBringsTheDefaultsWithMessage19) {
     PlayDialog(false);
     EXPECT_FALSE(instance.EditFileLists());
     EXPECT_EQ(instance.m_arrCtlFiles,
-              (std::vector<std::string>{Path("database") + "/ctl1zntr.zan",
-                                        Path("database") + "/ctl2zntr.zan"}));
+              (std::vector<std::string>{folder.File("database") + "/ctl1zntr.zan",
+                                        folder.File("database") + "/ctl2zntr.zan"}));
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, 19u);
 }

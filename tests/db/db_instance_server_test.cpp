@@ -17,7 +17,9 @@
 #include "platform/profile.h"
 #include "tests/db/test_environment.h"
 #include "tests/db/tool_runner.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ class ServerTest : public ::testing::Test {
         ASSERT_FALSE(folder.Path().empty());
         static int serial = 0;
         sid = "T" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
-        home = (folder.Path() / "inst").string();
+        home = folder.File("inst");
         const dbtest::ToolResult created =
             RunTool(kZanadm, {"create", "--home", home, "--sid", sid});
         ASSERT_EQ(created.exitCode, 0) << created.output;
@@ -87,8 +89,8 @@ class ServerTest : public ::testing::Test {
         return instance->Execute(&rows, id);
     }
 
-    dbtest::ScopedEnv env;
-    dbtest::TempFolder folder;
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     std::string sid, home, database, settings;
     std::unique_ptr<db::CDbInstance> instance;

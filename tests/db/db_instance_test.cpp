@@ -12,7 +12,9 @@
 #include "platform/profile.h"
 #include "tests/db/scripted_client.h"
 #include "tests/db/test_environment.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ class InstanceTest : public ::testing::Test {
     void SetUp() override {
         db::StoredPassword().Clear();
         dbtest::ClearInstallation(env);
-        app.settingsFile = (folder.Path() / "qmtl.ini").string();
+        app.settingsFile = folder.File("qmtl.ini");
         instance.m_strConnect = "2:ZAN";
     }
     void TearDown() override { db::StoredPassword().Clear(); }
@@ -41,8 +43,8 @@ class InstanceTest : public ::testing::Test {
         client.statements.clear();
     }
 
-    dbtest::ScopedEnv env;
-    dbtest::TempFolder folder;
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
     ScriptedClient client;
     db::CDbInstance instance{ScriptedClient::Table()};

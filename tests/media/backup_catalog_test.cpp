@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "media_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using media::CBackupCatalog;
 using media::CBackupEntry;
-using mediatest::TempFolder;
+using testsupport::TempFolder;
 
 TEST(BackupCatalogPath, TrailingBlanksOnlyAreRemoved) {
     const std::vector<std::pair<const char*, const char*>> cases = {
@@ -168,7 +168,7 @@ TEST_F(BackupCatalogTest, DataFileRuleOffersTheOneSavedCopy) {
         EXPECT_EQ(Keys(entries), c.expected) << c.file;
         for (const auto& e : entries) {
             ASSERT_EQ(e.m_arrSavedFiles.size(), 1u) << c.file;
-            EXPECT_TRUE(mediatest::ReadAll(e.m_arrSavedFiles[0]).size() == 2) << c.file;
+            EXPECT_TRUE(testsupport::ReadAll(e.m_arrSavedFiles[0]).size() == 2) << c.file;
         }
     }
 }

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "media/tape_drive.h"
-#include "media_test_support.h"
+#include "tape_image_builder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace media;
-using mediatest::ScopedEnv;
 using mediatest::TapeImageBuilder;
-using mediatest::TempFolder;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 
 class TapeCatalogTest : public ::testing::Test {
   protected:

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
-#include "media_test_support.h"
 #include "platform/version.h"
 
 namespace {

@@ -5,16 +5,18 @@
 #include <cerrno>
 #include <vector>
 
-#include "media_test_support.h"
 #include "platform/tape_device.h"
 #include "platform/tape_image.h"
 #include "platform/tape_scsi.h"
+#include "tape_image_builder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using mediatest::ScopedEnv;
 using mediatest::TapeImageBuilder;
-using mediatest::TempFolder;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 using namespace platform;
 
 struct NameCase {

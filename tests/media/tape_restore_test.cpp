@@ -10,15 +10,17 @@
 
 #include "media/tape_drive.h"
 #include "platform/files.h"
-#include "media_test_support.h"
+#include "tape_image_builder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace media;
-using mediatest::ReadAll;
-using mediatest::ScopedEnv;
 using mediatest::TapeImageBuilder;
-using mediatest::TempFolder;
+using testsupport::ReadAll;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 
 class TapeRestoreTest : public ::testing::Test {
   protected:

@@ -6,16 +6,17 @@
 
 #include "media/backup_catalog.h"
 #include "media/tape_drive.h"
-#include "media_test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "zanbackup/folder_backup.h"
 #include "zanbackup/tape_backup.h"
 
 namespace {
 
 using namespace media;
-using mediatest::ReadAll;
-using mediatest::ScopedEnv;
-using mediatest::TempFolder;
+using testsupport::ReadAll;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 namespace zb = zantir::backup;
 
 class ZanbackupRoundTrip : public ::testing::Test {

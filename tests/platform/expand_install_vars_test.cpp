@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-using platform_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 struct ExpandCase {
     const char* name;
@@ -79,9 +78,8 @@ class ExpandInstallVarsTest : public testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandInstallVarsTest, ExpandsOrFailsLeavingDestination) {
     const ExpandCase& c = GetParam();
-    std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const auto& [name, value] : c.vars)
-        env.push_back(std::make_unique<ScopedEnv>(name, value));
+    ScopedEnv env;
+    for (const auto& [name, value] : c.vars) env.Set(name, value);
 
     std::vector<char> dest(c.destSize + 16, '#');  // guard bytes past destSize
     std::strcpy(dest.data(), "sentinel");

@@ -7,21 +7,21 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using platform_test::ModeOf;
-using platform_test::ReadFile;
-using platform_test::TempDir;
-using platform_test::WriteFile;
+using testsupport::ModeOf;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
 class FilesTest : public testing::Test {
   protected:
     void TearDown() override { platform::SetCopyFaultForTesting(std::nullopt); }
-    TempDir m_dir;
+    TempFolder m_dir;
 };
 
 TEST_F(FilesTest, ExistenceAndLength) {

@@ -5,18 +5,18 @@
 
 #include <filesystem>
 
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using platform_test::TempDir;
+using testsupport::TempFolder;
 
 const std::string kModule = ZR_TEST_MODULE_NAME;  // built beside this test program
 
 class LibraryTest : public testing::Test {
   protected:
     void TearDown() override { platform::SetProgramFolderForTesting(std::nullopt); }
-    TempDir m_dir;
+    TempFolder m_dir;
 };
 
 TEST_F(LibraryTest, ProgramFolderHoldsThisProgram) {
@@ -59,7 +59,7 @@ TEST_F(LibraryTest, MissingNameIsErrorTwo) {
 }
 
 TEST_F(LibraryTest, FileThatIsNoLibraryExistsButDoesNotLoad) {
-    platform_test::WriteFile(m_dir.File("rstrsXX.so"), "not a library\n");
+    testsupport::WriteFile(m_dir.File("rstrsXX.so"), "not a library\n");
     platform::SetProgramFolderForTesting(m_dir.Path());
     EXPECT_TRUE(platform::LibraryExists("rstrsXX.so"));
     EXPECT_EQ(platform::LoadLibrary("rstrsXX.so"), nullptr);

@@ -11,14 +11,14 @@
 
 #include "platform/case_fold.h"
 #include "platform/profile_document.h"
-#include "test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using platform_test::ModeOf;
-using platform_test::ReadFile;
-using platform_test::TempDir;
-using platform_test::WriteFile;
+using testsupport::ModeOf;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 enum class Op { kRead, kKeys, kWrite, kClear };
 
@@ -132,7 +132,7 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileTableTest : public testing::TestWithParam<ProfileCase> {
   protected:
-    TempDir m_dir;
+    TempFolder m_dir;
 };
 
 TEST_P(ProfileTableTest, Case) {
@@ -185,7 +185,7 @@ class ProfileTest : public testing::Test {
         platform::GetProfileString(section, key, "<none>", buf, m_file);
         return buf;
     }
-    TempDir m_dir;
+    TempFolder m_dir;
     std::string m_file = m_dir.File("qmtl.ini");
 };
 

@@ -4,28 +4,26 @@
 #include "platform/install_vars.h"
 #include "platform/language.h"
 #include "platform/version.h"
-#include "test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-using platform_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(InstallVariable, SetUnsetAndEmpty) {
-    {
-        ScopedEnv v("ZRT_VAR", "/opt/zan");
-        EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "/opt/zan");
-    }
-    {
-        ScopedEnv v("ZRT_VAR", "");
-        EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "");
-    }
-    ScopedEnv v("ZRT_VAR", std::nullopt);
+    ScopedEnv env;
+    env.Set("ZRT_VAR", "/opt/zan");
+    EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "/opt/zan");
+    env.Set("ZRT_VAR", "");
+    EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), "");
+    env.Unset("ZRT_VAR");
     EXPECT_EQ(platform::InstallVariable("ZRT_VAR"), std::nullopt);
 }
 
 TEST(InstallVariable, NamesThatCannotBeVariablesHaveNoValue) {
     // "ZRT_X=Y" would otherwise match the entry ZRT_X=Y=... of the environment.
-    ScopedEnv v("ZRT_X", "Y=secret");
+    ScopedEnv env;
+    env.Set("ZRT_X", "Y=secret");
     EXPECT_EQ(platform::InstallVariable("ZRT_X=Y"), std::nullopt);
     EXPECT_EQ(platform::InstallVariable(""), std::nullopt);
     EXPECT_EQ(platform::InstallVariable(std::string_view("ZRT_X\0Z", 7)), std::nullopt);
@@ -45,7 +43,10 @@ class LanguageCodeTest : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(LanguageCodeTest, FromLocale) {
     const LanguageCase& c = GetParam();
-    ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);
+    ScopedEnv env;
+    env.Set("LC_ALL", c.lcAll);
+    env.Set("LC_MESSAGES", c.lcMessages);
+    env.Set("LANG", c.lang);
     EXPECT_EQ(platform::LanguageCode(), c.expected);
 }
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{std::nullopt, std::nullopt, "d3_DE", "US"}));
 
 TEST(LanguageCode, OverrideIsReturnedExactlyAndCanBeLifted) {
-    ScopedEnv a("LC_ALL", "de_DE.UTF-8");
+    ScopedEnv env;
+    env.Set("LC_ALL", "de_DE.UTF-8");
     platform::SetLanguageCodeForTesting("us");
     EXPECT_EQ(platform::LanguageCode(), "us");
     platform::SetLanguageCodeForTesting(std::nullopt);

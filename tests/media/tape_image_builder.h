@@ -1,84 +1,13 @@
-// Small helpers of the media tests: a temporary folder, environment
-// variables set for one test, and tape images built record by record.
+// Tape images for the media tests, built in memory record by record.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace mediatest {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "media_test_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        EXPECT_FALSE(m_path.empty()) << "cannot create a temporary folder";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Returns the folder's path.
-    std::string Path() const { return m_path.string(); }
-    // Returns the full path of name inside the folder.
-    std::string File(std::string_view name) const { return (m_path / name).string(); }
-    // Writes content to name; returns its full path.
-    std::string Write(std::string_view name, std::string_view content) const {
-        const std::string path = File(name);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        return path;
-    }
-
-  private:
-    std::filesystem::path m_path;
-};
-
-// Returns the whole content of a file ("" when missing).
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnv {
-  public:
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-    }
-    // Sets name to value (nullopt removes it); returns nothing.
-    void Set(const std::string& name, std::optional<std::string> value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 // Builds a SIMH .tap image in memory: data records, filemarks, setmarks and
 // the blocks of the backup tape layout.
