@@ -30,7 +30,9 @@ TEST(SecretText, ReplaceWipesTheOldValueFirst) {
     const char* storage = text.data();
     db::ReplaceSecret(text, "new");
     EXPECT_EQ(text, "new");
-    if (text.data() == storage) EXPECT_TRUE(AllZero(storage + 4, 36));
+    if (text.data() == storage) {
+        EXPECT_TRUE(AllZero(storage + 4, 36));
+    }
     db::ReplaceSecret(text, text);  // replacing with itself keeps it
     EXPECT_EQ(text, "new");
 }
