@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "zancommon/error_stack.h"
@@ -25,9 +24,16 @@ std::map<std::string, int> CodesOf(const std::string& path, const std::string& n
   if (begin == std::string::npos || end == std::string::npos) return {};
   const std::string block = text.substr(begin, end - begin);
   std::map<std::string, int> codes;
-  const std::regex constant(R"(inline constexpr uint16_t (k\w+) = (\d+);)");
-  for (auto it = std::sregex_iterator(block.begin(), block.end(), constant); it != std::sregex_iterator(); ++it)
-    codes[(*it)[1]] = std::stoi((*it)[2]);
+  const std::string lead = "inline constexpr uint16_t ";
+  for (size_t at = block.find(lead); at != std::string::npos; at = block.find(lead, at + 1)) {
+    const size_t nameStart = at + lead.size();
+    const size_t eq = block.find(" = ", nameStart);
+    const size_t semi = block.find(';', nameStart);
+    if (eq == std::string::npos || semi == std::string::npos || eq > semi) continue;
+    const std::string value = block.substr(eq + 3, semi - eq - 3);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) continue;
+    codes[block.substr(nameStart, eq - nameStart)] = std::stoi(value);
+  }
   return codes;
 }
 

@@ -50,8 +50,10 @@ ErrorStack WriteFileAtomic(const std::string& path, std::string_view data, unsig
     return OsError("cannot write", path, err);
   }
   // The rename is durable only once the folder itself is flushed.
-  std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
-  if (folder.empty()) folder = path.front() == '/' ? "/" : ".";
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : path.substr(0, slash);
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
