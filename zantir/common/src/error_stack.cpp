@@ -87,7 +87,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{1406, "fetched column value was truncated"},
     CatalogEntry{1438, "value larger than specified precision allows for this column"},
     CatalogEntry{1501, "CREATE DATABASE failed"},
-    CatalogEntry{1502, "invalid database, file or log specification"},
+    CatalogEntry{1502, "invalid CREATE statement"},
     CatalogEntry{1503, "CREATE CONTROLFILE failed"},
     CatalogEntry{1507, "database not mounted"},
     CatalogEntry{1516, "nonexistent log file, data file or temporary file"},
