@@ -11,7 +11,7 @@
 #include "app/db_error_dlg.h"
 #include "app/password_dlg.h"
 #include "app/recovery_app.h"
-#include "tests/app/app_test_env.h"
+#include "tests/app/started_app_test.h"
 #include "tests/support/dialog_harness.h"
 #include "ui/placement.h"
 
@@ -32,19 +32,7 @@ class FakeSession : public ui::DbErrorSource {
     }
 };
 
-class AppDialogTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        env.SetLanguage("US");
-        env.Place("rstrsUS.so", apptest::Module::kUs);
-        ASSERT_TRUE(app.InitInstance());
-    }
-    void TearDown() override { app.ExitInstance(); }
-
-    apptest::AppTestEnv env;
-    app::CRecoveryApp app;
-    testsupport::DialogWatchdog watchdog;
-};
+class AppDialogTest : public apptest::StartedAppTest {};
 
 TEST_F(AppDialogTest, ErrorTextByCodeAndSession) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "app/recovery_app.h"
-#include "tests/app/app_test_env.h"
+#include "tests/app/started_app_test.h"
 #include "tests/support/dialog_harness.h"
 #include "ui/message_box.h"
 
@@ -25,19 +25,7 @@ class HelpCountingDlg : public ui::CDialog {
     void OnHelp() { ++helps; }
 };
 
-class HelpKeyTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        env.SetLanguage("US");
-        env.Place("rstrsUS.so", apptest::Module::kUs);
-        ASSERT_TRUE(app.InitInstance());
-    }
-    void TearDown() override { app.ExitInstance(); }
-
-    apptest::AppTestEnv env;
-    app::CRecoveryApp app;
-    testsupport::DialogWatchdog watchdog;
-};
+class HelpKeyTest : public apptest::StartedAppTest {};
 
 TEST_F(HelpKeyTest, FilterDecidesByKeyRepeatModifiersAndMainWindow) {
     struct Case {
