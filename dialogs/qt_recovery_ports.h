@@ -1,0 +1,26 @@
+// The recovery operations' windows on Qt: the three backup selection
+// dialogs, the two progress windows and the painted wait.
+#pragma once
+
+#include "recovery/recovery_ports.h"
+#include "recovery/run_state.h"
+
+namespace dialogs {
+
+class CQtRecoveryPorts : public recovery::RecoveryPorts {
+  public:
+    // The progress windows count in state's running total and file counter.
+    explicit CQtRecoveryPorts(recovery::RunState& state) : m_state(state) {}
+
+    bool ChooseFullBackup(ui::Window* owner, recovery::FullBackupChoice& choice) override;
+    bool ChooseControlFileBackup(ui::Window* owner, recovery::CntlBackupChoice& choice) override;
+    bool ChooseDataFileBackup(ui::Window* owner, recovery::TblsBackupChoice& choice) override;
+    std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window* owner, uint64_t total) override;
+    std::unique_ptr<recovery::TapeProgressWindow> ShowTapeProgress(ui::Window* owner) override;
+    void Wait(int ms) override;
+
+  private:
+    recovery::RunState& m_state;
+};
+
+}  // namespace dialogs

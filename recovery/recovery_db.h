@@ -1,0 +1,91 @@
+// The database being repaired, with its restore and recovery operations:
+// restore preparation, the classification of the file an error names, the
+// full, data-file and control-file restores, control-file re-creation, media
+// recovery, the log-file repair and the recovery modes. Each group lives in
+// a source file of its own in this folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/db_instance.h"
+#include "recovery/recovery_modes.h"
+#include "recovery/recovery_ports.h"
+#include "recovery/run_state.h"
+
+namespace recovery {
+
+class CRecoveryDb : public db::CDbInstance {
+  public:
+    // The library table must outlive the object; the ports are set before any
+    // restore runs; state defaults to the program's run-wide state.
+    explicit CRecoveryDb(const db::ClientLibrary& library = db::DefaultClientLibrary(),
+                         RunState* state = nullptr);
+
+    // Restore preparation (restore_preparation.cpp).
+    // Returns true when the instance is not running or has been shut down;
+    // false when the user declined or a step failed.
+    bool ShutDownForRestore();
+    // Returns true when the instance created data file file anew (left mounted).
+    bool CreateDataFile(const std::string& file);
+
+    // Error file classification (error_file.cpp).
+    // Returns the file the error text quotes, installation variables expanded; "" when none.
+    std::string FileNameFromError(std::string_view text) const;
+    // Returns true when name equals a data file of the list without regard to case.
+    bool IsDataFile(std::string_view name) const;
+    // Returns true when name equals a log file of the list without regard to case.
+    bool IsLogFile(std::string_view name) const;
+    // Returns true when name equals a control file of the list without regard to case.
+    bool IsControlFile(std::string_view name) const;
+
+    // Full restore (full_restore.cpp).
+    // Returns true when every file of the chosen full backup was put back.
+    bool RestoreFullBackup();
+
+    // Data-file restore (data_file_restore.cpp).
+    // Returns true when data file file was put in place (or created anew);
+    // shutDownFirst stops a running instance first.
+    bool RestoreDataFile(const std::string& file, bool shutDownFirst);
+
+    // Media recovery (media_recovery.cpp).
+    // Returns true when the database was recovered, opened and shut down in
+    // order (or needed no recovery); the full restore's result when that takes over.
+    bool MediaRecovery(bool useBackupControlFile);
+
+    // Control-file restore and re-creation (control_file_restore.cpp,
+    // control_file_recreate.cpp).
+    // Returns true when a surviving copy was put over damaged or a restore
+    // succeeded; false on cancel, failure, or when everything was tried for it.
+    bool RestoreControlFile(const std::string& damaged, bool skipCopies);
+    // Returns the result of media recovery after a successful CREATE
+    // CONTROLFILE, the full restore's when that takes over, false otherwise.
+    bool RecreateControlFiles();
+
+    // Recovery modes (recovery_modes.cpp, log_file_repair.cpp).
+    // Returns true when data file file was restored and recovered.
+    bool RecoverDataFile(const std::string& file);
+    // Returns true when another member of the file's group was copied over it,
+    // or media recovery succeeded.
+    bool RepairLogFile(const std::string& file);
+    // Runs the automatic recovery until the database opens; returns true when it opened.
+    bool AutomaticRecovery();
+    // Runs mode with the main window's data file; shows the mode's message on
+    // success. Returns true when the mode succeeded.
+    bool RunMode(RecoveryMode mode, const std::string& dataFile);
+
+    RecoveryPorts* m_pPorts = nullptr;
+
+  protected:
+    // Returns the run-wide state the operations share.
+    RunState& State() { return *m_pState; }
+    // Returns the ports; they must have been set.
+    RecoveryPorts& Ports() { return *m_pPorts; }
+    // Shuts the instance down at once (mode 2), the result not used.
+    void ShutDownAtOnce();
+
+  private:
+    RunState* m_pState;
+};
+
+}  // namespace recovery

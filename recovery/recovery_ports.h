@@ -1,0 +1,110 @@
+// How the restore and recovery operations reach the user beyond messages,
+// questions and the password prompt (ui/user_port.h): the three backup
+// selection dialogs, the two progress windows and a wait that keeps the
+// windows painted. The Qt dialogs implement these interfaces; tests put a
+// scripted stand-in in their place. Qt-free on purpose.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/tape_drive.h"
+#include "ui/user_port.h"
+
+namespace recovery {
+
+// The medium a selection dialog returns.
+enum BackupSource : int {
+    SourceTape = 0,      // from a tape drive
+    SourceFolder = 1,    // from a backup folder on disk
+    SourceRecreate = 2,  // no backup: re-create instead (control-file and data-file choices only)
+};
+
+// What the full restore gives the full backup dialog and gets back from it.
+struct FullBackupChoice {
+    // In: the database's three lists (they outlive the choice), the preset.
+    const std::vector<std::string>* m_pDataFiles = nullptr;
+    const std::vector<std::string>* m_pLogFiles = nullptr;
+    const std::vector<std::string>* m_pCtlFiles = nullptr;
+    // In: the folder or tape drive name to preselect. Out: the folder text without
+    // trailing spaces (folder), or the date of the chosen tape backup (tape).
+    std::string m_strFolder;
+    int m_nSource = SourceFolder;  // in and out
+    // Out (folder): the saved copy of each file, index for index with the lists;
+    // empty text where the backup holds none.
+    std::vector<std::string> m_arrDataSrc;
+    std::vector<std::string> m_arrLogSrc;
+    std::vector<std::string> m_arrCtlSrc;
+    // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
+    std::unique_ptr<media::CTapeDrive> m_tape;
+};
+
+// What the control-file restore gives the control file backup dialog and gets back.
+struct CntlBackupChoice {
+    const std::vector<std::string>* m_pCtlFiles = nullptr;  // in
+    // In: the folder or tape drive name to preselect. Out: the date of the chosen
+    // tape backup (tape only; otherwise unchanged).
+    std::string m_strFolder;
+    int m_nSource = SourceFolder;  // in: tape or folder; out: any source
+    // Out (folder): the saved copy of each control file at that file's position;
+    // empty text where the backup has none; may be shorter than the list, or empty.
+    std::vector<std::string> m_arrCtlSrc;
+    std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
+};
+
+// What the data-file restore gives the data file backup dialog and gets back.
+struct TblsBackupChoice {
+    std::string m_strFileName;  // in: the data file, as in the data-file list
+    // In: the folder or tape drive name to preselect. Out: the date of the chosen
+    // tape backup (tape only; otherwise unchanged).
+    std::string m_strFolder;
+    int m_nSource = SourceFolder;  // in: tape or folder; out: any source
+    std::string m_strSavedCopy;    // out (folder): the saved copy of the data file
+    std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
+};
+
+// The progress window of a copy from a backup folder, as the restore steps it.
+// It goes away when the owner drops it.
+class ProgressWindow {
+  public:
+    virtual ~ProgressWindow() = default;
+    // Shows the file about to be copied and the new percentage; size 0 only
+    // resets the run-wide running total. Returns nothing.
+    virtual void Step(const std::string& source, const std::string& target, uint64_t size) = 0;
+    // Moves the bar on inside the file of the last step, bytesDone of it copied;
+    // called at most every 100 ms. Returns nothing.
+    virtual void Advance(uint64_t bytesDone) = 0;
+};
+
+// The file counter window of a restore from tape.
+class TapeProgressWindow {
+  public:
+    virtual ~TapeProgressWindow() = default;
+    // Adds 1 to the run-wide file counter and shows it; returns nothing.
+    virtual void NextFile() = 0;
+    // Shows bytesDone of fileSize bytes of the current file restored; called at
+    // most every 100 ms. Returns nothing.
+    virtual void Advance(uint64_t bytesDone, uint64_t fileSize) = 0;
+};
+
+// The windows of the restores, as the operations see them.
+class RecoveryPorts {
+  public:
+    virtual ~RecoveryPorts() = default;
+    // Runs the full backup dialog over owner; returns true on OK, with the out members set.
+    virtual bool ChooseFullBackup(ui::Window* owner, FullBackupChoice& choice) = 0;
+    // Runs the control file backup dialog over owner; returns true on OK.
+    virtual bool ChooseControlFileBackup(ui::Window* owner, CntlBackupChoice& choice) = 0;
+    // Runs the data file backup dialog over owner; returns true on OK.
+    virtual bool ChooseDataFileBackup(ui::Window* owner, TblsBackupChoice& choice) = 0;
+    // Creates and shows the progress window of a copy of total bytes; returns it.
+    virtual std::unique_ptr<ProgressWindow> ShowProgress(ui::Window* owner, uint64_t total) = 0;
+    // Creates and shows the file counter window of a tape restore; returns it.
+    virtual std::unique_ptr<TapeProgressWindow> ShowTapeProgress(ui::Window* owner) = 0;
+    // Waits ms milliseconds with the windows kept painted (no user input taken); returns nothing.
+    virtual void Wait(int ms) = 0;
+};
+
+}  // namespace recovery

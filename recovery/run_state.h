@@ -1,0 +1,29 @@
+// What the restore and recovery operations remember for the whole run of the
+// program, across every press of START and every database object: the
+// remembered attempts of the log-file repair and the control-file restore,
+// the progress running total and the tape file counter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace recovery {
+
+// An attempt on one damaged file: the file, and the position in its list of
+// the copy used last (the list's length once everything has been tried).
+struct RememberedAttempt {
+    std::string file;
+    std::size_t index = 0;
+};
+
+struct RunState {
+    RememberedAttempt logRepair;    // RepairLogFile
+    RememberedAttempt controlFile;  // RestoreControlFile
+    uint64_t progressTotal = 0;     // bytes of the files already stepped over
+    uint32_t tapeFileCounter = 0;   // files read from tape in this run
+};
+
+// Returns the program's one run-wide state.
+RunState& ProgramRunState();
+
+}  // namespace recovery

@@ -1,0 +1,86 @@
+// The numbers by which the program refers to the language library's dialog
+// templates, their controls and its strings, and to the help topics. One
+// table for code and tests alike; Qt-free, so that every layer may use it.
+#pragma once
+
+namespace ids {
+
+// Dialog templates.
+inline constexpr int kDlgAbout = 100;
+inline constexpr int kDlgPassword = 105;
+inline constexpr int kDlgDbFiles = 106;
+inline constexpr int kDlgCntlBackup = 108;
+inline constexpr int kDlgTblsBackup = 109;
+inline constexpr int kDlgFullBackup = 110;
+inline constexpr int kDlgMain = 111;
+inline constexpr int kDlgProgress = 112;
+inline constexpr int kDlgFolder = 114;
+inline constexpr int kDlgTapeProgress = 116;
+inline constexpr int kDlgDbError = 4001;
+
+// Controls every dialog shares.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdHelp = 101;
+
+// Main window (111).
+inline constexpr int kIdParameterSource = 129;
+inline constexpr int kIdDataFiles = 154;
+inline constexpr int kIdModeFull = 156;
+inline constexpr int kIdModeDataFile = 157;
+inline constexpr int kIdModeCtlFile = 158;
+inline constexpr int kIdModeAutomatic = 159;
+inline constexpr int kIdStart = 161;
+inline constexpr int kIdDbFilesButton = 162;
+
+// Backup selection dialogs (108, 109, 110).
+inline constexpr int kIdSourceRecreate = 145;
+inline constexpr int kIdDataFileName = 150;
+inline constexpr int kIdBrowse = 167;
+inline constexpr int kIdBackupList = 168;
+inline constexpr int kIdBackupFolder = 169;
+inline constexpr int kIdTapeChoiceLabel = 174;
+inline constexpr int kIdSourceTape = 184;
+inline constexpr int kIdSourceFolder = 185;
+inline constexpr int kIdTapeDrives = 186;
+
+// Progress windows (112, 116).
+inline constexpr int kIdProgressSource = 163;
+inline constexpr int kIdProgressTarget = 165;
+inline constexpr int kIdTapeFileCounter = 170;
+inline constexpr int kIdProgressFrame = 172;
+inline constexpr int kIdProgressPercent = 183;
+
+// Folder picker (114): the platform's standard ids of the older open-file dialog.
+inline constexpr int kIdFolderNetwork = 1037;
+inline constexpr int kIdFolderLabel = 1088;
+inline constexpr int kIdFolderFiles = 1120;
+inline constexpr int kIdFolderFolders = 1121;
+inline constexpr int kIdFolderDrives = 1137;
+inline constexpr int kIdFolderFileName = 1152;
+
+// Strings and messages.
+inline constexpr unsigned kMsgLatestBackup = 5;       // line 0 of a backup list
+inline constexpr unsigned kMsgTapeOpenFailed = 6;     // the tape drive cannot be opened
+inline constexpr unsigned kMsgNoTape = 7;             // no medium in the drive (1112)
+inline constexpr unsigned kMsgTapePrepareFailed = 8;  // preparing the tape failed otherwise
+inline constexpr unsigned kMsgNoBackupLabel = 9;      // the tape carries no backup label
+inline constexpr unsigned kMsgTapeCatalogFailed = 10; // the tape's catalog cannot be read
+inline constexpr unsigned kMsgTapeRestoreFailed = 11; // a restore from tape failed
+inline constexpr unsigned kMsgAutomaticDone = 13;     // automatic recovery opened the database
+inline constexpr unsigned kMsgSavedCopyGone = 16;     // the chosen saved copy is gone (%s)
+inline constexpr unsigned kMsgOtherSessions = 17;     // other sessions: stop the instance?
+inline constexpr unsigned kMsgFolderCopyFailed = 20;  // a copy from the backup folder failed
+inline constexpr unsigned kMsgLogsReset = 24;         // opened with RESETLOGS, backup keys emptied
+inline constexpr unsigned kMsgFullRestoreDone = 25;
+inline constexpr unsigned kMsgDataFileDone = 26;
+inline constexpr unsigned kMsgControlFileDone = 27;
+inline constexpr unsigned kMsgNoArchiveLog = 31;  // a data-file restore needs ARCHIVELOG mode
+
+// Help topics of the application help file.
+inline constexpr int kHelpMain = 1080;
+inline constexpr int kHelpFullBackup = 2000;
+inline constexpr int kHelpTblsBackup = 2020;
+inline constexpr int kHelpCntlBackup = 2040;
+
+}  // namespace ids
