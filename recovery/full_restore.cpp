@@ -1,0 +1,2 @@
+// (being written)
+#include "recovery/recovery_db.h"

@@ -1,0 +1,65 @@
+// Restore preparation: stopping a running instance before its files are
+// overwritten, and creating a lost data file anew.
+#include "db/current_user.h"
+#include "db/db_error.h"
+#include "recovery/recovery_db.h"
+#include "ui/resource_ids.h"
+
+namespace recovery {
+
+bool CRecoveryDb::ShutDownForRestore() {
+    if (m_nInstanceUp != 1) return true;
+    if (!LogOnInternal(0)) return false;
+    ui::UserPort* user = db::CurrentUser();
+    if (user) user->BusyOn();
+    int mode = db::kShutdownOrderly;
+    db::CDbRowSet rows;
+    if (Execute(&rows, db::kStmtSessions) != 0) mode = db::kShutdownAbort;
+    if (mode == db::kShutdownOrderly && rows.GetSize() > 1) {
+        const int answer = user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions,
+                                                    ui::kMbYesNoQuestion)
+                                : ui::kIdNo;
+        if (answer != ui::kIdYes) {
+            rows.RemoveAll();
+            if (user) user->BusyOff();
+            return false;
+        }
+        mode = db::kShutdownAbort;
+    }
+    rows.RemoveAll();
+    if (const int rc = ShutdownInstance(mode, m_strDbName); rc != 0) {
+        if (user) user->BusyOff();
+        ShowDbError(rc, m_pOwner);
+        return false;
+    }
+    if (user) user->BusyOff();
+    return true;
+}
+
+bool CRecoveryDb::CreateDataFile(const std::string& file) {
+    ui::UserPort* user = db::CurrentUser();
+    if (m_nInstanceUp == 0) {
+        if (!LogOnInternal(1)) return false;
+        if (user) user->BusyOn();
+        if (const int rc = StartInstance(StartupParameters(), db::kStageMount, 0); rc != 0) {
+            if (user) user->BusyOff();
+            ShowDbError(rc, m_pOwner);
+            return false;
+        }
+        if (user) user->BusyOff();
+    }
+    if (user) user->BusyOn();
+    // The database name goes into the text as it stands, so only a plain word may.
+    const int rc = db::IsPlainName(m_strDbName)
+                       ? Execute(nullptr, db::kStmtCreateDataFile, {m_strDbName, db::QuoteDoubled(file)})
+                       : db::kDbErrBadName;
+    if (rc != 0) {
+        if (user) user->BusyOff();
+        ShowDbError(rc, m_pOwner);
+        return false;
+    }
+    if (user) user->BusyOff();
+    return true;
+}
+
+}  // namespace recovery
