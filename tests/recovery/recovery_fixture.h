@@ -1,0 +1,157 @@
+// A real database for the restore and recovery tests: a temporary
+// installation made by zanadm, its instance server, backups written by
+// zanbackup, and the recovery object over it with a scripted user and
+// scripted windows. Whatever a test leaves running is aborted afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/stored_password.h"
+#include "recovery/recovery_db.h"
+#include "tests/db/test_environment.h"
+#include "tests/db/tool_runner.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scripted_recovery_ports.h"
+#include "tests/support/scripted_user.h"
+#include "tests/support/temp_folder.h"
+
+namespace recoverytest {
+
+inline const std::string kZanadm = ZR_ZANADM;
+inline const std::string kZanbackup = ZR_ZANBACKUP;
+
+class RecoveryFixture : public ::testing::Test {
+  protected:
+    // Creates the installation (in ARCHIVELOG mode when archiveLog) with extra
+    // zanadm create options; returns nothing (fails the test on error).
+    void CreateDatabase(bool archiveLog, const std::vector<std::string>& options = {}) {
+        db::StoredPassword().Clear();
+        dbtest::ClearInstallation(env);
+        env.Unset("ZANTIR_TAPE0");
+        ASSERT_FALSE(folder.Path().empty());
+        static int serial = 0;
+        sid = "R" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
+        home = folder.File("inst");
+        std::vector<std::string> args = {"create", "--home", home, "--sid", sid};
+        if (archiveLog) args.push_back("--archivelog");
+        args.insert(args.end(), options.begin(), options.end());
+        const dbtest::ToolResult created = dbtest::RunTool(kZanadm, args);
+        ASSERT_EQ(created.exitCode, 0) << created.output;
+        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(home + "/zantir.env"))
+            env.Set(name, value);
+        database = Variable("RDBMS73_CONTROL");
+        settings = Variable("QMTL");
+        app.settingsFile = settings + "/qmtl.ini";
+        app.paramDefsFile = settings + "/params1.dat";
+        app.helpFile = home + "/help/bkhlp.hlp";
+        Zanadm({"start", sid});
+        MakeRecoveryDb();
+    }
+
+    void TearDown() override {
+        if (rdb) {
+            if (!rdb->m_bLoggedOn) rdb->LogOn("internal", db::StoredPassword().Get(), Connect(), 0);
+            if (rdb->m_bLoggedOn) rdb->ShutdownInstance(db::kShutdownAbort, "");
+            rdb.reset();
+        }
+        if (!sid.empty()) dbtest::RunTool(kZanadm, {"stop", sid, "--abort"});
+        db::StoredPassword().Clear();
+    }
+
+    // Makes a new recovery object as the program's start-up check would: the
+    // parameter file read, the instance probed, the file lists read from the
+    // running instance (or from the settings file when it is down).
+    void MakeRecoveryDb() {
+        rdb.reset();
+        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
+        rdb->m_pPorts = &ports;
+        rdb->m_strConnect = Connect();
+        ASSERT_EQ(rdb->m_paramFile.Load(database + "/init" + sid + ".zan", true), 0);
+        ASSERT_EQ(rdb->ConnectInternal(Connect()), 0);
+        if (rdb->m_nInstanceUp == 1) {
+            ASSERT_TRUE(rdb->ReadLayoutFromInstance());
+            rdb->ReadInstanceParameters();
+            rdb->LogOff();
+        } else {
+            rdb->ReadFileLists();
+        }
+    }
+
+    static std::string Variable(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
+    std::string Connect() const { return "2:" + sid; }
+    std::string DbFile(const std::string& name) const { return database + "/" + name; }
+
+    // Runs zanadm with args; fails the test unless it exits 0. Returns its output.
+    std::string Zanadm(const std::vector<std::string>& args, const std::string& input = "") {
+        const dbtest::ToolResult r = dbtest::RunTool(kZanadm, args, input);
+        EXPECT_EQ(r.exitCode, 0) << "zanadm " << args.front() << ": " << r.output;
+        return r.output;
+    }
+    // Runs zanbackup with kind and args (--home and --sid added); fails unless it exits 0.
+    std::string Zanbackup(const std::string& kind, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {kind, "--home", home, "--sid", sid};
+        all.insert(all.end(), args.begin(), args.end());
+        const dbtest::ToolResult r = dbtest::RunTool(kZanbackup, all);
+        EXPECT_EQ(r.exitCode, 0) << "zanbackup " << kind << ": " << r.output;
+        return r.output;
+    }
+    // Runs statements, one a line, in one session of zanadm sql; returns the output.
+    std::string Sql(const std::string& statements) { return Zanadm({"sql", sid}, statements); }
+    // Returns the instance's state as zanadm prints it (idle, started, mounted, open).
+    std::string State() {
+        std::string out = dbtest::RunTool(kZanadm, {"state", sid}).output;
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+    // Returns the rows of table, opening the database first when it is down (and
+    // leaving it open); -1 when the table cannot be counted.
+    long CountRows(const std::string& table) {
+        if (State() != "open") dbtest::RunTool(kZanadm, {"start", sid});
+        const dbtest::ToolResult r =
+            dbtest::RunTool(kZanadm, {"sql", sid, "SELECT COUNT(*) FROM " + table});
+        if (r.exitCode != 0) return -1;
+        // The count is the last number zanadm printed.
+        long value = -1;
+        std::string digits;
+        for (char c : r.output + "\n") {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            } else if (!digits.empty()) {
+                value = std::stol(digits);
+                digits.clear();
+            }
+        }
+        return value;
+    }
+    // Inserts rows first..last into table (created when create) and commits each.
+    void InsertRows(const std::string& table, int first, int last, bool create = false) {
+        std::string text;
+        if (create) text += "CREATE TABLE " + table + " (id NUMBER(8), note VARCHAR2(40))\n";
+        for (int i = first; i <= last; ++i)
+            text += "INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", 'row " +
+                    std::to_string(i) + "')\nCOMMIT\n";
+        Sql(text);
+    }
+    // Removes a database file as a failed disk would.
+    void Lose(const std::string& name) { std::filesystem::remove(DbFile(name)); }
+
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
+    testsupport::ScriptedApp app;
+    recovery::RunState state;
+    testsupport::ScriptedRecoveryPorts ports{state};
+    std::string sid, home, database, settings;
+    std::unique_ptr<recovery::CRecoveryDb> rdb;
+};
+
+}  // namespace recoverytest
