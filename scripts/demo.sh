@@ -2,12 +2,21 @@
 # Builds the program, sets up the embedded demo installation on first use and
 # opens the program on it. The demo lives in demo/ (not tracked); remove that
 # folder to start afresh.
+#
+#   scripts/demo.sh          open the program on the demo (under xvfb-run without a display)
+#   scripts/demo.sh --check  unattended: open it under Xvfb, write docs/main-window.png, close it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+check=0
+case "${1:-}" in
+  --check) check=1 ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--check]" >&2; exit 2 ;;
+esac
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target zanrecover zanadm zanbackup zantird rstrsus lang_help screen_grab
 bin=$top/build/release/bin
 demo=$top/demo
 sid=DEMO
@@ -37,6 +46,20 @@ SQL
   touch "$demo/.demo-rows"
 fi
 
+if [ "$check" -eq 1 ]; then
+  # The program on a virtual display of its own: it must still be running when
+  # the screenshot is taken, and it is closed by its process id afterwards.
+  echo "demo: opening the program under Xvfb for the screenshot"
+  shot=$top/docs/main-window.png
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$1/zanrecover" & pid=$!
+    "$1/screen_grab" "$2.part" 4000
+    if ! kill -0 "$pid" 2>/dev/null; then echo "demo: the program ended before the screenshot" >&2; exit 1; fi
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    mv "$2.part" "$2"' _ "$bin" "$shot"
+  echo "demo: check passed; screenshot in $shot"
+  exit 0
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display; running under xvfb-run (close it with Ctrl+C)"
   exec xvfb-run -a "$bin/zanrecover"
