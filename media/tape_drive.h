@@ -66,6 +66,11 @@ class CTapeDrive {
     // the failing code.
     uint32_t RestoreNextFile(bool& end, const std::vector<std::string>* copies);
 
+    // Told while RestoreFile writes a file: the bytes of it written so far and
+    // its size; called after every piece written (at most 1 MiB apart), last
+    // with the whole size (never for an empty file). Unset: nobody is told.
+    std::function<void(uint64_t bytesDone, uint64_t fileSize)> m_fnProgress;
+
     uint32_t m_dwBlockSize = 512;
     std::unique_ptr<platform::TapeDevice> m_hDevice;
     bool m_bOpen = false;

@@ -76,20 +76,27 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     std::vector<char> pending;
     pending.reserve(std::min<size_t>(kWriteChunk, header->size));
     uint64_t remaining = header->size;
+    uint64_t written = 0;
+    const auto flush = [&]() -> uint32_t {
+        if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
+        written += pending.size();
+        pending.clear();
+        if (m_fnProgress) m_fnProgress(written, header->size);
+        return 0;
+    };
     for (;;) {
         if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
         const size_t take = static_cast<size_t>(std::min<uint64_t>(m_dwBlockSize, remaining));
         pending.insert(pending.end(), block.begin(),
                        block.begin() + static_cast<std::ptrdiff_t>(take));
         if (pending.size() >= kWriteChunk) {
-            if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
-            pending.clear();
+            if (const uint32_t rc = flush(); rc != 0) return rc;
         }
         if (remaining < m_dwBlockSize) break;
         remaining -= m_dwBlockSize;
     }
     if (!pending.empty()) {
-        if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
+        if (const uint32_t rc = flush(); rc != 0) return rc;
     }
     if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);
 

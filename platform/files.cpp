@@ -40,8 +40,9 @@ class ScopedFd {
 };
 
 // Streams the rest of in to out, in the kernel where the file systems allow
-// it, else through a buffer. Returns 0 or an errno value.
-int CopyStream(int in, int out) {
+// it, else through a buffer, telling progress after every piece. Returns 0
+// or an errno value.
+int CopyStream(int in, int out, const CopyProgress& progress) {
     const auto fault = CopyFault();
     uint64_t copied = 0;
     bool inKernel = true;
@@ -82,6 +83,7 @@ int CopyStream(int in, int out) {
         }
         if (n == 0) return 0;
         copied += static_cast<uint64_t>(n);
+        if (progress) progress(copied);
     }
 }
 
@@ -104,6 +106,10 @@ std::optional<uint64_t> FileLength(const std::string& path) {
 }
 
 int CopyFileReplace(const std::string& from, const std::string& to) {
+    return CopyFileReplace(from, to, CopyProgress());
+}
+
+int CopyFileReplace(const std::string& from, const std::string& to, const CopyProgress& progress) {
     // Opened without waiting, so that a pipe named as the source cannot hold
     // the copy up; only plain files are copied.
     ScopedFd in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -115,7 +121,7 @@ int CopyFileReplace(const std::string& from, const std::string& to) {
     if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
     AtomicFileWriter writer(to, st.st_mode & 0777);
     if (int rc = writer.Open()) return rc;
-    if (int rc = CopyStream(in.Get(), writer.Fd())) return rc;
+    if (int rc = CopyStream(in.Get(), writer.Fd(), progress)) return rc;
     return writer.Commit();
 }
 

@@ -17,6 +17,15 @@ std::mutex g_writeMutex;
 
 using Edit = std::function<std::string(const ProfileDocument&)>;
 
+// A value written in quotation marks reads without them, as on the platform
+// the files come from: one pair, double or single, and only when both ends match.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 bool EditFile(const std::string& file, const Edit& edit) {
     std::lock_guard lock(g_writeMutex);
     std::string text;
@@ -40,7 +49,7 @@ size_t GetProfileString(std::string_view section, std::string_view key,
     if (buffer.empty()) return 0;
     const auto doc = ProfileCache::Instance().Load(file);
     const std::optional<std::string_view> value = doc ? doc->Value(section, key) : std::nullopt;
-    const std::string_view text = value.value_or(defaultValue);
+    const std::string_view text = value ? Unquoted(*value) : defaultValue;
     const size_t n = std::min(text.size(), buffer.size() - 1);
     std::memcpy(buffer.data(), text.data(), n);
     buffer[n] = '\0';

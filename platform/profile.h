@@ -15,8 +15,8 @@ namespace platform {
 // reads as empty. Writes change only the lines they are about and replace
 // the file all at once.
 
-// Copies the key's value, or defaultValue when the file, section or key is
-// missing, into buffer cut to buffer.size()-1 chars and zero-terminated;
+// Copies the key's value (one pair of matching quotation marks around it
+// dropped), or defaultValue when the file, section or key is missing, into buffer cut to buffer.size()-1 chars and zero-terminated;
 // returns the number of chars copied (0 for an empty buffer).
 size_t GetProfileString(std::string_view section, std::string_view key,
                         std::string_view defaultValue, std::span<char> buffer,

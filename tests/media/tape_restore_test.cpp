@@ -166,6 +166,23 @@ TEST_F(TapeRestoreTest, WholeBackupFileByFileUntilTheEndFlag) {
     EXPECT_EQ(ReadAll(db.File("ctl2")), "C");
 }
 
+TEST_F(TapeRestoreTest, ProgressHookFollowsEachFileUpToItsSize) {
+    const size_t big = (5 << 19) + 77;  // two and a half MiB and a bit: three pieces
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.File(db.File("big"), std::string(big, 'g')).Filemark().File(db.File("empty"), "");
+    tape.Filemark().File(db.File("small"), std::string(700, 's')).Setmark();
+    auto drive = Drive(tape);
+    std::vector<std::pair<uint64_t, uint64_t>> told;
+    drive->m_fnProgress = [&](uint64_t done, uint64_t size) { told.emplace_back(done, size); };
+    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    bool end = false;
+    while (!end) ASSERT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
+    EXPECT_EQ(told, (std::vector<std::pair<uint64_t, uint64_t>>{
+                        {1 << 20, big}, {2 << 20, big}, {big, big}, {700, 700}}));
+    EXPECT_EQ(ReadAll(db.File("big")), std::string(big, 'g'));
+}
+
 TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {
     const std::string b = db.Write("b", "old b");
     TapeImageBuilder tape;

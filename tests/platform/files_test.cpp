@@ -126,6 +126,36 @@ TEST_F(FilesTest, CopyFailingHalfWayLeavesOldTargetAndNoTemporaryFile) {
     EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
 }
 
+TEST_F(FilesTest, CopyTellsProgressPieceByPieceUpToTheWholeLength) {
+    struct Case {
+        size_t size;
+        std::optional<uint64_t> fault;  // bytes after which the copy fails
+        int rc;
+    };
+    for (const Case& c :
+         {Case{(5 << 20) + 123, std::nullopt, 0}, Case{10, std::nullopt, 0},
+          Case{0, std::nullopt, 0}, Case{3 << 20, uint64_t{(3 << 20) / 2}, ENOSPC}}) {
+        SCOPED_TRACE(c.size);
+        WriteFile(m_dir.File("src"), std::string(c.size, 'p'));
+        platform::SetCopyFaultForTesting(c.fault);
+        std::vector<uint64_t> told;
+        EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst"),
+                                            [&](uint64_t done) { told.push_back(done); }),
+                  c.rc);
+        uint64_t previous = 0;
+        for (uint64_t done : told) {
+            EXPECT_GT(done, previous);
+            EXPECT_LE(done - previous, uint64_t{1} << 20);
+            previous = done;
+        }
+        if (c.rc == 0) {
+            EXPECT_EQ(previous, c.size);
+        } else {
+            EXPECT_LE(previous, *c.fault);
+        }
+    }
+}
+
 TEST_F(FilesTest, CopyOntoItselfKeepsContent) {
     WriteFile(m_dir.File("same"), "content");
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("same"), m_dir.File("same")), 0);

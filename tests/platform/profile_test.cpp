@@ -66,6 +66,19 @@ const ProfileCase kCases[] = {
     {"BinaryBytesDoNotDisturb", std::string("[A]\n\xff\xfe\0\x01=\x80\nk=v\n", 14), Op::kRead, "A",
      "k", "", 256, "v", 1},
     {"ValueKeepsInnerEquals", "[A]\nk=a=b\n", Op::kRead, "A", "k", "", 256, "a=b", 3},
+    // One pair of matching quotation marks around a value is dropped; nothing else.
+    {"QuotesDoubleDropped", "[A]\nk=\"/bk/usr 1.zan\"\n", Op::kRead, "A", "k", "", 256,
+     "/bk/usr 1.zan", 13},
+    {"QuotesSingleDropped", "[A]\nk='/bk/x'\n", Op::kRead, "A", "k", "", 256, "/bk/x", 5},
+    {"QuotesEmptyPairGivesEmpty", "[A]\nk=\"\"\n", Op::kRead, "A", "k", "def", 256, "", 0},
+    {"QuotesOnePairOnly", "[A]\nk=\"\"x\"\"\n", Op::kRead, "A", "k", "", 256, "\"x\"", 3},
+    {"QuotesInsideTrimmedSpacesKept", "[A]\nk = \" a \" \n", Op::kRead, "A", "k", "", 256, " a ",
+     3},
+    {"QuoteLoneStays", "[A]\nk=\"\n", Op::kRead, "A", "k", "", 256, "\"", 1},
+    {"QuotesUnmatchedStay", "[A]\nk=\"x'\n", Op::kRead, "A", "k", "", 256, "\"x'", 3},
+    {"QuoteAtOneEndStays", "[A]\nk=\"a\" b\n", Op::kRead, "A", "k", "", 256, "\"a\" b", 5},
+    {"QuotesDroppedBeforeCut", "[A]\nk=\"abcdef\"\n", Op::kRead, "A", "k", "", 4, "abc", 3},
+    {"QuotesOfDefaultKept", "[A]\n", Op::kRead, "A", "k", "\"d\"", 256, "\"d\"", 3},
 
     // Listing key names.
     {"KeysInFileOrder", "[F]\nz=\na=\nm=\n", Op::kKeys, "f", "", "", 511, "z|a|m", 6},
