@@ -1,2 +1,140 @@
-// (being written)
+// The full restore: the user chooses a whole offline backup, the instance is
+// stopped, and every data, log and control file is put back from the backup
+// folder or from tape.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/current_user.h"
+#include "platform/files.h"
+#include "recovery/advance_pacer.h"
+#include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "recovery/tape_progress_link.h"
+#include "ui/resource_ids.h"
+
+namespace recovery {
+namespace {
+
+// One file of a copy from a backup folder.
+struct FolderCopy {
+    std::string source;
+    std::string target;
+};
+
+// Returns element i of the dialog's saved copies, empty text past its end.
+std::string SavedCopy(const std::vector<std::string>& sources, size_t i) {
+    return i < sources.size() ? sources[i] : std::string();
+}
+
+// Returns the copies of a folder backup in their fixed order: the data files,
+// the log files, the control files, each in its list's order. A control file
+// the backup holds no copy of gets the first saved control-file copy that
+// exists, as a tape restore spreads its one control file, so that no control
+// file is left missing or older than the rest.
+std::vector<FolderCopy> FolderCopies(const FullBackupChoice& choice,
+                                     const std::vector<std::string>& dataFiles,
+                                     const std::vector<std::string>& logFiles,
+                                     const std::vector<std::string>& ctlFiles) {
+    std::vector<FolderCopy> copies;
+    for (size_t i = 0; i < dataFiles.size(); ++i)
+        copies.push_back({SavedCopy(choice.m_arrDataSrc, i), dataFiles[i]});
+    for (size_t i = 0; i < logFiles.size(); ++i)
+        copies.push_back({SavedCopy(choice.m_arrLogSrc, i), logFiles[i]});
+    std::string spare;
+    for (const std::string& source : choice.m_arrCtlSrc) {
+        if (!source.empty() && platform::FileExists(source)) {
+            spare = source;
+            break;
+        }
+    }
+    for (size_t i = 0; i < ctlFiles.size(); ++i) {
+        std::string source = SavedCopy(choice.m_arrCtlSrc, i);
+        copies.push_back({source.empty() ? spare : std::move(source), ctlFiles[i]});
+    }
+    return copies;
+}
+
+// Returns the size of a saved copy, 0 when it cannot be read.
+uint64_t SourceSize(const std::string& source) { return platform::FileLength(source).value_or(0); }
+
+// Copies the files in order under a progress window; returns true when all
+// were copied, false at the first failure (message 20), the rest not copied.
+bool CopyFolderBackup(const std::vector<FolderCopy>& copies, RecoveryPorts& ports,
+                      ui::Window* owner) {
+    ui::UserPort* user = db::CurrentUser();
+    uint64_t total = 0;
+    for (const FolderCopy& copy : copies) total += SourceSize(copy.source);
+    std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
+    if (user) user->BusyOn();
+    CAdvancePacer pacer;
+    bool copied = true;
+    for (const FolderCopy& copy : copies) {
+        window->Step(copy.source, copy.target, SourceSize(copy.source));
+        pacer.Restart();
+        const int rc = platform::CopyFileReplace(copy.source, copy.target, [&](uint64_t done) {
+            if (pacer.Due()) window->Advance(done);
+        });
+        if (rc != 0) {
+            copied = false;
+            break;
+        }
+    }
+    if (user) user->BusyOff();
+    window->Step("", "", 0);
+    window.reset();
+    if (!copied && user)
+        user->ShowMessage(owner, ids::kMsgFolderCopyFailed, ui::kMbIconExclamation);
+    return copied;
+}
+
+// Restores every file of the chosen tape backup, spreading a restored control
+// file over all control files; returns true when all were restored, false
+// after message 11.
+bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>& ctlFiles,
+                       RecoveryPorts& ports, ui::Window* owner) {
+    ui::UserPort* user = db::CurrentUser();
+    const auto fail = [&] {
+        if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
+        return false;
+    };
+    if (!choice.m_tape) return fail();
+    media::CTapeDrive& tape = *choice.m_tape;
+    if (user) user->BusyOn();
+    if (tape.RestoreBackup(media::KindFull, choice.m_strFolder, nullptr) != 0) {
+        if (user) user->BusyOff();
+        return fail();
+    }
+    std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
+    uint32_t rc = 0;
+    {
+        CTapeProgressLink link(tape, *window);
+        bool end = false;
+        while (!end) {
+            link.NextFile();
+            rc = tape.RestoreNextFile(end, &ctlFiles);
+        }
+    }
+    if (user) user->BusyOff();
+    window.reset();
+    return rc == 0 ? true : fail();
+}
+
+}  // namespace
+
+bool CRecoveryDb::RestoreFullBackup() {
+    FullBackupChoice choice;
+    choice.m_strFolder = ReadBackupPreset(kKeyFullBackup);
+    choice.m_nSource = IsTapeName(choice.m_strFolder) ? SourceTape : SourceFolder;
+    choice.m_pDataFiles = &m_arrDataFiles;
+    choice.m_pLogFiles = &m_arrLogFiles;
+    choice.m_pCtlFiles = &m_arrCtlFiles;
+    if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
+    if (!ShutDownForRestore()) return false;
+    if (choice.m_nSource == SourceTape)
+        return RestoreTapeBackup(choice, m_arrCtlFiles, Ports(), m_pOwner);
+    return CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
+                            Ports(), m_pOwner);
+}
+
+}  // namespace recovery

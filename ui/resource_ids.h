@@ -76,6 +76,7 @@ inline constexpr unsigned kMsgFullRestoreDone = 25;
 inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;
 inline constexpr unsigned kMsgNoArchiveLog = 31;  // a data-file restore needs ARCHIVELOG mode
+inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not copied over %s
 
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;

@@ -1,0 +1,246 @@
+// The data-file restore against a real instance in ARCHIVELOG mode, with
+// backups written by zanbackup while the database is open and the dialog's
+// answers scripted: the lost file put back from a folder, from tape (the file
+// counter going on from one restore to the next) and by re-creation, each
+// followed by media recovery by plain SQL; a saved copy gone or not copied;
+// where the dialog opens; the shut-down only when asked for.
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "tests/recovery/backup_choices.h"
+#include "tests/recovery/recovery_fixture.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using recovery::SourceFolder;
+using recovery::SourceRecreate;
+using recovery::SourceTape;
+using recovery::TblsBackupChoice;
+using recoverytest::ChooseFolderDataFileBackup;
+using recoverytest::OpenTape;
+using testsupport::ReadAll;
+using testsupport::WriteFile;
+
+const std::string kTape0 = "\\\\.\\TAPE0";
+
+class DataFileRestoreTest : public recoverytest::RecoveryFixture {
+  protected:
+    void TearDown() override {
+        platform::SetCopyFaultForTesting(std::nullopt);
+        if (sid.empty()) rdb.reset();  // no instance behind it
+        RecoveryFixture::TearDown();
+    }
+
+    // Creates the database in ARCHIVELOG mode with rows 1 to 5 in table t;
+    // returns the data file that holds them.
+    std::string CreateWithRows() {
+        CreateDatabase(true);
+        InsertRows("t", 1, 5, true);
+        return DbFile("usr1zntr.zan");
+    }
+    // Commits rows 6 to 10 across log switches, so that recovery needs
+    // archived logs as well as the online ones; then the instance fails and
+    // the data file is lost. Returns nothing.
+    void WorkThenLose(const std::string& file) {
+        InsertRows("t", 6, 7);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
+        InsertRows("t", 8, 10);
+        Zanadm({"stop", sid, "--abort"});
+        std::filesystem::remove(file);
+        MakeRecoveryDb();
+    }
+    // Recovers the database by SQL as an administrator would and opens it;
+    // returns the rows of t then.
+    long RecoverAndCount() {
+        if (State() == "idle") Zanadm({"start", sid, "--stage", "mount"});
+        Sql("ALTER DATABASE " + rdb->m_strDbName + " RECOVER AUTOMATIC\nALTER DATABASE " +
+            rdb->m_strDbName + " OPEN");
+        EXPECT_EQ(State(), "open");
+        return CountRows("t");
+    }
+    // Makes a recovery object without an instance, with the settings file in
+    // the test's folder.
+    void MakeOfflineRecoveryDb() {
+        app.settingsFile = folder.File("qmtl.ini");
+        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
+        rdb->m_pPorts = &ports;
+    }
+    void SetBackupKey(const char* key, const std::string& value) {
+        ASSERT_TRUE(platform::WriteProfileString("BACKUP", key, value, app.settingsFile));
+    }
+    // Makes folder name a backup folder whose catalog holds a copy of file; returns the folder.
+    std::string HandMadeBackup(const std::string& name, const std::string& file) {
+        const std::string bk = folder.File(name);
+        std::filesystem::create_directories(bk);
+        const std::string copy = WriteFile(bk + "/copy.zan", "saved " + name);
+        WriteFile(bk + "/vsbackup.ini",
+                  "[BACKUP]\nB1=TBLS 2001-1-1,0:0:0 hand-made\n[B1]\n" + file + "=" + copy + "\n");
+        return bk;
+    }
+    void AnswerFromPresetFolder() {
+        ports.dataFileBackup = [](TblsBackupChoice& c) {
+            return ChooseFolderDataFileBackup(c.m_strFolder, c);
+        };
+    }
+    void AnswerFromTape() {
+        ports.dataFileBackup = [](TblsBackupChoice& c) {
+            c.m_nSource = SourceTape;
+            c.m_tape =
+                OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr, c.m_strFolder);
+            return c.m_tape != nullptr;
+        };
+    }
+};
+
+TEST_F(DataFileRestoreTest, FromAFolderThenMediaRecoveryGivesEveryCommittedRow) {
+    const std::string usr = CreateWithRows();
+    const std::string bk = folder.File("bk");
+    Zanbackup("datafile", {"--folder", bk, "--file", usr});
+    WorkThenLose(usr);
+    AnswerFromPresetFolder();
+
+    ASSERT_TRUE(rdb->RestoreDataFile(usr, false));
+    ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+    EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, usr);
+    EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, bk);
+    EXPECT_EQ(ports.dataFileAsked[0].m_nSource, SourceFolder);
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(ports.progressWindows, 0);
+    EXPECT_EQ(RecoverAndCount(), 10);
+}
+
+TEST_F(DataFileRestoreTest, FromTapeTheCounterGoesOnFromOneRestoreToTheNext) {
+    const std::string usr = CreateWithRows();
+    env.Set("ZANTIR_TAPE0", folder.File("tape.tap"));
+    Zanbackup("datafile", {"--tape", kTape0, "--file", usr});
+    WorkThenLose(usr);
+    AnswerFromTape();
+
+    ASSERT_TRUE(rdb->RestoreDataFile(usr, false));
+    ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+    EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, "TAPE0");
+    EXPECT_EQ(ports.dataFileAsked[0].m_nSource, SourceTape);
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(ports.openWindows, 0);
+    EXPECT_EQ(app.user.busy, 0);
+    EXPECT_EQ(RecoverAndCount(), 10);
+
+    // Lost once more: the second restore of the run shows the next number.
+    Zanadm({"stop", sid, "--abort"});
+    std::filesystem::remove(usr);
+    MakeRecoveryDb();
+    ASSERT_TRUE(rdb->RestoreDataFile(usr, false));
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(RecoverAndCount(), 10);
+}
+
+TEST_F(DataFileRestoreTest, ByRecreationThenMediaRecoveryGivesEveryCommittedRow) {
+    const std::string usr = CreateWithRows();
+    WorkThenLose(usr);
+    ports.dataFileBackup = [](TblsBackupChoice& c) {
+        c.m_nSource = SourceRecreate;
+        return true;
+    };
+
+    ASSERT_TRUE(rdb->RestoreDataFile(usr, false));
+    EXPECT_EQ(State(), "mounted");
+    EXPECT_TRUE(std::filesystem::exists(usr));
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_EQ(RecoverAndCount(), 10);
+}
+
+TEST_F(DataFileRestoreTest, ASavedCopyGoneOrNotCopiedIsReportedAndTheFileLeftAlone) {
+    MakeOfflineRecoveryDb();
+    const std::string file = WriteFile(folder.File("usr1.zan"), "damaged");
+    const std::string bk = HandMadeBackup("bk", file);
+    SetBackupKey("TBLSBACK", bk);
+    struct Case {
+        const char* what;
+        bool removeCopy;
+        std::optional<uint64_t> copyFault;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"deleted after the dialog listed it", true, std::nullopt, ids::kMsgSavedCopyGone},
+        {"the copy fails: the disk is full", false, 0, ids::kMsgDataFileCopyFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.user.messages.clear();
+        HandMadeBackup("bk", file);
+        std::string copy;
+        ports.dataFileBackup = [&](TblsBackupChoice& choice) {
+            if (!ChooseFolderDataFileBackup(choice.m_strFolder, choice)) return false;
+            copy = choice.m_strSavedCopy;
+            if (c.removeCopy) std::filesystem::remove(copy);
+            return true;
+        };
+        platform::SetCopyFaultForTesting(c.copyFault);
+
+        EXPECT_FALSE(rdb->RestoreDataFile(file, false));
+        platform::SetCopyFaultForTesting(std::nullopt);
+        ASSERT_EQ(app.user.messages.size(), 1u);
+        EXPECT_EQ(app.user.messages[0].id, c.message);
+        EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+        EXPECT_EQ(app.user.messages[0].insertions.at(0), copy);
+        EXPECT_EQ(ReadAll(file), "damaged");
+    }
+}
+
+TEST_F(DataFileRestoreTest, DialogOpensOnTheDataFileBackupElseTheFullBackup) {
+    MakeOfflineRecoveryDb();
+    const std::string file = "/db/usr1zntr.zan";
+    const std::string tbls = HandMadeBackup("tbls", file);
+    const std::string full = HandMadeBackup("full", file);
+    std::filesystem::create_directories(folder.File("nocatalog"));
+    const std::string none = folder.File("nocatalog");
+    struct Case {
+        const char* what;
+        std::string tblsBack, fullBack;
+        std::string folder;
+        int source;
+    };
+    const Case cases[] = {
+        {"the data-file backup's folder", tbls, full, tbls, SourceFolder},
+        {"a tape drive; the full backup's key is not read", "TAPE0", full, "TAPE0", SourceTape},
+        {"no catalog there: the full backup's folder", none, full, full, SourceFolder},
+        {"no key: the full backup's tape drive", "", "TAPE1", "TAPE1", SourceTape},
+        {"both empty", "", "", "", SourceFolder},
+        {"neither folder holds a catalog", none, none, "", SourceFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBackupKey("TBLSBACK", c.tblsBack);
+        SetBackupKey("FULLBACK", c.fullBack);
+        ports.dataFileAsked.clear();
+        EXPECT_FALSE(rdb->RestoreDataFile(file, true));
+        ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+        EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, file);
+        EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, c.folder);
+        EXPECT_EQ(ports.dataFileAsked[0].m_nSource, c.source);
+    }
+}
+
+TEST_F(DataFileRestoreTest, TheInstanceIsStoppedOnlyWhenAsked) {
+    CreateDatabase(true);
+    const std::string file = WriteFile(folder.File("spare.zan"), "old");
+    const std::string bk = HandMadeBackup("bk", file);
+    SetBackupKey("TBLSBACK", bk);
+    AnswerFromPresetFolder();
+    struct Case {
+        bool shutDownFirst;
+        const char* state;
+    };
+    for (const Case& c : {Case{false, "open"}, Case{true, "idle"}}) {
+        SCOPED_TRACE(c.shutDownFirst);
+        WriteFile(file, "old");
+        EXPECT_TRUE(rdb->RestoreDataFile(file, c.shutDownFirst));
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(ReadAll(file), "saved bk");
+    }
+}
+
+}  // namespace

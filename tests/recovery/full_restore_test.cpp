@@ -1,0 +1,395 @@
+// The full restore against a real instance, with backups written by
+// zanbackup into a folder and onto a tape image and the dialog's answers
+// scripted: the copy order and its figures, failures that stop the copy, a
+// control file the backup holds no copy of, the file counter of a tape
+// restore, a damaged tape, and where the dialog opens.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <numeric>
+
+#include "platform/profile.h"
+#include "recovery/advance_pacer.h"
+#include "tests/recovery/backup_choices.h"
+#include "tests/recovery/recovery_fixture.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using recovery::CAdvancePacer;
+using recovery::FullBackupChoice;
+using recovery::SourceFolder;
+using recovery::SourceTape;
+using recoverytest::ChooseFolderFullBackup;
+using recoverytest::FileHeaderRecords;
+using recoverytest::HeaderPath;
+using recoverytest::OpenTape;
+using recoverytest::TapeRecord;
+using recoverytest::TapeRecords;
+using testsupport::ReadAll;
+using testsupport::WriteFile;
+
+const std::string kTape0 = "\\\\.\\TAPE0";
+
+// Returns the percentage a progress window shows for a step of size after
+// done bytes of total: the file counts as half copied.
+int StepPercent(uint64_t size, uint64_t done, uint64_t total) {
+    return static_cast<int>(static_cast<float>(static_cast<double>(size / 2 + done) /
+                                               static_cast<double>(total) * 100.0));
+}
+
+class FullRestoreTest : public recoverytest::RecoveryFixture {
+  protected:
+    void TearDown() override {
+        CAdvancePacer::SetClockForTesting(nullptr);
+        if (sid.empty()) rdb.reset();  // no instance behind it
+        RecoveryFixture::TearDown();
+    }
+
+    // Makes a recovery object without an instance over the lists given, with
+    // the settings file in the test's folder.
+    void MakeOfflineRecoveryDb(std::vector<std::string> data, std::vector<std::string> log,
+                               std::vector<std::string> ctl) {
+        app.settingsFile = folder.File("qmtl.ini");
+        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
+        rdb->m_pPorts = &ports;
+        rdb->m_arrDataFiles = std::move(data);
+        rdb->m_arrLogFiles = std::move(log);
+        rdb->m_arrLogGroups.assign(rdb->m_arrLogFiles.size(), 1);
+        rdb->m_arrCtlFiles = std::move(ctl);
+    }
+    void SetFullBack(const std::string& value) {
+        ASSERT_TRUE(platform::WriteProfileString("BACKUP", "FULLBACK", value, app.settingsFile));
+    }
+    // Stops the instance in order and backs the database up whole into the
+    // folder bk; returns the folder.
+    std::string FullBackupToFolder() {
+        Zanadm({"stop", sid});
+        const std::string bk = folder.File("bk");
+        Zanbackup("full", {"--folder", bk});
+        return bk;
+    }
+    // Stops the instance in order and backs the database up whole onto the
+    // tape image of drive 0; returns the image's path.
+    std::string FullBackupToTape() {
+        Zanadm({"stop", sid});
+        const std::string image = folder.File("tape.tap");
+        env.Set("ZANTIR_TAPE0", image);
+        Zanbackup("full", {"--tape", kTape0});
+        return image;
+    }
+    // Answers the dialog with the newest backup of the folder it was preset with.
+    void AnswerFromPresetFolder() {
+        ports.fullBackup = [](FullBackupChoice& c) {
+            return ChooseFolderFullBackup(c.m_strFolder, c);
+        };
+    }
+    // Answers the dialog with the newest full backup on drive 0.
+    void AnswerFromTape() {
+        ports.fullBackup = [](FullBackupChoice& c) {
+            c.m_nSource = SourceTape;
+            c.m_tape = OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
+            return c.m_tape != nullptr;
+        };
+    }
+    // Returns the database's files in the order of the lists.
+    std::vector<std::string> AllFiles() const {
+        std::vector<std::string> all = rdb->m_arrDataFiles;
+        all.insert(all.end(), rdb->m_arrLogFiles.begin(), rdb->m_arrLogFiles.end());
+        all.insert(all.end(), rdb->m_arrCtlFiles.begin(), rdb->m_arrCtlFiles.end());
+        return all;
+    }
+    std::map<std::string, std::string> Contents(const std::vector<std::string>& files) const {
+        std::map<std::string, std::string> contents;
+        for (const std::string& f : files) contents[f] = ReadAll(f);
+        return contents;
+    }
+    // Checks that every step showed the figure of its size against the sum of
+    // all sizes, and that the run ended with the reset step.
+    void ExpectStepFigures() const {
+        ASSERT_FALSE(ports.steps.empty());
+        const auto& last = ports.steps.back();
+        EXPECT_EQ(last.size, 0u);
+        EXPECT_EQ(last.source, "");
+        EXPECT_EQ(last.target, "");
+        uint64_t total = 0;
+        for (const auto& s : ports.steps) total += s.size;
+        uint64_t done = 0;
+        for (size_t i = 0; i + 1 < ports.steps.size(); ++i) {
+            SCOPED_TRACE(ports.steps[i].target);
+            EXPECT_EQ(ports.steps[i].percent, StepPercent(ports.steps[i].size, done, total));
+            done += ports.steps[i].size;
+        }
+        EXPECT_EQ(state.progressTotal, 0u);
+    }
+    std::vector<std::string> StepTargets() const {
+        std::vector<std::string> targets;
+        for (const auto& s : ports.steps) targets.push_back(s.target);
+        return targets;
+    }
+    void ExpectNothingLeftOpen() const {
+        EXPECT_EQ(ports.openWindows, 0);
+        EXPECT_EQ(app.user.busy, 0);
+    }
+};
+
+TEST_F(FullRestoreTest, FromFolderCopiesInListOrderAndTheDatabaseOpensWithTheBackupsRows) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 5, true);
+    const std::string bk = FullBackupToFolder();
+    Zanadm({"start", sid});
+    InsertRows("t", 6, 9);  // after the backup: a full restore takes them away
+    MakeRecoveryDb();
+    AnswerFromPresetFolder();
+
+    ASSERT_TRUE(rdb->RestoreFullBackup());
+    ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_strFolder, bk);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_nSource, SourceFolder);
+    std::vector<std::string> expected = AllFiles();
+    ASSERT_EQ(expected.size(), 8u);
+    expected.push_back("");
+    EXPECT_EQ(StepTargets(), expected);
+    ExpectStepFigures();
+    ExpectNothingLeftOpen();
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(State(), "idle");  // the restore starts nothing
+    EXPECT_EQ(CountRows("t"), 5);
+}
+
+TEST_F(FullRestoreTest, ControlFileWithoutASavedCopyGetsOneThatExists) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 3, true);
+    const std::string bk = FullBackupToFolder();
+    MakeRecoveryDb();
+    ASSERT_EQ(rdb->m_arrCtlFiles.size(), 2u);
+    const std::string ctl2 = rdb->m_arrCtlFiles[1];
+    // The backup holds no copy of the second control file, which is lost.
+    std::string catalog = ReadAll(bk + "/vsbackup.ini");
+    const size_t line = catalog.find(ctl2 + "=");
+    ASSERT_NE(line, std::string::npos);
+    catalog.erase(line, catalog.find('\n', line) + 1 - line);
+    WriteFile(bk + "/vsbackup.ini", catalog);
+    std::filesystem::remove(ctl2);
+    std::string ctl1Copy;
+    ports.fullBackup = [&](FullBackupChoice& c) {
+        if (!ChooseFolderFullBackup(c.m_strFolder, c)) return false;
+        EXPECT_EQ(c.m_arrCtlSrc, (std::vector<std::string>{c.m_arrCtlSrc[0], ""}));
+        ctl1Copy = c.m_arrCtlSrc[0];
+        return true;
+    };
+
+    ASSERT_TRUE(rdb->RestoreFullBackup());
+    ASSERT_EQ(ports.steps.size(), 9u);
+    EXPECT_EQ(ports.steps[7].source, ctl1Copy);
+    EXPECT_EQ(ports.steps[7].target, ctl2);
+    EXPECT_EQ(ReadAll(ctl2), ReadAll(ctl1Copy));
+    ExpectStepFigures();  // its bytes are in the total: the last file stands below 100 %
+    EXPECT_LT(ports.steps[7].percent, 100);
+    EXPECT_EQ(CountRows("t"), 3);
+}
+
+TEST_F(FullRestoreTest, ProgressShowsHalfOfEachFileAsDoneAndMovesInsideALargeOne) {
+    const std::string bk = folder.File("bk");
+    const std::string dbf = folder.File("db");
+    std::filesystem::create_directories(bk);
+    std::filesystem::create_directories(dbf);
+    struct File {
+        std::string name;
+        size_t size;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;  // data, log, control
+        std::vector<int> percents;
+        std::vector<uint64_t> advances;
+    };
+    // The clock moves 60 ms at every reading: the pacer is due at the second
+    // piece of the large file and never inside a file copied in one piece.
+    const Case cases[] = {
+        {"600, 200, 200 bytes", {{"d", 600}, {"l", 200}, {"c", 200}}, {30, 70, 90, -1}, {}},
+        {"3 MiB data file", {{"d", 3 << 20}, {"l", 200}, {"c", 200}}, {49, 99, 99, -1}, {2 << 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ports.steps.clear();
+        ports.advances.clear();
+        std::string catalog = "[BACKUP]\nNEXT=2\nB1=FULL 1997-5-28,14:3:0 hand-made\n[B1]\n";
+        std::vector<std::string> targets;
+        for (const File& f : c.files) {
+            const std::string copy = WriteFile(bk + "/" + f.name, std::string(f.size, f.name[0]));
+            targets.push_back(WriteFile(dbf + "/" + f.name + ".zan", "old"));
+            catalog += targets.back() + "=" + copy + "\n";
+        }
+        WriteFile(bk + "/vsbackup.ini", catalog);
+        MakeOfflineRecoveryDb({targets[0]}, {targets[1]}, {targets[2]});
+        SetFullBack(bk);
+        AnswerFromPresetFolder();
+        auto now = std::chrono::steady_clock::time_point{};
+        CAdvancePacer::SetClockForTesting([&] { return now += 60ms; });
+
+        ASSERT_TRUE(rdb->RestoreFullBackup());
+        CAdvancePacer::SetClockForTesting(nullptr);
+        std::vector<int> percents;
+        for (const auto& s : ports.steps) percents.push_back(s.percent);
+        EXPECT_EQ(percents, c.percents);
+        EXPECT_EQ(ports.advances, c.advances);
+        for (size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(ReadAll(targets[i]), std::string(c.files[i].size, c.files[i].name[0]));
+    }
+}
+
+TEST_F(FullRestoreTest, MissingSavedCopyOfTheSecondDataFileStopsTheCopyThere) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 3, true);
+    FullBackupToFolder();
+    MakeRecoveryDb();
+    ASSERT_GE(rdb->m_arrDataFiles.size(), 2u);
+    const std::string data1 = rdb->m_arrDataFiles[0];
+    WriteFile(data1, "damaged");
+    std::vector<std::string> others = AllFiles();
+    others.erase(others.begin());
+    const auto before = Contents(others);
+    std::string data1Copy;
+    ports.fullBackup = [&](FullBackupChoice& c) {
+        if (!ChooseFolderFullBackup(c.m_strFolder, c)) return false;
+        data1Copy = c.m_arrDataSrc[0];
+        std::filesystem::remove(c.m_arrDataSrc[1]);  // gone after the dialog listed it
+        return true;
+    };
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFolderCopyFailed);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(ReadAll(data1), ReadAll(data1Copy));
+    EXPECT_EQ(Contents(others), before) << "a file after the failed one was touched";
+    EXPECT_EQ(StepTargets(), (std::vector<std::string>{data1, rdb->m_arrDataFiles[1], ""}));
+    EXPECT_EQ(ports.steps[1].size, 0u);  // a source whose size cannot be read
+    ExpectNothingLeftOpen();
+}
+
+TEST_F(FullRestoreTest, CancelReturnsFalseBeforeTheInstanceIsTouched) {
+    CreateDatabase(false);
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    EXPECT_EQ(ports.fullBackupAsked.size(), 1u);
+    EXPECT_EQ(State(), "open");
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(ports.progressWindows, 0);
+}
+
+TEST_F(FullRestoreTest, DialogOpensOnTheMediumTheSettingsName) {
+    const std::string bk = folder.File("bk");
+    std::filesystem::create_directories(bk);
+    WriteFile(bk + "/vsbackup.ini", "[BACKUP]\n");
+    std::filesystem::create_directories(folder.File("nocatalog"));
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string folder;
+        int source;
+    };
+    const Case cases[] = {
+        {"no key", "", "", SourceFolder},
+        {"a folder without a catalog", folder.File("nocatalog"), "", SourceFolder},
+        {"a folder with a catalog", bk, bk, SourceFolder},
+        {"a folder in quotation marks", "\"" + bk + "\"", bk, SourceFolder},
+        {"a tape drive", "TAPE1", "TAPE1", SourceTape},
+        {"a tape drive in lower case", "tape1", "tape1", SourceTape},
+    };
+    MakeOfflineRecoveryDb({"/db/d.zan"}, {"/db/l.zan"}, {"/db/c.zan"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFullBack(c.value);
+        ports.fullBackupAsked.clear();
+        EXPECT_FALSE(rdb->RestoreFullBackup());
+        ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
+        const FullBackupChoice& asked = ports.fullBackupAsked[0];
+        EXPECT_EQ(asked.m_strFolder, c.folder);
+        EXPECT_EQ(asked.m_nSource, c.source);
+        EXPECT_EQ(asked.m_pDataFiles, &rdb->m_arrDataFiles);
+        EXPECT_EQ(asked.m_pLogFiles, &rdb->m_arrLogFiles);
+        EXPECT_EQ(asked.m_pCtlFiles, &rdb->m_arrCtlFiles);
+    }
+}
+
+TEST_F(FullRestoreTest, FromTapeCountsEveryFileAndTheDatabaseOpensWithTheBackupsRows) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 4, true);
+    const std::string image = FullBackupToTape();
+    Zanadm({"start", sid});
+    InsertRows("t", 5, 6);
+    Zanadm({"stop", sid});
+    MakeRecoveryDb();
+    std::filesystem::remove(rdb->m_arrCtlFiles[1]);  // the tape's one copy makes it again
+    AnswerFromTape();
+    auto now = std::chrono::steady_clock::time_point{};
+    CAdvancePacer::SetClockForTesting([&] { return now += 100ms; });
+
+    ASSERT_TRUE(rdb->RestoreFullBackup());
+    ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_nSource, SourceTape);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_strFolder, "TAPE0");
+    const size_t files = FileHeaderRecords(TapeRecords(ReadAll(image))).size();
+    EXPECT_EQ(files, 8u);
+    std::vector<uint32_t> counter(files);
+    std::iota(counter.begin(), counter.end(), 1u);
+    EXPECT_EQ(ports.tapeCounter, counter);
+    // Every piece written was shown, the largest file's (2 MiB) among them.
+    EXPECT_NE(std::find(ports.advances.begin(), ports.advances.end(), uint64_t{2} << 20),
+              ports.advances.end());
+    ExpectNothingLeftOpen();
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(ReadAll(rdb->m_arrCtlFiles[1]), ReadAll(rdb->m_arrCtlFiles[0]));
+    EXPECT_EQ(CountRows("t"), 4);
+}
+
+TEST_F(FullRestoreTest, FromTapeABackupOfFiveFilesShowsOneToFive) {
+    CreateDatabase(false);
+    const std::string image = FullBackupToTape();
+    // The same tape with the backup's closing setmark after its fifth file.
+    const std::string whole = ReadAll(image);
+    const auto records = TapeRecords(whole);
+    const auto headers = FileHeaderRecords(records);
+    ASSERT_GT(headers.size(), 5u);
+    const size_t cut = records[headers[5] - 1].offset;  // the filemark after the fifth file
+    WriteFile(image, whole.substr(0, cut) + std::string("\x53\x4D\x4B\x70", 4));
+    MakeRecoveryDb();
+    AnswerFromTape();
+
+    ASSERT_TRUE(rdb->RestoreFullBackup());
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    ExpectNothingLeftOpen();
+    EXPECT_TRUE(app.user.messages.empty());
+}
+
+TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
+    CreateDatabase(false);
+    const std::string image = FullBackupToTape();
+    std::string tape = ReadAll(image);
+    const auto records = TapeRecords(tape);
+    const auto headers = FileHeaderRecords(records);
+    ASSERT_GT(headers.size(), 4u);
+    recoverytest::MarkRecordBad(tape, records[headers[2] + 1]);  // the third file's first data
+    WriteFile(image, tape);
+    MakeRecoveryDb();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < 4; ++i) paths.push_back(HeaderPath(records[headers[i]]));
+    const auto backedUp = Contents(paths);
+    for (const std::string& p : paths) WriteFile(p, "junk");
+    AnswerFromTape();
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeRestoreFailed);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(ReadAll(paths[0]), backedUp.at(paths[0]));
+    EXPECT_EQ(ReadAll(paths[1]), backedUp.at(paths[1]));
+    EXPECT_EQ(ReadAll(paths[2]), "junk");  // replaced only once read whole
+    EXPECT_EQ(ReadAll(paths[3]), "junk");  // never read
+    ExpectNothingLeftOpen();
+}
+
+}  // namespace
