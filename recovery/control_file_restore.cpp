@@ -1,2 +1,93 @@
-// (being written)
+// The control-file restore: a surviving copy put over the damaged one, one
+// copy per attempt; once none is left to try, the control files from a
+// backup in a folder or on tape, or re-created from the file lists.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "db/current_user.h"
+#include "platform/case_fold.h"
+#include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "ui/resource_ids.h"
+
+namespace recovery {
+namespace {
+
+// Returns the saved copy to put over each control file of a folder backup.
+// Copies of one control file must be identical for the database to mount, so
+// a control file the backup holds no copy of gets the first saved copy that
+// exists, as a restore from tape spreads its one control file; with none at
+// all, nothing is copied.
+std::vector<std::string> ControlFileSources(const std::vector<std::string>& saved,
+                                            std::size_t controlFiles) {
+    std::string spare;
+    for (const std::string& source : saved) {
+        if (!source.empty() && CRecoveryDb::FileExists(source)) {
+            spare = source;
+            break;
+        }
+    }
+    std::vector<std::string> sources(controlFiles, spare);
+    for (std::size_t i = 0; i < controlFiles && i < saved.size(); ++i)
+        if (!saved[i].empty()) sources[i] = saved[i];
+    if (spare.empty()) sources.resize(std::min(saved.size(), controlFiles));
+    return sources;
+}
+
+}  // namespace
+
+bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies) {
+    RememberedAttempt& attempt = State().controlFile;
+    const bool again = platform::EqualsNoCase(damaged, attempt.file);
+    if (!skipCopies) {
+        if (again && attempt.index == m_arrCtlFiles.size()) return false;
+        for (std::size_t i = again ? attempt.index + 1 : 0; i < m_arrCtlFiles.size(); ++i) {
+            const std::string& copy = m_arrCtlFiles[i];
+            if (platform::EqualsNoCase(copy, damaged) || !FileExists(copy)) continue;
+            // A copy that fails shows at the next start, which names the file again.
+            CopySavedFile(copy, damaged);
+            attempt = {damaged, i};
+            return true;
+        }
+    }
+    attempt = {damaged, m_arrCtlFiles.size()};
+
+    std::string location = ReadBackupPreset(kKeyControlFileBackup);
+    if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
+    CntlBackupChoice choice;
+    choice.m_nSource = IsTapeName(location) ? SourceTape : SourceFolder;
+    choice.m_pCtlFiles = &m_arrCtlFiles;
+    choice.m_strFolder = std::move(location);
+    if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
+    if (!ShutDownForRestore()) return false;
+
+    ui::UserPort* user = db::CurrentUser();
+    switch (choice.m_nSource) {
+        case SourceTape: {
+            if (user) user->BusyOn();
+            const uint32_t rc =
+                choice.m_tape ? choice.m_tape->RestoreBackup(media::KindControlFile,
+                                                             choice.m_strFolder, &m_arrCtlFiles)
+                              : media::kTapeNoInterface;
+            if (user) user->BusyOff();
+            if (rc != 0) {
+                if (user)
+                    user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
+                return false;
+            }
+            return true;
+        }
+        case SourceRecreate:
+            return RecreateControlFiles();
+        default:
+            break;
+    }
+    // A copy that fails is met by the media recovery, which cannot mount.
+    const std::vector<std::string> sources =
+        ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) CopySavedFile(sources[i], m_arrCtlFiles[i]);
+    return MediaRecovery(true);
+}
+
+}  // namespace recovery

@@ -1,2 +1,207 @@
-// (being written)
+// Media recovery: bringing restored files forward with the logs through the
+// instance, restoring what the recovery names on the way, offering the online
+// logs when it asks for a log, then opening the database (with a reset of the
+// logs after a cancelled recovery or a backup control file) and shutting it
+// down again in order.
+#include <string>
+#include <string_view>
+
+#include "db/current_user.h"
+#include "db/db_error.h"
+#include "platform/profile.h"
+#include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "ui/resource_ids.h"
+
+namespace recovery {
+namespace {
+
+constexpr int kRecoveryStopped = 283;  // recovery cancelled: the cause follows in the text
+constexpr int kLogNeeded = 279;        // recovery asks for a log it cannot find or use
+
+constexpr std::string_view kUntilCancelClause = "DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
+constexpr std::string_view kCancelClause = "CANCEL";
+constexpr std::string_view kResetLogs = "RESETLOGS";
+
+// Markers of the error text of a stopped recovery.
+constexpr std::string_view kMarkerVerification = "ZAN-01122";    // file failed its check
+constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";  // file newer than control file
+constexpr std::string_view kMarkerNoRecovery = "ZAN-00264";
+// Markers of a log that cannot be used: not openable, wrong sequence, no redo.
+constexpr std::string_view kLogMarkers[] = {"ZAN-00308", "ZAN-00339", "ZAN-00310"};
+// The line of a log request that says which change (and sequence) is wanted.
+constexpr std::string_view kMarkerChangeWanted = "ZAN-00280";
+
+bool Contains(std::string_view text, std::string_view marker) {
+    return text.find(marker) != std::string_view::npos;
+}
+
+// Returns true when the text holds one of the log markers after its first character.
+bool AsksForLog(std::string_view text) {
+    for (std::string_view marker : kLogMarkers)
+        if (text.find(marker, 1) != std::string_view::npos) return true;
+    return false;
+}
+
+// Returns the line of the text that names the change the recovery wants, empty when none.
+std::string ChangeWanted(std::string_view text) {
+    const std::size_t start = text.find(kMarkerChangeWanted, 1);
+    if (start == std::string_view::npos) return {};
+    return std::string(text.substr(start, text.find('\n', start) - start));
+}
+
+// Returns the recovery clause that offers log file file.
+std::string LogFileClause(const std::string& file) {
+    return "LOGFILE '" + db::QuoteDoubled(file) + "'";
+}
+
+// What a recovery that stopped (283) calls for, by its error text.
+enum class StopRemedy {
+    kBackupControlFile,  // recover again with the control file taken as a backup
+    kDataFile,           // restore the data file named
+    kNoneNeeded,         // nothing to recover
+    kReport,             // nothing the program can do: report the error
+};
+
+// Returns the remedy for a stop whose text is text, naming file. Once the
+// control file is taken as a backup, a stop that asks for that again would
+// repeat the same recovery forever, so the next rule applies instead.
+StopRemedy RemedyForStop(const CRecoveryDb& db, std::string_view text, const std::string& file,
+                         bool backupControlFile) {
+    if (!backupControlFile &&
+        (Contains(text, kMarkerVerification) || Contains(text, kMarkerOldControlFile)))
+        return StopRemedy::kBackupControlFile;
+    if (db.IsDataFile(file)) return StopRemedy::kDataFile;
+    if (!backupControlFile && db.IsLogFile(file)) return StopRemedy::kBackupControlFile;
+    if (Contains(text, kMarkerNoRecovery)) return StopRemedy::kNoneNeeded;
+    return StopRemedy::kReport;
+}
+
+// Empties the references to the latest backups: after a reset of the logs
+// none of them can be recovered forward any more.
+void ForgetLatestBackups() {
+    const ui::AppContext* app = ui::CurrentApp();
+    if (app == nullptr) return;
+    for (std::string_view key : {kKeyFullBackup, kKeyDataFileBackup, kKeyControlFileBackup})
+        platform::WriteProfileString("BACKUP", key, "", app->SettingsFile());
+}
+
+}  // namespace
+
+bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
+    bool backup = useBackupControlFile;
+    ui::UserPort* user = db::CurrentUser();
+    const auto busyOn = [user] {
+        if (user) user->BusyOn();
+    };
+    const auto busyOff = [user] {
+        if (user) user->BusyOff();
+    };
+    // The name goes into every statement as it stands: only a plain word may.
+    if (!db::IsPlainName(m_strDbName)) {
+        ShowDbError(db::kDbErrBadName, m_pOwner);
+        return false;
+    }
+
+    if (m_nInstanceUp != 1) {
+        if (!LogOnInternal(1)) return false;
+        busyOn();
+        if (const int rc = StartInstance(StartupParameters(), db::kStageMount, 0); rc != 0) {
+            ShowDbError(rc, m_pOwner);
+            ShutDownAtOnce();
+            busyOff();
+            return false;
+        }
+        busyOff();
+    }
+    busyOn();
+
+    int rc = 0;
+    for (;;) {
+        rc = Execute(nullptr, db::kStmtRecover,
+                     {m_strDbName, backup ? kUntilCancelClause : std::string_view()});
+        if (rc != kRecoveryStopped) break;
+        const std::string text(ErrorText(rc));
+        const std::string file = FileNameFromError(text);
+        switch (RemedyForStop(*this, text, file, backup)) {
+            case StopRemedy::kBackupControlFile:
+                backup = true;
+                continue;
+            case StopRemedy::kDataFile:
+                if (IsArchiveLogMode()) {
+                    if (RestoreDataFile(file, false)) continue;
+                    ShutDownAtOnce();
+                    busyOff();
+                    return false;
+                }
+                ShutDownAtOnce();
+                busyOff();
+                return RestoreFullBackup();
+            case StopRemedy::kNoneNeeded:
+                if (const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
+                    closed != 0) {
+                    busyOff();
+                    ShowDbError(closed, m_pOwner);
+                    return false;
+                }
+                busyOff();
+                return true;
+            case StopRemedy::kReport:
+                ShowDbError(rc, m_pOwner);
+                ShutDownAtOnce();
+                busyOff();
+                return false;
+        }
+    }
+
+    std::string text = rc == kLogNeeded ? std::string(ErrorText(rc)) : std::string();
+    if (rc == kLogNeeded && AsksForLog(text)) {
+        // Offer the online logs in list order while each is refused as not
+        // the one wanted. A log taken moves the recovery on to a later log,
+        // which may stand earlier in the list: the walk starts again after
+        // any pass that moved the recovery on, at most once per log, so a
+        // server that refuses every log ends the walk.
+        const std::size_t count = m_arrLogFiles.size();
+        std::string wanted = ChangeWanted(text);
+        for (std::size_t pass = 0; pass < count; ++pass) {
+            std::size_t i = 0;
+            for (; i < count; ++i) {
+                rc = Execute(nullptr, db::kStmtRecover,
+                             {m_strDbName, LogFileClause(m_arrLogFiles[i])});
+                if (rc == 0) break;
+                text = ErrorText(rc);
+                if (!AsksForLog(text)) break;
+            }
+            if (i < count) break;  // taken to the end, or a log met an error of another kind
+            const std::string nowWanted = ChangeWanted(text);
+            if (wanted.empty() || nowWanted == wanted) break;  // no log was taken
+            wanted = nowWanted;
+        }
+    }
+
+    if (rc > 0) {
+        Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
+        backup = true;
+    }
+    if (const int opened = Execute(nullptr, db::kStmtOpen,
+                                   {m_strDbName, backup ? kResetLogs : std::string_view()});
+        opened != 0) {
+        ShowDbError(opened, m_pOwner);
+        ShutDownAtOnce();
+        busyOff();
+        return false;
+    }
+    Ports().Wait(3000);
+    if (const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName); closed != 0) {
+        busyOff();
+        ShowDbError(closed, m_pOwner);
+        return false;
+    }
+    busyOff();
+    if (!backup) return true;
+    ForgetLatestBackups();
+    if (user) user->ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
+    return true;
+}
+
+}  // namespace recovery

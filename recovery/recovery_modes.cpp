@@ -1,2 +1,123 @@
-// (being written)
+// The recovery modes of the START button, the automatic recovery that
+// restarts the instance and repairs what its refusal names until the
+// database opens, and the data-file mode.
+#include <string>
+
+#include "db/current_user.h"
 #include "recovery/recovery_db.h"
+#include "ui/resource_ids.h"
+
+namespace recovery {
+namespace {
+
+constexpr int kCrashRecoveryNeeded = 265;  // the log mode cannot change before crash recovery
+
+// The repairs of the automatic recovery.
+enum class Repair {
+    kMediaRecovery,  // the instance crashed: recover it
+    kControlFile,    // restore the control file named
+    kFullRestore,    // a data file is lost: put the whole backup back
+    kLogFile,        // repair the online log named
+    kReport,         // nothing the program can do: report the error
+};
+
+// Returns the repair for start error code naming file, the first rule that applies.
+Repair RepairFor(const CRecoveryDb& db, int code, const std::string& file) {
+    if (code == kCrashRecoveryNeeded) return Repair::kMediaRecovery;
+    if (db.IsControlFile(file)) return Repair::kControlFile;
+    if (db.IsDataFile(file)) return Repair::kFullRestore;
+    if (db.IsLogFile(file)) return Repair::kLogFile;
+    return Repair::kReport;
+}
+
+}  // namespace
+
+bool CRecoveryDb::AutomaticRecovery() {
+    ui::UserPort* user = db::CurrentUser();
+    if (!ShutDownForRestore()) return false;
+    if (!LogOnInternal(1)) return false;
+    if (user) user->BusyOn();
+    // A media recovery that succeeded and is asked for again at once would
+    // be run again and again without end: the second time the error is reported.
+    bool justRecovered = false;
+    for (;;) {
+        const int rc = StartInstance(StartupParameters(), db::kStageOpen, 0);
+        if (rc == 0) {
+            if (user) {
+                user->BusyOff();
+                user->ShowMessage(m_pOwner, ids::kMsgAutomaticDone, ui::kMbIconInformation);
+            }
+            LogOff();  // the database stays open
+            return true;
+        }
+        if (user) user->BusyOff();
+        const std::string file = FileNameFromError(ErrorText(rc));
+        ShutDownAtOnce();
+
+        Repair repair = RepairFor(*this, rc, file);
+        if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
+        justRecovered = false;
+        bool repaired = false;
+        switch (repair) {
+            case Repair::kMediaRecovery:
+                repaired = justRecovered = MediaRecovery(false);
+                break;
+            case Repair::kControlFile:
+                repaired = RestoreControlFile(file, false);
+                break;
+            case Repair::kFullRestore:
+                repaired = RestoreFullBackup();
+                break;
+            case Repair::kLogFile:
+                repaired = RepairLogFile(file);
+                break;
+            case Repair::kReport:
+                ShowDbError(rc, m_pOwner);
+                return false;
+        }
+        if (!repaired) return false;
+        if (!LogOnInternal(1)) return false;
+        if (user) user->BusyOn();
+    }
+}
+
+bool CRecoveryDb::RecoverDataFile(const std::string& file) {
+    // The log mode is asked of the running instance through the session.
+    if (m_nInstanceUp == 1 && !m_bLoggedOn && !LogOnInternal(0)) return false;
+    if (!IsArchiveLogMode()) {
+        if (ui::UserPort* user = db::CurrentUser())
+            user->ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
+        return false;
+    }
+    if (!RestoreDataFile(file, true)) return false;
+    return MediaRecovery(false);
+}
+
+bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
+    bool done = false;
+    switch (mode) {
+        case RecoveryMode::kAutomatic:
+            return AutomaticRecovery();  // shows its own message
+        case RecoveryMode::kFullRestore:
+            done = RestoreFullBackup();
+            break;
+        case RecoveryMode::kDataFile:
+            done = RecoverDataFile(dataFile);
+            break;
+        case RecoveryMode::kControlFile: {
+            if (m_arrCtlFiles.empty()) return false;
+            const std::string first = m_arrCtlFiles.front();
+            done = RestoreControlFile(first, true);
+            break;
+        }
+        default:
+            return false;
+    }
+    if (done) {
+        if (ui::UserPort* user = db::CurrentUser())
+            user->ShowMessage(m_pOwner, ModeInfo(mode).successMessage, ui::kMbIconInformation);
+    }
+    return done;
+}
+
+}  // namespace recovery

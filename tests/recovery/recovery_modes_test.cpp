@@ -1,0 +1,289 @@
+// The recovery modes, the automatic recovery's repairs and the log-file
+// repair against a scripted instance: the statements sent, the files copied,
+// the dialogs opened and the messages shown.
+#include "db/db_error.h"
+#include "tests/recovery/scripted_instance.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using namespace recoverytest;
+using recovery::RecoveryMode;
+
+class RecoveryModesTest : public ScriptedRecoveryTest {};
+
+// The statements of a repair that ends with the instance down: its own
+// shut-down steps are left out of the traces below.
+std::vector<std::string> WithoutOrderly(const std::vector<std::string>& trace) {
+    std::vector<std::string> out;
+    for (const std::string& step : trace)
+        if (std::find(stmt::kOrderly.begin(), stmt::kOrderly.end(), step) == stmt::kOrderly.end())
+            out.push_back(step);
+    return out;
+}
+
+TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
+    struct Case {
+        const char* name;
+        std::string statement;  // the start step that fails the first time
+        int code;
+        std::string quoted;  // the file the error names, in the scene's folder ("" none)
+        std::function<void(RecoveryScene&)> setUp;
+        bool result;
+        std::vector<std::string> trace;
+        std::vector<unsigned> messages;
+        std::vector<int> dbErrors;
+    };
+    const auto survivingControlFile = [](RecoveryScene& s) { s.Write("ctl2.zan", "copy 2"); };
+    const auto survivingLogMember = [](RecoveryScene& s) { s.Write("log1b.zan", "member b"); };
+    const std::vector<std::string> failedOpen = {"startup", stmt::kMount, stmt::kNoArchiveLog,
+                                                 stmt::kOpen, stmt::kAbort};
+    const Case cases[] = {
+        {"the instance crashed",
+         stmt::kNoArchiveLog,
+         265,
+         "",
+         {},
+         true,
+         Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
+              stmt::kStartMounted,
+              {stmt::kRecover, stmt::kOpen},
+              stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        {"the instance crashed, whatever the text names",
+         stmt::kNoArchiveLog,
+         265,
+         "ctl1.zan",
+         survivingControlFile,
+         true,
+         Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
+              stmt::kStartMounted,
+              {stmt::kRecover, stmt::kOpen},
+              stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        {"a control file",
+         stmt::kMount,
+         205,
+         "ctl1.zan",
+         survivingControlFile,
+         true,
+         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        {"a control file in another case",
+         stmt::kMount,
+         205,
+         "CTL1.ZAN",
+         survivingControlFile,
+         true,
+         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        {"a data file: the full restore, cancelled",
+         stmt::kOpen,
+         1157,
+         "usr1.zan",
+         {},
+         false,
+         failedOpen,
+         {},
+         {}},
+        {"a log file: its other member",
+         stmt::kOpen,
+         313,
+         "log1a.zan",
+         survivingLogMember,
+         true,
+         Seq({failedOpen, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        {"no file of the lists", stmt::kOpen, 1589, "", {}, false, failedOpen, {}, {1589}},
+        {"a file of no list", stmt::kOpen, 1157, "other.zan", {}, false, failedOpen, {}, {1157}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryScene s;
+        const std::string text =
+            "ZAN-" + std::to_string(c.code) + ": refused" +
+            (c.quoted.empty() ? std::string() : "\nZAN-01110: file: '" + s.File(c.quoted) + "'");
+        s.instance.Script(c.statement, {{c.code, text}, {0, ""}});
+        if (c.setUp) c.setUp(s);
+
+        EXPECT_EQ(s.rdb.AutomaticRecovery(), c.result);
+        EXPECT_EQ(WithoutOrderly(s.instance.Trace()), c.trace);
+        EXPECT_EQ(MessageIds(s.app.user), c.messages);
+        EXPECT_EQ(s.app.user.dbErrors, c.dbErrors);
+        EXPECT_EQ(s.app.user.busy, 0);
+        EXPECT_EQ(s.rdb.m_bLoggedOn, 0);
+    }
+}
+
+TEST_F(RecoveryModesTest, AutomaticRecoveryCopiesTheNamedControlFileThenTheNextCopy) {
+    Write("ctl2.zan", "copy 2");
+    Write("ctl3.zan", "copy 3");
+    const std::string named =
+        "ZAN-00205: error in identifying control file\n"
+        "ZAN-00202: control file: '" +
+        File("ctl1.zan") + "'";
+    instance.Script(stmt::kMount, {{205, named}, {205, named}, {0, ""}});
+    EXPECT_TRUE(rdb.AutomaticRecovery());
+    EXPECT_EQ(Content(File("ctl1.zan")), "copy 3");
+    EXPECT_EQ(instance.client.CountCalls("startup"), 3);
+}
+
+TEST_F(RecoveryModesTest, AutomaticRecoveryEndsWhenALogHasHadEverything) {
+    // Groups 1 (a, b) and 2: the other member, then media recovery, then nothing more.
+    Write("log1b.zan", "member b");
+    const std::string named =
+        "ZAN-00313: open failed for members of log group 1 of thread 1\n"
+        "ZAN-00312: online log 1 thread 1: '" +
+        File("log1a.zan") + "'";
+    instance.Script(stmt::kOpen, {{313, named}});
+    EXPECT_FALSE(rdb.AutomaticRecovery());
+    EXPECT_EQ(Content(File("log1a.zan")), "member b");
+    EXPECT_EQ(instance.Sent(stmt::kRecoverBackup), 1);
+    EXPECT_EQ(instance.client.CountCalls("startup"), 4);  // open, copy, media recovery, open
+    EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{ids::kMsgLogsReset});
+    EXPECT_TRUE(app.user.dbErrors.empty());
+}
+
+TEST_F(RecoveryModesTest, AutomaticRecoveryReportsACrashThatMediaRecoveryDoesNotEnd) {
+    instance.Script(stmt::kNoArchiveLog, {{265, "ZAN-00265: instance recovery required"}});
+    EXPECT_FALSE(rdb.AutomaticRecovery());
+    EXPECT_EQ(instance.Sent(stmt::kRecover), 1);
+    EXPECT_EQ(app.user.dbErrors, std::vector<int>{265});
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_F(RecoveryModesTest, AutomaticRecoveryStopsWhereTheUserDeclinesOrTheLogOnFails) {
+    instance.client.logonCodes = {1017};
+    EXPECT_FALSE(rdb.AutomaticRecovery());
+    EXPECT_TRUE(instance.Trace().empty());
+    EXPECT_EQ(app.user.dbErrors, std::vector<int>{1017});
+}
+
+TEST_F(RecoveryModesTest, RepairLogFileWalksTheOtherMembersOfTheGroupThenRecovers) {
+    // Group 1: a, c (missing), d; group 2: b, which is never used for group 1.
+    rdb.m_arrLogFiles = {File("a.zan"), File("b.zan"), File("c.zan"), File("d.zan")};
+    rdb.m_arrLogGroups = {1, 2, 1, 1};
+    Write("b.zan", "group 2");
+    Write("d.zan", "member d");
+
+    EXPECT_TRUE(rdb.RepairLogFile(File("a.zan")));
+    EXPECT_EQ(Content(File("a.zan")), "member d");
+    EXPECT_EQ(state.logRepair.index, 3u);
+    EXPECT_TRUE(instance.Trace().empty());
+
+    EXPECT_TRUE(rdb.RepairLogFile(File("a.zan")));  // nothing left: media recovery
+    EXPECT_EQ(instance.Sent(stmt::kRecoverBackup), 1);
+    EXPECT_EQ(state.logRepair.index, 4u);
+
+    const size_t sent = instance.client.statements.size();
+    EXPECT_FALSE(rdb.RepairLogFile(File("A.ZAN")));  // everything tried, in any case
+    EXPECT_EQ(instance.client.statements.size(), sent);
+
+    EXPECT_TRUE(rdb.RepairLogFile(File("d.zan")));  // another file starts again
+    EXPECT_EQ(state.logRepair.index, 0u);
+}
+
+TEST_F(RecoveryModesTest, RecoverDataFileNeedsArchiveLogging) {
+    EXPECT_FALSE(rdb.RecoverDataFile(File("usr1.zan")));
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgNoArchiveLog);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_TRUE(ports.dataFileAsked.empty());
+}
+
+TEST_F(RecoveryModesTest, RecoverDataFileAsksARunningInstanceThroughANewSession) {
+    rdb.m_nInstanceUp = 1;  // running, the session logged off
+    LogMode("ARCHIVELOG");
+    const std::string saved = Write("saved.zan", "saved");
+    ports.dataFileBackup = [&](recovery::TblsBackupChoice& c) {
+        c.m_strSavedCopy = saved;
+        return true;
+    };
+    EXPECT_TRUE(rdb.RecoverDataFile(File("usr1.zan")));
+    EXPECT_EQ(Content(File("usr1.zan")), "saved");
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_EQ(instance.Sent(stmt::kRecover), 1);
+}
+
+TEST_F(RecoveryModesTest, RecoverDataFilePassesAnEmptyName) {
+    rdb.m_nInstanceUp = 1;
+    LogMode("ARCHIVELOG");
+    rdb.RecoverDataFile("");
+    ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+    EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, "");
+}
+
+TEST(RecoveryModes, EachModeShowsItsMessageOnSuccessOnly) {
+    const auto fullBackup = [](RecoveryScene& s) {
+        const std::string saved = s.Write("saved.zan", "saved");
+        s.ports.fullBackup = [saved](recovery::FullBackupChoice& c) {
+            c.m_arrDataSrc.assign(c.m_pDataFiles->size(), saved);
+            c.m_arrLogSrc.assign(c.m_pLogFiles->size(), saved);
+            c.m_arrCtlSrc.assign(c.m_pCtlFiles->size(), saved);
+            return true;
+        };
+    };
+    const auto dataFileBackup = [](RecoveryScene& s) {
+        s.LogMode("ARCHIVELOG");
+        s.rdb.m_nInstanceUp = 1;
+        s.rdb.m_bLoggedOn = 0;
+        const std::string saved = s.Write("saved.zan", "saved");
+        s.ports.dataFileBackup = [saved](recovery::TblsBackupChoice& c) {
+            c.m_strSavedCopy = saved;
+            return true;
+        };
+    };
+    const auto controlFileBackup = [](RecoveryScene& s) {
+        const std::string saved = s.Write("saved.zan", "saved");
+        s.ports.controlFileBackup = [saved](recovery::CntlBackupChoice& c) {
+            c.m_arrCtlSrc = {saved};
+            return true;
+        };
+    };
+    struct Case {
+        const char* name;
+        RecoveryMode mode;
+        std::function<void(RecoveryScene&)> setUp;
+        bool result;
+        std::vector<unsigned> messages;
+    } cases[] = {
+        {"automatic", RecoveryMode::kAutomatic, {}, true, {ids::kMsgAutomaticDone}},
+        {"full restore", RecoveryMode::kFullRestore, fullBackup, true, {ids::kMsgFullRestoreDone}},
+        {"full restore cancelled", RecoveryMode::kFullRestore, {}, false, {}},
+        {"data file", RecoveryMode::kDataFile, dataFileBackup, true, {ids::kMsgDataFileDone}},
+        {"control file",
+         RecoveryMode::kControlFile,
+         controlFileBackup,
+         true,
+         {ids::kMsgLogsReset, ids::kMsgControlFileDone}},
+        {"control file cancelled", RecoveryMode::kControlFile, {}, false, {}},
+        {"control file without control files",
+         RecoveryMode::kControlFile,
+         [controlFileBackup](RecoveryScene& s) {
+             s.rdb.m_arrCtlFiles.clear();
+             controlFileBackup(s);
+         },
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryScene s;
+        if (c.setUp) c.setUp(s);
+        EXPECT_EQ(s.rdb.RunMode(c.mode, s.File("usr1.zan")), c.result);
+        EXPECT_EQ(MessageIds(s.app.user), c.messages);
+        for (const auto& shown : s.app.user.messages) EXPECT_EQ(shown.type, ui::kMbIconInformation);
+        if (c.mode == RecoveryMode::kControlFile && s.rdb.m_arrCtlFiles.empty()) {
+            EXPECT_TRUE(s.ports.controlFileAsked.empty());
+        } else if (c.mode == RecoveryMode::kControlFile) {
+            EXPECT_EQ(s.state.controlFile.file, s.rdb.m_arrCtlFiles[0]);
+        }
+    }
+}
+
+}  // namespace
