@@ -9,6 +9,9 @@ namespace recovery {
 
 bool CRecoveryDb::ShutDownForRestore() {
     if (m_nInstanceUp != 1) return true;
+    // The flag may be left from earlier in the run (a repair opened the database
+    // and the instance has stopped since): look again before logging on to it.
+    if (!m_bLoggedOn && ConnectInternal(m_strConnect) == 0 && m_nInstanceUp != 1) return true;
     if (!LogOnInternal(0)) return false;
     ui::UserPort* user = db::CurrentUser();
     if (user) user->BusyOn();

@@ -27,6 +27,15 @@ TEST_F(RestorePreparationTest, StoppedInstanceNeedsNoLogOn) {
     EXPECT_TRUE(app.user.messages.empty());
 }
 
+TEST_F(RestorePreparationTest, InstanceStoppedSinceItWasSeenNeedsNoStop) {
+    CreateDatabase(false);
+    ASSERT_EQ(rdb->m_nInstanceUp, 1);
+    Zanadm({"stop", sid});  // stopped behind the program's back, as a failure would
+    EXPECT_TRUE(rdb->ShutDownForRestore());
+    EXPECT_EQ(rdb->m_nInstanceUp, 0);
+    EXPECT_TRUE(app.user.dbErrors.empty()) << "no 1034 report for an instance that is simply down";
+}
+
 TEST_F(RestorePreparationTest, OnlyOurSessionMeansAnOrderlyStopWithoutQuestion) {
     CreateDatabase(false);
     InsertRows("t", 1, 3, true);
