@@ -1,0 +1,87 @@
+// Media recovery against a real instance in ARCHIVELOG mode: a lost data
+// file that the recovery names is restored from a zanbackup folder backup
+// and brought forward with the archived and online logs, every committed row
+// back; with an archived log gone the reset of the logs is refused and
+// reported, not passed off as a recovery.
+#include <filesystem>
+
+#include "platform/profile.h"
+#include "tests/recovery/backup_choices.h"
+#include "tests/recovery/recovery_fixture.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using recoverytest::ChooseFolderDataFileBackup;
+
+class MediaRecoveryServerTest : public recoverytest::RecoveryFixture {
+  protected:
+    // Creates the database in ARCHIVELOG mode with rows 1 to 5 in table t, backs
+    // the data file holding them up into a folder while the instance is down,
+    // commits rows 6 to 15 across two log switches and loses the data file with
+    // the instance stopped at once. Returns the data file.
+    std::string BackUpWorkAndLose() {
+        CreateDatabase(true);
+        InsertRows("t", 1, 5, true);
+        Zanadm({"stop", sid});
+        const std::string usr = DbFile("usr1zntr.zan");
+        Zanbackup("datafile", {"--folder", folder.File("bk"), "--file", usr});
+        Zanadm({"start", sid});
+        InsertRows("t", 6, 10);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
+        InsertRows("t", 11, 15);
+        Zanadm({"stop", sid, "--abort"});
+        std::filesystem::remove(usr);
+        MakeRecoveryDb();
+        ports.dataFileBackup = [](recovery::TblsBackupChoice& c) {
+            return ChooseFolderDataFileBackup(c.m_strFolder, c);
+        };
+        return usr;
+    }
+    // Returns the archived logs of the installation.
+    std::vector<std::filesystem::path> ArchivedLogs() const {
+        std::vector<std::filesystem::path> logs;
+        for (const auto& e : std::filesystem::directory_iterator(home + "/archive"))
+            logs.push_back(e.path());
+        std::sort(logs.begin(), logs.end());
+        return logs;
+    }
+};
+
+TEST_F(MediaRecoveryServerTest, TheDataFileTheRecoveryNamesIsRestoredAndEveryRowComesBack) {
+    const std::string usr = BackUpWorkAndLose();
+    ASSERT_EQ(rdb->m_nInstanceUp, 0);
+
+    EXPECT_TRUE(rdb->MediaRecovery(false));
+    ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+    EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, usr);
+    EXPECT_TRUE(app.user.messages.empty());  // no reset of the logs
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_EQ(ports.waits, std::vector<int>{3000});
+    EXPECT_EQ(app.user.busy, 0);
+    EXPECT_EQ(State(), "idle");  // shut down in order
+    std::vector<char> value(512);
+    EXPECT_GT(platform::GetProfileString("BACKUP", "TBLSBACK", "", value, app.settingsFile), 0u);
+    EXPECT_EQ(CountRows("t"), 15);
+}
+
+TEST_F(MediaRecoveryServerTest, AnArchivedLogGoneMeansTheResetIsRefusedAndReported) {
+    BackUpWorkAndLose();
+    const auto archived = ArchivedLogs();
+    ASSERT_GE(archived.size(), 2u);
+    std::filesystem::remove(archived.front());
+
+    EXPECT_FALSE(rdb->MediaRecovery(false));
+    ASSERT_EQ(app.user.dbErrors.size(), 1u);
+    EXPECT_EQ(app.user.dbErrors[0], 1194);  // a data file not recovered as far as the others
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_TRUE(ports.waits.empty());
+    EXPECT_EQ(app.user.busy, 0);
+    EXPECT_EQ(State(), "idle");
+    std::vector<char> value(512);
+    EXPECT_GT(platform::GetProfileString("BACKUP", "TBLSBACK", "", value, app.settingsFile), 0u);
+    // Nothing was opened with rows missing: the database still refuses to open.
+    EXPECT_NE(dbtest::RunTool(recoverytest::kZanadm, {"start", sid}).exitCode, 0);
+}
+
+}  // namespace
