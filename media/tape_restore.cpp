@@ -73,29 +73,37 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
 
     platform::AtomicFileWriter writer(header->path, kRestoredFileMode);
     if (const int rc = writer.Open(); rc != 0) return platform::FileErrorCode(rc);
-    std::vector<char> pending;
-    pending.reserve(std::min<size_t>(kWriteChunk, header->size));
-    uint64_t remaining = header->size;
+    // The data blocks are read straight into the write buffer, whose size is a
+    // whole number of blocks: a block's bytes past the file's end (the last
+    // block's padding) are left out of the count and never written.
+    const uint64_t blocks = header->size / m_dwBlockSize + 1;
+    const size_t chunkBlocks = std::max<size_t>(kWriteChunk / m_dwBlockSize, 1);
+    std::vector<char> pending(
+        static_cast<size_t>(std::min<uint64_t>(chunkBlocks, blocks) * m_dwBlockSize));
+    size_t used = 0;
     uint64_t written = 0;
     const auto flush = [&]() -> uint32_t {
-        if (const int rc = writer.Write(pending); rc != 0) return platform::FileErrorCode(rc);
-        written += pending.size();
-        pending.clear();
+        if (const int rc = writer.Write(std::span<const char>(pending.data(), used)); rc != 0)
+            return platform::FileErrorCode(rc);
+        writer.StartWriteBack();
+        written += used;
+        used = 0;
         if (m_fnProgress) m_fnProgress(written, header->size);
         return 0;
     };
+    uint64_t remaining = header->size;
     for (;;) {
-        if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(m_dwBlockSize, remaining));
-        pending.insert(pending.end(), block.begin(),
-                       block.begin() + static_cast<std::ptrdiff_t>(take));
-        if (pending.size() >= kWriteChunk) {
+        if (used == pending.size()) {
             if (const uint32_t rc = flush(); rc != 0) return rc;
         }
+        if (const uint32_t rc = ReadBlock(std::span<char>(pending.data() + used, m_dwBlockSize));
+            rc != 0)
+            return rc;
+        used += static_cast<size_t>(std::min<uint64_t>(m_dwBlockSize, remaining));
         if (remaining < m_dwBlockSize) break;
         remaining -= m_dwBlockSize;
     }
-    if (!pending.empty()) {
+    if (used > 0) {
         if (const uint32_t rc = flush(); rc != 0) return rc;
     }
     if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);

@@ -106,6 +106,15 @@ int AtomicFileWriter::Write(std::span<const char> bytes) {
     return 0;
 }
 
+void AtomicFileWriter::StartWriteBack() {
+    if (m_fd < 0) return;
+    const off_t written = lseek(m_fd, 0, SEEK_CUR);
+    if (written <= static_cast<off_t>(m_startedTo)) return;
+    (void)sync_file_range(m_fd, static_cast<off_t>(m_startedTo),
+                          written - static_cast<off_t>(m_startedTo), SYNC_FILE_RANGE_WRITE);
+    m_startedTo = static_cast<uint64_t>(written);
+}
+
 int AtomicFileWriter::Commit() {
     if (m_fd < 0) return EBADF;
     int rc = fsync(m_fd) == 0 ? 0 : errno;

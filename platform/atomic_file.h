@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ class AtomicFileWriter {
     int Fd() const { return m_fd; }
     // Returns 0 when all bytes were written to the temporary file, or an errno value.
     int Write(std::span<const char> bytes);
+    // Lets the disk start on what was written to the descriptor (by Write or
+    // directly) since the last call, while the caller prepares more, so that
+    // Commit has less left to wait for; returns nothing (where the system
+    // cannot, Commit simply does it all).
+    void StartWriteBack();
     // Returns 0 when the temporary file was flushed and renamed over the
     // target, or an errno value (the target is then as it was).
     int Commit();
@@ -39,6 +45,7 @@ class AtomicFileWriter {
     std::string m_strTemp;
     mode_t m_newFileMode;
     int m_fd = -1;
+    uint64_t m_startedTo = 0;  // bytes handed to the disk by StartWriteBack
 };
 
 // Returns 0 when the file now holds exactly content, or an errno value (the

@@ -40,9 +40,10 @@ class ScopedFd {
 };
 
 // Streams the rest of in to out, in the kernel where the file systems allow
-// it, else through a buffer, telling progress after every piece. Returns 0
-// or an errno value.
-int CopyStream(int in, int out, const CopyProgress& progress) {
+// it, else through a buffer, letting the disk start on every piece and
+// telling progress. Returns 0 or an errno value.
+int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
+    const int out = writer.Fd();
     const auto fault = CopyFault();
     uint64_t copied = 0;
     bool inKernel = true;
@@ -83,6 +84,7 @@ int CopyStream(int in, int out, const CopyProgress& progress) {
         }
         if (n == 0) return 0;
         copied += static_cast<uint64_t>(n);
+        writer.StartWriteBack();
         if (progress) progress(copied);
     }
 }
@@ -121,7 +123,7 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
     if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
     AtomicFileWriter writer(to, st.st_mode & 0777);
     if (int rc = writer.Open()) return rc;
-    if (int rc = CopyStream(in.Get(), writer.Fd(), progress)) return rc;
+    if (int rc = CopyStream(in.Get(), writer, progress)) return rc;
     return writer.Commit();
 }
 

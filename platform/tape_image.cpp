@@ -208,7 +208,8 @@ TapeImageDevice::Record TapeImageDevice::ParseAt(uint64_t offset) {
 void TapeImageDevice::Advance(const Record& record) {
     m_offset = record.next;
     ++m_position;
-    if (m_arrRecordOffsets.size() == m_position) m_arrRecordOffsets.push_back(m_offset);
+    if (m_position % kOffsetStride == 0 && m_arrRecordOffsets.size() == m_position / kOffsetStride)
+        m_arrRecordOffsets.push_back(m_offset);
 }
 
 uint32_t TapeImageDevice::Prepare(TapePrepareOp op, bool) {
@@ -299,13 +300,9 @@ uint32_t TapeImageDevice::Space(RecordKind counted, uint64_t count) {
 }
 
 uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
-    if (block < m_arrRecordOffsets.size()) {
-        m_position = block;
-        m_offset = m_arrRecordOffsets[block];
-        return kTapeOk;
-    }
-    m_position = m_arrRecordOffsets.size() - 1;
-    m_offset = m_arrRecordOffsets.back();
+    const uint64_t known = std::min<uint64_t>(block / kOffsetStride, m_arrRecordOffsets.size() - 1);
+    m_position = known * kOffsetStride;
+    m_offset = m_arrRecordOffsets[known];
     while (m_position < block) {
         const Record record = ParseAt(m_offset);
         switch (record.kind) {

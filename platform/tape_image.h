@@ -75,9 +75,13 @@ class TapeImageDevice final : public TapeDevice {
 
     int m_fd;
     uint64_t m_fileSize;
-    uint64_t m_offset = 0;                        // offset of the next record
-    uint64_t m_position = 0;                      // absolute block address of the next record
-    std::vector<uint64_t> m_arrRecordOffsets{0};  // offset of every block address seen so far
+    uint64_t m_offset = 0;    // offset of the next record
+    uint64_t m_position = 0;  // absolute block address of the next record
+    // Offset of every kOffsetStride-th block address seen so far (0, stride,
+    // 2 stride, ...): a seek parses forward from the nearest one at or below,
+    // so what is kept stays small however long the tape.
+    std::vector<uint64_t> m_arrRecordOffsets{0};
+    static constexpr uint64_t kOffsetStride = 1024;
     uint32_t m_dwBlockSize = 0;
     bool m_bReportSetmarks = false;
     std::deque<uint32_t> m_loadResults;

@@ -206,6 +206,40 @@ TEST_F(TapeImageTest, PositionsBySpacingAndAbsoluteBlocks) {
     EXPECT_EQ(Position(*device), 6u);
 }
 
+TEST_F(TapeImageTest, AbsoluteBlocksOfALongTapeInAnyOrder) {
+    // Far more blocks than the device keeps offsets for, with marks between
+    // them: each block holds its own address as text.
+    TapeImageBuilder builder;
+    std::vector<bool> isMark;
+    for (uint64_t b = 0; b < 5000; ++b) {
+        if (b % 777 == 776) {
+            builder.Filemark();
+            isMark.push_back(true);
+        } else {
+            builder.Block(std::to_string(b));
+            isMark.push_back(false);
+        }
+    }
+    auto device = OpenImage(builder.Image());
+    ASSERT_NE(device, nullptr);
+    for (uint64_t block : {4999u, 3u, 2048u, 1023u, 1024u, 1025u, 4096u, 0u, 776u, 4999u, 2047u}) {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, block, false), 0u);
+        EXPECT_EQ(Position(*device), block);
+        std::string text;
+        if (isMark[block]) {
+            EXPECT_EQ(ReadText(*device, &text), kTapeFilemarkDetected);
+        } else {
+            EXPECT_EQ(ReadText(*device, &text), 0u);
+            EXPECT_EQ(text, std::to_string(block));
+        }
+        EXPECT_EQ(Position(*device), block + 1);
+    }
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 5000, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 5001, false),
+              kTapeNoDataDetected);
+}
+
 TEST_F(TapeImageTest, DamagedImagesReportDataErrors) {
     const std::string good = TapeImageBuilder().Block("label").Image();
     struct Case {
