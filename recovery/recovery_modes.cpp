@@ -2,6 +2,7 @@
 // restarts the instance and repairs what its refusal names until the
 // database opens, and the data-file mode.
 #include <string>
+#include <string_view>
 
 #include "db/current_user.h"
 #include "recovery/recovery_db.h"
@@ -11,19 +12,25 @@ namespace recovery {
 namespace {
 
 constexpr int kCrashRecoveryNeeded = 265;  // the log mode cannot change before crash recovery
+// The files are newer than the control file: it is an old copy.
+constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";
 
 // The repairs of the automatic recovery.
 enum class Repair {
-    kMediaRecovery,  // the instance crashed: recover it
+    kMediaRecovery,  // the instance crashed, or the control file is old: recover
     kControlFile,    // restore the control file named
     kFullRestore,    // a data file is lost: put the whole backup back
     kLogFile,        // repair the online log named
     kReport,         // nothing the program can do: report the error
 };
 
-// Returns the repair for start error code naming file, the first rule that applies.
-Repair RepairFor(const CRecoveryDb& db, int code, const std::string& file) {
+// Returns the repair for start error code with text naming file, the first
+// rule that applies. An old control file names a data file too: media
+// recovery then takes the control file as a backup and brings back the work
+// the data files hold, which a full restore would throw away.
+Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file) {
     if (code == kCrashRecoveryNeeded) return Repair::kMediaRecovery;
+    if (text.find(kMarkerOldControlFile) != std::string_view::npos) return Repair::kMediaRecovery;
     if (db.IsControlFile(file)) return Repair::kControlFile;
     if (db.IsDataFile(file)) return Repair::kFullRestore;
     if (db.IsLogFile(file)) return Repair::kLogFile;
@@ -38,7 +45,7 @@ bool CRecoveryDb::AutomaticRecovery() {
     if (!LogOnInternal(1)) return false;
     if (user) user->BusyOn();
     // A media recovery that succeeded and is asked for again at once would
-    // be run again and again without end: the second time the error is reported.
+    // run again and again without end: the second time the error is reported.
     bool justRecovered = false;
     for (;;) {
         const int rc = StartInstance(StartupParameters(), db::kStageOpen, 0);
@@ -51,10 +58,11 @@ bool CRecoveryDb::AutomaticRecovery() {
             return true;
         }
         if (user) user->BusyOff();
-        const std::string file = FileNameFromError(ErrorText(rc));
+        const std::string text(ErrorText(rc));
+        const std::string file = FileNameFromError(text);
         ShutDownAtOnce();
 
-        Repair repair = RepairFor(*this, rc, file);
+        Repair repair = RepairFor(*this, rc, text, file);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
         justRecovered = false;
         bool repaired = false;

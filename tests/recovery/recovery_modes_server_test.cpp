@@ -1,9 +1,11 @@
 // The automatic recovery against a real instance: an aborted instance is
 // recovered, a lost control-file copy is copied from the surviving one, and
-// a lost current log group is cancelled past with a reset of the logs; the
-// database ends open with every row the files still hold.
+// a lost current log group is cancelled past with a reset of the logs, and
+// an old control file put back is recovered with as a backup; the database
+// ends open with every row the files still hold.
 #include <filesystem>
 
+#include "media/backup_catalog.h"
 #include "platform/profile.h"
 #include "tests/recovery/recovery_fixture.h"
 #include "ui/resource_ids.h"
@@ -78,6 +80,32 @@ TEST_F(AutomaticRecoveryServerTest, ALostCurrentLogGroupIsCancelledPastWithARese
     EXPECT_TRUE(std::filesystem::exists(rdb->m_arrLogFiles[0]));
     EXPECT_EQ(State(), "open");
     EXPECT_EQ(CountRows("t"), 7);
+}
+
+TEST_F(AutomaticRecoveryServerTest, AnOldControlFileIsRecoveredWithNotRestoredOver) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 5, true);
+    Zanadm({"stop", sid});
+    Zanbackup("full", {"--folder", folder.File("full")});
+    Zanadm({"start", sid});
+    InsertRows("t", 6, 12);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM CHECKPOINT");
+    Zanadm({"stop", sid});
+    MakeRecoveryDb();
+    // The control files of the full backup put back by hand: the data files are newer.
+    const media::CBackupCatalog catalog(folder.File("full"));
+    const auto entries = catalog.SelectControlFileBackups(rdb->m_arrCtlFiles);
+    ASSERT_FALSE(entries.empty());
+    for (size_t i = 0; i < rdb->m_arrCtlFiles.size(); ++i)
+        std::filesystem::copy_file(entries.front().m_arrSavedFiles.at(i), rdb->m_arrCtlFiles[i],
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    EXPECT_TRUE(rdb->AutomaticRecovery());
+    EXPECT_TRUE(ports.fullBackupAsked.empty());
+    EXPECT_EQ(Shown(), (std::vector<unsigned>{ids::kMsgLogsReset, ids::kMsgAutomaticDone}));
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_EQ(State(), "open");
+    EXPECT_EQ(CountRows("t"), 12);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
         std::string statement;  // the start step that fails the first time
         int code;
         std::string quoted;  // the file the error names, in the scene's folder ("" none)
+        std::string more;    // a further line of the error text
         std::function<void(RecoveryScene&)> setUp;
         bool result;
         std::vector<std::string> trace;
@@ -43,6 +44,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kNoArchiveLog,
          265,
          "",
+         "",
          {},
          true,
          Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
@@ -55,6 +57,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kNoArchiveLog,
          265,
          "ctl1.zan",
+         "",
          survivingControlFile,
          true,
          Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
@@ -67,6 +70,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kMount,
          205,
          "ctl1.zan",
+         "",
          survivingControlFile,
          true,
          Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
@@ -76,6 +80,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kMount,
          205,
          "CTL1.ZAN",
+         "",
          survivingControlFile,
          true,
          Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
@@ -85,6 +90,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kOpen,
          1157,
          "usr1.zan",
+         "",
          {},
          false,
          failedOpen,
@@ -94,20 +100,43 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          stmt::kOpen,
          313,
          "log1a.zan",
+         "",
          survivingLogMember,
          true,
          Seq({failedOpen, stmt::kStartOpen}),
          {ids::kMsgAutomaticDone},
          {}},
-        {"no file of the lists", stmt::kOpen, 1589, "", {}, false, failedOpen, {}, {1589}},
-        {"a file of no list", stmt::kOpen, 1157, "other.zan", {}, false, failedOpen, {}, {1157}},
+        {"no file of the lists", stmt::kOpen, 1589, "", "", {}, false, failedOpen, {}, {1589}},
+        {"a file of no list",
+         stmt::kOpen,
+         1157,
+         "other.zan",
+         "",
+         {},
+         false,
+         failedOpen,
+         {},
+         {1157}},
+        // Newer data files than the control file: recovered, not restored from a full backup.
+        {"an old control file",
+         stmt::kOpen,
+         1122,
+         "usr1.zan",
+         "ZAN-01207: file is more recent than control file - old control file",
+         {},
+         true,
+         Seq({failedOpen, stmt::kStartMounted, {stmt::kRecover, stmt::kOpen}, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
     };
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecoveryScene s;
         const std::string text =
             "ZAN-" + std::to_string(c.code) + ": refused" +
-            (c.quoted.empty() ? std::string() : "\nZAN-01110: file: '" + s.File(c.quoted) + "'");
+            (c.quoted.empty() ? std::string() : "\nZAN-01110: file: '" + s.File(c.quoted) + "'") +
+            (c.more.empty() ? std::string() : "\n" + c.more);
         s.instance.Script(c.statement, {{c.code, text}, {0, ""}});
         if (c.setUp) c.setUp(s);
 
