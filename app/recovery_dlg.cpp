@@ -9,20 +9,21 @@
 #include "platform/version.h"
 #include "ui/application.h"
 #include "ui/placement.h"
+#include "ui/resource_ids.h"
 #include "ui/resource_module.h"
 
 namespace app {
 
 namespace {
-constexpr int kIdDataFiles = 154;
-constexpr int kIdModeFull = 156;
-constexpr int kIdModeDataFile = 157;
-constexpr int kIdModeCtlFile = 158;
-constexpr int kIdModeAutomatic = 159;
-constexpr int kIdStart = 161;
-constexpr int kIdDbFiles = 162;
-constexpr int kIdParameterSource = 129;
-constexpr int kHelpTopic = 1080;
+using ids::kIdDataFiles;
+using ids::kIdModeAutomatic;
+using ids::kIdModeCtlFile;
+using ids::kIdModeDataFile;
+using ids::kIdModeFull;
+using ids::kIdParameterSource;
+using ids::kIdStart;
+constexpr int kIdDbFiles = ids::kIdDbFilesButton;
+constexpr int kHelpTopic = ids::kHelpMain;
 constexpr int kIconId = 101;
 constexpr unsigned kMsgNoInstallation = 4008;
 constexpr unsigned kStrAbout = 12;
@@ -41,8 +42,9 @@ QString MenuText(unsigned id) {
 }
 }  // namespace
 
-CRecoveryDlg::CRecoveryDlg(QWidget* parent)
-    : CDialog(111, parent),
+CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
+    : CDialog(ids::kDlgMain, parent),
+      m_db(library),
       m_pSystemMenu(new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
     static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {
         {ui::Notify::kClicked, ui::kIdHelpCommand, &CRecoveryDlg::OnHelp},
@@ -64,6 +66,7 @@ void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) { dx.CBString(kIdDataFi
 bool CRecoveryDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_db.m_pOwner = this;
+    m_db.m_pPorts = &m_ports;
 
     const std::optional<std::string> folder = platform::ExpandInstallVars("%RDBMS73_CONTROL%");
     const std::optional<std::string> sid =
@@ -157,7 +160,16 @@ void CRecoveryDlg::OnDbFiles() {
 }
 
 void CRecoveryDlg::OnStart() {
-    // The recovery modes are not part of this build yet.
+    UpdateData(true);  // the combo's text into m_strDataFile
+    // The first checked radio of the table chooses; with none of the first three, the last mode.
+    recovery::RecoveryMode mode = recovery::kRecoveryModes.back().mode;
+    for (const recovery::RecoveryModeInfo& info : recovery::kRecoveryModes) {
+        if (IsDlgButtonChecked(info.radioId) != 0) {
+            mode = info.mode;
+            break;
+        }
+    }
+    m_db.RunMode(mode, m_strDataFile);
 }
 
 void CRecoveryDlg::OnSysCommand(unsigned command) {

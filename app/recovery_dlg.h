@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "db/db_instance.h"
+#include "dialogs/qt_recovery_ports.h"
+#include "recovery/recovery_db.h"
 #include "ui/dialog.h"
 #include "ui/system_menu.h"
 
@@ -22,8 +23,10 @@ inline constexpr int kStartupTimerMs = 10;
 class CRecoveryDlg : public ui::CDialog {
     Q_OBJECT
   public:
-    // Builds on template 111 with the database object and the window menu; not yet shown.
-    explicit CRecoveryDlg(QWidget* parent = nullptr);
+    // Builds on template 111 with the database object (talking through library,
+    // which must outlive the window) and the window menu; not yet shown.
+    explicit CRecoveryDlg(QWidget* parent = nullptr,
+                          const db::ClientLibrary& library = db::DefaultClientLibrary());
     ~CRecoveryDlg() override;
 
     // Handles a window-menu command (low four bits masked off): About opens the About box;
@@ -37,7 +40,8 @@ class CRecoveryDlg : public ui::CDialog {
     QIcon OnQueryDragIcon() const;
 
     std::string m_strDataFile;
-    db::CDbInstance m_db;
+    recovery::CRecoveryDb m_db;
+    dialogs::CQtRecoveryPorts m_ports{recovery::ProgramRunState()};
     unsigned m_nTimerId = 0;
     std::string m_strInitFile;
 
