@@ -37,6 +37,8 @@ bool CDbErrorDlg::OnInitDialog() {
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIdIcon)))
         icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     m_strErrorHelpFile = ErrorHelpFile();
+    // An error stack of several lines shows whole: the report is as tall as its text.
+    FitHeightToContents();
 
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen) {

@@ -1,6 +1,7 @@
-// The dialog of the database error report (template 4001): the text, an
-// exclamation icon, OK, and a Help button into the error help file at the
-// topic whose number is the error code.
+// The dialog of the database error report (template 4001): the text beside
+// an exclamation icon, the dialog as tall as the wrapped text needs, OK, and a
+// Help button into the error help file at the topic whose number is the error
+// code.
 #pragma once
 
 #include <string>

@@ -3,11 +3,13 @@
 #include <QLineEdit>
 
 #include "ui/application.h"
+#include "ui/resource_ids.h"
 
 namespace app {
 
 namespace {
-constexpr int kIdPassword = 114;
+using ids::kIdPassword;
+using ids::kIdPasswordRefused;
 constexpr int kHelpTopic = 2060;
 }  // namespace
 
@@ -25,7 +27,11 @@ CPasswordDlg::~CPasswordDlg() {
 bool CPasswordDlg::OnInitDialog() {
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kIdPassword)))
         edit->setEchoMode(QLineEdit::Password);
-    return CDialog::OnInitDialog();
+    // The prompt opens only after the instance refused the logon with the preset
+    // password: a preset that is not empty was typed before and not accepted.
+    ShowDlgItem(kIdPasswordRefused, !m_strPassword.empty());
+    CDialog::OnInitDialog();
+    return true;  // the framework gives the password field the focus, its text selected
 }
 
 void CPasswordDlg::DoDataExchange(ui::CDataExchange& dx) {

@@ -1,5 +1,7 @@
 // The password prompt of the privileged account (template 105): edit 114,
-// hidden, at most 30 characters; Help opens topic 2060.
+// hidden, at most 30 characters, its text selected when the prompt opens so
+// that typing replaces it; Help opens topic 2060. When it comes back with the
+// password the instance has just refused, line 115 says so.
 #pragma once
 
 #include <string>

@@ -32,7 +32,12 @@ void BusyCursor::Restore() {
             QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
         else
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        return;
     }
+    // The long call that follows keeps the event loop from sending the change
+    // to the window system: it goes now.
+    QGuiApplication::sync();
 }
 
 }  // namespace ui

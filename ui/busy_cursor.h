@@ -1,5 +1,6 @@
 // The counted wait cursor of the application object, kept as one entry on
-// Qt's override-cursor stack while the count is above zero.
+// Qt's override-cursor stack while the count is above zero. The hourglass
+// reaches the screen at once, before the long call it announces.
 #pragma once
 
 namespace ui {

@@ -4,16 +4,24 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
+#include "ui/application.h"
+#include "ui/placement.h"
 #include "ui/resource_module.h"
 #include "ui/template_loader.h"
 
@@ -42,6 +50,42 @@ int StandardButtonId(QDialogButtonBox::StandardButton button) {
     }
 }
 
+// How long UpdateWindow waits for the window system to show a new window.
+constexpr int kExposeWaitMs = 2000;
+
+Rect ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// Returns the checked radio button of button's exclusive group when button is an
+// unchecked one of it (the group's stop is its checked button), else button.
+QWidget* GroupStop(QWidget* button) {
+    auto* radio = qobject_cast<QRadioButton*>(button);
+    if (!radio || radio->isChecked() || !radio->autoExclusive() || !radio->parentWidget())
+        return button;
+    for (auto* sibling :
+         radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        if (sibling->autoExclusive() && sibling->isChecked() && sibling->isEnabled() &&
+            !sibling->isHidden())
+            return sibling;
+    }
+    return button;
+}
+
+// Returns the first control of root's tab order that can take the focus, or null.
+QWidget* FirstTabStop(QWidget* root) {
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (w->window() != root || !w->isEnabled() || !w->isVisibleTo(root)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        return GroupStop(w);
+    }
+    return nullptr;
+}
+
+QPushButton* DefaultButton(QWidget* root) {
+    for (auto* button : root->findChildren<QPushButton*>())
+        if (button->isDefault() && button->isEnabled() && button->isVisibleTo(root)) return button;
+    return nullptr;
+}
+
 }  // namespace
 
 CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_nTemplateId(templateId) {}
@@ -60,6 +104,9 @@ bool CDialog::Build() {
         return false;
     }
     m_bBuilt = true;
+    // The root geometry of a template gives its size; where the dialog goes is
+    // decided when it opens (PrepareToShow).
+    setAttribute(Qt::WA_Moved, false);
 
     for (QWidget* child : findChildren<QWidget*>()) {
         bool ok = false;
@@ -134,8 +181,9 @@ bool CDialog::Dispatch(Notify code, int id) {
 int CDialog::DoModal() {
     if (!Build()) return -1;
     m_bEnded = false;
-    OnInitDialog();
+    const bool setFocus = OnInitDialog();
     if (m_bEnded) return result();
+    PrepareToShow(setFocus);
     m_bInModal = true;
     int answer = exec();
     m_bInModal = false;
@@ -145,8 +193,87 @@ int CDialog::DoModal() {
 bool CDialog::Create() {
     if (!Build()) return false;
     m_bEnded = false;
-    OnInitDialog();
-    if (!m_bEnded) show();
+    const bool setFocus = OnInitDialog();
+    if (m_bEnded) return true;
+    PrepareToShow(setFocus);
+    show();
+    return true;
+}
+
+void CDialog::PrepareToShow(bool setFocus) {
+    FitHeightToContents();
+    // A dialog that placed itself in OnInitDialog (the main window, the error
+    // report) has WA_Moved set again; every other one opens over its owner.
+    if (!testAttribute(Qt::WA_Moved)) CenterWindow();
+    if (setFocus) SetInitialFocus();
+}
+
+void CDialog::SetInitialFocus() {
+    QWidget* first = FirstTabStop(this);
+    if (!first) return;
+    // A push button first in the tab order would become the default while it has
+    // the focus: the focus goes to the default button, so Enter still presses it.
+    if (qobject_cast<QPushButton*>(first))
+        if (QPushButton* def = DefaultButton(this)) first = def;
+    first->setFocus(Qt::TabFocusReason);
+    // The text of an edit box that gets the focus is selected, so that typing replaces it.
+    if (auto* edit = qobject_cast<QLineEdit*>(first))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(first); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+void CDialog::FitHeightToContents() {
+    // The style's sizes, which showing would apply later, count already.
+    ensurePolished();
+    if (!layout()) return;
+    layout()->invalidate();
+    layout()->activate();
+    // A template's height is a guess for wrapped texts, which take what their
+    // words need at the dialog's width.
+    if (!layout()->hasHeightForWidth()) return;
+    int needed = layout()->totalHeightForWidth(width());
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        needed = std::min(needed, screen->availableGeometry().height());
+    if (needed > height()) resize(width(), needed);
+}
+
+void CDialog::CenterWindow(QWidget* owner) {
+    if (!owner && parentWidget()) owner = parentWidget()->window();
+    if (!owner && App()) owner = App()->MainWindow();
+    if (owner == this || (owner && (!owner->isVisible() || owner->isMinimized()))) owner = nullptr;
+    FitHeightToContents();  // the size it will open with
+
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // Before its first showing the dialog's frame is unknown: the owner's frame,
+    // drawn by the same window manager, stands in for it.
+    QSize frame = frameGeometry().size();
+    if (!isVisible() && owner) frame = size() + (owner->frameGeometry().size() - owner->size());
+    const Point at = CenterOver(owner ? ToRect(owner->frameGeometry()) : ToRect(area),
+                                {frame.width(), frame.height()}, ToRect(area));
+    move(at.x, at.y);
+}
+
+bool CDialog::UpdateWindow() {
+    if (!isVisible()) return false;
+    QWindow* handle = windowHandle();
+    if (!handle) return false;
+    // A new window is shown by the window system a moment after it was asked
+    // for; until then a paint goes nowhere. The timer wakes the wait.
+    QTimer wake;
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (!handle->isExposed() && waited.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    if (!handle->isExposed()) return false;
+    if (layout()) layout()->activate();
+    repaint();
+    QGuiApplication::sync();  // the pixels and the cursor reach the screen now
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The dialog base: a QDialog built from numbered template N of the installed
 // resource module, with its controls found by number and their notifications
-// bound to handlers through one table per dialog class.
+// bound to handlers through one table per dialog class. A dialog that does not
+// place itself in OnInitDialog opens centred over its owner, and when the
+// framework sets the focus, an edit box that gets it has its text selected.
 #pragma once
 
 #include <QDialog>
@@ -59,6 +61,14 @@ class CDialog : public QDialog, public Window {
     bool Create();
     // Ends the dialog; a modal run returns result.
     void EndDialog(int result);
+    // Grows the dialog to the height its wrapped texts need at its width (never shrinks it).
+    void FitHeightToContents();
+    // Centres the dialog over owner, by default its parent's window, else the main window,
+    // else the screen, kept inside the screen's work area.
+    void CenterWindow(QWidget* owner = nullptr);
+    // Paints the dialog now, before a long call that keeps the event loop from running; returns
+    // false when it is not shown or the window system did not show it in time.
+    bool UpdateWindow();
 
     // Returns control id, or null.
     QWidget* GetDlgItem(int id) const;
@@ -134,6 +144,9 @@ class CDialog : public QDialog, public Window {
     };
 
     bool Build();
+    // Places the dialog when OnInitDialog did not, and sets the focus when asked to.
+    void PrepareToShow(bool setFocus);
+    void SetInitialFocus();
     void WireControl(int id, QWidget* control);
     bool Dispatch(Notify code, int id);
 

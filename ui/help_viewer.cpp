@@ -2,9 +2,31 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QUrl>
+#include <QScreen>
+
+#include "ui/application.h"
+#include "ui/placement.h"
 
 namespace ui {
+
+namespace {
+
+constexpr int kMinWidth = 320;  // narrower, the contents list and a page no longer fit
+constexpr int kGap = 8;
+
+Rect ToRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// Returns the window that asked for help: the modal one in front, else the active one,
+// else the main window; never the help window itself.
+QWidget* Asker(const QWidget* help) {
+    for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow(),
+                               App() ? App()->MainWindow() : nullptr}) {
+        if (candidate && candidate != help && candidate->isVisible()) return candidate->window();
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 HelpViewer::~HelpViewer() { delete m_pWindow.data(); }
 
@@ -28,34 +50,50 @@ bool HelpViewer::Open(const QString& file, int topic) {
     m_strFile = Resolve(file);
     m_nTopic = topic;
     if (!m_pWindow) {
-        m_pWindow = new QTextBrowser;  // deleted by the destructor or on close
+        m_pWindow = new CHelpWindow;  // deleted by the destructor, on close, or with its owner
         m_pWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_pWindow->setObjectName(QStringLiteral("ui_help_viewer"));
-        m_pWindow->resize(640, 480);
     }
     // A window outside the modal dialog in front would take no input while it
     // runs: the viewer goes with the dialog that asked for help.
     QWidget* front = QApplication::activeModalWidget();
-    if (m_pWindow->parentWidget() != front) m_pWindow->setParent(front, Qt::Window);
-    m_pWindow->setWindowTitle(QFileInfo(m_strFile).fileName());
-    bool readable = QFileInfo(m_strFile).isReadable();
-    if (readable) {
-        QUrl url = QUrl::fromLocalFile(QFileInfo(m_strFile).absoluteFilePath());
-        url.setFragment(QString::number(topic));
-        m_pWindow->setSource(url, QTextDocument::HtmlResource);
-    } else {
-        m_pWindow->setPlainText(
-            QStringLiteral("The help file %1 cannot be opened.").arg(m_strFile));
-    }
+    if (m_pWindow->parentWidget() != front) m_pWindow->setParent(front, Qt::Window);  // hides it
+
+    const bool readable = m_pWindow->ShowTopic(m_strFile, topic);
+    QWidget* asker = Asker(m_pWindow);
+    if (asker &&
+        (!m_pWindow->isVisible() || m_pWindow->frameGeometry().intersects(asker->frameGeometry())))
+        PlaceBeside(asker);
     m_pWindow->show();
     m_pWindow->raise();
+    m_pWindow->activateWindow();
     return readable;
+}
+
+void HelpViewer::PlaceBeside(QWidget* asker) {
+    QScreen* screen = asker->screen() ? asker->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // A window never shown has no frame yet: the asker's, drawn by the same
+    // window manager, stands in for it.
+    const QSize margins = m_pWindow->isVisible()
+                              ? m_pWindow->frameGeometry().size() - m_pWindow->size()
+                              : asker->frameGeometry().size() - asker->size();
+    const Rect asking = ToRect(asker->frameGeometry());
+    const Rect area = ToRect(screen->availableGeometry());
+    const QSize frame = m_pWindow->size() + margins;
+    const Rect planned = BesideRect(asking, {frame.width(), frame.height()},
+                                    kMinWidth + margins.width(), kGap, area);
+    m_pWindow->resize(planned.w - margins.width(), planned.h - margins.height());
+    // The window's own minimum may have kept it wider than planned.
+    const QSize sized = m_pWindow->size() + margins;
+    const Rect at = BesideRect(asking, {sized.width(), sized.height()}, sized.width(), kGap, area);
+    m_pWindow->move(at.x, at.y);
 }
 
 void HelpViewer::Quit() {
     if (m_pWindow) m_pWindow->close();
 }
 
-QTextBrowser* HelpViewer::Window() const { return m_pWindow.data(); }
+CHelpWindow* HelpViewer::Window() const { return m_pWindow.data(); }
 
 }  // namespace ui

@@ -1,10 +1,12 @@
 // The help viewer: one window that shows a help file (HTML with one anchor
-// per topic number) at a topic, and closes on help-quit.
+// per topic number) at a topic, beside the window that asked for it, and
+// closes on help-quit.
 #pragma once
 
 #include <QPointer>
 #include <QString>
-#include <QTextBrowser>
+
+#include "ui/help_window.h"
 
 namespace ui {
 
@@ -15,13 +17,13 @@ class HelpViewer {
     HelpViewer(const HelpViewer&) = delete;
     HelpViewer& operator=(const HelpViewer&) = delete;
 
-    // Shows file at topic (anchor "topic") in a window that belongs to the modal
-    // dialog in front (and closes with it); returns false when the file cannot be read.
+    // Shows file at topic in a window that belongs to the modal dialog in front (and closes
+    // with it), beside the window that asked; returns false when the file cannot be read.
     bool Open(const QString& file, int topic);
     // Closes the help window (help-quit); nothing when it is not open.
     void Quit();
     // Returns the help window while it is open, else null.
-    QTextBrowser* Window() const;
+    CHelpWindow* Window() const;
     // Returns the file last asked for, as the caller named it.
     const QString& Requested() const { return m_strRequested; }
     // Returns the path last opened, as resolved.
@@ -33,7 +35,10 @@ class HelpViewer {
     static QString Resolve(const QString& file);
 
   private:
-    QPointer<QTextBrowser> m_pWindow;
+    // Puts the window beside asker, inside asker's screen.
+    void PlaceBeside(QWidget* asker);
+
+    QPointer<CHelpWindow> m_pWindow;
     QString m_strRequested;
     QString m_strFile;
     int m_nTopic = 0;

@@ -33,6 +33,10 @@ inline constexpr int kIdModeAutomatic = 159;
 inline constexpr int kIdStart = 161;
 inline constexpr int kIdDbFilesButton = 162;
 
+// Password prompt (105).
+inline constexpr int kIdPassword = 114;
+inline constexpr int kIdPasswordRefused = 115;  // shown when the preset password was refused
+
 // Backup selection dialogs (108, 109, 110).
 inline constexpr int kIdSourceRecreate = 145;
 inline constexpr int kIdDataFileName = 150;

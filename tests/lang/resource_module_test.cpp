@@ -108,7 +108,7 @@ std::map<int, Kind> With(std::map<int, Kind> base, const std::map<int, Kind>& mo
 
 const std::vector<TemplateCase> kTemplates = {
     {100, {{1, K::Button}}},
-    {105, {{114, K::Edit}, {1, K::Button}, {2, K::Button}, {101, K::Button}}},
+    {105, {{114, K::Edit}, {115, K::Static}, {1, K::Button}, {2, K::Button}, {101, K::Button}}},
     {106, {{122, K::Radio}, {123, K::Radio}, {124, K::Radio}, {125, K::DropDownCombo},
            {148, K::Edit}, {149, K::Static}, {127, K::Button}, {136, K::Button},
            {135, K::Button}, {101, K::Button}, {1, K::Button}, {2, K::Button}}},

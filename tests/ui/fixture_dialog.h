@@ -27,6 +27,7 @@ class FixtureDlg : public ui::CDialog {
 
     std::vector<std::string> log;
     std::function<void(FixtureDlg&)> init;             // runs inside OnInitDialog
+    bool initResult = true;                            // what OnInitDialog returns
     std::function<void(ui::CDataExchange&)> exchange;  // the dialog's data exchange
 
   protected:
@@ -34,7 +35,7 @@ class FixtureDlg : public ui::CDialog {
         log.push_back("init");
         CDialog::OnInitDialog();
         if (init) init(*this);
-        return true;
+        return initResult;
     }
     void DoDataExchange(ui::CDataExchange& dx) override {
         if (exchange) exchange(dx);

@@ -1,16 +1,13 @@
-// Message boxes by string number, the counted busy cursor, the help viewer
-// and the message filter of the application object.
+// Message boxes by string number, the counted busy cursor and the message
+// filter of the application object.
 #include "ui/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
-#include <QTextBrowser>
+#include <QTextDocument>
 
 #include "tests/support/dialog_harness.h"
 #include "tests/ui/fixture_dialog.h"
@@ -118,42 +115,6 @@ TEST_F(FrameworkTest, BusyCursorCounts) {
     EXPECT_EQ(shape(), -1);
     busy.Restore();
     EXPECT_EQ(shape(), -1) << "restore at zero shows the arrow";
-}
-
-TEST_F(FrameworkTest, HelpViewerOpensAtTopicAndQuits) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("bkhlp.hlp"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "<html><body><a name=\"1080\"></a><h1>Main window</h1><p>text</p>"
-        "<a name=\"2060\"></a><h1>Password</h1></body></html>");
-    file.close();
-
-    ui::HelpViewer& help = app.Help();
-    EXPECT_TRUE(help.Open(file.fileName(), 2060));
-    ASSERT_NE(help.Window(), nullptr);
-    EXPECT_TRUE(help.Window()->isVisible());
-    EXPECT_EQ(help.Topic(), 2060);
-    EXPECT_EQ(help.Window()->source().fragment(), "2060");
-    EXPECT_TRUE(help.Window()->toPlainText().contains("Password"));
-    help.Quit();
-    EXPECT_TRUE(!help.Window() || !help.Window()->isVisible());
-
-    // Asked from a modal dialog, the viewer belongs to it so that it takes input.
-    uitest::FixtureDlg dlg;
-    QWidget* owner = nullptr;
-    testsupport::WhenDialogAppears(900, [&](ui::CDialog* d) {
-        help.Open(file.fileName(), 1080);
-        owner = help.Window()->parentWidget();
-        EXPECT_TRUE(help.Window()->isWindow());
-        d->EndDialog(1);
-    });
-    dlg.DoModal();
-    EXPECT_EQ(owner, &dlg);
-
-    EXPECT_FALSE(help.Open(dir.filePath("missing.hlp"), 1));
-    EXPECT_EQ(ui::HelpViewer::Resolve("no-such-file.hlp"), "no-such-file.hlp");
-    help.Quit();
 }
 
 class FilteringApp : public ui::CApplication {

@@ -1,12 +1,11 @@
 // The framework over the real templates of the language library.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTextBrowser>
-#include <QTextDocument>
 
 #include "tests/support/dialog_harness.h"
 #include "ui/application.h"
@@ -60,30 +59,31 @@ TEST_F(RealTemplateTest, StringTableHoldsTheTitleAndFormatTexts) {
 }
 
 #ifdef ZR_HELP_DIR
-// Returns true when some text of doc carries the anchor name (what scrolling to it needs).
-bool HasAnchor(const QTextDocument& doc, const QString& name) {
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (block.charFormat().anchorNames().contains(name)) return true;
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
-    }
-    return false;
-}
-
-TEST_F(RealTemplateTest, HelpFilesOpenAtTheirTopics) {
+TEST_F(RealTemplateTest, HelpFilesOpenAtTheirTopicsTitledWithTheirHeadings) {
+    app.SetAppName(ui::Resources().LoadString(57344).value_or(QString()));
     struct Case {
         const char* file;
         int topic;
+        const char* heading;
     };
     const Case cases[] = {
-        {"bkhlp.hlp", 1080}, {"bkhlp.hlp", 2060}, {"zan.hlp", 1034}, {"zan.hlp", 9301}};
+        {"bkhlp.hlp", 1080, "Main Window"},
+        {"bkhlp.hlp", 1060, "Database Files"},
+        {"bkhlp.hlp", 2060, "Password for INTERNAL"},
+        {"zan.hlp", 1034, "ZAN-01034: Zantir not available"},
+        {"zan.hlp", 9301, "ZAN-09301: local instance cannot be started"},
+    };
     for (const Case& c : cases) {
         QString path = QStringLiteral(ZR_HELP_DIR "/") + c.file;
         EXPECT_TRUE(app.Help().Open(path, c.topic)) << c.file;
-        ASSERT_NE(app.Help().Window(), nullptr);
-        EXPECT_EQ(app.Help().Window()->source().fragment(), QString::number(c.topic));
-        EXPECT_TRUE(HasAnchor(*app.Help().Window()->document(), QString::number(c.topic)))
+        ui::CHelpWindow* window = app.Help().Window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->CurrentTopic(), c.topic);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Zantir Recovery - ") + c.heading)
             << c.file << " " << c.topic;
+        EXPECT_TRUE(window->Page()->toPlainText().startsWith(c.heading))
+            << c.file << " " << c.topic;
+        EXPECT_EQ(window->Contents()->currentText(), c.heading);
     }
     app.Help().Quit();
 }

@@ -75,4 +75,57 @@ TEST(Placement, CentresHorizontallyAndSitsAboveTheMiddle) {
     }
 }
 
+TEST(Placement, CentresOverTheOwnerInsideTheArea) {
+    struct Case {
+        const char* name;
+        ui::Rect owner;
+        ui::Size win;
+        ui::Point expected;
+    };
+    const ui::Rect area{0, 0, 1280, 800};
+    const Case cases[] = {
+        {"centred", {400, 271, 480, 260}, {380, 130}, {450, 336}},
+        {"odd sizes halve toward the top left", {0, 0, 101, 101}, {50, 50}, {25, 25}},
+        {"larger than the owner", {500, 300, 100, 100}, {300, 200}, {400, 250}},
+        {"pushed in from the right and bottom", {1100, 700, 200, 120}, {300, 200}, {980, 600}},
+        {"pushed in from the left and top", {-50, -40, 100, 60}, {300, 200}, {0, 0}},
+        {"larger than the area keeps its top left", {0, 0, 1280, 800}, {1400, 900}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ui::Point p = ui::CenterOver(c.owner, c.win, area);
+        EXPECT_EQ(p.x, c.expected.x) << c.name;
+        EXPECT_EQ(p.y, c.expected.y) << c.name;
+    }
+    const ui::Point offset = ui::CenterOver({1300, 20, 400, 300}, {200, 100}, {1280, 0, 1024, 768});
+    EXPECT_EQ(offset.x, 1400) << "a second screen's area starts at its own origin";
+    EXPECT_EQ(offset.y, 120);
+}
+
+TEST(Placement, BesideTheAskerWithoutCoveringIt) {
+    struct Case {
+        const char* name;
+        ui::Rect asker;
+        ui::Rect expected;
+    };
+    const ui::Rect area{0, 0, 1280, 800};
+    const ui::Size help{460, 520};
+    const Case cases[] = {
+        {"right when it fits", {100, 100, 480, 260}, {588, 100, 460, 520}},
+        {"left when only the left has room", {700, 100, 480, 260}, {232, 100, 460, 520}},
+        {"narrowed to the wider side", {400, 271, 480, 260}, {888, 271, 392, 520}},
+        {"narrowed to the left side", {450, 271, 800, 260}, {0, 271, 442, 520}},
+        {"at least the minimum width, over the asker then",
+         {300, 100, 780, 300},
+         {0, 100, 320, 520}},
+        {"the top moved up to keep it on screen", {100, 500, 300, 200}, {408, 280, 460, 520}},
+    };
+    for (const Case& c : cases) {
+        const ui::Rect r = ui::BesideRect(c.asker, help, 320, 8, area);
+        EXPECT_EQ(r.x, c.expected.x) << c.name;
+        EXPECT_EQ(r.y, c.expected.y) << c.name;
+        EXPECT_EQ(r.w, c.expected.w) << c.name;
+        EXPECT_EQ(r.h, c.expected.h) << c.name;
+    }
+}
+
 }  // namespace
