@@ -22,6 +22,7 @@ constexpr int kLogNeeded = 279;        // recovery asks for a log it cannot find
 constexpr std::string_view kUntilCancelClause = "DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
 constexpr std::string_view kCancelClause = "CANCEL";
 constexpr std::string_view kResetLogs = "RESETLOGS";
+constexpr std::string_view kNoOption = "";
 
 // Markers of the error text of a stopped recovery.
 constexpr std::string_view kMarkerVerification = "ZAN-01122";    // file failed its check
@@ -119,7 +120,7 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     int rc = 0;
     for (;;) {
         rc = Execute(nullptr, db::kStmtRecover,
-                     {m_strDbName, backup ? kUntilCancelClause : std::string_view()});
+                     {m_strDbName, backup ? kUntilCancelClause : kNoOption});
         if (rc != kRecoveryStopped) break;
         const std::string text(ErrorText(rc));
         const std::string file = FileNameFromError(text);
@@ -183,8 +184,8 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
         Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
         backup = true;
     }
-    if (const int opened = Execute(nullptr, db::kStmtOpen,
-                                   {m_strDbName, backup ? kResetLogs : std::string_view()});
+    if (const int opened =
+            Execute(nullptr, db::kStmtOpen, {m_strDbName, backup ? kResetLogs : kNoOption});
         opened != 0) {
         ShowDbError(opened, m_pOwner);
         ShutDownAtOnce();
