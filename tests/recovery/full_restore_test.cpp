@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "recovery/advance_pacer.h"
 #include "tests/recovery/backup_choices.h"
@@ -43,6 +44,7 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
   protected:
     void TearDown() override {
         CAdvancePacer::SetClockForTesting(nullptr);
+        platform::SetCopyFaultForTesting(std::nullopt);
         if (sid.empty()) rdb.reset();  // no instance behind it
         RecoveryFixture::TearDown();
     }
@@ -238,6 +240,36 @@ TEST_F(FullRestoreTest, ProgressShowsHalfOfEachFileAsDoneAndMovesInsideALargeOne
         for (size_t i = 0; i < c.files.size(); ++i)
             EXPECT_EQ(ReadAll(targets[i]), std::string(c.files[i].size, c.files[i].name[0]));
     }
+}
+
+TEST_F(FullRestoreTest, SizesAndTheTotalCountBeyondFourGiB) {
+    // A saved copy of 4 GiB and 600 bytes, as a sparse file; the copy of it is
+    // made to fail at once, so that only the figures of its step are shown.
+    const std::string bk = folder.File("bk");
+    std::filesystem::create_directories(bk);
+    const uint64_t big = (uint64_t{4} << 30) + 600;
+    const std::string dataCopy = bk + "/d";
+    WriteFile(dataCopy, "");
+    std::filesystem::resize_file(dataCopy, big);
+    const std::string logCopy = WriteFile(bk + "/l", std::string(200, 'l'));
+    const std::string ctlCopy = WriteFile(bk + "/c", std::string(200, 'c'));
+    MakeOfflineRecoveryDb({folder.File("d.zan")}, {folder.File("l.zan")}, {folder.File("c.zan")});
+    ports.fullBackup = [&](FullBackupChoice& c) {
+        c.m_arrDataSrc = {dataCopy};
+        c.m_arrLogSrc = {logCopy};
+        c.m_arrCtlSrc = {ctlCopy};
+        return true;
+    };
+    platform::SetCopyFaultForTesting(0);
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    platform::SetCopyFaultForTesting(std::nullopt);
+    ASSERT_EQ(ports.steps.size(), 2u);
+    EXPECT_EQ(ports.steps[0].size, big);
+    EXPECT_EQ(ports.steps[0].percent, StepPercent(big, 0, big + 400));  // 49 %, not 30 %
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFolderCopyFailed);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("d.zan")));
 }
 
 TEST_F(FullRestoreTest, MissingSavedCopyOfTheSecondDataFileStopsTheCopyThere) {
