@@ -1,0 +1,588 @@
+// The whole program against real damage: each row sets a database up with
+// zanadm and zanbackup in a temporary installation, commits rows, damages
+// the database as a failure would, opens the main window with the instance
+// down, presses START (the selection dialogs and questions answered as a
+// user would), then opens the database and counts the rows. Each row also
+// checks the statements the program sent and the messages the user saw.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "app/recovery_dlg.h"
+#include "db/db_instance.h"
+#include "db/stored_password.h"
+#include "platform/profile.h"
+#include "tests/app/window_test_env.h"
+#include "tests/support/recording_client.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::SpinUntil;
+
+// The main window, with the start-up check's end observed.
+class ObservedRecoveryDlg : public app::CRecoveryDlg {
+  public:
+    explicit ObservedRecoveryDlg(const db::ClientLibrary& library) : CRecoveryDlg(nullptr, library) {}
+    void OnTimer(unsigned id) override {
+        app::CRecoveryDlg::OnTimer(id);
+        checked = true;
+    }
+    bool checked = false;
+};
+
+// Answers the selection dialogs in the order they come; a dialog that was not
+// expected, or one expected that never came, fails the test.
+class DialogScript {
+  public:
+    struct Answer {
+        int templateId;
+        std::function<void(ui::CDialog*)> action;
+    };
+    DialogScript() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start(10);
+    }
+    ~DialogScript() {
+        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " dialog(s) expected never came";
+    }
+    void Expect(int templateId, std::function<void(ui::CDialog*)> action) {
+        m_answers.push_back({templateId, std::move(action)});
+    }
+    std::vector<int> seen;
+
+  private:
+    void Poll() {
+        auto* dialog = testsupport::ActiveDialog();
+        if (!dialog || !dialog->isVisible() || dialog == m_last) return;
+        const int id = dialog->TemplateId();
+        if (id != ids::kDlgCntlBackup && id != ids::kDlgTblsBackup && id != ids::kDlgFullBackup)
+            return;
+        m_last = dialog;
+        seen.push_back(id);
+        if (m_answers.empty() || m_answers.front().templateId != id) {
+            ADD_FAILURE() << "unexpected dialog " << id;
+            testsupport::Click(dialog, ids::kIdCancel);
+            return;
+        }
+        auto action = std::move(m_answers.front().action);
+        m_answers.pop_front();
+        action(dialog);
+    }
+    QTimer m_poll;
+    QPointer<ui::CDialog> m_last;
+    std::deque<Answer> m_answers;
+};
+
+// OK on the preselected (newest) backup, as Enter would.
+void TakeNewest(ui::CDialog* d) { EXPECT_TRUE(testsupport::Click(d, ids::kIdOk)); }
+// Switches to the tape choice on the first drive, then OK on the newest backup there.
+void TakeNewestFromTape(ui::CDialog* d) {
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+}
+// The re-create choice, then OK.
+void Recreate(ui::CDialog* d) {
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceRecreate));
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+}
+
+// Returns true when every text of expected is a prefix of a statement of sent, in that order.
+::testing::AssertionResult SentInOrder(const std::vector<std::string>& sent,
+                                       const std::vector<std::string>& expected) {
+    std::size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < sent.size() && sent[at].rfind(want, 0) != 0) ++at;
+        if (at == sent.size()) {
+            std::string all;
+            for (const std::string& s : sent) all += "\n  " + s;
+            return ::testing::AssertionFailure() << "missing in order: '" << want << "'; sent:" << all;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class ScenarioTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        dlg.reset();
+        if (!sid.empty()) dbtest::RunTool(ZR_ZANADM, {"stop", sid, "--abort"});
+        db::StoredPassword().Clear();
+    }
+
+    // Makes the installation and starts it, with table t holding rows 1..rows.
+    void Create(bool archiveLog, int rows, std::vector<std::string> options = {}) {
+        db::StoredPassword().Clear();
+        dbtest::ClearInstallation(env);
+        env.Unset("ZANTIR_TAPE0");
+        static int serial = 0;
+        sid = "S" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
+        home = folder.File("inst");
+        std::vector<std::string> args = {"create", "--home", home, "--sid", sid};
+        if (archiveLog) args.push_back("--archivelog");
+        args.insert(args.end(), options.begin(), options.end());
+        Tool(ZR_ZANADM, args);
+        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(home + "/zantir.env"))
+            env.Set(name, value);
+        database = apptest::Installation::Variable("RDBMS73_CONTROL");
+        settings = apptest::Installation::Variable("QMTL");
+        app.settingsFile = settings + "/qmtl.ini";
+        app.paramDefsFile = settings + "/params1.dat";
+        app.helpFile = apptest::Installation::Variable("MSHELP_TOOLS") + "/bkhlp.hlp";
+        Tool(ZR_ZANADM, {"start", sid});
+        Sql("CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
+        Insert(1, rows);
+        StoreLists();
+    }
+    // Stores the file lists of the running database in the settings file, as the
+    // program's start-up check does whenever it finds the instance running.
+    void StoreLists() {
+        db::CDbInstance reader;
+        reader.m_strConnect = "2:" + sid;
+        ASSERT_TRUE(reader.LogOnInternal(0));
+        ASSERT_TRUE(reader.ReadLayoutFromInstance());
+        reader.LogOff();
+    }
+    std::string Tool(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input = "") {
+        const dbtest::ToolResult r = dbtest::RunTool(program, args, input);
+        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.output;
+        return r.output;
+    }
+    void Sql(const std::string& text) { Tool(ZR_ZANADM, {"sql", sid}, text); }
+    void Insert(int first, int last) {
+        std::string text;
+        for (int i = first; i <= last; ++i)
+            text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
+        if (!text.empty()) Sql(text);
+    }
+    void Stop() { Tool(ZR_ZANADM, {"stop", sid}); }
+    void Abort() { Tool(ZR_ZANADM, {"stop", sid, "--abort"}); }
+    void Backup(const std::string& kind, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {kind, "--home", home, "--sid", sid};
+        all.insert(all.end(), args.begin(), args.end());
+        Tool(ZR_ZANBACKUP, all);
+    }
+    std::string File(const std::string& name) const { return database + "/" + name; }
+    void Lose(const std::string& name) { fs::remove(File(name)); }
+    // Overwrites the start of a file's header so that it fails its check.
+    void Damage(const std::string& name) {
+        std::fstream f(File(name), std::ios::in | std::ios::out | std::ios::binary);
+        const std::string junk(64, 'X');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+
+    // Opens the main window with the instance as it is and waits for the start-up check.
+    void OpenProgram() {
+        dlg = std::make_unique<ObservedRecoveryDlg>(testsupport::RecordingClient::Table());
+        ASSERT_TRUE(dlg->Create());
+        ASSERT_TRUE(SpinUntil([&] { return dlg->checked; }));
+    }
+    // Chooses the mode's radio button and presses START; returns the seconds the repair took.
+    double PressStart(int radio = ids::kIdModeAutomatic) {
+        EXPECT_TRUE(testsupport::Click(dlg.get(), radio));
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdStart));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    // Returns the rows of t with the database opened by zanadm (-1 when it does not open).
+    long CountRows() {
+        const dbtest::ToolResult state = dbtest::RunTool(ZR_ZANADM, {"state", sid});
+        if (state.output.rfind("open", 0) != 0 &&
+            dbtest::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
+            return -1;
+        const dbtest::ToolResult r = dbtest::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
+        if (r.exitCode != 0) return -1;
+        return std::stol(r.output);
+    }
+    std::vector<unsigned> Messages() const {
+        std::vector<unsigned> shown;
+        for (const auto& m : app.user.messages) shown.push_back(m.id);
+        return shown;
+    }
+    std::string Setting(const char* key) const {
+        char value[512] = {};
+        platform::GetProfileString("BACKUP", key, "?", value, app.settingsFile);
+        return value;
+    }
+    // Reports the row for the closing note: rows before, rows after, seconds.
+    void Report(const char* name, long before, long after, double seconds) {
+        std::cout << "[scenario] " << name << ": rows " << before << " -> " << after << ", "
+                  << seconds << " s\n";
+        RecordProperty("rows_before", static_cast<int>(before));
+        RecordProperty("rows_after", static_cast<int>(after));
+    }
+
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
+    apptest::LanguageModule module;
+    ui::CApplication qtApp;
+    testsupport::ScriptedApp app;
+    testsupport::DialogWatchdog watchdog{120000};
+    testsupport::RecordingClient client;
+    std::unique_ptr<ObservedRecoveryDlg> dlg;
+    std::string sid, home, database, settings;
+};
+
+constexpr const char* kRecover = "ALTER DATABASE zantir RECOVER AUTOMATIC ";
+constexpr const char* kRecoverBackupCtl =
+    "ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
+constexpr const char* kCancel = "ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL";
+constexpr const char* kOpen = "ALTER DATABASE zantir OPEN ";
+constexpr const char* kOpenReset = "ALTER DATABASE zantir OPEN RESETLOGS";
+constexpr const char* kNoArchive = "ALTER DATABASE NOARCHIVELOG";
+
+// An aborted instance: the start refuses the change of log mode with 265, and
+// media recovery (crash recovery through the online logs) opens it.
+TEST_F(ScenarioTest, AbortedInstanceIsRecoveredWithEveryRow) {
+    Create(true, 20);
+    Abort();
+    OpenProgram();
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kNoArchive, kRecover, kOpen, kNoArchive}));
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 20);
+    Report("aborted instance (265)", 20, after, seconds);
+}
+
+// A lost data file without archive logging: the full restore puts the last
+// full backup back. The rows committed after the backup are lost by design:
+// without archived logs nothing can bring them back.
+TEST_F(ScenarioTest, LostDataFileInNoArchiveLogModeTakesTheFullRestore) {
+    Create(false, 10);
+    Stop();
+    Backup("full", {"--folder", folder.File("full1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 15);  // lost by design
+    Stop();
+    Lose("usr1zntr.zan");
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgFullBackup, TakeNewest);
+    const double seconds = PressStart();
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 10) << "the five rows after the backup are lost: no archived logs";
+    Report("lost data file, NOARCHIVELOG (full restore; rows 11-15 lost by design)", 15, after,
+           seconds);
+}
+
+// A lost data file in ARCHIVELOG mode, repaired by the data-file mode: the file
+// from a folder backup, then media recovery through archived and online logs.
+TEST_F(ScenarioTest, LostDataFileInArchiveLogModeByTheDataFileMode) {
+    Create(true, 10);
+    Backup("datafile", {"--folder", folder.File("tbls1"), "--file", File("usr1zntr.zan")});
+    Insert(11, 30);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+    Insert(31, 40);
+    Lose("usr1zntr.zan");
+    OpenProgram();  // instance still running: the lists come from it
+    ui::CComboBox files = dlg->Combo(ids::kIdDataFiles);
+    EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdModeDataFile));
+    files.SetCurSel(files.FindStringExact(-1, QString::fromStdString(File("usr1zntr.zan"))));
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);
+    const double seconds = PressStart(ids::kIdModeDataFile);
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kRecover, kOpen}));
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 40);
+    Report("lost data file, ARCHIVELOG (data-file restore + media recovery)", 40, after, seconds);
+}
+
+// The same loss repaired without any backup: the file created anew and
+// recovered from every log since the database began.
+TEST_F(ScenarioTest, LostDataFileRecreatedAndRecovered) {
+    Create(true, 10);
+    Insert(11, 25);
+    Lose("usr1zntr.zan");
+    OpenProgram();
+    ui::CComboBox files = dlg->Combo(ids::kIdDataFiles);
+    EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdModeDataFile));
+    files.SetCurSel(files.FindStringExact(-1, QString::fromStdString(File("usr1zntr.zan"))));
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgTblsBackup, Recreate);
+    const double seconds = PressStart(ids::kIdModeDataFile);
+    EXPECT_TRUE(SentInOrder(client.Statements(),
+                            {"ALTER DATABASE zantir CREATE DATAFILE '" + File("usr1zntr.zan") + "'",
+                             kRecover, kOpen}));
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 25);
+    Report("lost data file, ARCHIVELOG (re-created + media recovery)", 25, after, seconds);
+}
+
+// A lost control-file copy: the surviving copy is copied over it. The same copy
+// lost again walks on to the backups, and once they were offered, to false.
+TEST_F(ScenarioTest, LostControlFileCopyThenTheBackupsThenNothing) {
+    Create(true, 10);
+    Stop();
+    Backup("controlfile", {"--folder", folder.File("cntl1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 12);
+    Stop();
+
+    Lose("ctl1zntr.zan");
+    OpenProgram();
+    double seconds = PressStart();
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    EXPECT_EQ(CountRows(), 12);
+    Report("lost control-file copy (surviving copy)", 12, 12, seconds);
+
+    // Second failure of the same copy: with two copies the next is past the
+    // list's end, so the backups are offered: restored from the folder, media
+    // recovery with the backup control file, open with a reset of the logs.
+    Stop();
+    Lose("ctl1zntr.zan");
+    app.user.messages.clear();
+    {
+        DialogScript dialogs;
+        dialogs.Expect(ids::kDlgCntlBackup, TakeNewest);
+        seconds = PressStart();
+    }
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kRecoverBackupCtl, kOpenReset}));
+    EXPECT_EQ(Messages(), (std::vector<unsigned>{ids::kMsgLogsReset, ids::kMsgAutomaticDone}));
+    EXPECT_EQ(Setting("FULLBACK"), "");
+    EXPECT_EQ(Setting("CNTLBACK"), "");
+    const long after = CountRows();
+    EXPECT_EQ(after, 12);
+    Report("lost control-file copy again (control-file backup, RESETLOGS)", 12, after, seconds);
+
+    // Third failure: everything has been tried for that copy; START stops quietly.
+    Stop();
+    Lose("ctl1zntr.zan");
+    app.user.messages.clear();
+    PressStart();
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Every control file lost, restored from a control-file backup on a tape image.
+TEST_F(ScenarioTest, AllControlFilesLostRestoredFromTape) {
+    Create(true, 10);
+    Stop();
+    const std::string tape = folder.File("tape.img");
+    env.Set("ZANTIR_TAPE0", tape);
+    Backup("controlfile", {"--tape", tape});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 20);
+    Stop();
+    Lose("ctl1zntr.zan");
+    Lose("ctl2zntr.zan");
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgCntlBackup, TakeNewestFromTape);
+    const double seconds = PressStart();
+    // From tape no media recovery runs in the restore itself: the next start
+    // meets the older control file (1207) and recovers with it.
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kRecoverBackupCtl, kOpenReset}));
+    const long after = CountRows();
+    EXPECT_EQ(after, 20);
+    Report("all control files lost (control-file backup on tape)", 20, after, seconds);
+}
+
+// Every control file lost and no backup wanted: CREATE CONTROLFILE from the
+// file lists (the NORESETLOGS form), then media recovery.
+TEST_F(ScenarioTest, AllControlFilesLostRecreated) {
+    Create(true, 10);
+    Insert(11, 20);
+    Stop();
+    Lose("ctl1zntr.zan");
+    Lose("ctl2zntr.zan");
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgCntlBackup, Recreate);
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(),
+                            {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE '", kRecover, kOpen}));
+    const std::vector<std::string> sent = client.Statements();
+    const bool noResetForm = std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
+        return s.rfind("CREATE CONTROLFILE", 0) == 0 && s.find(" NORESETLOGS ") != std::string::npos;
+    });
+    EXPECT_TRUE(noResetForm);
+    const long after = CountRows();
+    EXPECT_EQ(after, 20);
+    Report("all control files lost (re-created, NORESETLOGS)", 20, after, seconds);
+}
+
+// A lost current log group: recovery cannot go past what it held, so it is
+// cancelled and the database opened with a reset of the logs; the backup
+// keys are emptied. Rows whose redo was only in that log are lost by design.
+TEST_F(ScenarioTest, LostCurrentLogGroupOpensWithResetLogs) {
+    Create(true, 10);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM CHECKPOINT\n");
+    Stop();
+    Backup("full", {"--folder", folder.File("full1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 14);
+    Stop();  // orderly: every row is in the data files
+    const long before = CountRows();
+    Stop();
+    // The current group after the switch is group 2: its only member goes.
+    Lose("log2zntr.zan");
+    OpenProgram();
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kOpenReset}));
+    EXPECT_NE(std::find(Messages().begin(), Messages().end(), ids::kMsgLogsReset), Messages().end());
+    EXPECT_EQ(Setting("FULLBACK"), "");
+    const long after = CountRows();
+    EXPECT_EQ(after, before);
+    Report("lost current log group (cancel, RESETLOGS)", before, after, seconds);
+}
+
+// Every control file lost, restored from a control-file backup in a folder:
+// media recovery with the backup control file, opened with a reset of the logs.
+TEST_F(ScenarioTest, AllControlFilesLostRestoredFromAFolder) {
+    Create(true, 10);
+    Stop();
+    Backup("controlfile", {"--folder", folder.File("cntl1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 20);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+    Insert(21, 25);
+    Stop();
+    Lose("ctl1zntr.zan");
+    Lose("ctl2zntr.zan");
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgCntlBackup, TakeNewest);
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kRecoverBackupCtl, kOpenReset}));
+    EXPECT_EQ(Messages(), (std::vector<unsigned>{ids::kMsgLogsReset, ids::kMsgAutomaticDone}));
+    EXPECT_EQ(Setting("CNTLBACK"), "");
+    const long after = CountRows();
+    EXPECT_EQ(after, 25);
+    Report("all control files lost (control-file backup in a folder)", 25, after, seconds);
+}
+
+// A control file put back from an older backup: the data files are newer
+// (1122 with 1207), so the database is recovered with the backup control file.
+TEST_F(ScenarioTest, OlderControlFileIsRecoveredWithTheBackupControlFileClause) {
+    Create(true, 10);
+    Stop();
+    Backup("controlfile", {"--folder", folder.File("cntl1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Insert(11, 20);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM CHECKPOINT\n");
+    Stop();
+    for (const char* name : {"ctl1zntr.zan", "ctl2zntr.zan"})
+        fs::copy_file(folder.File(std::string("cntl1/BACKUP1_") + name), File(name),
+                      fs::copy_options::overwrite_existing);
+    OpenProgram();
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kOpen, kRecoverBackupCtl, kOpenReset}));
+    EXPECT_EQ(Messages(), (std::vector<unsigned>{ids::kMsgLogsReset, ids::kMsgAutomaticDone}));
+    const long after = CountRows();
+    EXPECT_EQ(after, 20);
+    Report("control file from an older backup (1207, backup control file)", 20, after, seconds);
+}
+
+// Control files re-created while a log file is gone: the NORESETLOGS form
+// names the missing log, and the statement is re-issued in the RESETLOGS form.
+TEST_F(ScenarioTest, RecreatedWithALogMissingRetriesWithResetLogs) {
+    Create(true, 10);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM CHECKPOINT\n");
+    Insert(11, 15);
+    Sql("ALTER SYSTEM CHECKPOINT\n");
+    Stop();
+    const long before = CountRows();
+    Stop();
+    Lose("ctl1zntr.zan");
+    Lose("ctl2zntr.zan");
+    Lose("log1zntr.zan");  // the group that is not current
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgCntlBackup, Recreate);
+    const double seconds = PressStart();
+    const std::vector<std::string> sent = client.Statements();
+    std::vector<std::string> creates;
+    for (const std::string& s : sent)
+        if (s.rfind("CREATE CONTROLFILE", 0) == 0) creates.push_back(s);
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_NE(creates[0].find(" NORESETLOGS "), std::string::npos);
+    EXPECT_NE(creates[1].find(" SIZE 200K"), std::string::npos);
+    EXPECT_NE(creates[1].find(" RESETLOGS "), std::string::npos);
+    EXPECT_TRUE(SentInOrder(sent, {kRecoverBackupCtl, kOpenReset}));
+    const long after = CountRows();
+    EXPECT_EQ(after, before);
+    Report("all control files lost with a log missing (re-created, RESETLOGS retry)", before, after,
+           seconds);
+}
+
+// One lost member of a two-member log group: the platform rebuilds it from the
+// good member when the database opens; nothing else is needed.
+TEST_F(ScenarioTest, LostLogMemberOnlyHasToOpen) {
+    Create(true, 10, {"--log-members", "2"});
+    Stop();
+    const std::vector<std::string> logs = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(database))
+            if (e.path().filename().string().rfind("log", 0) == 0)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    ASSERT_GE(logs.size(), 4u);
+    Lose(logs[0]);
+    OpenProgram();
+    const double seconds = PressStart();
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    EXPECT_TRUE(fs::exists(File(logs[0])));
+    const long after = CountRows();
+    EXPECT_EQ(after, 10);
+    Report("lost online-log member (rebuilt at open)", 10, after, seconds);
+}
+
+// Every member of a log group damaged: 313 names the first; RepairLogFile
+// copies the other member over it; when that one is damaged too, the next
+// failure runs media recovery with the backup control file.
+TEST_F(ScenarioTest, DamagedLogGroupIsRepairedFromItsOtherMemberThenByRecovery) {
+    Create(true, 10, {"--log-members", "2"});
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM CHECKPOINT\n");
+    Stop();
+    // The group that is not current: both members damaged.
+    std::vector<std::string> members;
+    for (const auto& e : fs::directory_iterator(database)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("log", 0) == 0) members.push_back(name);
+    }
+    std::sort(members.begin(), members.end());
+    ASSERT_GE(members.size(), 4u);
+    Damage(members[0]);
+    Damage(members[1]);
+    OpenProgram();
+    const double seconds = PressStart();
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kOpen, kRecoverBackupCtl, kOpenReset}));
+    const long after = CountRows();
+    EXPECT_EQ(after, 10);
+    Report("every member of a log group damaged (member copy, then recovery)", 10, after, seconds);
+}
+
+// A lost data file without archive logging, the full restore chosen as the
+// mode and taken from a tape image.
+TEST_F(ScenarioTest, FullRestoreModeFromTape) {
+    Create(false, 10);
+    Stop();
+    const std::string tape = folder.File("tape.img");
+    env.Set("ZANTIR_TAPE0", tape);
+    Backup("full", {"--tape", tape});
+    Lose("sys1zntr.zan");
+    OpenProgram();
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgFullBackup, TakeNewestFromTape);
+    const double seconds = PressStart(ids::kIdModeFull);
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgFullRestoreDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 10);
+    Report("full restore mode from a tape image", 10, after, seconds);
+}
+
+}  // namespace
