@@ -1,13 +1,141 @@
-// Scaffolding until the dialogs land: every choice cancels, no progress is shown.
 #include "dialogs/qt_recovery_ports.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <utility>
+
+#include "dialogs/cntl_backup_dlg.h"
+#include "dialogs/full_backup_dlg.h"
+#include "dialogs/progress_dlg.h"
+#include "dialogs/tape_progress_dlg.h"
+#include "dialogs/tbls_backup_dlg.h"
+#include "ui/resource_ids.h"
 
 namespace dialogs {
 
-bool CQtRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice&) { return false; }
-bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window*, recovery::CntlBackupChoice&) { return false; }
-bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice&) { return false; }
-std::unique_ptr<recovery::ProgressWindow> CQtRecoveryPorts::ShowProgress(ui::Window*, uint64_t) { return nullptr; }
-std::unique_ptr<recovery::TapeProgressWindow> CQtRecoveryPorts::ShowTapeProgress(ui::Window*) { return nullptr; }
-void CQtRecoveryPorts::Wait(int) {}
+namespace {
+
+// How long a new progress window is given to appear before the restore,
+// which paints it only itself from then on, goes on.
+constexpr int kExposeLimitMs = 500;
+
+// Creates window (shown, modeless) and lets the window system map it, so that
+// the restore's own repaints reach the screen; user input stays queued.
+void ShowNow(ui::CDialog& window) {
+    window.Create();
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* handle = window.windowHandle();
+    while (handle && !handle->isExposed() && waited.elapsed() < kExposeLimitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window.repaint();
+}
+
+// Holds a progress window for the restore; dropping it destroys the window.
+template <class Dialog>
+class WindowHolder {
+  public:
+    explicit WindowHolder(Dialog* dialog) : m_pDialog(dialog) {}
+    ~WindowHolder() { delete m_pDialog.data(); }  // unless its owner took it first
+    WindowHolder(const WindowHolder&) = delete;
+    WindowHolder& operator=(const WindowHolder&) = delete;
+
+  protected:
+    QPointer<Dialog> m_pDialog;
+};
+
+class QtProgressWindow : public recovery::ProgressWindow, WindowHolder<CProgressDlg> {
+  public:
+    using WindowHolder::WindowHolder;
+    void Step(const std::string& source, const std::string& target, uint64_t size) override {
+        if (m_pDialog) m_pDialog->Step(source, target, size);
+    }
+    void Advance(uint64_t bytesDone) override {
+        if (m_pDialog) m_pDialog->Advance(bytesDone);
+    }
+};
+
+class QtTapeProgressWindow : public recovery::TapeProgressWindow, WindowHolder<CTapeProgressDlg> {
+  public:
+    using WindowHolder::WindowHolder;
+    void NextFile() override {
+        if (m_pDialog) m_pDialog->NextFile();
+    }
+    void Advance(uint64_t bytesDone, uint64_t fileSize) override {
+        if (m_pDialog) m_pDialog->Advance(bytesDone, fileSize);
+    }
+};
+
+}  // namespace
+
+bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupChoice& choice) {
+    CFullBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
+    dlg.m_pDataFiles = choice.m_pDataFiles;
+    dlg.m_pLogFiles = choice.m_pLogFiles;
+    dlg.m_pCtlFiles = choice.m_pCtlFiles;
+    dlg.m_strFolder = choice.m_strFolder;
+    dlg.m_nSource = choice.m_nSource;
+    if (dlg.DoModal() != ids::kIdOk) return false;
+    choice.m_strFolder = dlg.m_strFolder;
+    choice.m_nSource = dlg.m_nSource;
+    choice.m_arrDataSrc = std::move(dlg.m_arrDataSrc);
+    choice.m_arrLogSrc = std::move(dlg.m_arrLogSrc);
+    choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
+    choice.m_tape = std::move(dlg.m_tape);
+    return true;
+}
+
+bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window* owner,
+                                               recovery::CntlBackupChoice& choice) {
+    CCntlBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
+    dlg.m_pCtlFiles = choice.m_pCtlFiles;
+    dlg.m_strFolder = choice.m_strFolder;
+    dlg.m_nSource = choice.m_nSource;
+    if (dlg.DoModal() != ids::kIdOk) return false;
+    choice.m_strFolder = dlg.m_strFolder;
+    choice.m_nSource = dlg.m_nSource;
+    choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
+    choice.m_tape = std::move(dlg.m_tape);
+    return true;
+}
+
+bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window* owner, recovery::TblsBackupChoice& choice) {
+    CTblsBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
+    dlg.m_strFileName = choice.m_strFileName;
+    dlg.m_strFolder = choice.m_strFolder;
+    dlg.m_nSource = choice.m_nSource;
+    if (dlg.DoModal() != ids::kIdOk) return false;
+    choice.m_strFolder = dlg.m_strFolder;
+    choice.m_nSource = dlg.m_nSource;
+    choice.m_strSavedCopy = dlg.m_strSavedCopy;
+    choice.m_tape = std::move(dlg.m_tape);
+    return true;
+}
+
+std::unique_ptr<recovery::ProgressWindow> CQtRecoveryPorts::ShowProgress(ui::Window* owner,
+                                                                         uint64_t total) {
+    // Owned by the holder; parented to the owner so that it stands over it.
+    auto* dialog = new CProgressDlg(ui::AsWidget(owner), total, m_state.progressTotal);
+    ShowNow(*dialog);
+    return std::make_unique<QtProgressWindow>(dialog);
+}
+
+std::unique_ptr<recovery::TapeProgressWindow> CQtRecoveryPorts::ShowTapeProgress(
+    ui::Window* owner) {
+    auto* dialog = new CTapeProgressDlg(ui::AsWidget(owner), m_state.tapeFileCounter);
+    ShowNow(*dialog);
+    return std::make_unique<QtTapeProgressWindow>(dialog);
+}
+
+void CQtRecoveryPorts::Wait(int ms) {
+    // Paint and timer events go on; the user's clicks and keys wait.
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 // dialogs, the two progress windows and the painted wait.
 #pragma once
 
+#include "media/tape_drive.h"
 #include "recovery/recovery_ports.h"
 #include "recovery/run_state.h"
 
@@ -15,12 +16,17 @@ class CQtRecoveryPorts : public recovery::RecoveryPorts {
     bool ChooseFullBackup(ui::Window* owner, recovery::FullBackupChoice& choice) override;
     bool ChooseControlFileBackup(ui::Window* owner, recovery::CntlBackupChoice& choice) override;
     bool ChooseDataFileBackup(ui::Window* owner, recovery::TblsBackupChoice& choice) override;
-    std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window* owner, uint64_t total) override;
+    std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window* owner,
+                                                           uint64_t total) override;
     std::unique_ptr<recovery::TapeProgressWindow> ShowTapeProgress(ui::Window* owner) override;
     void Wait(int ms) override;
 
+    // Makes the selection dialogs open their tape drives through opener; returns nothing.
+    void SetTapeOpener(media::TapeOpener opener) { m_tapeOpener = std::move(opener); }
+
   private:
     recovery::RunState& m_state;
+    media::TapeOpener m_tapeOpener = platform::OpenTapeDevice;
 };
 
 }  // namespace dialogs

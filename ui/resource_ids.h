@@ -52,6 +52,7 @@ inline constexpr int kIdTapeDrives = 186;
 inline constexpr int kIdProgressSource = 163;
 inline constexpr int kIdProgressTarget = 165;
 inline constexpr int kIdTapeFileCounter = 170;
+inline constexpr int kIdTapeFileBytes = 171;  // how much of the current file is restored
 inline constexpr int kIdProgressFrame = 172;
 inline constexpr int kIdProgressPercent = 183;
 
@@ -81,6 +82,7 @@ inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;
 inline constexpr unsigned kMsgNoArchiveLog = 31;  // a data-file restore needs ARCHIVELOG mode
 inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not copied over %s
+inline constexpr unsigned kStrBytesOfFile = 60;   // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;

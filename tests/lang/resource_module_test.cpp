@@ -123,7 +123,7 @@ const std::vector<TemplateCase> kTemplates = {
     // controls keep that dialog's ids as well.
     {114, {{1088, K::Static}, {1037, K::Button}, {1121, K::ListBox}, {1120, K::ListBox},
            {1152, K::Edit}, {1137, K::DropDownList}, {1, K::Button}, {2, K::Button}}},
-    {116, {{170, K::Static}}},
+    {116, {{170, K::Static}, {171, K::Static}}},
     {4001, {{4003, K::Static}, {4004, K::Static}, {4002, K::Button}, {1, K::Button}}},
 };
 
@@ -237,6 +237,7 @@ const StringCase kStringTable[] = {
     {24, 0, false},   {25, 0, false},   {26, 0, false},   {27, 0, false},    {31, 0, false},
     {32, 2, false},   {42, 0, false},   {54, 1, false},   {55, 2, false},    {4005, 0, false},
     {4006, 0, false}, {4007, 0, false}, {4008, 0, false}, {57344, 0, false},
+    {60, 2, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {

@@ -1,0 +1,243 @@
+#include "dialogs/backup_selection_dlg.h"
+
+#include <utility>
+
+#include "db/current_user.h"
+#include "dialogs/folder_dialog.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+#include "ui/resource_ids.h"
+
+namespace dialogs {
+
+namespace {
+
+// The device prefix a drive is listed without.
+constexpr char kDevicePrefix[] = "\\\\.\\";
+// More drives than any machine has: ends the list even when every name opens.
+constexpr int kMaxTapeDrives = 100;
+
+// Shows the busy cursor for the life of the object.
+class BusyScope {
+  public:
+    BusyScope() : m_pUser(db::CurrentUser()) {
+        if (m_pUser) m_pUser->BusyOn();
+    }
+    ~BusyScope() {
+        if (m_pUser) m_pUser->BusyOff();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    ui::UserPort* m_pUser;
+};
+
+}  // namespace
+
+QString WithoutTrailingSpaces(QString text) {
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    return text;
+}
+
+CBackupSelectionDlg::CBackupSelectionDlg(int templateId, int helpTopic, QWidget* parent,
+                                         media::TapeOpener opener)
+    : ui::CDialog(templateId, parent),
+      m_tape(std::make_unique<media::CTapeDrive>(kFirstTapeDevice, opener)),
+      m_nHelpTopic(helpTopic),
+      m_opener(std::move(opener)) {
+    static constexpr ui::NotifyEntry<CBackupSelectionDlg> kTable[] = {
+        {ui::Notify::kClicked, ids::kIdSourceRecreate, &CBackupSelectionDlg::OnSourceRecreate},
+        {ui::Notify::kClicked, ids::kIdBrowse, &CBackupSelectionDlg::OnBrowse},
+        {ui::Notify::kTextChange, ids::kIdBackupFolder, &CBackupSelectionDlg::ScanFolder},
+        {ui::Notify::kClicked, ids::kIdSourceFolder, &CBackupSelectionDlg::OnSourceFolder},
+        {ui::Notify::kClicked, ids::kIdSourceTape, &CBackupSelectionDlg::OnSourceTape},
+        {ui::Notify::kSelChange, ids::kIdTapeDrives, &CBackupSelectionDlg::ScanTape},
+        {ui::Notify::kClicked, ui::kIdHelpCommand, &CBackupSelectionDlg::OnHelp},
+    };
+    SetNotifyTable<CBackupSelectionDlg>(kTable);
+}
+
+CBackupSelectionDlg::~CBackupSelectionDlg() = default;
+
+void CBackupSelectionDlg::DoDataExchange(ui::CDataExchange& dx) {
+    if (!dx.Saving()) m_comboBackup = CBackupCombo(Combo(ids::kIdBackupList).Control());
+}
+
+int CBackupSelectionDlg::ListTapeDrives() {
+    ui::CComboBox drives = Combo(ids::kIdTapeDrives);
+    drives.ResetContent();
+    media::CTapeDrive probe(kFirstTapeDevice, m_opener);
+    int listed = 0;
+    for (; listed < kMaxTapeDrives; ++listed) {
+        const std::string name = kDevicePrefix + std::string("TAPE") + std::to_string(listed);
+        probe.SetDeviceName(name);
+        if (probe.Open() != 0) break;
+        drives.AddString(QString::fromStdString(name.substr(sizeof(kDevicePrefix) - 1)));
+        probe.Close();
+    }
+    return listed;
+}
+
+bool CBackupSelectionDlg::OnInitDialog() {
+    ui::CDialog::OnInitDialog();
+    const QString preset = QString::fromStdString(m_strFolder);
+    if (ListTapeDrives() == 0) {
+        EnableDlgItem(ids::kIdSourceTape, false);
+        EnableDlgItem(ids::kIdTapeChoiceLabel, false);
+        CheckDlgButton(ids::kIdSourceTape, 0);
+        CheckDlgButton(ids::kIdSourceFolder, 1);
+        if (m_nSource != recovery::SourceTape) SetDlgItemText(ids::kIdBackupFolder, preset);
+        OnSourceFolder();
+    } else if (m_nSource == recovery::SourceTape) {
+        CheckDlgButton(ids::kIdSourceFolder, 0);
+        CheckDlgButton(ids::kIdSourceTape, 1);
+        ui::CComboBox drives = Combo(ids::kIdTapeDrives);
+        const int found = drives.FindStringExact(-1, preset);
+        drives.SetCurSel(found == ui::kCbErr ? 0 : found);
+        OnSourceTape();
+    } else {
+        CheckDlgButton(ids::kIdSourceTape, 0);
+        CheckDlgButton(ids::kIdSourceFolder, 1);
+        SetDlgItemText(ids::kIdBackupFolder, preset);
+        OnSourceFolder();
+    }
+    return true;
+}
+
+void CBackupSelectionDlg::OnSourceFolder() {
+    EnableDlgItem(ids::kIdTapeDrives, false);
+    EnableDlgItem(ids::kIdBackupFolder, true);
+    EnableDlgItem(ids::kIdBrowse, true);
+    EnableDlgItem(ids::kIdBackupList, true);
+    CheckDlgButton(ids::kIdSourceTape, 0);
+    CheckDlgButton(ids::kIdSourceRecreate, 0);
+    ScanFolder();
+}
+
+void CBackupSelectionDlg::OnSourceTape() {
+    EnableDlgItem(ids::kIdTapeDrives, true);
+    EnableDlgItem(ids::kIdBackupList, true);
+    EnableDlgItem(ids::kIdBackupFolder, false);
+    EnableDlgItem(ids::kIdBrowse, false);
+    CheckDlgButton(ids::kIdSourceFolder, 0);
+    CheckDlgButton(ids::kIdSourceRecreate, 0);
+    ScanTape();
+}
+
+void CBackupSelectionDlg::OnSourceRecreate() {
+    EnableDlgItem(ids::kIdBrowse, false);
+    EnableDlgItem(ids::kIdBackupFolder, false);
+    m_comboBackup.ResetContent();
+    ClearLines();
+    EnableDlgItem(ids::kIdBackupList, false);
+    EnableDlgItem(ids::kIdTapeDrives, false);
+    EnableDlgItem(ids::kIdOk, true);
+    CheckDlgButton(ids::kIdSourceFolder, 0);
+    CheckDlgButton(ids::kIdSourceTape, 0);
+}
+
+void CBackupSelectionDlg::ScanFolder() {
+    m_comboBackup.ResetContent();
+    ClearLines();
+    const media::CBackupCatalog catalog(GetDlgItemText(ids::kIdBackupFolder).toStdString());
+    if (!catalog.Exists()) {
+        EnableDlgItem(ids::kIdOk, false);
+        return;
+    }
+    std::vector<media::CBackupEntry> entries = SelectBackups(catalog);
+    if (!entries.empty()) {
+        const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
+        m_comboBackup.SetCurSel(latest);
+        InsertLine(latest, media::CBackupEntry{});
+        for (media::CBackupEntry& entry : entries) {
+            const int at =
+                m_comboBackup.AddDateSorted(QString::fromStdString(entry.m_strDescription));
+            if (at != ui::kCbErr) InsertLine(at, std::move(entry));
+        }
+        m_comboBackup.SetCurSel(0);
+    }
+    EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
+}
+
+void CBackupSelectionDlg::TapeFailed(unsigned id) {
+    if (ui::UserPort* user = db::CurrentUser()) user->ShowMessage(this, id, ui::kMbIconExclamation);
+    Combo(ids::kIdTapeDrives).SetCurSel(-1);
+}
+
+void CBackupSelectionDlg::ScanTape() {
+    EnableDlgItem(ids::kIdOk, false);
+    m_comboBackup.ResetContent();
+    ClearLines();
+    const QString drive = Combo(ids::kIdTapeDrives).GetWindowText();
+    if (drive.isEmpty()) return;
+
+    m_tape->Close();
+    m_tape->SetDeviceName(kDevicePrefix + drive.toStdString());
+    if (m_tape->Open() != 0) return TapeFailed(ids::kMsgTapeOpenFailed);
+    uint32_t rc = 0;
+    {
+        BusyScope busy;
+        rc = m_tape->Prepare();
+    }
+    if (rc == platform::kTapeNoMediaInDrive) return TapeFailed(ids::kMsgNoTape);
+    if (rc != 0) return TapeFailed(ids::kMsgTapePrepareFailed);
+    if (!m_tape->HasBackupLabel()) return TapeFailed(ids::kMsgNoBackupLabel);
+    {
+        BusyScope busy;
+        rc = ReadTapeCatalog(*m_tape);
+    }
+    if (rc != 0) return TapeFailed(ids::kMsgTapeCatalogFailed);
+
+    if (!m_tape->m_arrDates.empty())
+        m_comboBackup.SetCurSel(
+            m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup)));
+    for (const std::string& date : m_tape->m_arrDates)
+        m_comboBackup.AddDateSorted(QString::fromStdString(date));
+    if (m_comboBackup.GetCount() > 0) m_comboBackup.SetCurSel(0);
+    EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
+}
+
+void CBackupSelectionDlg::OnBrowse() {
+    const QString current = GetDlgItemText(ids::kIdBackupFolder);
+    CFolderDialog picker(current.toStdString(), this);
+    if (picker.DoModal() != ui::kIdOk) return;
+    const QString chosen = QString::fromStdString(picker.m_strFolder);
+    if (chosen == current)
+        ScanFolder();
+    else
+        SetDlgItemText(ids::kIdBackupFolder, chosen);  // the change rebuilds the list
+}
+
+void CBackupSelectionDlg::OnHelp() {
+    ui::AppContext* context = ui::CurrentApp();
+    if (ui::App() && context)
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), m_nHelpTopic);
+}
+
+void CBackupSelectionDlg::OnOK() {
+    int source = recovery::SourceFolder;
+    if (IsDlgButtonChecked(ids::kIdSourceTape))
+        source = recovery::SourceTape;
+    else if (!IsDlgButtonChecked(ids::kIdSourceFolder) && HasRecreateChoice())
+        source = recovery::SourceRecreate;
+
+    if (source == recovery::SourceRecreate) {
+        m_nSource = source;
+        ui::CDialog::OnOK();
+        return;
+    }
+    int line = m_comboBackup.GetCurSel();
+    if (line < 0) return;
+    if (line == 0) line = 1;  // line 0 stands for the newest backup, line 1
+    const std::optional<QString> text = m_comboBackup.GetLBText(line);
+    if (!text) return;
+    m_nSource = source;
+    if (source == recovery::SourceTape)
+        m_strFolder = text->toStdString();
+    else
+        TakeFolderResult(line);
+    ui::CDialog::OnOK();
+}
+
+}  // namespace dialogs

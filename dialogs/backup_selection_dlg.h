@@ -1,0 +1,93 @@
+// What the three backup selection dialogs share: the tape drive list, the
+// preset medium, the folder and tape choices (and the re-create choice where
+// the template has one), reading a folder's catalog or a tape into the
+// date-ordered list, Browse, Help, and OK's source and line. Each dialog
+// states its catalog rule, its tape kind and what OK takes from a folder.
+#pragma once
+
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogs/backup_combo.h"
+#include "media/backup_catalog.h"
+#include "media/backup_entry.h"
+#include "media/tape_drive.h"
+#include "recovery/recovery_ports.h"
+#include "ui/dialog.h"
+
+namespace dialogs {
+
+// The name the dialog's own tape drive object starts with.
+inline constexpr char kFirstTapeDevice[] = "\\\\.\\tape0";
+
+class CBackupSelectionDlg : public ui::CDialog {
+    Q_OBJECT
+  public:
+    // Builds on template templateId with Help at helpTopic; opener opens the
+    // tape drives (the platform's unless a test gives its own).
+    CBackupSelectionDlg(int templateId, int helpTopic, QWidget* parent, media::TapeOpener opener);
+    ~CBackupSelectionDlg() override;
+
+    CBackupCombo m_comboBackup;
+    // In: the folder or tape drive name to preselect; out: as each dialog says.
+    std::string m_strFolder;
+    int m_nSource = recovery::SourceFolder;  // in: tape or folder; out: the choice
+    // The dialog's drive; after OK from tape it is open on the chosen drive.
+    std::unique_ptr<media::CTapeDrive> m_tape;
+
+  protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::CDataExchange& dx) override;
+    void OnOK() override;
+
+    // Returns true when the dialog offers re-creating instead of a backup (radio 145).
+    virtual bool HasRecreateChoice() const { return false; }
+    // Empties what the dialog keeps per line of the backup list; returns nothing.
+    virtual void ClearLines() = 0;
+    // Returns the backups the dialog offers from catalog, in the order its rule gives.
+    virtual std::vector<media::CBackupEntry> SelectBackups(
+        const media::CBackupCatalog& catalog) const = 0;
+    // Keeps what the dialog needs of entry for the line just inserted at index; returns nothing.
+    virtual void InsertLine(int index, media::CBackupEntry entry) = 0;
+    // Reads the tape's catalog for the dialog's kind of backup; returns 0 or the failing code.
+    virtual uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const = 0;
+    // Takes the folder result of OK for line (1 or more); returns nothing.
+    virtual void TakeFolderResult(int line) = 0;
+
+    // Inserts value into lines at index (at the end when index is past it), so that
+    // per-line data stays index for index with the list; returns nothing.
+    template <class T>
+    static void InsertAt(std::vector<T>& lines, int index, T value) {
+        const auto at = std::min(static_cast<std::size_t>(std::max(index, 0)), lines.size());
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
+    }
+
+    // Rebuilds the list from the catalog of the folder in edit 169; returns nothing.
+    void ScanFolder();
+    // Reads the tape in the drive chosen in list 186 into the list; returns nothing.
+    void ScanTape();
+
+  private:
+    // Lists the drives from TAPE0 up to the first that does not open; returns how many.
+    int ListTapeDrives();
+    void OnSourceFolder();
+    void OnSourceTape();
+    void OnSourceRecreate();
+    void OnBrowse();
+    void OnHelp();
+    // Shows message id with the exclamation icon and clears the drive selection.
+    void TapeFailed(unsigned id);
+
+    int m_nHelpTopic;
+    media::TapeOpener m_opener;
+};
+
+// Returns text without its trailing space characters (only " ").
+QString WithoutTrailingSpaces(QString text);
+
+}  // namespace dialogs

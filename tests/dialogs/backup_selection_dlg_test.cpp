@@ -1,0 +1,357 @@
+// What the three backup selection dialogs share, run on each of them: the
+// tape drive list and the preset medium, reading a tape (messages 6 to 10,
+// the busy cursor), the date order of the list, OK's line rules, the drive
+// left open after OK from tape, Enter on a fresh dialog, and Help.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/cntl_backup_dlg.h"
+#include "dialogs/full_backup_dlg.h"
+#include "dialogs/tbls_backup_dlg.h"
+#include "tests/dialogs/dialogs_test_env.h"
+#include "tests/media/tape_image_builder.h"
+#include "ui/resource_ids.h"
+
+namespace {
+
+using dialogs::CBackupSelectionDlg;
+using dialogstest::TapeSlot;
+using testsupport::Click;
+using testsupport::PressKey;
+using testsupport::Select;
+
+const std::vector<std::string> kDataFiles = {"/db/sys1.zan", "/db/usr1.zan"};
+const std::vector<std::string> kLogFiles = {"/db/log1.zan"};
+const std::vector<std::string> kCtlFiles = {"/db/ctl1.zan", "/db/ctl2.zan"};
+
+const std::string kOlder = "1997-5-28,14:3:0";
+const std::string kNewest = "1998-1-1,0:0:0";
+const std::string kLatestLine = "<latest backup>";
+
+struct DialogKind {
+    const char* name;
+    int templateId;
+    int helpTopic;
+    std::function<std::unique_ptr<CBackupSelectionDlg>(media::TapeOpener)> make;
+};
+
+void PrintTo(const DialogKind& kind, std::ostream* os) { *os << kind.name; }
+
+const DialogKind kKinds[] = {
+    {"Full", ids::kDlgFullBackup, ids::kHelpFullBackup,
+     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto dlg = std::make_unique<dialogs::CFullBackupDlg>(nullptr, std::move(opener));
+         dlg->m_pDataFiles = &kDataFiles;
+         dlg->m_pLogFiles = &kLogFiles;
+         dlg->m_pCtlFiles = &kCtlFiles;
+         return dlg;
+     }},
+    {"Cntl", ids::kDlgCntlBackup, ids::kHelpCntlBackup,
+     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto dlg = std::make_unique<dialogs::CCntlBackupDlg>(nullptr, std::move(opener));
+         dlg->m_pCtlFiles = &kCtlFiles;
+         return dlg;
+     }},
+    {"Tbls", ids::kDlgTblsBackup, ids::kHelpTblsBackup,
+     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto dlg = std::make_unique<dialogs::CTblsBackupDlg>(nullptr, std::move(opener));
+         dlg->m_strFileName = "/db/sys1.zan";
+         return dlg;
+     }},
+};
+
+class SelectionDialogTest : public dialogstest::DialogsTest,
+                            public ::testing::WithParamInterface<DialogKind> {
+  protected:
+    std::unique_ptr<CBackupSelectionDlg> Make() { return GetParam().make(tapes.Opener()); }
+
+    // A tape of three full backups that every dialog lists (they hold a data
+    // file and a control file): an older one, the newest, and one as old as
+    // the first.
+    std::string WriteTape(const std::string& name) {
+        mediatest::TapeImageBuilder tape;
+        tape.Label();
+        const auto backup = [&](uint16_t year, uint16_t month, uint16_t day, uint16_t hour,
+                                uint16_t minute) {
+            tape.BackupHeader(0, year, month, day, hour, minute, 0)
+                .File("/db/sys1.zan", "data")
+                .Filemark()
+                .File("/db/ctl1.zan", "control")
+                .Setmark();
+        };
+        backup(1997, 5, 28, 14, 3);
+        backup(1998, 1, 1, 0, 0);
+        backup(1997, 5, 28, 14, 3);
+        return temp.Write(name, tape.Image());
+    }
+    // Presets the dialog to read drive TAPE0.
+    static void PresetTape(CBackupSelectionDlg& dlg, const std::string& drive = "TAPE0") {
+        dlg.m_nSource = recovery::SourceTape;
+        dlg.m_strFolder = drive;
+    }
+};
+
+TEST_P(SelectionDialogTest, NoTapeDriveForcesTheFolderChoice) {
+    struct Case {
+        int source;
+        std::string preset;
+        std::string editShown;  // a tape preset leaves the edit as the template has it
+    };
+    const Case cases[] = {
+        {recovery::SourceTape, "TAPE0", ""},
+        {recovery::SourceFolder, "/some/folder", "/some/folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();  // the bank has no drives
+        dlg->m_nSource = c.source;
+        dlg->m_strFolder = c.preset;
+        RunModal(*dlg, [&](ui::CDialog* d) {
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdSourceTape));
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdTapeChoiceLabel));
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdTapeDrives));
+            EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceTape), 0);
+            EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceFolder), 1);
+            EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdBackupFolder));
+            EXPECT_EQ(d->GetDlgItemText(ids::kIdBackupFolder).toStdString(), c.editShown);
+            EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCount(), 0);
+            Click(d, ids::kIdCancel);
+        });
+    }
+}
+
+TEST_P(SelectionDialogTest, DrivesAreListedUpToTheFirstThatDoesNotOpen) {
+    const std::string image = WriteTape("t.tap");
+    tapes.drives = {{image}, {image}, {"", {}, 0}, {image}};  // TAPE2 does not open
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(Lines(d, ids::kIdTapeDrives), (std::vector<std::string>{"TAPE0", "TAPE1"}));
+        EXPECT_EQ(tapes.alive, 0) << "a drive stayed open after the listing";
+        Click(d, ids::kIdCancel);
+    });
+}
+
+TEST_P(SelectionDialogTest, PresetDriveIsSelectedOrElseTheFirst) {
+    const std::string image = WriteTape("t.tap");
+    struct Case {
+        std::string preset;
+        int selected;
+    };
+    for (const Case& c : {Case{"TAPE1", 1}, Case{"tape1", 1}, Case{"TAPE7", 0}, Case{"", 0}}) {
+        SCOPED_TRACE(c.preset);
+        tapes.drives = {{image}, {image}};
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+        PresetTape(*dlg, c.preset);
+        RunModal(*dlg, [&](ui::CDialog* d) {
+            EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceTape), 1);
+            EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceFolder), 0);
+            EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCurSel(), c.selected);
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdBackupFolder));
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdBrowse));
+            EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+            Click(d, ids::kIdCancel);
+        });
+    }
+}
+
+TEST_P(SelectionDialogTest, TapeListIsNewestFirstWithEqualDatesInTapeOrder) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(Lines(d, ids::kIdBackupList),
+                  (std::vector<std::string>{kLatestLine, kNewest, kOlder, kOlder}));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCurSel(), 0);
+        Click(d, ids::kIdCancel);
+    });
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(tapes.busyAtPrepare, (std::vector<int>{1})) << "no busy cursor around Prepare";
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_P(SelectionDialogTest, TapeFailuresShowTheirMessageAndClearTheDrive) {
+    struct Case {
+        const char* what;
+        TapeSlot slot;
+        unsigned message;
+    };
+    mediatest::TapeImageBuilder unreadable;
+    unreadable.Label().Filemark();  // a filemark where the first backup header should be
+    mediatest::TapeImageBuilder unlabelled;
+    unlabelled.Label("zantir_tape");
+    const std::string good = WriteTape("good.tap");
+    const Case cases[] = {
+        {"drive held by another program", {good, {}, 1}, ids::kMsgTapeOpenFailed},
+        {"no tape in the drive", {"", platform::kTapeNoMediaInDrive}, ids::kMsgNoTape},
+        {"drive fails to load", {"", platform::kTapeIoDevice}, ids::kMsgTapePrepareFailed},
+        {"tape of another program",
+         {temp.Write("other.tap", unlabelled.Image())},
+         ids::kMsgNoBackupLabel},
+        {"blank tape", {""}, ids::kMsgNoBackupLabel},
+        {"damaged catalog",
+         {temp.Write("bad.tap", unreadable.Image())},
+         ids::kMsgTapeCatalogFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.user.messages.clear();
+        tapes.drives = {c.slot};
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+        PresetTape(*dlg);
+        RunModal(*dlg, [&](ui::CDialog* d) {
+            EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCurSel(), -1);
+            EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+            EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
+            Click(d, ids::kIdCancel);
+        });
+        ASSERT_EQ(Messages(), std::vector<unsigned>{c.message});
+        EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+        EXPECT_EQ(app.user.busy, 0) << "busy cursor left on";
+    }
+}
+
+TEST_P(SelectionDialogTest, ChoosingTheDriveAgainRetriesTheTape) {
+    TapeSlot empty{"", platform::kTapeNoMediaInDrive};
+    tapes.drives = {empty, {WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgNoTape});
+        ASSERT_TRUE(Select(d, ids::kIdTapeDrives, 1));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 4);
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+        Click(d, ids::kIdCancel);
+    });
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgNoTape});
+}
+
+TEST_P(SelectionDialogTest, LineZeroTakesTheSameBackupAsLineOne) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    for (int line : {0, 1, 2}) {
+        SCOPED_TRACE(line);
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+        PresetTape(*dlg);
+        const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+            d->Combo(ids::kIdBackupList).SetCurSel(line);
+            Click(d, ids::kIdOk);
+        });
+        EXPECT_EQ(result, ids::kIdOk);
+        EXPECT_EQ(dlg->m_nSource, recovery::SourceTape);
+        EXPECT_EQ(dlg->m_strFolder, line == 2 ? kOlder : kNewest);
+    }
+}
+
+TEST_P(SelectionDialogTest, AfterOkFromTapeTheDriveStaysOpenUntilTheDialogGoes) {
+    const std::string image = WriteTape("t.tap");
+    tapes.drives = {{image}, {image}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg, "TAPE1");
+    ASSERT_EQ(RunModal(*dlg, [&](ui::CDialog* d) { Click(d, ids::kIdOk); }), ids::kIdOk);
+    ASSERT_NE(dlg->m_tape, nullptr);
+    EXPECT_TRUE(dlg->m_tape->m_bOpen);
+    EXPECT_EQ(dlg->m_tape->m_strDeviceName, "\\\\.\\TAPE1");
+    EXPECT_EQ(dlg->m_tape->m_arrDates.size(), 3u);
+    EXPECT_EQ(tapes.alive, 1);
+    dlg.reset();
+    EXPECT_EQ(tapes.alive, 0);
+}
+
+TEST_P(SelectionDialogTest, OkWithNoLineSelectedKeepsTheDialogOpen) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+        d->Combo(ids::kIdBackupList).SetCurSel(-1);
+        ASSERT_TRUE(Click(d, ids::kIdOk));
+        EXPECT_TRUE(d->isVisible());
+        Click(d, ids::kIdCancel);
+    });
+    EXPECT_EQ(result, ids::kIdCancel);
+    EXPECT_EQ(dlg->m_strFolder, "TAPE0");  // Cancel keeps the in values
+    EXPECT_EQ(dlg->m_nSource, recovery::SourceTape);
+}
+
+TEST_P(SelectionDialogTest, EnterOnAFreshDialogTakesTheNewestBackup) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+        QWidget* focus = FocusOf(d);
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        PressKey(focus, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, ids::kIdOk);
+    EXPECT_EQ(dlg->m_strFolder, kNewest);
+}
+
+TEST_P(SelectionDialogTest, FolderWithoutCatalogLeavesOkDisabled) {
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->m_strFolder = temp.Path();
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
+        PressKey(FocusOf(d), Qt::Key_Return);  // Enter does nothing either
+        EXPECT_TRUE(d->isVisible());
+        Click(d, ids::kIdCancel);
+    });
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_P(SelectionDialogTest, HelpOpensTheDialogsTopic) {
+    ui::CApplication application;
+    app.helpFile = temp.Write("bkhlp.hlp", "<html><body><a name=\"2000\">x</a></body></html>");
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        ASSERT_TRUE(Click(d, ids::kIdHelp));
+        EXPECT_EQ(application.Help().Topic(), GetParam().helpTopic);
+        EXPECT_EQ(application.Help().Requested().toStdString(), app.helpFile);
+        application.Help().Quit();
+        Click(d, ids::kIdCancel);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SelectionDialogTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The dialogs with a re-create choice (control files, data file).
+class RecreateChoiceTest : public SelectionDialogTest {};
+
+TEST_P(RecreateChoiceTest, RecreateEmptiesAndDisablesTheListAndEnablesOk) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceRecreate), 0);
+        ASSERT_TRUE(Click(d, ids::kIdSourceRecreate));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdBackupList));
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdTapeDrives));
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdBackupFolder));
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdBrowse));
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+        EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceTape), 0);
+        EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceFolder), 0);
+
+        // Back to the tape: the list is read again and the re-create choice goes.
+        ASSERT_TRUE(Click(d, ids::kIdSourceTape));
+        EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceRecreate), 0);
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdBackupList));
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdTapeDrives));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 4);
+
+        ASSERT_TRUE(Click(d, ids::kIdSourceRecreate));
+        ASSERT_TRUE(Click(d, ids::kIdOk));
+    });
+    EXPECT_EQ(result, ids::kIdOk);
+    EXPECT_EQ(dlg->m_nSource, recovery::SourceRecreate);
+    EXPECT_EQ(dlg->m_strFolder, "TAPE0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, RecreateChoiceTest, ::testing::Values(kKinds[1], kKinds[2]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
