@@ -109,7 +109,8 @@ int FormatStatement(int id, std::span<const std::string_view> args, std::span<ch
     const std::size_t capacity = dest.size() - 1;
     auto append = [&](std::string_view piece) {
         if (piece.size() > capacity - length) return false;
-        std::memcpy(dest.data() + length, piece.data(), piece.size());
+        // An empty argument may be a view without storage: nothing to copy.
+        if (!piece.empty()) std::memcpy(dest.data() + length, piece.data(), piece.size());
         length += piece.size();
         return true;
     };
