@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,8 +59,9 @@ class CTapeDrive {
     uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
                            const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the
-    // path its header names, then over the other copies when that path is one
-    // of copies; returns 0, a tape code, or a file error as platform::FileErrorCode gives it.
+    // path its header names (as m_fnTarget allows it), then over the other
+    // copies when that path is one of copies; returns 0, a tape code, or a
+    // file error as platform::FileErrorCode gives it.
     uint32_t RestoreFile(const std::vector<std::string>* copies);
     // Restores the file at the current position and passes the filemark after
     // it; end is set on failure and after the backup's last file. Returns 0 or
@@ -70,6 +72,12 @@ class CTapeDrive {
     // its size; called after every piece written (at most 1 MiB apart), last
     // with the whole size (never for an empty file). Unset: nobody is told.
     std::function<void(uint64_t bytesDone, uint64_t fileSize)> m_fnProgress;
+
+    // Where RestoreFile may write a file: given the path its header records,
+    // returns the path to write (and to compare with the copies list), or
+    // nullopt to refuse the file with kTapeInvalidData, nothing written.
+    // Unset: the recorded path itself.
+    std::function<std::optional<std::string>(const std::string& recordedPath)> m_fnTarget;
 
     uint32_t m_dwBlockSize = 512;
     std::unique_ptr<platform::TapeDevice> m_hDevice;

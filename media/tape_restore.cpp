@@ -70,8 +70,14 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     // Only a full path is restored; anything else is not a file header.
     if (!header || header->path.front() != '/') return platform::kTapeInvalidData;
     if (const uint32_t rc = CheckFileFits(header->size); rc != 0) return rc;
+    std::string target = header->path;
+    if (m_fnTarget) {
+        std::optional<std::string> allowed = m_fnTarget(header->path);
+        if (!allowed) return platform::kTapeInvalidData;
+        target = std::move(*allowed);
+    }
 
-    platform::AtomicFileWriter writer(header->path, kRestoredFileMode);
+    platform::AtomicFileWriter writer(target, kRestoredFileMode);
     if (const int rc = writer.Open(); rc != 0) return platform::FileErrorCode(rc);
     // The data blocks are read straight into the write buffer, whose size is a
     // whole number of blocks: a block's bytes past the file's end (the last
@@ -109,7 +115,7 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);
 
     if (copies == nullptr) return 0;
-    return CopyOverOthers(header->path, *copies);
+    return CopyOverOthers(target, *copies);
 }
 
 uint32_t CTapeDrive::RestoreNextFile(bool& end, const std::vector<std::string>* copies) {

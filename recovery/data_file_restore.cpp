@@ -7,18 +7,21 @@
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_progress_link.h"
+#include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
 
 namespace recovery {
 namespace {
 
 // Restores the chosen tape backup's copy of the data file under the file
-// counter window; returns true when it was written, false after message 11.
+// counter window, to the data file's own name whatever case the tape records
+// it in; returns true when it was written, false after message 11.
 bool RestoreFromTape(TblsBackupChoice& choice, RecoveryPorts& ports, ui::Window* owner) {
     ui::UserPort* user = db::CurrentUser();
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
     uint32_t rc = media::kTapeNoInterface;
     if (choice.m_tape) {
+        choice.m_tape->m_fnTarget = OnlyOver({choice.m_strFileName});
         CTapeProgressLink link(*choice.m_tape, *window);
         link.NextFile();
         if (user) user->BusyOn();

@@ -11,6 +11,7 @@
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_progress_link.h"
+#include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
 
 namespace recovery {
@@ -88,11 +89,14 @@ bool CopyFolderBackup(const std::vector<FolderCopy>& copies, RecoveryPorts& port
     return copied;
 }
 
-// Restores every file of the chosen tape backup, spreading a restored control
-// file over all control files; returns true when all were restored, false
-// after message 11.
-bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>& ctlFiles,
-                       RecoveryPorts& ports, ui::Window* owner) {
+// Restores every file of the chosen tape backup over the database's files,
+// spreading a restored control file over all control files; returns true when
+// all were restored, false after message 11 (also for a file of the tape that
+// is none of the database's, which is not written).
+bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>& dataFiles,
+                       const std::vector<std::string>& logFiles,
+                       const std::vector<std::string>& ctlFiles, RecoveryPorts& ports,
+                       ui::Window* owner) {
     ui::UserPort* user = db::CurrentUser();
     const auto fail = [&] {
         if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
@@ -100,6 +104,10 @@ bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>&
     };
     if (!choice.m_tape) return fail();
     media::CTapeDrive& tape = *choice.m_tape;
+    std::vector<std::string> files = dataFiles;
+    files.insert(files.end(), logFiles.begin(), logFiles.end());
+    files.insert(files.end(), ctlFiles.begin(), ctlFiles.end());
+    tape.m_fnTarget = OnlyOver(std::move(files));
     if (user) user->BusyOn();
     if (tape.RestoreBackup(media::KindFull, choice.m_strFolder, nullptr) != 0) {
         if (user) user->BusyOff();
@@ -132,7 +140,8 @@ bool CRecoveryDb::RestoreFullBackup() {
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
     if (!ShutDownForRestore()) return false;
     if (choice.m_nSource == SourceTape)
-        return RestoreTapeBackup(choice, m_arrCtlFiles, Ports(), m_pOwner);
+        return RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, Ports(),
+                                 m_pOwner);
     return CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
                             Ports(), m_pOwner);
 }

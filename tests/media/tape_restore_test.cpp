@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "media/tape_drive.h"
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "tape_image_builder.h"
 #include "tests/support/scoped_env.h"
@@ -181,6 +182,36 @@ TEST_F(TapeRestoreTest, ProgressHookFollowsEachFileUpToItsSize) {
     EXPECT_EQ(told, (std::vector<std::pair<uint64_t, uint64_t>>{
                         {1 << 20, big}, {2 << 20, big}, {big, big}, {700, 700}}));
     EXPECT_EQ(ReadAll(db.File("big")), std::string(big, 'g'));
+}
+
+TEST_F(TapeRestoreTest, TargetHookMapsOrRefusesTheRecordedPath) {
+    const std::string ctl1 = db.Write("ctl1", "old1");
+    const std::string ctl2 = db.Write("ctl2", "old2");
+    const std::string victim = db.Write("victim", "keep");
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.File(db.File("CTL2"), "control").Filemark().File(victim, "hostile").Setmark();
+    auto drive = Drive(tape);
+    std::vector<std::string> asked;
+    // Only the control files, in their list's spelling, whatever the tape's case.
+    const std::vector<std::string> ctl = {ctl1, ctl2};
+    drive->m_fnTarget = [&](const std::string& recorded) -> std::optional<std::string> {
+        asked.push_back(recorded);
+        for (const std::string& c : ctl)
+            if (platform::EqualsNoCase(c, recorded)) return c;
+        return std::nullopt;
+    };
+    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    bool end = false;
+    EXPECT_EQ(drive->RestoreNextFile(end, &ctl), 0u);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(drive->RestoreNextFile(end, &ctl), platform::kTapeInvalidData);
+    EXPECT_TRUE(end);
+    EXPECT_EQ(asked, (std::vector<std::string>{db.File("CTL2"), victim}));
+    EXPECT_EQ(ReadAll(ctl2), "control");
+    EXPECT_EQ(ReadAll(ctl1), "control");  // the copies list compares the mapped path
+    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ctl1", "ctl2", "victim"}));
 }
 
 TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "tests/media/tape_image_builder.h"
 #include "tests/recovery/backup_choices.h"
 #include "tests/recovery/recovery_fixture.h"
 #include "ui/resource_ids.h"
@@ -241,6 +242,21 @@ TEST_F(DataFileRestoreTest, TheInstanceIsStoppedOnlyWhenAsked) {
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(ReadAll(file), "saved bk");
     }
+}
+
+TEST_F(DataFileRestoreTest, FromTapeTheFileGoesToItsOwnNameWhateverTheTapesCase) {
+    MakeOfflineRecoveryDb();
+    const std::string file = folder.Write("usr1.zan", "damaged");
+    mediatest::TapeImageBuilder tape;
+    tape.Label().BackupHeader(media::KindDataFile, 2001, 1, 1, 0, 0, 0);
+    tape.File(folder.File("USR1.ZAN"), "saved").Setmark();
+    env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", tape.Image()));
+    AnswerFromTape();
+
+    ASSERT_TRUE(rdb->RestoreDataFile(file, false));
+    EXPECT_EQ(ReadAll(file), "saved");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("USR1.ZAN")));
+    EXPECT_TRUE(app.user.messages.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "recovery/advance_pacer.h"
+#include "tests/media/tape_image_builder.h"
 #include "tests/recovery/backup_choices.h"
 #include "tests/recovery/recovery_fixture.h"
 #include "ui/resource_ids.h"
@@ -422,6 +423,30 @@ TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
     EXPECT_EQ(ReadAll(paths[2]), "junk");  // replaced only once read whole
     EXPECT_EQ(ReadAll(paths[3]), "junk");  // never read
     ExpectNothingLeftOpen();
+}
+
+TEST_F(FullRestoreTest, FromTapeOnlyTheDatabasesFilesAreWritten) {
+    // A tape from elsewhere: the data file in other letters, then a file that
+    // is none of the database's, then the control file.
+    const std::string data = folder.Write("d.zan", "old data");
+    const std::string ctl = folder.Write("c.zan", "old control");
+    const std::string victim = folder.Write("victim", "keep");
+    mediatest::TapeImageBuilder tape;
+    tape.Label().BackupHeader(media::KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.File(folder.File("D.ZAN"), "data").Filemark().File(victim, "hostile").Filemark();
+    tape.File(ctl, "control").Setmark();
+    env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", tape.Image()));
+    MakeOfflineRecoveryDb({data}, {}, {ctl});
+    AnswerFromTape();
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeRestoreFailed);
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(ReadAll(data), "data");  // under the list's name
+    EXPECT_FALSE(std::filesystem::exists(folder.File("D.ZAN")));
+    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_EQ(ReadAll(ctl), "old control");  // the restore stopped at the stranger
 }
 
 }  // namespace
