@@ -8,7 +8,9 @@ void AlignPathLabel(QLabel* label) {
     if (!label) return;
     const bool fits = label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
     label->setAlignment(Qt::AlignVCenter | (fits ? Qt::AlignLeft : Qt::AlignRight));
-    label->setToolTip(label->text());
+    // A tool tip would take markup in a folder's name as formatting.
+    label->setToolTip(
+        QStringLiteral("<p style='white-space:pre'>%1</p>").arg(label->text().toHtmlEscaped()));
 }
 
 }  // namespace dialogs

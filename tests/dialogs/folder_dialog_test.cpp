@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QLabel>
 #include <QListWidget>
+#include <QTextDocument>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -197,6 +199,23 @@ TEST_F(FolderDialogTest, AFolderThatCannotBeReadListsOnlyItsParent) {
         EXPECT_EQ(Listed(d), std::vector<std::string>{".."});
         Enter(d, "..");
         EXPECT_EQ(Listed(d), (std::vector<std::string>{"..", "a", "b", "C"}));
+        Click(d, ids::kIdCancel);
+    });
+}
+
+TEST_F(FolderDialogTest, MarkupInAFolderNameIsShownAsWritten) {
+    const std::string name = "<b>bold & <i>more";  // no slash: one folder
+    std::filesystem::create_directories(temp.File(name));
+    dialogs::CFolderDialog dlg(temp.Path());
+    RunModal(dlg, [&](ui::CDialog* d) {
+        Enter(d, name);
+        auto* label = qobject_cast<QLabel*>(d->GetDlgItem(ids::kIdFolderLabel));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), temp.File(name));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        QTextDocument tip;
+        tip.setHtml(label->toolTip());
+        EXPECT_EQ(tip.toPlainText().toStdString(), temp.File(name));
         Click(d, ids::kIdCancel);
     });
 }
