@@ -9,6 +9,7 @@
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
 
 namespace recovery {
@@ -65,6 +66,8 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
     ui::UserPort* user = db::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape: {
+            // The tape names where its file goes: only over a control file.
+            if (choice.m_tape) choice.m_tape->m_fnTarget = OnlyOver(m_arrCtlFiles);
             if (user) user->BusyOn();
             const uint32_t rc =
                 choice.m_tape ? choice.m_tape->RestoreBackup(media::KindControlFile,
