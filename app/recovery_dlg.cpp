@@ -111,6 +111,7 @@ void CRecoveryDlg::OnTimer(unsigned id) {
     CDialog::OnTimer(id);
     if (id != kStartupTimerId) return;
     KillTimer(m_nTimerId);
+    UpdateWindow();  // on screen before the check, which may wait long on the instance
 
     const std::optional<std::string> sid = platform::ExpandInstallVars("%ZANTIR_SID%");
     m_db.m_strConnect = "2:" + sid.value_or(std::string());
