@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "control_file.h"
 #include "engine_fixture.h"
 
 namespace zantir::testing {
@@ -125,6 +128,27 @@ const DamageCase kCases[] = {
                                        "ZAN-00312: online log 2 thread 1: " + Q(t.Log(1))};
      },
      err::kLogGroupOpen},
+    {"DictionaryBlockZeroed", false,
+     [](DamageTest& t) {
+       Smear(t.Data(0), 1 * kBlockSize, kBlockSize, '\0');
+       return std::vector<std::string>{"ZAN-01578: data block corrupted (file # 1, block # 1)",
+                                       "ZAN-01110: data file 1: " + Q(t.Data(0))};
+     },
+     err::kBlockCorrupted},
+    {"TableBlockZeroed", false,
+     [](DamageTest& t) {
+       Smear(t.Data(2), 1 * kBlockSize, kBlockSize, '\0');
+       return std::vector<std::string>{"ZAN-01578: data block corrupted (file # 3, block # 1)",
+                                       "ZAN-01110: data file 3: " + Q(t.Data(2))};
+     },
+     err::kBlockCorrupted},
+    {"TableBlockDamaged", false,
+     [](DamageTest& t) {
+       Smear(t.Data(2), 1 * kBlockSize + 100, 10, '\x77');
+       return std::vector<std::string>{"ZAN-01578: data block corrupted (file # 3, block # 1)",
+                                       "ZAN-01110: data file 3: " + Q(t.Data(2))};
+     },
+     err::kBlockCorrupted},
     {"CurrentLogGroupCorrupt", false,
      [](DamageTest& t) {
        Smear(t.Log(0), 8, 16, '\x00');
@@ -196,19 +220,115 @@ TEST_F(MemberTest, AnUnwritableMemberIsReportedAndTheDatabaseOpens) {
   EXPECT_EQ(CountRows(), 5);
 }
 
-TEST_F(MemberTest, ADamagedBlockIsReportedWhenRead) {
+TEST_F(MemberTest, BlocksLeftUnwrittenPastTheUsedOnesAreNoDamage) {
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
   AddRows(0, 10);
   Shutdown();
-  Smear(m_spec.dataFiles[2].path, 1 * kBlockSize + 100, 10, '\x77');
+  // The rows of this open fill blocks that reach the file only by recovery.
   ASSERT_EQ(StartOpen().code, 0);
-  std::vector<Row> rows;
-  Status s = m_instance->Scan("T", &rows);
-  EXPECT_EQ(s.code, err::kBlockCorrupted);
-  ASSERT_EQ(s.lines.size(), 2u);
-  EXPECT_EQ(s.lines[1], "ZAN-01110: data file 3: '" + m_spec.dataFiles[2].path + "'");
+  for (int i = 10; i < 400; i += 50) {
+    std::vector<Insert> batch;
+    for (int k = i; k < i + 50; ++k) batch.push_back({"T", {std::to_string(k), std::string(30, 'x')}});
+    ASSERT_EQ(m_instance->Commit(batch).code, 0);
+  }
+  m_instance->Abort();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 410);
+  Shutdown();
+  ASSERT_EQ(StartOpen().code, 0);
+  EXPECT_EQ(CountRows(), 410);
+}
+
+// Two copies of the control file that differ: the copy named first is the
+// one to replace, the second the one to keep.
+class ControlCopiesTest : public EngineTest {
+ public:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+    AddRows(0, 5);
+    Shutdown();
+  }
+  std::string Ctl(int i) const { return m_spec.controlFiles[static_cast<size_t>(i)]; }
+  // Rewrites copy i with its contents changed by change, keeping its version.
+  void Rewrite(int i, void (*change)(ControlData*)) {
+    std::vector<char> raw = ReadBytes(Ctl(i));
+    ControlData d;
+    ASSERT_TRUE(DecodeControlFile(std::vector<uint8_t>(raw.begin(), raw.end()), &d));
+    change(&d);
+    std::vector<uint8_t> bytes = EncodeControlFile(d);
+    WriteBytes(Ctl(i), std::vector<char>(bytes.begin(), bytes.end()));
+  }
+  // Makes copy i look written a minute before the other.
+  void Backdate(int i) {
+    fs::last_write_time(Ctl(i), fs::last_write_time(Ctl(1 - i)) - std::chrono::minutes(1));
+  }
+};
+
+TEST_F(ControlCopiesTest, TheCopyNamedFirstIsTheDamagedOrOlderOne) {
+  struct Case {
+    const char* name;
+    void (*damage)(ControlCopiesTest& t);
+    int named;  // the copy the error names first
+  };
+  const Case kCases[] = {
+      {"a byte no checksum covers flipped in the first", [](ControlCopiesTest& t) { Smear(t.Ctl(0), 1000, 1, 'x'); }, 0},
+      {"a byte no checksum covers flipped in the second", [](ControlCopiesTest& t) { Smear(t.Ctl(1), 3000, 1, 'x'); },
+       1},
+      {"bytes after the contents of the first",
+       [](ControlCopiesTest& t) {
+         auto b = ReadBytes(t.Ctl(0));
+         b.push_back('\x01');
+         WriteBytes(t.Ctl(0), b);
+         t.Backdate(1);
+       },
+       0},
+      {"the second one checkpoint behind",
+       [](ControlCopiesTest& t) { t.Rewrite(1, [](ControlData* d) { d->checkpointScn -= 1; }); }, 1},
+      {"the first one checkpoint behind, written later",
+       [](ControlCopiesTest& t) {
+         t.Rewrite(0, [](ControlData* d) { d->checkpointScn -= 1; });
+         t.Backdate(1);
+       },
+       0},
+      {"the first one a log sequence behind",
+       [](ControlCopiesTest& t) { t.Rewrite(0, [](ControlData* d) { d->currentSequence -= 1; }); }, 0},
+      {"as far on, the second written earlier",
+       [](ControlCopiesTest& t) {
+         t.Rewrite(1, [](ControlData* d) { d->archiveLog = !d->archiveLog; });
+         t.Backdate(1);
+       },
+       1},
+      {"as far on, the first written earlier",
+       [](ControlCopiesTest& t) {
+         t.Rewrite(1, [](ControlData* d) { d->archiveLog = !d->archiveLog; });
+         t.Backdate(0);
+       },
+       0},
+  };
+  const std::vector<char> saved = ReadBytes(Ctl(0));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Ctl(0), saved);
+    WriteBytes(Ctl(1), saved);
+    c.damage(*this);
+    Start();
+    Status s = m_instance->Mount("zantir");
+    EXPECT_EQ(s.code, err::kControlFileInconsistent);
+    ASSERT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(s.lines[0].rfind("ZAN-00214: control file " + Q(Ctl(c.named)) + " version ", 0), 0u) << s.lines[0];
+    EXPECT_NE(s.lines[0].find(" inconsistent with file " + Q(Ctl(1 - c.named))), std::string::npos) << s.lines[0];
+  }
+  // A lone copy damaged where no checksum reaches still mounts: its contents are whole.
+  m_spec.controlFiles.pop_back();
+  WriteBytes(Ctl(0), saved);
+  Smear(Ctl(0), 1000, 1, 'x');
+  Start();
+  EXPECT_EQ(m_instance->Mount("zantir").code, 0);
 }
 
 }  // namespace

@@ -36,6 +36,21 @@ inline void Smear(const fs::path& p, size_t offset, size_t n, char value) {
   WriteBytes(p, bytes);
 }
 
+// Returns where each record of a log file starts, following the chain of
+// record lengths from the header block to the first zero length.
+inline std::vector<size_t> RecordStarts(const fs::path& log) {
+  std::vector<char> bytes = ReadBytes(log);
+  std::vector<size_t> starts;
+  for (size_t pos = kBlockSize; pos + 24 <= bytes.size();) {
+    uint32_t len = 0;
+    for (int i = 3; i >= 0; --i) len = (len << 8) | static_cast<uint8_t>(bytes[pos + static_cast<size_t>(i)]);
+    if (len == 0 || pos + 24 + len > bytes.size()) break;
+    starts.push_back(pos);
+    pos += 24 + len;
+  }
+  return starts;
+}
+
 // Returns a new, empty folder under the system's temporary folder (empty
 // path on failure).
 inline fs::path MakeTempFolder(const std::string& prefix) {

@@ -1,5 +1,6 @@
 // Both ways of reading a log give the records that were written, in order,
-// and stop at the same place: the first torn, stale or missing record.
+// and stop at the same place: a torn or missing last record ends them; a bad
+// record followed by a good one of the same sequence makes the log damaged.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,20 +31,22 @@ class LogFileBuilder {
     const std::vector<uint8_t> bytes = EncodeRecord(rec, sequence);
     if (m_nEnd + bytes.size() > m_bytes.size()) return false;
     std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nEnd));
-    m_nLastStart = m_nEnd;
+    m_arrStarts.push_back(m_nEnd);
     m_nEnd += bytes.size();
     return true;
   }
   // Offset just past the last record added.
   uint64_t End() const { return m_nEnd; }
   // Offset where the last record added starts.
-  uint64_t LastStart() const { return m_nLastStart; }
+  uint64_t LastStart() const { return m_arrStarts.back(); }
+  // Offset where record i starts.
+  uint64_t Start(size_t i) const { return m_arrStarts.at(i); }
   std::vector<uint8_t>& Bytes() { return m_bytes; }
 
  private:
   std::vector<uint8_t> m_bytes;
   uint64_t m_nEnd = kBlockSize;
-  uint64_t m_nLastStart = kBlockSize;
+  std::vector<uint64_t> m_arrStarts;
 };
 
 // Returns record i of a test log: one to three changes of varying length.
@@ -70,8 +73,10 @@ struct LogCase {
   size_t fileBytes;
   size_t recordBytes;   // redo to write before the damage
   uint16_t changeLength;
-  // Damages the log after the records; returns how many records stay readable.
+  // Damages the log after the records; returns how many records stay
+  // readable (unused when the log reads as damaged).
   std::function<size_t(LogFileBuilder&, size_t written)> damage;
+  LogRead result = LogRead::Ok;
 };
 
 class LogReadTest : public EngineTest {
@@ -92,9 +97,10 @@ class LogReadTest : public EngineTest {
 
     int error = 0;
     LogImage image;
-    ASSERT_EQ(ReadLogImage(path, &image, &error), LogRead::Ok);
+    ASSERT_EQ(ReadLogImage(path, &image, &error), c.result);
     LogContents contents;
-    ASSERT_EQ(ReadLogFile(path, &contents, &error), LogRead::Ok);
+    ASSERT_EQ(ReadLogFile(path, &contents, &error), c.result);
+    if (c.result != LogRead::Ok) return;
 
     EXPECT_EQ(image.header.sequence, kSequence);
     EXPECT_EQ(contents.header.sequence, kSequence);
@@ -150,6 +156,48 @@ TEST_F(LogReadTest, BothReadersGiveTheWrittenRecordsUpToTheFirstBadOne) {
          StoreLe(log.Bytes().data() + log.LastStart(), 0x7FFFFFFF, 4);
          return n - 1;
        }},
+      {"torn last record with junk of no record after it", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t n) {
+         log.Bytes()[log.LastStart() + 30] ^= 0x10;
+         for (size_t i = log.End(); i < log.End() + 500; ++i) log.Bytes()[i] = static_cast<uint8_t>(i * 7);
+         return n - 1;
+       }},
+      {"first record damaged", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t) {
+         log.Bytes()[log.Start(0) + kRecordHeaderBytes + 40] ^= 0x01;
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
+      {"a payload byte of a record in the middle", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t n) {
+         log.Bytes()[log.Start(n / 2) + kRecordHeaderBytes + 7] ^= 0x80;
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
+      {"the length of a record in the middle", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t n) {
+         log.Bytes()[log.Start(n / 2)] ^= 0x04;
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
+      {"the sequence of a record in the middle", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t n) {
+         log.Bytes()[log.Start(n / 2) + 8] ^= 0x01;
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
+      {"a record in the middle zeroed", 64 * 1024, 20 * 1024, 300,
+       [](LogFileBuilder& log, size_t n) {
+         std::fill_n(log.Bytes().begin() + static_cast<std::ptrdiff_t>(log.Start(n / 2)), 200, 0);
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
+      {"the last but one record, past the first read", 10u << 20, 9u << 20, 4000,
+       [](LogFileBuilder& log, size_t n) {
+         log.Bytes()[log.Start(n - 2) + kRecordHeaderBytes + 2] ^= 0x01;
+         return size_t{0};
+       },
+       LogRead::RecordsDamaged},
   };
   for (const LogCase& c : kCases) Check(c);
 }

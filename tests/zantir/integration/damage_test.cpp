@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,55 @@ TEST_F(DamageTest, WholeLogGroupMissing) {
   EXPECT_EQ(StartTo(2, &text), 313);
   EXPECT_NE(text.find("ZAN-00312: online log 2 thread 1: '"), std::string::npos) << text;
   EXPECT_EQ(FirstQuoted(text), m_inst.DbFile("log2zntr.zan")) << text;
+}
+
+// A block the data file counts as used that is all zeros, or fails its
+// checksum, is damage of that file: the open is refused naming it, never
+// answered with the tables or rows it held missing.
+TEST_F(DamageTest, ADamagedBlockInUseRefusesTheOpen) {
+  struct Case {
+    const char* name;
+    const char* file;
+    long offset;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"the first dictionary block zeroed", "sys1zntr.zan", 4096, std::string(4096, '\0')},
+      {"the first table block zeroed", "usr1zntr.zan", 4096, std::string(4096, '\0')},
+      {"a byte of the first table block changed", "usr1zntr.zan", 4096 + 200, "\x5a"},
+  };
+  AdvanceDatabase();
+  const std::string home = m_inst.Home();
+  for (const char* f : {"sys1zntr.zan", "usr1zntr.zan"}) ASSERT_TRUE(CopyFile(m_inst.DbFile(f), home + "/" + f));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"sys1zntr.zan", "usr1zntr.zan"}) ASSERT_TRUE(CopyFile(home + "/" + f, m_inst.DbFile(f)));
+    Overwrite(m_inst.DbFile(c.file), c.offset, c.bytes);
+    std::string text;
+    EXPECT_EQ(StartTo(2, &text), 1578);
+    EXPECT_NE(text.find("ZAN-01110: data file "), std::string::npos) << text;
+    EXPECT_EQ(FirstQuoted(text), m_inst.DbFile(c.file)) << text;
+    m_session.reset();
+    m_inst.KillServer(SIGKILL);
+  }
+}
+
+// Copies of one version that differ: the one named first is the copy with a
+// byte changed that no checksum of its contents covers.
+TEST_F(DamageTest, ControlFileCopiesOfOneVersionNameTheDamagedOne) {
+  AdvanceDatabase();
+  const std::string saved = m_inst.Home() + "/ctl";
+  ASSERT_TRUE(CopyFile(m_inst.DbFile("ctl1zntr.zan"), saved));
+  for (const char* damaged : {"ctl1zntr.zan", "ctl2zntr.zan"}) {
+    SCOPED_TRACE(damaged);
+    for (const char* copy : {"ctl1zntr.zan", "ctl2zntr.zan"}) ASSERT_TRUE(CopyFile(saved, m_inst.DbFile(copy)));
+    Overwrite(m_inst.DbFile(damaged), 2000, "\x01");
+    std::string text;
+    EXPECT_EQ(StartTo(1, &text), 214);
+    EXPECT_EQ(FirstQuoted(text), m_inst.DbFile(damaged)) << text;
+    m_session.reset();
+    m_inst.KillServer(SIGKILL);
+  }
 }
 
 TEST_F(DamageTest, ErrorTextOfAnotherCodeIsTheCatalogueLine) {

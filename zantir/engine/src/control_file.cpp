@@ -1,7 +1,10 @@
 #include "control_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "byte_codec.h"
 #include "crc32c.h"
@@ -39,6 +42,13 @@ bool Plausible(const ControlData& d) {
     current += g.status == LogStatus::Current;
   }
   return current == 1;
+}
+
+// Returns when path was last written, in nanoseconds (0 when unknown).
+int64_t ModifiedTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -83,6 +93,12 @@ std::vector<uint8_t> EncodeControlFile(const ControlData& d) {
   }
   w.U8(d.resetLogsRequired ? 1 : 0);
   w.U64(d.recoveredScn);
+  // Written only when there are any, so that files from before the list
+  // existed read the same.
+  if (!d.staleMembers.empty()) {
+    w.U32(static_cast<uint32_t>(d.staleMembers.size()));
+    for (const auto& m : d.staleMembers) w.Str(m);
+  }
 
   std::vector<uint8_t> out(kBlockSize, 0);
   FileHeader h;
@@ -160,6 +176,12 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* d) {
   }
   d->resetLogsRequired = r.U8() != 0;
   d->recoveredScn = r.U64();
+  d->staleMembers.clear();
+  if (r.ok() && r.Remaining() != 0) {
+    uint32_t nStale = r.U32();
+    if (nStale == 0 || nStale > kMaxEntries) r.Fail();
+    for (uint32_t i = 0; i < nStale && r.ok(); ++i) d->staleMembers.push_back(r.Str(kMaxPath));
+  }
   if (!r.ok() || r.Remaining() != 0) return false;
   if (!Plausible(*d)) return false;
   // The header and the body must tell the same story.
@@ -172,6 +194,8 @@ Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data
     std::string path;
     std::vector<uint8_t> bytes;
     ControlData data;
+    bool intact = false;      // the bytes are exactly what the contents encode to
+    int64_t modified = 0;     // nanoseconds
   };
   std::vector<Copy> copies;
   for (const auto& path : paths) {
@@ -180,13 +204,22 @@ Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data
     int e = ReadWholeFile(path, kMaxControlFileBytes, &c.bytes);
     if (e != 0) return IdentifyError(path);
     if (!DecodeControlFile(c.bytes, &c.data)) return IdentifyError(path);
+    c.intact = EncodeControlFile(c.data) == c.bytes;
+    c.modified = ModifiedTime(path);
     copies.push_back(std::move(c));
   }
-  // The copy with the highest version is taken as the good one; any copy that
-  // differs from it is reported, the stale one named first.
+  // The copy taken as the good one: the highest version; among equal ones
+  // the intact, then the one furthest on, then the one written last. Every
+  // copy that differs from it is reported, that one named first.
+  auto older = [](const Copy& a, const Copy& b) {
+    const ControlData& x = a.data;
+    const ControlData& y = b.data;
+    return std::tuple(x.version, a.intact, x.resetLogsCount, x.checkpointScn, x.currentSequence, a.modified) <
+           std::tuple(y.version, b.intact, y.resetLogsCount, y.checkpointScn, y.currentSequence, b.modified);
+  };
   size_t best = 0;
   for (size_t i = 1; i < copies.size(); ++i)
-    if (copies[i].data.version > copies[best].data.version) best = i;
+    if (older(copies[best], copies[i])) best = i;
   for (size_t i = 0; i < copies.size(); ++i) {
     if (i == best || copies[i].bytes == copies[best].bytes) continue;
     return MakeError(err::kControlFileInconsistent,

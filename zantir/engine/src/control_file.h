@@ -53,6 +53,9 @@ struct ControlData {
   bool resetLogsRequired = false;
   // Where a cancelled recovery left the data files (0: none cancelled).
   uint64_t recoveredScn = 0;
+  // Log members that missed redo their group holds (a write failed): never
+  // read for recovery until rebuilt from a good member of their group.
+  std::vector<std::string> staleMembers;
 };
 
 // Limits on an online log's length in blocks, header included.
@@ -68,7 +71,10 @@ std::vector<uint8_t> EncodeControlFile(const ControlData& data);
 bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* data);
 
 // Reads and compares every copy: 205 + 202 for the first missing or unreadable
-// copy, 214 naming the stale copy first when copies differ.
+// copy; 214 when copies differ, naming first the one of lower version; of
+// equal versions, one damaged where no checksum reaches (its bytes are not
+// what its contents encode to), else the one less far on (incarnation,
+// checkpoint, log sequence), else the one written earlier.
 Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data);
 // Raises data's version and writes it to every copy, each replaced atomically.
 // Returns 221 + 202 with the copy that could not be written.

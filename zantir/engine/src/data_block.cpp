@@ -18,9 +18,11 @@ void SealBlock(uint32_t file, uint32_t block, const BlockImage& image, std::span
   StoreLe(p, Crc32c(out.subspan(4, kBlockSize - 4)), 4);
 }
 
-BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in, BlockImage* image) {
+BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in, bool mayBeUnwritten,
+                       BlockImage* image) {
   if (in.size() != kBlockSize) return BlockCheck::Corrupt;
   if (std::all_of(in.begin(), in.end(), [](uint8_t b) { return b == 0; })) {
+    if (!mayBeUnwritten) return BlockCheck::Corrupt;
     image->scn = 0;
     image->body.assign(kBodySize, 0);
     return BlockCheck::Ok;

@@ -23,9 +23,10 @@ enum class BlockCheck { Ok, Corrupt };
 
 // Writes the on-disk form of image (file, block) into out (kBlockSize bytes).
 void SealBlock(uint32_t file, uint32_t block, const BlockImage& image, std::span<uint8_t> out);
-// Reads the on-disk form in into *image. A block that was never written (all
-// zeros) reads as an empty body; anything else must carry its own address and
-// a matching checksum.
-BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in, BlockImage* image);
+// Reads the on-disk form in into *image. All zeros read as an empty body
+// when the block may never have been written (mayBeUnwritten), and as corrupt
+// otherwise; anything else must carry its own address and a matching checksum.
+BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in, bool mayBeUnwritten,
+                       BlockImage* image);
 
 }  // namespace zantir

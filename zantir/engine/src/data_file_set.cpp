@@ -1,5 +1,7 @@
 #include "data_file_set.h"
 
+#include <algorithm>
+
 namespace zantir {
 
 std::string DataFileLine(uint32_t number, const std::string& path) {
@@ -34,23 +36,46 @@ Status DataFileSet::IoError(uint16_t code, const Open& f, int error) const {
   return s;
 }
 
+Status DataFileSet::Corrupted(const Open& f, uint32_t block) const {
+  Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(f.entry.number) +
+                                                 ", block # " + std::to_string(block) + ")");
+  AddLine(s, err::kDataFileName, DataFileLine(f.entry.number, f.entry.path));
+  return s;
+}
+
 Status DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
   Open* f = Lookup(number);
-  if (f == nullptr || block == 0 || block >= f->entry.sizeBlocks) {
-    Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) +
-                                                   ", block # " + std::to_string(block) + ")");
-    if (f != nullptr) AddLine(s, err::kDataFileName, DataFileLine(number, f->entry.path));
-    return s;
+  if (f == nullptr) {
+    return MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) + ", block # " +
+                                               std::to_string(block) + ")");
   }
+  if (block == 0 || block >= f->entry.sizeBlocks) return Corrupted(*f, block);
   std::vector<uint8_t> bytes(kBlockSize);
   int e = f->file.ReadAt(static_cast<uint64_t>(block) * kBlockSize, bytes);
   if (e == kShortRead) bytes.assign(kBlockSize, 0xFF);  // a cut-off file reads as damage
   else if (e != 0) return IoError(err::kReadError, *f, e);
-  if (UnsealBlock(number, block, bytes, out) != BlockCheck::Ok) {
-    Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) +
-                                                   ", block # " + std::to_string(block) + ")");
-    AddLine(s, err::kDataFileName, DataFileLine(number, f->entry.path));
-    return s;
+  if (UnsealBlock(number, block, bytes, block >= f->header.usedBlocks, out) != BlockCheck::Ok)
+    return Corrupted(*f, block);
+  return OkStatus();
+}
+
+Status DataFileSet::VerifyBlocks(uint32_t number) {
+  Open* f = Lookup(number);
+  if (f == nullptr) return MakeError(err::kBlockCorrupted, "no data file " + std::to_string(number));
+  constexpr uint32_t kRun = 64;
+  const uint32_t used = std::min(f->header.usedBlocks, f->entry.sizeBlocks);
+  std::vector<uint8_t> bytes(static_cast<size_t>(kRun) * kBlockSize);
+  BlockImage image;
+  for (uint32_t first = 1; first < used; first += kRun) {
+    const uint32_t n = std::min(kRun, used - first);
+    std::span<uint8_t> run(bytes.data(), static_cast<size_t>(n) * kBlockSize);
+    int e = f->file.ReadAt(static_cast<uint64_t>(first) * kBlockSize, run);
+    if (e == kShortRead) return Corrupted(*f, first);
+    if (e != 0) return IoError(err::kReadError, *f, e);
+    for (uint32_t i = 0; i < n; ++i)
+      if (UnsealBlock(number, first + i, run.subspan(static_cast<size_t>(i) * kBlockSize, kBlockSize), false,
+                      &image) != BlockCheck::Ok)
+        return Corrupted(*f, first + i);
   }
   return OkStatus();
 }
@@ -62,6 +87,7 @@ Status DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage
   std::vector<uint8_t> bytes(kBlockSize);
   SealBlock(number, block, image, bytes);
   if (int e = f->file.WriteAt(static_cast<uint64_t>(block) * kBlockSize, bytes)) return IoError(err::kWriteError, *f, e);
+  f->writtenBlocks = std::max(f->writtenBlocks, block + 1);
   return OkStatus();
 }
 
@@ -74,6 +100,7 @@ Status DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const
   for (size_t i = 0; i < images.size(); ++i)
     SealBlock(number, first + static_cast<uint32_t>(i), *images[i], out.subspan(i * kBlockSize, kBlockSize));
   if (int e = f->file.WriteAt(static_cast<uint64_t>(first) * kBlockSize, out)) return IoError(err::kWriteError, *f, e);
+  f->writtenBlocks = std::max(f->writtenBlocks, first + static_cast<uint32_t>(images.size()));
   return OkStatus();
 }
 
@@ -83,8 +110,11 @@ void DataFileSet::StartWriteBack() {
 }
 
 Status DataFileSet::SyncAll() {
-  for (auto& f : m_arrFiles)
+  for (auto& f : m_arrFiles) {
+    const uint32_t written = f->writtenBlocks;
     if (int e = f->file.Sync()) return IoError(err::kWriteError, *f, e);
+    f->syncedBlocks = std::max(f->syncedBlocks, written);
+  }
   return OkStatus();
 }
 
@@ -100,15 +130,27 @@ std::vector<uint32_t> DataFileSet::Numbers() const {
   return out;
 }
 
+// Blocks count as used in the header only once they are synced: a header
+// that reaches the disk before them must not make them look damaged.
+int DataFileSet::WriteHeader(Open* f) {
+  f->header.usedBlocks = std::max(f->header.usedBlocks, f->syncedBlocks);
+  std::vector<uint8_t> block(kBlockSize, 0);
+  EncodeHeader(f->header, block);
+  int e = f->file.WriteAt(0, block);
+  if (e == 0) e = f->file.Sync();
+  return e;
+}
+
 Status DataFileSet::RewriteHeader(uint32_t number, const FileHeader& h) {
   Open* f = Lookup(number);
   if (f == nullptr) return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
-  std::vector<uint8_t> block(kBlockSize, 0);
-  EncodeHeader(h, block);
-  int e = f->file.WriteAt(0, block);
-  if (e == 0) e = f->file.Sync();
-  if (e != 0) return IoError(err::kWriteError, *f, e);
+  const FileHeader before = f->header;
   f->header = h;
+  f->header.usedBlocks = std::max(h.usedBlocks, before.usedBlocks);
+  if (int e = WriteHeader(f)) {
+    f->header = before;
+    return IoError(err::kWriteError, *f, e);
+  }
   f->entry.checkpointScn = h.checkpointScn;
   return OkStatus();
 }
@@ -120,11 +162,7 @@ Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, c
     if (frozen.contains(f->entry.number)) continue;
     f->header.checkpointScn = checkpointScn;
     f->header.sequence = sequence;
-    std::vector<uint8_t> block(kBlockSize, 0);
-    EncodeHeader(f->header, block);
-    int e = f->file.WriteAt(0, block);
-    if (e == 0) e = f->file.Sync();
-    if (e != 0) return IoError(err::kWriteError, *f, e);
+    if (int e = WriteHeader(f.get())) return IoError(err::kWriteError, *f, e);
     f->entry.checkpointScn = checkpointScn;
   }
   return OkStatus();

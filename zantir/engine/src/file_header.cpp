@@ -48,6 +48,7 @@ void EncodeHeader(const FileHeader& h, std::span<uint8_t> out) {
   w.U64(h.nextScn);
   PutName(w, h.tablespace);
   w.U32(h.flags);
+  w.U32(h.usedBlocks);
   buf.resize(kHeaderBytes - 4, 0);
   uint32_t crc = Crc32c(buf);
   std::memset(out.data(), 0, kHeaderBytes);
@@ -80,6 +81,7 @@ bool DecodeHeader(std::span<const uint8_t> in, FileHeader* h) {
   h->nextScn = r.U64();
   h->tablespace = GetName(r);
   h->flags = r.U32();
+  h->usedBlocks = r.U32();
   return r.ok();
 }
 

@@ -29,6 +29,9 @@ struct FileHeader {
   uint64_t nextScn = 0;          // archived log: first SCN after its last record
   std::string tablespace;        // data files
   uint32_t flags = 0;
+  // Data files: blocks below this have been written and synced at least
+  // once, so each must carry its checksum (0 in a file never checkpointed).
+  uint32_t usedBlocks = 0;
 };
 
 // Header flag of a data file whose blocks media recovery has begun to write:

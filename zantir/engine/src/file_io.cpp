@@ -83,6 +83,19 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
+uint64_t File::NextData(uint64_t offset, uint64_t end) const {
+  if (offset >= end) return end;
+  const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (at < 0) return errno == ENXIO ? end : offset;
+  return std::min(static_cast<uint64_t>(at), end);
+}
+
+uint64_t File::NextHole(uint64_t offset, uint64_t end) const {
+  if (offset >= end) return end;
+  const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_HOLE);
+  return at < 0 ? end : std::min(static_cast<uint64_t>(at), end);
+}
+
 void File::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;

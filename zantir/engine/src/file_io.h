@@ -40,6 +40,13 @@ class File {
   int Truncate(uint64_t length);
   // Returns the length, or -1 on failure.
   int64_t Size() const;
+  // Returns the first offset at or after offset that may hold data other
+  // than a hole (offset itself where the file system cannot tell), or end
+  // when only holes follow.
+  uint64_t NextData(uint64_t offset, uint64_t end) const;
+  // Returns where the first hole at or after offset begins (end when the
+  // file system cannot tell or none comes before end).
+  uint64_t NextHole(uint64_t offset, uint64_t end) const;
   // Closes the descriptor.
   void Close();
 

@@ -4,6 +4,17 @@
 //   since the last checkpoint, so a torn block write can be rebuilt) is
 //   synced to every member of the current group. Only then do the blocks
 //   join the cache; data files are written only by checkpoints.
+// - A member that cannot take a record is marked stale in the control file
+//   and written no more; the commit stands in the others. When none takes
+//   it, the record is cut back from every member and the commit fails, so
+//   that it cannot come back at the next open. A stale member is never read
+//   for recovery; the next open rebuilds it from a good one.
+// - A log is read to the end of what was written: only a torn last record
+//   (the write that never returned) ends it quietly. A bad record followed
+//   by a good one of the same sequence is damage of that member.
+// - A data-file header counts the blocks written and synced so far; each of
+//   them must read back with its checksum (all zeros is damage there, not a
+//   block never written), and the open checks them all.
 // - A checkpoint at SCN S marks S pending in the control file, writes and
 //   syncs the dirty blocks, stamps S in every data-file header, then records S
 //   as done. A data file at the pending S is therefore not "newer".
@@ -144,7 +155,7 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
           m.good = true;
         }
       } else {
-        m.good = ours && h.sequence == g.sequence;
+        m.good = ours && h.sequence == g.sequence && !IsStale(path);
       }
     }
     members.push_back(std::move(m));
@@ -158,10 +169,15 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
     AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
     return s;
   }
-  // Members that are missing, damaged or behind are made copies of the best one.
+  // Members that are missing, damaged, stale or behind are made copies of the
+  // best one.
   for (const auto& m : members) {
-    if (&m == best || (m.good && m.contents.endOffset == best->contents.endOffset)) continue;
-    if (CopyFileAtomic(best->path, m.path) != 0) m_setInvalidMembers.insert(m.path);
+    const bool same = &m == best || (m.good && m.contents.endOffset == best->contents.endOffset);
+    if (!same && CopyFileAtomic(best->path, m.path) != 0) {
+      m_setInvalidMembers.insert(m.path);
+      continue;
+    }
+    std::erase(m_control.staleMembers, m.path);
   }
   scan->index = index;
   scan->source = best->path;
@@ -233,7 +249,7 @@ Status Instance::Impl::Open(bool resetLogs) {
     const LogGroupEntry& g = CurrentGroup();
     std::vector<std::string> writable;
     for (const auto& m : g.members)
-      if (!m_setInvalidMembers.contains(m)) writable.push_back(m);
+      if (!m_setInvalidMembers.contains(m) && !IsStale(m)) writable.push_back(m);
     s = m_log.Open(writable, g.group, g.sequence, cur.contents.endOffset, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
   }
   if (s.ok()) {
@@ -243,6 +259,10 @@ Status Instance::Impl::Open(bool resetLogs) {
   // After a crash the recovered blocks go to disk at once, so that the files
   // and the control file agree again before any new work.
   if (s.ok() && (applied || !m_control.cleanlyClosed)) s = DoCheckpoint(true);
+  // Every block the files count as used must read back whole: a database
+  // with a damaged block does not open with the rows it held missing.
+  for (const auto& e : m_control.dataFiles)
+    if (s.ok()) s = m_files.VerifyBlocks(e.number);
   if (s.ok()) {
     m_control.cleanlyClosed = false;
     s = WriteControlFiles(m_arrControlFiles, &m_control);
@@ -341,14 +361,19 @@ Status Instance::Impl::DoSwitch() {
   h.firstScn = g.firstScn;
   const std::vector<uint8_t> head = FreshLogBlock(h);
   std::vector<std::string> writable;
+  bool freshened = false;
   for (const auto& m : g.members) {
     if (WriteSizedFileAtomic(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) == 0) {
       writable.push_back(m);
       m_setInvalidMembers.erase(m);
+      freshened = std::erase(m_control.staleMembers, m) > 0 || freshened;
     } else {
       m_setInvalidMembers.insert(m);
     }
   }
+  // A stale member made new is good again; should this write fail, the
+  // member is merely rebuilt once more at the next open.
+  if (freshened) (void)WriteControlFiles(m_arrControlFiles, &m_control);
   if (writable.empty()) {
     m_log.Close();
     s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
@@ -384,13 +409,28 @@ Status Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
     if (bytes.size() > m_log.Free())
       return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
   }
-  s = m_log.Append(bytes);
+  std::vector<std::string> lost;
+  s = m_log.Append(bytes, &lost);
+  if (!lost.empty()) MarkStale(lost);
   if (!s.ok()) return s;
   m_nRedoBytes += bytes.size();
   m_nCurrentScn = scn;
   tx->Install(scn, &m_setImaged);
   m_dict = std::move(*dict);
   return OkStatus();
+}
+
+void Instance::Impl::MarkStale(const std::vector<std::string>& members) {
+  for (const auto& m : members)
+    if (!IsStale(m)) m_control.staleMembers.push_back(m);
+  // The commit is durable in the members that took it: a control file that
+  // cannot take the mark now gets it with its next write.
+  (void)WriteControlFiles(m_arrControlFiles, &m_control);
+}
+
+bool Instance::Impl::IsStale(const std::string& member) const {
+  return std::find(m_control.staleMembers.begin(), m_control.staleMembers.end(), member) !=
+         m_control.staleMembers.end();
 }
 
 Status Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
@@ -579,7 +619,8 @@ std::vector<DataFileInfo> Instance::Impl::DataFiles() const {
 std::vector<LogMemberInfo> Instance::Impl::LogMembers() const {
   std::vector<LogMemberInfo> out;
   for (const auto& g : m_control.logGroups)
-    for (const auto& m : g.members) out.push_back({g.group, m, m_setInvalidMembers.contains(m) ? "INVALID" : ""});
+    for (const auto& m : g.members)
+      out.push_back({g.group, m, IsStale(m) ? "STALE" : m_setInvalidMembers.contains(m) ? "INVALID" : ""});
   return out;
 }
 

@@ -83,6 +83,10 @@ class Instance::Impl {
   Status CommitTransaction(Transaction* tx, Dictionary* dict);
   Status ArchiveCurrent();
   uint32_t FileBlocks(uint32_t file) const;
+  // Marks members that missed a commit's redo stale in the control file.
+  void MarkStale(const std::vector<std::string>& members);
+  // Returns true when the control file marks member stale.
+  bool IsStale(const std::string& member) const;
   uint32_t FirstUsable(uint32_t file) const { return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1; }
   LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
   void DropOpenState();

@@ -147,6 +147,7 @@ Status Instance::Impl::ContinueRecovery() {
         if (g.status == LogStatus::Unused || g.sequence != seq) continue;
         online = &g;
         for (const auto& m : g.members) {
+          if (IsStale(m)) continue;  // misses redo its group holds
           LogImage c;
           int error = 0;
           if (ReadLogImage(m, &c, &error) == LogRead::Ok && OurLog(c.header) && c.header.sequence == seq &&
@@ -189,7 +190,9 @@ Status Instance::Impl::ApplyNamedLog(const std::string& path) {
   LogImage log;
   int error = 0;
   LogRead read = ReadLogImage(path, &log, &error);
-  if (read == LogRead::Missing || (read == LogRead::Damaged && error != 0))
+  // A log with records missing in the middle cannot be applied: the
+  // recovery would go on past changes it never made.
+  if (read == LogRead::Missing || read == LogRead::RecordsDamaged || (read == LogRead::Damaged && error != 0))
     return NeedLog(err::kCannotOpenArchived, "cannot open archived log " + QuotePath(path));
   if (read != LogRead::Ok || !OurLog(log.header)) return NeedLog(err::kNoRedo, "archived log does not contain any redo");
   if (log.header.sequence != m_recovery.nextSequence)
@@ -327,6 +330,7 @@ Status Instance::Impl::ResetLogs() {
   m_control.cleanlyClosed = true;
   m_control.resetLogsRequired = false;
   m_control.recoveredScn = 0;
+  m_control.staleMembers.clear();  // every member was made new
   for (auto& e : m_control.dataFiles) e.checkpointScn = point;
   m_setInvalidMembers.clear();
   return WriteControlFiles(m_arrControlFiles, &m_control);

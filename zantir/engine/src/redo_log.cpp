@@ -60,6 +60,73 @@ class LogLoader {
   LogImage* m_pImage;
 };
 
+// Returns true when the bytes of a record (header and payload) hold a whole,
+// well-formed record of sequence.
+bool WellFormed(std::span<const uint8_t> record, uint64_t sequence) {
+  if (record.size() < kRecordHeaderBytes) return false;
+  const uint64_t len = LoadLe(record.data(), 4);
+  if (len == 0 || len != record.size() - kRecordHeaderBytes || LoadLe(record.data() + 8, 8) != sequence) return false;
+  auto payload = record.subspan(kRecordHeaderBytes);
+  if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) != LoadLe(record.data() + 4, 4)) return false;
+  return ForEachChange(payload, [](const ChangeRef&) {});
+}
+
+// Looks for a well-formed record of sequence stamped after afterScn that
+// starts anywhere in [from, end) of f. A bad record followed by one is damage
+// in the middle of the log; one followed by none is its torn end, the write
+// that never returned. Records are found by their sequence field, searched
+// for by its first non-zero byte: past its last record a log is mostly zeros
+// or holes, which are skipped. Returns 0 when none follows, 1 when one does,
+// or the read error.
+int RecordFollows(const File& f, uint64_t from, uint64_t end, uint64_t sequence, uint64_t afterScn) {
+  if (sequence == 0) return 0;  // a log never used holds no records
+  uint8_t pattern[8];
+  StoreLe(pattern, sequence, 8);
+  size_t key = 0;
+  while (pattern[key] == 0) ++key;
+  std::vector<uint8_t> buf;
+  std::vector<uint8_t> record;
+  uint64_t at = from;
+  while (at + kRecordHeaderBytes <= end) {
+    at = f.NextData(at, end);
+    if (at + kRecordHeaderBytes > end) break;
+    // A record is written whole, so its header never runs into a hole.
+    const uint64_t data = std::max<uint64_t>(f.NextHole(at, end) - at, kRecordHeaderBytes);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>({kLogReadChunk + kRecordHeaderBytes, data, end - at}));
+    buf.resize(n);
+    if (int e = f.ReadAt(at, buf)) return e;
+    // Candidate starts i in [0, n - header]; their sequence byte sits at i + 8 + key.
+    const uint8_t* first = buf.data() + 8 + key;
+    const uint8_t* last = buf.data() + (n - kRecordHeaderBytes) + 8 + key;
+    for (const uint8_t* hit = first; hit <= last;) {
+      hit = static_cast<const uint8_t*>(std::memchr(hit, pattern[key], static_cast<size_t>(last - hit) + 1));
+      if (hit == nullptr) break;
+      const size_t i = static_cast<size_t>(hit - first);
+      const uint8_t* rh = buf.data() + i;
+      const uint64_t len = LoadLe(rh, 4);
+      // Cheap checks first: a whole candidate is read only when its header
+      // and, where at hand, the first change it holds make sense.
+      bool plausible = std::memcmp(rh + 8, pattern, 8) == 0 && LoadLe(rh + 16, 8) > afterScn && len >= 16 &&
+                       len <= end - at - i - kRecordHeaderBytes;
+      if (plausible && i + kRecordHeaderBytes + 16 <= n) {
+        const uint8_t* payload = rh + kRecordHeaderBytes;
+        const uint64_t changes = LoadLe(payload, 4);
+        plausible = changes >= 1 && changes <= (len - 4) / 12 && LoadLe(payload + 8, 4) != 0 &&
+                    LoadLe(payload + 12, 2) + LoadLe(payload + 14, 2) <= kBodySize;
+      }
+      if (plausible) {
+        record.resize(static_cast<size_t>(kRecordHeaderBytes + len));
+        if (int e = f.ReadAt(at + i, record)) return e;
+        if (WellFormed(record, sequence)) return 1;
+      }
+      ++hit;
+    }
+    // The next piece starts where the last candidate of this one would have.
+    at += n - kRecordHeaderBytes + 1;
+  }
+  return 0;
+}
+
 // Copies the changes of a record read by ReadLogImage into rec.
 void DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
   ByteReader r(payload);
@@ -116,23 +183,33 @@ LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
   if (!DecodeHeader(out->Bytes().first(kBlockSize), &out->header) ||
       out->header.kind != FileKind::Log)
     return LogRead::Damaged;
+  const uint64_t sequence = out->header.sequence;
   uint64_t pos = kBlockSize;
+  // A read error anywhere before the end leaves records unread: damage.
+  auto unreadable = [&](int e) {
+    *error = e;
+    out->endOffset = pos;
+    return LogRead::RecordsDamaged;
+  };
   while (pos + kRecordHeaderBytes <= end) {
-    if (load.Ensure(pos + kRecordHeaderBytes) != 0) break;
+    if (int e = load.Ensure(pos + kRecordHeaderBytes)) return unreadable(e);
     const uint8_t* rh = out->data.get() + pos;
     uint64_t len = LoadLe(rh, 4);
     if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
-    if (LoadLe(rh + 8, 8) != out->header.sequence) break;
-    if (load.Ensure(pos + kRecordHeaderBytes + len) != 0) break;
+    if (LoadLe(rh + 8, 8) != sequence) break;
+    if (int e = load.Ensure(pos + kRecordHeaderBytes + len)) return unreadable(e);
     auto record = out->Bytes().subspan(static_cast<size_t>(pos), kRecordHeaderBytes + len);
-    auto payload = record.subspan(kRecordHeaderBytes);
-    if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) != LoadLe(record.data() + 4, 4)) break;
-    if (!ForEachChange(payload, [](const ChangeRef&) {})) break;
+    if (!WellFormed(record, sequence)) break;
     out->records.push_back({LoadLe(record.data() + 16, 8), pos + kRecordHeaderBytes, static_cast<uint32_t>(len)});
     pos += kRecordHeaderBytes + len;
   }
   out->endOffset = pos;
-  return LogRead::Ok;
+  if (pos + kRecordHeaderBytes > end) return LogRead::Ok;
+  const uint64_t lastScn = out->records.empty() ? 0 : out->records.back().scn;
+  const int follows = RecordFollows(f, pos + 1, end, sequence, lastScn);
+  if (follows == 0) return LogRead::Ok;
+  if (follows != 1) *error = follows;
+  return LogRead::RecordsDamaged;
 }
 
 LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
@@ -161,6 +238,7 @@ std::vector<uint8_t> FreshLogBlock(const FileHeader& header) {
 Status LogWriter::Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
                        uint64_t offset, uint64_t capacity) {
   Close();
+  m_strFirstMember = members.empty() ? std::string() : members.front();
   m_nGroup = group;
   m_nSequence = sequence;
   m_nOffset = offset;
@@ -181,19 +259,60 @@ Status LogWriter::Open(const std::vector<std::string>& members, uint32_t group, 
   return OkStatus();
 }
 
-Status LogWriter::Append(std::span<const uint8_t> bytes) {
+Status LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
+  auto writeError = [&](const std::string& path, int e) {
+    Status s = MakeError(err::kLogWriteError, "redo log write error");
+    AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
+    AddLine(s, err::kOsError, ErrorText(e));
+    return s;
+  };
+  if (m_arrFiles.empty()) return writeError(m_strFirstMember, EBADF);
+  std::vector<int> errors(m_arrFiles.size(), 0);
+  size_t held = 0;
   for (size_t i = 0; i < m_arrFiles.size(); ++i) {
     int e = m_arrFiles[i].WriteAt(m_nOffset, bytes);
     if (e == 0) e = m_arrFiles[i].Sync();
-    if (e != 0) {
-      Status s = MakeError(err::kLogWriteError, "redo log write error");
-      AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, m_arrPaths[i]));
-      AddLine(s, err::kOsError, ErrorText(e));
-      return s;
+    errors[i] = e;
+    held += e == 0;
+  }
+  if (held == m_arrFiles.size()) {
+    m_nOffset += bytes.size();
+    return OkStatus();
+  }
+  size_t firstFailed = 0;
+  while (errors[firstFailed] == 0) ++firstFailed;
+  Status failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
+  std::vector<bool> drop(m_arrFiles.size(), false);
+  if (held > 0) {
+    // The commit is durable in the members that took it; the others miss it
+    // and must not be written or read again until rebuilt.
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
+    m_nOffset += bytes.size();
+    failure = OkStatus();
+  } else {
+    // Nothing is durable: whatever reached a member is cut off, the log
+    // made its full length again with a hole where the record was.
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+      File& f = m_arrFiles[i];
+      int e = f.Truncate(m_nOffset);
+      if (e == 0) e = f.Truncate(m_nCapacity);
+      if (e == 0) e = f.Sync();
+      drop[i] = e != 0;
     }
   }
-  m_nOffset += bytes.size();
-  return OkStatus();
+  std::vector<std::string> paths;
+  std::vector<File> files;
+  for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+    if (drop[i]) {
+      lost->push_back(m_arrPaths[i]);
+      continue;
+    }
+    paths.push_back(std::move(m_arrPaths[i]));
+    files.push_back(std::move(m_arrFiles[i]));
+  }
+  m_arrPaths = std::move(paths);
+  m_arrFiles = std::move(files);
+  return failure;
 }
 
 Status LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {

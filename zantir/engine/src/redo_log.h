@@ -74,10 +74,15 @@ struct LogImage {
   }
 };
 
-enum class LogRead { Ok, Missing, Damaged };
+// How a log file read: Damaged is a file that is not a log (header missing,
+// foreign or failing its checksum); RecordsDamaged a log whose records cannot
+// all be read: a bad record followed by good ones of the same sequence, or a
+// read error before the end.
+enum class LogRead { Ok, Missing, Damaged, RecordsDamaged };
 
 // Reads a log file: its header (kind Log) and every record of its own
-// sequence up to the first that is torn, stale or malformed.
+// sequence up to the end of what was written. The records end quietly at a
+// bad (torn) record only when no good record of the sequence follows it.
 LogRead ReadLogFile(const std::string& path, LogContents* out, int* error);
 // Reads a log file as ReadLogFile does, keeping the records in place.
 LogRead ReadLogImage(const std::string& path, LogImage* out, int* error);
@@ -98,7 +103,12 @@ class LogWriter {
   Status Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
               uint64_t offset, uint64_t capacity);
   // Writes bytes to each member at the current offset and syncs each one.
-  Status Append(std::span<const uint8_t> bytes);
+  // Succeeds when a member holds them: the members that failed are no longer
+  // written and are added to *lost. When none holds them, they are cut back
+  // from every member, so that nothing of them comes back, and the result is
+  // 345 + 312 for the first member that failed (a member that cannot be cut
+  // back is added to *lost too). 345 also when no member is left.
+  Status Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
   // Returns the bytes still free in the log.
   uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
   // Returns the offset of the next record.
@@ -117,6 +127,7 @@ class LogWriter {
  private:
   std::vector<std::string> m_arrPaths;
   std::vector<File> m_arrFiles;
+  std::string m_strFirstMember;   // named when no member is left to write
   uint32_t m_nGroup = 0;
   uint64_t m_nSequence = 0;
   uint64_t m_nOffset = 0;

@@ -29,7 +29,8 @@ struct DataFileInfo {
 struct LogMemberInfo {
   uint32_t group = 0;
   std::string member;
-  std::string status;           // "" in use, "INVALID" missing or damaged at open
+  std::string status;           // "" in use, "INVALID" missing or damaged at open,
+                                // "STALE" missed redo of its group (a write failed)
 };
 
 // A row of v$log.
@@ -105,10 +106,12 @@ class Instance {
   // ALTER DATABASE name OPEN: checks every data file and log group against
   // the control file, then does crash recovery when the last shut-down was not
   // orderly. Returns 1531 when open, 1507 when not mounted; 1157+1110,
-  // 1113+1110, 1122+1110(+1207), 313+312; 1578 when crash recovery meets a
-  // damaged block. A log member that is missing or damaged while its group
-  // has a good one is rebuilt from it (v$logfile shows INVALID when it cannot
-  // be). 1589 when an incomplete recovery or a backup control file asks for
+  // 1113+1110, 1122+1110(+1207), 313+312 (a member also counts as damaged
+  // when a bad record is followed by good ones); 1578+1110 for a block in
+  // use that is damaged (all zeros included). A log member that is missing,
+  // damaged or stale while its group has a good one is rebuilt from it
+  // (v$logfile shows INVALID when it cannot be). 1589 when an incomplete
+  // recovery or a backup control file asks for
   // RESETLOGS. resetLogs (OPEN RESETLOGS) answers 1139 while nothing asks for
   // it, 1194 + 1110 for a data file not recovered as far as the others;
   // otherwise it starts a new incarnation: log sequence 1, every online log
@@ -166,11 +169,14 @@ class Instance {
   // name or an empty column list, 910 for a bad size/precision.
   Status CreateTable(std::string_view name, const std::vector<Column>& columns);
   // Adds every row, all or nothing; returns only when the redo is on disk in
-  // every member of the current log group. Returns 942 for an unknown table,
+  // every member of the current log group that can still be written: a
+  // member that fails is marked stale in the control file (v$logfile STALE)
+  // and the commit succeeds in the others. Returns 942 for an unknown table,
   // 913/947 for a wrong number of values, 1400, 1401, 1438, 1722, 1861 for a
   // bad value (nothing written), 1653 when the table's data file is full,
   // 1562 when the redo would not fit one online log, 257 when a full log
-  // cannot be archived, 345 + 312 when a log member cannot be written.
+  // cannot be archived, 345 + 312 when no member takes the redo (it is then
+  // cut back from every member: the commit never comes back).
   Status Commit(const std::vector<Insert>& inserts);
   // Returns the columns of table into *out; 942 when no such table.
   Status TableColumns(std::string_view table, std::vector<Column>* out) const;
