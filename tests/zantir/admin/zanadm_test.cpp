@@ -134,5 +134,78 @@ TEST(ZanadmCommands, HomeOptionReadsTheEnvironmentFile) {
   ::setenv("ZANTIR_HOME", inst.Home().c_str(), 1);  // so the fixture finds its server
 }
 
+TEST(ZanadmCommands, SqlRefusesAStatementHoldingANul) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  ASSERT_EQ(RunZanadm({"start", inst.Sid()}).exitCode, 0);
+  auto setup = RunZanadm({"sql", inst.Sid()},
+                         "CREATE TABLE t (id NUMBER)\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)\nCOMMIT\n");
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+  using namespace std::string_literals;
+  // Cut at its NUL, the statement would count every row.
+  auto r = RunZanadm({"sql", inst.Sid()}, "SELECT COUNT(*) FROM t\0 WHERE id = 1\nSELECT COUNT(*) FROM t WHERE id = 1\n"s);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("NUL"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "1\n") << "only the second statement ran";
+}
+
+TEST(ZanadmCommands, AStartUpTextBeyondOneArgumentStarts) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  // 15,000 more names: some 300 KB, beyond what one command-line argument may hold.
+  std::string more;
+  for (int i = 0; i < 15000; ++i) more += "zr_extra_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  const std::string init = inst.DbFile("init" + inst.Sid() + ".zan");
+  ASSERT_TRUE(common::WriteFileAtomic(init, Read(init) + more, 0644).ok());
+  auto r = RunZanadm({"start", inst.Sid()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunZanadm({"sql", inst.Sid(), "SELECT value FROM v$parameter WHERE name = 'zr_extra_14999'"});
+  EXPECT_EQ(r.out, "14999\n") << r.err;
+  r = RunZanadm({"sql", inst.Sid(), "SELECT COUNT(*) FROM v$parameter"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_GE(std::stoi(r.out), 15000);
+}
+
+// Copies the installation in from to to, as cp -a would.
+void CopyInstallation(const std::string& from, const std::string& to) {
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+TEST(ZanadmCommands, HomeOfACopiedInstallationIsRefusedNamingTheOriginal) {
+  TestInstallation inst;
+  ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+  const std::string copy = inst.Home() + "-copy";
+  CopyInstallation(inst.Home(), copy);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } removeCopy{copy};
+
+  // Its environment file still names the original folder.
+  for (const char* cmd : {"start", "state", "stop"}) {
+    auto r = RunZanadm({"--home", copy, cmd, inst.Sid()});
+    EXPECT_NE(r.exitCode, 0) << cmd;
+    EXPECT_NE(r.err.find("'" + inst.Home() + "'"), std::string::npos) << cmd << ": " << r.err;
+  }
+  EXPECT_EQ(inst.ServerPid(), 0) << "the original was not started";
+
+  // With the environment file corrected, its parameter file still names the original's control files.
+  std::string env = Read(copy + "/zantir.env");
+  // Every folder stands right after the quote that opens its value.
+  for (size_t at; (at = env.find("'" + inst.Home() + "/")) != std::string::npos ||
+                  (at = env.find("'" + inst.Home() + "'")) != std::string::npos;)
+    env.replace(at + 1, inst.Home().size(), copy);
+  ASSERT_TRUE(common::WriteFileAtomic(copy + "/zantir.env", env, 0644).ok());
+  auto r = RunZanadm({"--home", copy, "start", inst.Sid()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(inst.DbFile("ctl1zntr.zan")), std::string::npos) << r.err;
+  EXPECT_EQ(inst.ServerPid(), 0);
+  EXPECT_EQ(RunZanadm({"--home", copy, "state", inst.Sid()}).out, "idle\n");
+
+  // The original itself, through --home, works.
+  r = RunZanadm({"--home", inst.Home(), "start", inst.Sid(), "--stage", "mount"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
 }  // namespace zantir::testing

@@ -37,6 +37,24 @@ TEST(ParameterText, StartUpTexts) {
   }
 }
 
+TEST(ParameterText, TensOfThousandsOfNamesKeepTheirFirstPlaces) {
+  std::string text, file;
+  for (int i = 0; i < 30000; ++i) {
+    text += "n" + std::to_string(i) + "=" + std::to_string(i) + " ";
+    file += "n" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  text += "N7=again ";
+  file += "N7 = again\n";
+  ParamList fromText;
+  ASSERT_TRUE(ParseParameterText(text, &fromText).ok());
+  const ParamList fromFile = ParseParameterFile(file, nullptr);
+  for (const ParamList* list : {static_cast<const ParamList*>(&fromText), &fromFile}) {
+    ASSERT_EQ(list->size(), 30000u);
+    EXPECT_EQ((*list)[7], (std::pair<std::string, std::string>{"n7", "again"}));
+    EXPECT_EQ(list->back(), (std::pair<std::string, std::string>{"n29999", "29999"}));
+  }
+}
+
 TEST(ParameterText, FormatLeavesOutEmptyValuesAndEndsInABlank) {
   EXPECT_EQ(FormatParameterText({{"a", "1"}, {"b", ""}, {"c", "(x,y)"}}), "a=1 c=(x,y) ");
   ParamList back;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "sql_executor.h"
@@ -35,6 +39,26 @@ class SqlExecutorTest : public ::testing::Test {
   void Open() {
     ASSERT_TRUE(Run("ALTER DATABASE  MOUNT").ok());
     ASSERT_TRUE(Run("ALTER DATABASE zantir OPEN ").ok());
+  }
+
+  // Returns the count of rows of table as the session sees them.
+  std::string Count(const std::string& table) {
+    common::ReplyMsg r;
+    auto e = Run(("SELECT COUNT(*) FROM " + table).c_str(), &r);
+    return e.ok() && !r.rows.empty() && r.rows[0][0] ? *r.rows[0][0] : "error " + std::to_string(e.code);
+  }
+  // Returns an executor on the same engine with other limits.
+  std::unique_ptr<SqlExecutor> WithLimits(ServerLimits limits, std::string dbFolder = {}) {
+    return std::make_unique<SqlExecutor>(*m_engine, m_db.Params(), "T1", [] { return std::vector<SessionInfo>{}; },
+                                         limits, std::move(dbFolder));
+  }
+  static common::ErrorStack RunOn(SqlExecutor& exec, SessionContext& session, const std::string& sql,
+                                  common::ReplyMsg* out = nullptr) {
+    Statement s;
+    auto e = ParseStatement(sql, &s);
+    if (!e.ok()) return e;
+    common::ReplyMsg scratch;
+    return exec.Execute(s, session, out ? out : &scratch);
   }
 
   TempDatabase m_db;
@@ -163,6 +187,172 @@ TEST_F(SqlExecutorTest, InsertsAreCheckedSeenByTheirSessionAndCommitted) {
   ASSERT_TRUE(Run("ROLLBACK").ok());
   ASSERT_TRUE(Run("SELECT COUNT(*) FROM t", &r).ok());
   EXPECT_EQ(r.rows[0][0], "2");
+}
+
+TEST_F(SqlExecutorTest, WhatInsertTakesCommitTakes) {
+  Open();
+  ASSERT_TRUE(Run("CREATE TABLE v (n NUMBER, d DATE)").ok());
+  struct Case {
+    const char* values;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"'nan', NULL", 1722},
+      {"'NaN', NULL", 1722},
+      {"'inf', NULL", 1722},
+      {"'-infinity', NULL", 1722},
+      {"' 7', NULL", 1722},
+      {"'+7', NULL", 0},
+      {"'1e5', NULL", 0},
+      {"NULL, '2023-02-29'", 1861},
+      {"NULL, '2024-02-30'", 1861},
+      {"NULL, '0000-01-01'", 1861},
+      {"NULL, '2024-01-01 23:59:60'", 1861},
+      {"NULL, '2024-01-01 24:00:00'", 1861},
+      {"NULL, '2024-02-29'", 0},
+      {"NULL, '2024-12-31 23:59:59'", 0},
+  };
+  int accepted = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values);
+    EXPECT_EQ(Run((std::string("INSERT INTO v VALUES (") + c.values + ")").c_str()).code, c.code);
+    accepted += c.code == 0;
+    // Every row INSERT took, COMMIT takes: no transaction is lost to a value.
+    EXPECT_EQ(Run("COMMIT").code, 0);
+  }
+  EXPECT_EQ(Count("v"), std::to_string(accepted));
+}
+
+TEST_F(SqlExecutorTest, AQueryIsBoundedInColumnsWorkAndAnswer) {
+  Open();
+  ASSERT_TRUE(Run("CREATE TABLE w (n NUMBER, l VARCHAR2(3800))").ok());
+  const std::string big(3800, 'x');
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Run(("INSERT INTO w VALUES (" + std::to_string(i) + ", '" + big + "')").c_str()).ok());
+  ASSERT_TRUE(Run("COMMIT").ok());
+  auto select = [](const char* item, int times, const char* rest = "") {
+    std::string sql = "SELECT ";
+    for (int i = 0; i < times; ++i) sql += std::string(i ? ", " : "") + item;
+    return sql + " FROM w" + rest;
+  };
+  struct Case {
+    std::string sql;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {select("n", 1000), 0},
+      {select("n", 1001), 1792},   // more columns than one reply describes
+      {select("*", 501), 1792},
+      {select("l", 900), 9306},    // 5 rows of 900 x 3800 bytes: more than one answer holds
+      {select("l", 800, " WHERE n = 1"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql.substr(0, 40) + " ... " + std::to_string(c.sql.size()));
+    Statement st;
+    ASSERT_TRUE(ParseStatement(c.sql, &st).ok());
+    std::vector<common::ColumnDesc> cols;
+    EXPECT_EQ(m_exec->Describe(st, &cols).code, c.code == 1792 ? 1792 : 0);
+    common::ReplyMsg r;
+    EXPECT_EQ(m_exec->Execute(st, m_session, &r).code, c.code);
+    if (c.code != 0) {
+      EXPECT_TRUE(r.rows.empty());
+    }
+  }
+
+  // The work of one query: values examined by the conditions and values produced.
+  auto bounded = WithLimits(ServerLimits{.maxQueryValues = 1000});
+  const Case work[] = {
+      {select("n", 200), 0},                           // 5 rows x 200
+      {select("n", 201), 9306},                        // 5 rows x 201
+      {select("n", 199, " WHERE n = 1"), 0},            // 5 examined + 1 row x 199
+      {select("COUNT(*)", 1, std::string(" WHERE n = 1").c_str()), 0},
+  };
+  for (const auto& c : work) {
+    SCOPED_TRACE(c.sql.substr(0, 40));
+    EXPECT_EQ(RunOn(*bounded, m_session, c.sql).code, c.code);
+  }
+  std::string manyConditions = "SELECT COUNT(*) FROM w WHERE n = 1";
+  for (int i = 0; i < 200; ++i) manyConditions += " AND n = 1";
+  EXPECT_EQ(RunOn(*bounded, m_session, manyConditions).code, 9306);  // 201 conditions x 5 rows
+  EXPECT_EQ(Count("w"), "5") << "the session goes on";
+}
+
+TEST_F(SqlExecutorTest, ATransactionIsRefusedWhileItGrowsNotAtCommit) {
+  Open();
+  ASSERT_TRUE(Run("CREATE TABLE big (l VARCHAR2(3800))").ok());
+  const std::string insert = "INSERT INTO big VALUES ('" + std::string(3800, 'y') + "')";
+  struct Case {
+    const char* bound;
+    ServerLimits limits;
+    std::vector<uint16_t> refusals;  // the codes the first refused insert may give
+  };
+  const Case cases[] = {
+      // 5 rows of 3806 bytes fit max_transaction_bytes, a sixth does not.
+      {"max_transaction_bytes", ServerLimits{.maxTransactionBytes = 20000}, {1562}},
+      // A row a block: the 256 KiB online log or the 64 blocks of USERS end it.
+      {"the online log or the data file", ServerLimits{}, {1562, 1653}},
+  };
+  int committed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound);
+    auto exec = WithLimits(c.limits);
+    SessionContext s{"INTERNAL", true, 9, {}};
+    int accepted = 0;
+    uint16_t refused = 0;
+    for (int i = 0; i < 200 && refused == 0; ++i) {
+      refused = RunOn(*exec, s, insert).code;
+      accepted += refused == 0;
+    }
+    EXPECT_NE(std::find(c.refusals.begin(), c.refusals.end(), refused), c.refusals.end()) << refused;
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(s.pending.size(), static_cast<size_t>(accepted)) << "the rows before the refused one are kept";
+    // What INSERT took, COMMIT takes.
+    ASSERT_EQ(RunOn(*exec, s, "COMMIT").code, 0);
+    committed += accepted;
+    EXPECT_EQ(Count("big"), std::to_string(committed));
+    if (c.limits.maxTransactionBytes == 20000) {
+      EXPECT_EQ(accepted, 5);
+    }
+  }
+}
+
+TEST_F(SqlExecutorTest, BackupControlFileNeverReplacesAFileOfTheDatabase) {
+  Open();
+  const std::string dir = m_db.Dir();
+  ASSERT_EQ(::symlink((dir + "/usr1zntr.zan").c_str(), (dir + "/link.zan").c_str()), 0);
+  auto exec = WithLimits(ServerLimits{}, dir);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    std::string target;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {dir + "/sys1zntr.zan", 1119},          // a data file
+      {dir + "/log2zntr.zan", 1119},          // an online log member
+      {dir + "/ctl1zntr.zan", 1119},          // a control file in use
+      {dir + "/./../" + std::filesystem::path(dir).filename().string() + "/usr1zntr.zan", 1119},
+      {dir + "/link.zan", 1119},              // a link to a data file
+      {"ctlbackup.zan", 0},                   // taken in the database folder
+      {dir + "/other.zan", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string path = c.target.front() == '/' ? c.target : dir + "/" + c.target;
+    const std::string before = read(path);
+    EXPECT_EQ(RunOn(*exec, m_session, "ALTER DATABASE zantir BACKUP CONTROLFILE TO '" + c.target + "' REUSE").code,
+              c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(read(path), before);
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(path));
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("ctlbackup.zan")) << "nothing in the server's working folder";
+  // Without a database folder to take it in, a relative name is refused.
+  EXPECT_EQ(Run("ALTER DATABASE zantir BACKUP CONTROLFILE TO 'ctl.rel' REUSE").code, 1119);
+  EXPECT_FALSE(std::filesystem::exists("ctl.rel"));
 }
 
 TEST_F(SqlExecutorTest, OnlyInternalChangesTheInstance) {

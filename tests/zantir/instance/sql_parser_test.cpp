@@ -236,5 +236,22 @@ TEST(SqlParser, AnythingElseIs900) {
   }
 }
 
+TEST(SqlParser, ANulAnywhereIs900) {
+  using namespace std::string_literals;
+  // The first two would be valid statements cut at their NUL.
+  const std::string withNul[] = {
+      "SELECT COUNT(*) FROM t\0 WHERE id = 1"s,
+      "COMMIT\0"s,
+      "INSERT INTO t VALUES ('a\0b')"s,
+      "ALTER DATABASE zantir BACKUP CONTROLFILE TO '/b\0/../x' REUSE"s,
+  };
+  for (const std::string& sql : withNul) {
+    Statement s;
+    EXPECT_EQ(ParseStatement(sql, &s).code, 900) << sql.substr(0, sql.find('\0'));
+  }
+  Statement s;
+  EXPECT_TRUE(ParseStatement(withNul[0].substr(0, withNul[0].find('\0')), &s).ok());
+}
+
 }  // namespace
 }  // namespace zantir::server

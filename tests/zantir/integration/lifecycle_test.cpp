@@ -73,9 +73,13 @@ TEST_F(LifecycleTest, AbortEndsAtOnceAndTheNextChangeOfLogModeIs265) {
 TEST_F(LifecycleTest, ShutdownBeginRefusesNewLogons) {
   TestSession s;
   ASSERT_EQ(s.Start(m_inst.StartupText(), 2), 0);
+  ASSERT_EQ(s.Exec("CREATE USER scott IDENTIFIED BY tiger"), 0);
   ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_BEGIN), 0);
   TestSession late;
-  EXPECT_EQ(late.LogOn("internal", "", 0), 1033);
+  EXPECT_EQ(late.LogOn("scott", "tiger", 0), 1033);
+  // INTERNAL still logs on, so that an abort stays possible, and may do nothing else.
+  ASSERT_EQ(late.LogOn("internal", "", 0), 0);
+  EXPECT_EQ(late.Exec("SELECT name FROM v$database"), 1033);
   EXPECT_EQ(s.Shutdown(5), 9305);
   ASSERT_EQ(s.Exec("ALTER DATABASE zantir CLOSE NORMAL"), 0);
   ASSERT_EQ(s.Exec("ALTER DATABASE zantir DISMOUNT"), 0);

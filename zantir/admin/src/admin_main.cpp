@@ -13,6 +13,7 @@
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
+#include "zanengine/parameters.h"
 
 namespace {
 
@@ -172,8 +173,16 @@ int CmdSql(Args& a) {
   }
   std::string line;
   int failures = 0;
+  int lineNo = 0;
   while (std::getline(std::cin, line)) {
+    ++lineNo;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (line.find('\0') != std::string::npos) {
+      // The statement would not be the text that was given.
+      std::cerr << "zanadm: line " << lineNo << ": the statement holds a NUL byte; not run\n";
+      ++failures;
+      continue;
+    }
     if (zantir::common::EqualsNoCase(line, "exit") || zantir::common::EqualsNoCase(line, "quit")) break;
     QueryResult r;
     rc = s.Run(line, &r);
@@ -255,6 +264,20 @@ int CmdStart(Args& a) {
   std::string dbName;
   for (const auto& [n, v] : params)
     if (zantir::common::EqualsNoCase(n, "db_name")) dbName = v;
+  if (auto home = zantir::common::InstallHome()) {
+    // A parameter file copied with its installation still names the files of
+    // the original one; starting on them would run a second instance there.
+    zantir::Parameters named;
+    for (const auto& [n, v] : params) named.Set(n, v);
+    std::vector<std::string> files = named.GetList("control_files");
+    if (auto dest = named.Get("log_archive_dest")) files.push_back(zantir::common::JoinPath(*dest, "x"));
+    for (const auto& f : files) {
+      std::string other = zantir::admin::ForeignInstallation(f, *home);
+      if (!other.empty())
+        return Fail("start: '" + initPath + "' names '" + f + "', in the installation in '" + other +
+                    "', not in '" + *home + "'; correct the parameter file first");
+    }
+  }
 
   AdminSession s;
   std::string password;
@@ -330,9 +353,15 @@ int main(int argc, char** argv) {
   if (a.items.size() >= 2 && a.items[0] == "--home") {
     std::string home = a.items[1];
     a.pos = 2;
-    if (!zantir::admin::LoadEnvironmentFile(home) && (a.Empty() || a.items[a.pos] != "create"))
-      return Fail("cannot read '" + zantir::common::JoinPath(home, "zantir.env") + "'");
-    if (!a.Empty() && a.items[a.pos] == "create") ::setenv("ZANTIR_HOME", home.c_str(), 1);
+    bool creating = !a.Empty() && a.items[a.pos] == "create";
+    if (creating) {
+      ::setenv("ZANTIR_HOME", home.c_str(), 1);
+    } else {
+      if (!zantir::admin::LoadEnvironmentFile(home))
+        return Fail("cannot read '" + zantir::common::JoinPath(home, "zantir.env") + "'");
+      // The command works on the installation in home or not at all.
+      if (auto why = zantir::admin::CheckEnvironmentOf(home); !why.empty()) return Fail("--home " + home + ": " + why);
+    }
   }
   std::string cmd = a.Next();
   if (cmd.empty() || cmd == "--help" || cmd == "-h" || cmd == "help") {

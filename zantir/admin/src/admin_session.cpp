@@ -1,5 +1,6 @@
 #include "admin_session.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zantir::admin {
@@ -10,6 +11,7 @@ constexpr int kTextBuffer = 4001;
 constexpr int kNoMoreRows = 1403;
 constexpr int kNullValue = 1405;
 constexpr int kNoSuchColumn = 1007;
+constexpr int kSyntaxError = 900;
 
 uint16_t CodeAt(const unsigned char* area) {
   uint16_t c = 0;
@@ -48,7 +50,10 @@ int AdminSession::Run(const std::string& sql, QueryResult* out) {
     if (zan_open(m_cda, m_lda, nullptr, -1, -1, nullptr, -1) != 0) return CodeAt(m_cda);
     m_bCursorOpen = true;
   }
-  if (zan_parse(m_cda, sql.c_str(), -1, 1, 1) != 0) return CursorCode();
+  // The length goes along, so a NUL inside the text reaches the server (which
+  // refuses it) instead of silently ending the statement there.
+  if (sql.size() > static_cast<size_t>(INT32_MAX)) return kSyntaxError;
+  if (zan_parse(m_cda, sql.data(), static_cast<int>(sql.size()), 1, 1) != 0) return CursorCode();
   uint16_t kind = 0;
   std::memcpy(&kind, m_cda + ZAN_KIND_OFFSET, sizeof kind);
   out->isQuery = kind == ZAN_KIND_QUERY;

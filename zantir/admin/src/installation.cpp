@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "zancommon/file_util.h"
+#include "zancommon/install.h"
 #include "zancommon/known_parameters.h"
 #include "zancommon/param_text.h"
 #include "zanengine/create_database.h"
@@ -142,6 +144,9 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
 bool LoadEnvironmentFile(const std::string& home) {
   auto text = common::ReadSmallFile(JoinPath(home, "zantir.env"), 64 * 1024);
   if (!text) return false;
+  for (const char* name : {"ZANTIR_HOME", "RDBMS73_CONTROL", "RDBMS72_CONTROL", "RDBMS71_CONTROL", "QMTL",
+                           "MSHELP_TOOLS"})
+    ::unsetenv(name);
   size_t pos = 0;
   while (pos < text->size()) {
     size_t eol = text->find('\n', pos);
@@ -159,6 +164,47 @@ bool LoadEnvironmentFile(const std::string& home) {
     ::setenv(name.c_str(), value.c_str(), 1);
   }
   return true;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  bool same = fs::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+}  // namespace
+
+std::string ForeignInstallation(const std::string& path, const std::string& home) {
+  if (path.empty() || path[0] != '/') return {};
+  std::error_code ec;
+  for (fs::path folder = fs::path(path).lexically_normal().parent_path(); !folder.empty();
+       folder = folder.parent_path()) {
+    if (fs::exists(folder / "zantir.env", ec)) return SameFolder(folder, home) ? std::string() : folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return {};
+}
+
+std::string CheckEnvironmentOf(const std::string& home) {
+  const std::string envFile = JoinPath(home, "zantir.env");
+  auto named = common::EnvValue("ZANTIR_HOME");
+  if (!named) return "'" + envFile + "' does not set ZANTIR_HOME";
+  if (!SameFolder(*named, home))
+    return "'" + envFile + "' names the installation in '" + *named +
+           "' (a copy of it?); correct ZANTIR_HOME and the other folders there";
+  for (const char* name : {"RDBMS73_CONTROL", "QMTL", "MSHELP_TOOLS"}) {
+    auto folder = common::EnvValue(name);
+    if (!folder) continue;
+    // A folder variable names a folder; its contents are what belong to an installation.
+    std::string other = ForeignInstallation(JoinPath(*folder, "zantir.env"), home);
+    if (!other.empty())
+      return "'" + envFile + "' sets " + name + " to '" + *folder + "', a folder of the installation in '" + other + "'";
+  }
+  return {};
 }
 
 }  // namespace zantir::admin

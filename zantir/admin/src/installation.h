@@ -29,8 +29,17 @@ std::string CheckInstallPath(const std::string& path);
 // Lays out the installation. Returns 0, or the error with its cause; files
 // that exist already are never overwritten.
 common::ErrorStack CreateInstallation(const InstallOptions& opt);
-// Sets the variables of home/zantir.env in this process. Returns false when
-// the file cannot be read.
+// Sets the variables of home/zantir.env in this process, after clearing the
+// installation variables that the file may set, so that none of another
+// installation is left over. Returns false when the file cannot be read.
 bool LoadEnvironmentFile(const std::string& home);
+// Returns the folder of the installation (the nearest folder above path that
+// holds a zantir.env) that path belongs to when that is not home; empty when
+// path belongs to home or to no installation.
+std::string ForeignInstallation(const std::string& path, const std::string& home);
+// Returns an empty text when the environment set from home/zantir.env
+// describes the installation in home itself, else why not (a copied
+// installation names the folder it was copied from).
+std::string CheckEnvironmentOf(const std::string& home);
 
 }  // namespace zantir::admin

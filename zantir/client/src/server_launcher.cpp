@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "connection.h"
@@ -21,8 +24,37 @@ namespace {
 
 using common::ErrorStack;
 
-// The fd on which zantird writes its start-up answer.
+// The fd on which zantird writes its start-up answer, and the one from which
+// it reads its parameter text (a file, so that no length limit of a command
+// line applies).
 constexpr int kStatusFd = 3;
+constexpr int kParamsFd = 4;
+// Descriptors below this are the child's to lay out.
+constexpr int kFirstFreeFd = 10;
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Returns a descriptor of an unnamed file holding text, read from its start,
+// at kFirstFreeFd or above; -1 on failure.
+int ParameterFile(const std::string& text) {
+  int fd = ::memfd_create("zantird-params", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!WriteAll(fd, text) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeFd);
+  ::close(fd);
+  return high;
+}
 
 ErrorStack CannotStart(std::string detail) {
   ErrorStack e = common::CatalogError(common::code::kCannotStart);
@@ -56,19 +88,34 @@ ErrorStack LaunchServer(const LaunchSpec& spec) {
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are made.
-  std::vector<std::string> args = {program,          "--sid",        spec.sid,    "--home",
-                                   spec.home,        "--control",    spec.dbFolder, "--status-fd",
-                                   std::to_string(kStatusFd), "--params", spec.params};
+  std::vector<std::string> args = {program,   "--sid",       spec.sid,      "--home",
+                                   spec.home, "--control",   spec.dbFolder, "--status-fd",
+                                   std::to_string(kStatusFd), "--params-fd", std::to_string(kParamsFd)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  int paramsFd = ParameterFile(spec.params);
+  if (paramsFd < 0) return CannotStart(std::string("cannot pass the parameters: ") + std::strerror(errno));
   int pipefd[2];
-  if (::pipe2(pipefd, O_CLOEXEC) != 0) return CannotStart("cannot create the start-up pipe");
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+    ::close(paramsFd);
+    return CannotStart("cannot create the start-up pipe");
+  }
+  // The write end goes high too, so that laying out 3 and 4 overwrites neither.
+  int high = ::fcntl(pipefd[1], F_DUPFD_CLOEXEC, kFirstFreeFd);
+  ::close(pipefd[1]);
+  pipefd[1] = high;
+  if (high < 0) {
+    ::close(pipefd[0]);
+    ::close(paramsFd);
+    return CannotStart("cannot lay out the start-up pipe");
+  }
   pid_t child = ::fork();
   if (child < 0) {
     ::close(pipefd[0]);
     ::close(pipefd[1]);
+    ::close(paramsFd);
     return CannotStart("cannot fork");
   }
   if (child == 0) {
@@ -89,12 +136,13 @@ ErrorStack LaunchServer(const LaunchSpec& spec) {
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
-    if (::dup2(pipefd[1], kStatusFd) < 0) ::_exit(127);
-    ::close_range(kStatusFd + 1, ~0U, 0);
+    if (::dup2(pipefd[1], kStatusFd) < 0 || ::dup2(paramsFd, kParamsFd) < 0) ::_exit(127);
+    ::close_range(kParamsFd + 1, ~0U, 0);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(pipefd[1]);
+  ::close(paramsFd);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

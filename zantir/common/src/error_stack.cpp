@@ -98,6 +98,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{1589, "must use RESETLOGS or NORESETLOGS option for database open"},
     CatalogEntry{1653, "unable to extend table"},
     CatalogEntry{1722, "invalid number"},
+    CatalogEntry{1792, "maximum number of columns in a select list is 1000"},
     CatalogEntry{1861, "literal does not match format string"},
     CatalogEntry{1920, "user name conflicts with another user or role name"},
     CatalogEntry{3113, "end-of-file on communication channel"},
@@ -107,6 +108,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{9303, "instance server ended during start-up"},
     CatalogEntry{9304, "malformed message on communication channel"},
     CatalogEntry{9305, "invalid shut-down mode"},
+    CatalogEntry{9306, "query result too large for one call"},
     CatalogEntry{9317, "password required for connect internal"},
     CatalogEntry{12154, "could not resolve the connect identifier specified"},
 };

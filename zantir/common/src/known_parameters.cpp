@@ -7,7 +7,7 @@
 namespace zantir::common {
 namespace {
 
-constexpr std::array<KnownParameter, 24> kKnown = {{
+constexpr std::array<KnownParameter, 27> kKnown = {{
     {"db_name", 2, "NOCHG", ""},
     {"control_files", 2, "NOCHG", ""},
     {"db_block_size", 3, "NOCHG", "4096"},
@@ -32,6 +32,12 @@ constexpr std::array<KnownParameter, 24> kKnown = {{
     {"background_dump_dest", 2, "NA", ""},
     {"user_dump_dest", 2, "NA", ""},
     {"max_dump_file_size", 3, "NA", "10240"},
+    // Bounds of the instance server: how long a connection may take to log
+    // on (seconds), the values one query may produce, the bytes of rows one
+    // transaction may hold before it commits.
+    {"inbound_connect_timeout", 3, "SRVR", "60"},
+    {"max_query_values", 3, "SRVR", "1000000"},
+    {"max_transaction_bytes", 3, "SRVR", "16777216"},
 }};
 
 }  // namespace

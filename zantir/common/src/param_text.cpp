@@ -1,6 +1,7 @@
 #include "zancommon/param_text.h"
 
 #include <cctype>
+#include <unordered_map>
 
 namespace zantir::common {
 namespace {
@@ -10,6 +11,22 @@ bool IsFileSeparator(char c) { return IsBlank(c) || c == '='; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Builds a ParamList in which a name set again keeps its first place and takes
+// the later value; names are found through an index, so n settings cost n steps.
+class ParamListBuilder {
+ public:
+  explicit ParamListBuilder(ParamList* out) : m_pOut(out) {}
+  void Set(std::string name, std::string value) {
+    auto [it, added] = m_mapIndex.try_emplace(LowerAscii(name), m_pOut->size());
+    if (added) m_pOut->emplace_back(std::move(name), std::move(value));
+    else (*m_pOut)[it->second].second = std::move(value);
+  }
+
+ private:
+  ParamList* m_pOut;
+  std::unordered_map<std::string, size_t> m_mapIndex;  // lower-case name -> place in *m_pOut
+};
 
 }  // namespace
 
@@ -44,6 +61,7 @@ void SetParam(ParamList* list, std::string name, std::string value) {
 
 ErrorStack ParseParameterText(std::string_view text, ParamList* out) {
   out->clear();
+  ParamListBuilder list(out);
   size_t i = 0;
   auto fail = [&](std::string detail) {
     ErrorStack e = CatalogError(code::kParameterError);
@@ -69,7 +87,7 @@ ErrorStack ParseParameterText(std::string_view text, ParamList* out) {
     } else {
       while (i < text.size() && !IsBlank(text[i])) ++i;
     }
-    SetParam(out, std::move(name), std::string(text.substr(valueStart, i - valueStart)));
+    list.Set(std::move(name), std::string(text.substr(valueStart, i - valueStart)));
   }
   return {};
 }
@@ -85,6 +103,7 @@ std::string FormatParameterText(const ParamList& params) {
 
 ParamList ParseParameterFile(std::string_view content, std::vector<ParamFileProblem>* problems) {
   ParamList out;
+  ParamListBuilder list(&out);
   int lineNo = 0;
   while (!content.empty()) {
     size_t eol = content.find('\n');
@@ -123,7 +142,7 @@ ParamList ParseParameterFile(std::string_view content, std::vector<ParamFileProb
         }
         value += close;
       }
-      SetParam(&out, std::string(nameTok), std::move(value));
+      list.Set(std::string(nameTok), std::move(value));
     }
   }
   return out;

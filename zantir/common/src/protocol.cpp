@@ -9,7 +9,6 @@ constexpr uint8_t kReplyTag = 0x80;
 // Bounds that no honest peer reaches; they keep a hostile count from
 // reserving memory before the bytes behind it are checked.
 constexpr uint32_t kMaxLines = 256;
-constexpr uint32_t kMaxColumns = 1000;
 
 void PutStack(WireWriter& w, const ErrorStack& e) {
   w.U16(e.code);
@@ -114,7 +113,7 @@ std::optional<ReplyMsg> DecodeReply(std::string_view payload) {
   ReplyMsg msg;
   uint32_t ncols = 0;
   if (!GetStack(r, &msg.error) || !r.U16(&msg.kind) || !r.U32(&msg.sessionId) ||
-      !r.U32(&msg.rowsProcessed) || !r.U32(&ncols) || ncols > kMaxColumns)
+      !r.U32(&msg.rowsProcessed) || !r.U32(&ncols) || ncols > kMaxReplyColumns)
     return std::nullopt;
   msg.columns.resize(ncols);
   for (auto& c : msg.columns) {

@@ -1,6 +1,9 @@
 // CREATE CONTROLFILE, CREATE DATAFILE and BACKUP CONTROLFILE: control and
 // data files made anew from what the surviving files say of themselves.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -34,6 +37,15 @@ bool ReadHeader(const std::string& path, FileHeader* h, int64_t* size) {
   if (f.ReadAt(0, head) != 0 || !DecodeHeader(head, h)) return false;
   *size = f.Size();
   return true;
+}
+
+// Returns true when a and b name the same file: the same name once "." and
+// ".." are resolved, or one existing file reached through both (links).
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -240,8 +252,15 @@ Status Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
     return s;
   };
   if (target.empty()) return refuse("no file name given");
+  // A relative name would land wherever the server happens to run.
+  if (target.front() != '/') return refuse("the file name is not a full path");
   for (const auto& p : m_arrControlFiles)
-    if (p == target) return refuse("the file is a control file in use");
+    if (SameFile(p, target)) return refuse("the file is a control file in use");
+  for (const auto& f : m_control.dataFiles)
+    if (SameFile(f.path, target)) return refuse("the file is data file " + std::to_string(f.number) + " of the database");
+  for (const auto& g : m_control.logGroups)
+    for (const auto& m : g.members)
+      if (SameFile(m, target)) return refuse("the file is a member of online log group " + std::to_string(g.group));
   if (!reuse && PathExists(target)) return refuse("file exists (REUSE not given)");
   if (int e = WriteFileAtomic(target, EncodeControlFile(m_control))) return refuse(ErrorText(e));
   return OkStatus();

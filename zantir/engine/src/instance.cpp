@@ -470,6 +470,46 @@ Status Instance::Impl::Commit(const std::vector<Insert>& inserts) {
   return CommitTransaction(&tx, &dict);
 }
 
+Status Instance::Impl::ValidateInsert(const Insert& insert) const {
+  if (m_state != InstanceState::Open) return NotOpen();
+  const TableDef* t = m_dict.Find(insert.table);
+  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+  return ValidateRow(t->columns, insert.row);
+}
+
+Status Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) {
+  *moreRows = 0;
+  if (m_state != InstanceState::Open) return NotOpen();
+  // The same steps as Commit on copies: the cache only lends its blocks.
+  Dictionary dict = m_dict;
+  Transaction tx(&m_cache);
+  for (const auto& ins : inserts) {
+    TableDef* t = dict.Find(ins.table);
+    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+    Status s = ValidateRow(t->columns, ins.row);
+    if (!s.ok()) return s;
+    s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
+    if (!s.ok()) return s;
+  }
+  Status s = SaveDictionary(&tx, m_nSystemFile, dict);
+  if (!s.ok()) return s;
+  const uint64_t scn = m_nCurrentScn + 1;
+  const uint64_t bytes = EncodeRecord(tx.BuildRedo(scn, {}), m_log.Sequence()).size();
+  uint64_t smallest = UINT64_MAX;
+  for (const auto& g : m_control.logGroups) smallest = std::min<uint64_t>(smallest, g.sizeBlocks);
+  // The first block of every log is its header.
+  const uint64_t room = smallest > 1 && smallest != UINT64_MAX ? (smallest - 1) * kBlockSize : 0;
+  if (bytes > room) return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+  // A further row adds at most one fresh block of the user data file, logged whole.
+  RedoRecord one{scn, {{m_nUserFile, 1, 0, std::vector<uint8_t>(kBodySize, 0)}}};
+  const uint64_t perRow = EncodeRecord(one, m_log.Sequence()).size() - EncodeRecord({scn, {}}, m_log.Sequence()).size();
+  const uint32_t fileBlocks = FileBlocks(m_nUserFile);
+  const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
+  const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
+  *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
+  return OkStatus();
+}
+
 Status Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
   if (m_state != InstanceState::Open) return NotOpen();
   const TableDef* t = m_dict.Find(table);
@@ -657,6 +697,10 @@ Status Instance::CreateTable(std::string_view name, const std::vector<Column>& c
   return m_pImpl->CreateTable(name, columns);
 }
 Status Instance::Commit(const std::vector<Insert>& inserts) { return m_pImpl->Commit(inserts); }
+Status Instance::ValidateInsert(const Insert& insert) const { return m_pImpl->ValidateInsert(insert); }
+Status Instance::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const {
+  return m_pImpl->MeasureTransaction(inserts, moreRows);
+}
 Status Instance::TableColumns(std::string_view table, std::vector<Column>* out) const {
   return m_pImpl->TableColumns(table, out);
 }

@@ -39,6 +39,8 @@ class Instance::Impl {
   Status SwitchLogfile();
   Status CreateTable(std::string_view name, const std::vector<Column>& columns);
   Status Commit(const std::vector<Insert>& inserts);
+  Status ValidateInsert(const Insert& insert) const;
+  Status MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows);
   Status TableColumns(std::string_view table, std::vector<Column>* out) const;
   Status Scan(std::string_view table, std::vector<Row>* out);
   std::vector<std::string> Tables() const;

@@ -1,15 +1,15 @@
 #include "zanengine/parameters.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace zantir {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+// The key under which a name is found: compared without regard to case.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -21,19 +21,15 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 void Parameters::Set(std::string name, std::string value) {
-  for (auto& item : m_arrItems) {
-    if (SameName(item.first, name)) {
-      item.second = std::move(value);
-      return;
-    }
-  }
-  m_arrItems.emplace_back(std::move(name), std::move(value));
+  auto [it, added] = m_mapIndex.try_emplace(NameKey(name), m_arrItems.size());
+  if (added) m_arrItems.emplace_back(std::move(name), std::move(value));
+  else m_arrItems[it->second].second = std::move(value);
 }
 
 std::optional<std::string> Parameters::Get(std::string_view name) const {
-  for (const auto& item : m_arrItems)
-    if (SameName(item.first, name)) return item.second;
-  return std::nullopt;
+  auto it = m_mapIndex.find(NameKey(name));
+  if (it == m_mapIndex.end()) return std::nullopt;
+  return m_arrItems[it->second].second;
 }
 
 std::vector<std::string> Parameters::GetList(std::string_view name) const {

@@ -25,9 +25,13 @@ namespace code = zantir::common::code;
 using zantir::common::ErrorStack;
 
 struct Options {
-  std::string sid, home, dbFolder, params;
+  std::string sid, home, dbFolder;
   int statusFd = -1;
+  int paramsFd = -1;
 };
+
+// Longest parameter text read; far beyond any honest parameter file.
+constexpr size_t kMaxParamsBytes = 16u << 20;
 
 int g_stopPipe[2] = {-1, -1};
 
@@ -68,7 +72,7 @@ bool ParseOptions(int argc, char** argv, Options* opt) {
     if (key == "--sid") opt->sid = value;
     else if (key == "--home") opt->home = value;
     else if (key == "--control") opt->dbFolder = value;
-    else if (key == "--params") opt->params = value;
+    else if (key == "--params-fd") opt->paramsFd = std::atoi(value.c_str());
     else if (key == "--status-fd") opt->statusFd = std::atoi(value.c_str());
     else return false;
   }
@@ -104,14 +108,29 @@ ErrorStack TakeLock(const std::string& path, int* fdOut) {
   return {};
 }
 
-size_t MaxSessions(const zantir::common::ParamList& params) {
-  for (const auto& [n, v] : params) {
-    if (zantir::common::EqualsNoCase(n, "processes")) {
-      long p = std::strtol(v.c_str(), nullptr, 10);
-      if (p >= 1 && p <= 10000) return static_cast<size_t>(p);
+// Reads the parameter text the starter left in fd, then closes it.
+ErrorStack ReadParameterText(int fd, std::string* out) {
+  out->clear();
+  if (fd < 0) return StartError(code::kParameterError, "no parameter text given");
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return StartError(code::kParameterError, std::string("cannot read the parameter text: ") + std::strerror(err));
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+    if (out->size() > kMaxParamsBytes) {
+      ::close(fd);
+      return StartError(code::kParameterError, "the parameter text is longer than " + std::to_string(kMaxParamsBytes) +
+                                                   " bytes");
     }
   }
-  return 50;
+  ::close(fd);
+  return {};
 }
 
 }  // namespace
@@ -139,8 +158,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::string text;
+  if (auto e = ReadParameterText(opt.paramsFd, &text); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
   zantir::common::ParamList params;
-  if (auto e = zantir::common::ParseParameterText(opt.params, &params); !e.ok()) {
+  if (auto e = zantir::common::ParseParameterText(text, &params); !e.ok()) {
+    Report(opt, e);
+    return 1;
+  }
+  zantir::server::ServerLimits limits;
+  if (auto e = zantir::server::ReadServerLimits(params, &limits); !e.ok()) {
     Report(opt, e);
     return 1;
   }
@@ -148,9 +177,9 @@ int main(int argc, char** argv) {
   for (const auto& [n, v] : params) engineParams.Set(n, v);
   zantir::Instance engine(std::move(engineParams));
 
-  size_t sessions = MaxSessions(params);
-  zantir::server::RequestHandler handler({opt.sid, opt.home, opt.dbFolder}, engine, params, sessions);
-  zantir::server::SocketServer server(zantir::common::SocketPath(opt.home, opt.sid), handler, 2 * sessions + 16);
+  zantir::server::RequestHandler handler({opt.sid, opt.home, opt.dbFolder}, engine, params, limits);
+  zantir::server::SocketServer server(zantir::common::SocketPath(opt.home, opt.sid), handler,
+                                      2 * limits.maxSessions + 16, limits.logonTimeoutMs);
   if (auto e = server.Listen(); !e.ok()) {
     Report(opt, e);
     return 1;

@@ -19,11 +19,12 @@ constexpr uint16_t kTooManySessions = 20;
 }  // namespace
 
 RequestHandler::RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams,
-                               size_t maxSessions)
+                               ServerLimits limits)
     : m_config(std::move(config)),
       m_engine(engine),
-      m_executor(engine, std::move(startParams), m_config.sid, [this] { return ListSessions(); }),
-      m_nMaxSessions(maxSessions) {}
+      m_executor(engine, std::move(startParams), m_config.sid, [this] { return ListSessions(); }, limits,
+                 m_config.dbFolder),
+      m_nMaxSessions(limits.maxSessions) {}
 
 void RequestHandler::OpenSession(int id, uid_t peerUid) {
   Session s;
@@ -31,7 +32,19 @@ void RequestHandler::OpenSession(int id, uid_t peerUid) {
   m_mapSessions[id] = std::move(s);
 }
 
-void RequestHandler::CloseSession(int id) { m_mapSessions.erase(id); }
+void RequestHandler::CloseSession(int id) {
+  m_mapSessions.erase(id);
+  // A shut-down whose session went away is abandoned; new logons are served again.
+  if (id == m_nShutdownSession) {
+    m_bShutdownPending = false;
+    m_nShutdownSession = -1;
+  }
+}
+
+bool RequestHandler::IsLoggedOn(int id) const {
+  auto it = m_mapSessions.find(id);
+  return it != m_mapSessions.end() && it->second.loggedOn;
+}
 
 std::vector<SessionInfo> RequestHandler::ListSessions() const {
   std::vector<SessionInfo> out;
@@ -62,9 +75,13 @@ ErrorStack RequestHandler::CheckInternal(const Session& s, const std::string& pa
 
 ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
   if (s.loggedOn) return CatalogError(code::kSyntax);
-  if (m_bShutdownPending) return CatalogError(code::kShutdownInProgress);
-  if (ListSessions().size() >= m_nMaxSessions) return CatalogError(kTooManySessions);
   bool internal = common::EqualsNoCase(msg.user, "internal");
+  // INTERNAL still logs on during a shut-down, so that it can always be aborted.
+  if (m_bShutdownPending && !internal) return CatalogError(code::kShutdownInProgress);
+  // The last session is kept for INTERNAL: others cannot lock the administrator out.
+  size_t sessions = ListSessions().size();
+  if (sessions >= m_nMaxSessions || (!internal && sessions + 1 >= m_nMaxSessions))
+    return CatalogError(kTooManySessions);
   ErrorStack result;
   if (internal) {
     result = CheckInternal(s, msg.password);
@@ -77,6 +94,7 @@ ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
   }
   if (!result.ok()) return result;
   s.loggedOn = true;
+  s.shutdownOnly = m_bShutdownPending;
   s.serial = m_nNextSerial++;
   s.context.user = common::UpperAscii(msg.user);
   s.context.internal = internal;
@@ -84,7 +102,7 @@ ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
   return {};
 }
 
-ReplyMsg RequestHandler::Shutdown(Session& s, uint16_t mode, AfterReply* after) {
+ReplyMsg RequestHandler::Shutdown(int id, Session& s, uint16_t mode, AfterReply* after) {
   ReplyMsg reply;
   if (!s.context.internal) {
     reply.error = CatalogError(code::kInsufficientPrivileges);
@@ -92,16 +110,23 @@ ReplyMsg RequestHandler::Shutdown(Session& s, uint16_t mode, AfterReply* after) 
   }
   switch (mode) {
     case 2:
-      // No new logons from here on; the caller closes and dismounts next.
+      // No new logons but INTERNAL from here on; the caller closes and dismounts next.
       m_bShutdownPending = true;
+      m_nShutdownSession = id;
       break;
     case 8: {
-      m_bShutdownPending = true;
       zantir::Status st;
       if (m_engine.State() == zantir::InstanceState::Open) st = m_engine.Close();
       if (st.ok() && m_engine.State() == zantir::InstanceState::Mounted) st = m_engine.Dismount();
       reply.error = FromStatus(st);
-      if (st.ok()) *after = AfterReply::EndServer;
+      if (st.ok()) {
+        m_bShutdownPending = true;
+        *after = AfterReply::EndServer;
+      } else {
+        // The instance goes on; the failed shut-down does not keep it closed to logons.
+        m_bShutdownPending = false;
+        m_nShutdownSession = -1;
+      }
       break;
     }
     case 64:
@@ -135,6 +160,10 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
     reply.error = CatalogError(code::kNotLoggedOn);
     return reply;
   }
+  if (s.shutdownOnly && m_bShutdownPending && msg.type != Request::Shutdown && msg.type != Request::Logoff) {
+    reply.error = CatalogError(code::kShutdownInProgress);
+    return reply;
+  }
   m_nActive = id;
   switch (msg.type) {
     case Request::Logoff:
@@ -159,7 +188,7 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
       break;
     }
     case Request::Shutdown:
-      reply = Shutdown(s, msg.mode, after);
+      reply = Shutdown(id, s, msg.mode, after);
       break;
     case Request::Logon:
       break;

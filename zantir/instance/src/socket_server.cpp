@@ -7,8 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "zancommon/wire.h"
 
@@ -24,11 +26,35 @@ common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
 // How long a reply may wait for a slow reader before its session is dropped.
 constexpr int kFinalFlushMs = 5000;
 constexpr size_t kMaxPendingOutput = 64u << 20;
+// How long accepting waits when the process has no descriptor left and no
+// connection without logon can give one back.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+// A connection that has not logged on this long after it was accepted gives
+// its descriptor to a newcomer when descriptors run out; an honest client
+// logs on at once.
+constexpr auto kLogonGrace = std::chrono::seconds(2);
+
+// Returns the frame of reply, or of an error when reply is too large for one frame.
+std::string ReplyFrame(const common::ReplyMsg& reply) {
+  std::string frame = common::EncodeReply(reply);
+  if (frame.size() <= common::kMaxFrameBytes + 4) return frame;
+  common::ReplyMsg refused;
+  refused.error = common::CatalogError(common::code::kQueryTooLarge);
+  refused.error.lines.push_back(common::FormatZanLine(
+      common::code::kQueryTooLarge, "the answer would take " + std::to_string(frame.size() - 4) +
+                                        " bytes, more than the " + std::to_string(common::kMaxFrameBytes) +
+                                        " one call returns"));
+  return common::EncodeReply(refused);
+}
 
 }  // namespace
 
-SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections)
-    : m_strSocketPath(std::move(socketPath)), m_handler(handler), m_nMaxConnections(maxConnections) {}
+SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections,
+                           int logonTimeoutMs)
+    : m_strSocketPath(std::move(socketPath)),
+      m_handler(handler),
+      m_nMaxConnections(maxConnections),
+      m_logonTimeout(std::chrono::milliseconds(logonTimeoutMs)) {}
 
 SocketServer::~SocketServer() {
   for (auto& c : m_arrClients) ::close(c.fd);
@@ -60,20 +86,66 @@ common::ErrorStack SocketServer::Listen() {
   return {};
 }
 
+bool SocketServer::DropOldestWithoutLogon(Clock::time_point notAfter) {
+  size_t oldest = m_arrClients.size();
+  for (size_t i = 0; i < m_arrClients.size(); ++i) {
+    const Client& c = m_arrClients[i];
+    if (c.accepted > notAfter || m_handler.IsLoggedOn(c.fd)) continue;
+    if (oldest == m_arrClients.size() || c.accepted < m_arrClients[oldest].accepted) oldest = i;
+  }
+  if (oldest == m_arrClients.size()) return false;
+  Drop(oldest);
+  return true;
+}
+
+void SocketServer::DropLateLogons() {
+  const auto now = Clock::now();
+  for (size_t i = m_arrClients.size(); i-- > 0;)
+    if (m_arrClients[i].logonDeadline <= now && !m_handler.IsLoggedOn(m_arrClients[i].fd)) Drop(i);
+}
+
+int SocketServer::NextTimeoutMs() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& c : m_arrClients)
+    if (!m_handler.IsLoggedOn(c.fd) && (!next || c.logonDeadline < *next)) next = c.logonDeadline;
+  if (m_acceptPausedUntil > Clock::now() && (!next || m_acceptPausedUntil < *next)) next = m_acceptPausedUntil;
+  if (!next) return -1;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60 * 1000));
+}
+
 void SocketServer::Accept() {
   for (;;) {
     int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      // Out of descriptors (the kernel says so whether or not a connection
+      // waits): one that has long failed to log on gives its own back;
+      // without one, accepting pauses instead of spinning on a listening
+      // socket that stays readable.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (DropOldestWithoutLogon(Clock::now() - kLogonGrace)) continue;
+        m_acceptPausedUntil = Clock::now() + kAcceptBackoff;
+      }
+      return;
+    }
     ucred cred{};
     socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+      ::close(fd);
+      continue;
+    }
     // Beyond the sessions the instance serves, a few more connections are
-    // read and answered with 20; past those they are closed unread.
-    if (m_arrClients.size() >= m_nMaxConnections || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    // read and answered with 20. When all places are taken, the connection
+    // that has waited longest without logging on makes room, so that idle
+    // connections never keep the administrator out.
+    const auto now = Clock::now();
+    if (m_arrClients.size() >= m_nMaxConnections && !DropOldestWithoutLogon(now)) {
       ::close(fd);
       continue;
     }
     m_handler.OpenSession(fd, cred.uid);
-    m_arrClients.push_back(Client{fd, {}, {}, false});
+    m_arrClients.push_back(Client{fd, {}, {}, false, now, now + m_logonTimeout});
   }
 }
 
@@ -100,7 +172,7 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
     if (!msg) return false;  // a malformed frame ends this session only
     AfterReply after = AfterReply::Continue;
     common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
-    c.output += common::EncodeReply(reply);
+    c.output += ReplyFrame(reply);
     // A client that sends without reading its answers is not served further.
     if (c.output.size() > kMaxPendingOutput) return false;
     if (after == AfterReply::EndSession) c.closeAfterWrite = true;
@@ -148,16 +220,20 @@ void SocketServer::Run(int stopFd) {
   for (;;) {
     std::vector<pollfd> fds;
     fds.push_back({stopFd, POLLIN, 0});
-    fds.push_back({m_listenFd, POLLIN, 0});
+    // While accepting pauses the listening socket is left out (-1 is not polled).
+    fds.push_back({Clock::now() < m_acceptPausedUntil ? -1 : m_listenFd, POLLIN, 0});
     for (const auto& c : m_arrClients)
       fds.push_back({c.fd, static_cast<short>(c.output.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
-    int n = ::poll(fds.data(), fds.size(), -1);
+    int n = ::poll(fds.data(), fds.size(), NextTimeoutMs());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[0].revents != 0) return;
-    if (fds[1].revents & POLLIN) Accept();
+    if (n == 0) {
+      DropLateLogons();
+      continue;
+    }
     // Clients accepted just now are polled next round.
     for (size_t i = fds.size() - 2; i-- > 0;) {
       const pollfd& p = fds[i + 2];
@@ -170,6 +246,10 @@ void SocketServer::Run(int stopFd) {
       else if (keep && c.closeAfterWrite) keep = false;
       if (!keep) Drop(i);
     }
+    // Accepted after the clients were served: a drop above may have made room,
+    // and the new ones are polled from the next round on.
+    if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
+    DropLateLogons();
   }
 }
 

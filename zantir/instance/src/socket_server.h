@@ -2,6 +2,7 @@
 // session on it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace zantir::server {
 
 class SocketServer {
  public:
-  SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections);
+  // logonTimeoutMs: how long a connection may stay without logging on.
+  SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections, int logonTimeoutMs);
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -23,13 +25,23 @@ class SocketServer {
   void Run(int stopFd);
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Client {
     int fd = -1;
     std::string input;
     std::string output;
     bool closeAfterWrite = false;
+    Clock::time_point accepted;
+    Clock::time_point logonDeadline;
   };
   void Accept();
+  // Drops the connection that has waited longest without logging on, when it
+  // was accepted before notAfter; false when there is none.
+  bool DropOldestWithoutLogon(Clock::time_point notAfter);
+  // Drops the connections whose logon deadline has passed.
+  void DropLateLogons();
+  // Returns the poll timeout in milliseconds up to the next deadline, -1 for none.
+  int NextTimeoutMs() const;
   // Returns false when the client is to be dropped.
   bool ReadFrom(Client& c, bool* endServer);
   bool WriteTo(Client& c);
@@ -39,7 +51,9 @@ class SocketServer {
   std::string m_strSocketPath;
   RequestHandler& m_handler;
   size_t m_nMaxConnections;
+  Clock::duration m_logonTimeout;
   int m_listenFd = -1;
+  Clock::time_point m_acceptPausedUntil;  // after running out of descriptors
   std::vector<Client> m_arrClients;
 };
 

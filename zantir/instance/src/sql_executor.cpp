@@ -1,11 +1,13 @@
 #include "sql_executor.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "views.h"
+#include "zancommon/file_util.h"
 #include "zancommon/known_parameters.h"
 #include "zancommon/password_file.h"
+#include "zancommon/wire.h"
 
 namespace zantir::server {
 namespace {
@@ -59,37 +61,24 @@ int FindColumn(const std::vector<ColumnDesc>& cols, const std::string& lowerName
 
 bool IsUserTableName(std::string_view name) { return name.find('$') == std::string_view::npos; }
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the forms the engine stores.
-bool LooksLikeDate(const std::string& s) {
-  static constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
-  if (s.size() != 10 && s.size() != 19) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (kPattern[i] == 'd' ? !IsDigitChar(s[i]) : s[i] != kPattern[i]) return false;
-  int month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+// What a row takes in its block: the row's own encoding and its length slot.
+uint64_t StoredBytes(const zantir::Row& row) {
+  uint64_t n = 2 + 2;
+  for (const auto& v : row) n += 3 + (v ? v->size() : 0);
+  return n;
 }
 
-// The checks of one value that need no engine, so that a bad INSERT fails
-// by itself instead of failing the COMMIT of the whole transaction later.
-uint16_t CheckValue(const zantir::Column& c, const zantir::Value& v) {
-  if (!v) return c.nullable ? 0 : 1400;
-  switch (c.type) {
-    case zantir::ColumnType::Number: {
-      double d = 0;
-      if (!AsNumber(*v, &d)) return code::kInvalidNumber;
-      if (c.precision > 0 && std::fabs(d) >= std::pow(10.0, c.precision - c.scale)) return 1438;
-      return 0;
-    }
-    case zantir::ColumnType::Varchar2:
-      return c.size > 0 && v->size() > static_cast<size_t>(c.size) ? 1401 : 0;
-    case zantir::ColumnType::Date:
-      return LooksLikeDate(*v) ? 0 : 1861;
-    case zantir::ColumnType::Long:
-      return 0;
-  }
-  return 0;
+// What a value adds to the answer on the wire.
+uint64_t WireBytes(const common::WireValue& v) { return 1 + (v ? 4 + v->size() : 0); }
+
+// Room of one answer for its rows: a frame, less what the error stack and the
+// column descriptions of the largest select list may take.
+constexpr uint64_t kMaxAnswerBytes = common::kMaxFrameBytes - (256u << 10);
+
+ErrorStack QueryTooLarge(const std::string& why) {
+  ErrorStack e = CatalogError(code::kQueryTooLarge);
+  e.lines.push_back(common::FormatZanLine(code::kQueryTooLarge, why));
+  return e;
 }
 
 ErrorStack RequireInternal(const SessionContext& s) {
@@ -106,11 +95,20 @@ ErrorStack FromStatus(const zantir::Status& s) {
 }
 
 SqlExecutor::SqlExecutor(zantir::Instance& engine, common::ParamList startParams, std::string instanceName,
-                         std::function<std::vector<SessionInfo>()> sessions)
+                         std::function<std::vector<SessionInfo>()> sessions, ServerLimits limits,
+                         std::string dbFolder)
     : m_engine(engine),
       m_arrStartParams(std::move(startParams)),
       m_strInstanceName(std::move(instanceName)),
-      m_fnSessions(std::move(sessions)) {}
+      m_fnSessions(std::move(sessions)),
+      m_limits(limits),
+      m_strDbFolder(std::move(dbFolder)) {}
+
+ErrorStack SqlExecutor::CheckWork(uint64_t values) const {
+  if (values <= m_limits.maxQueryValues) return {};
+  return QueryTooLarge("the query needs " + Num(values) + " values; one query may take at most " +
+                       Num(m_limits.maxQueryValues) + " (max_query_values)");
+}
 
 ErrorStack SqlExecutor::SourceColumns(const std::string& from, std::vector<ColumnDesc>* out) const {
   if (const ViewDef* view = FindView(from)) {
@@ -230,32 +228,9 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
     if (i < 0) return CatalogError(code::kInvalidIdentifier);
     conds.emplace_back(i, &c);
   }
-  std::vector<WireRow> kept;
-  for (auto& row : src.rows) {
-    bool keep = true;
-    for (auto [i, c] : conds) {
-      const auto& v = row[static_cast<size_t>(i)];
-      bool numeric = src.columns[static_cast<size_t>(i)].type == 2;
-      switch (c->op) {
-        case Condition::Op::IsNull:
-          keep = !v.has_value();
-          break;
-        case Condition::Op::IsNotNull:
-          keep = v.has_value();
-          break;
-        case Condition::Op::Equal:
-          keep = v.has_value() && ValuesEqual(*v, *c->value.text, numeric);
-          break;
-        case Condition::Op::NotEqual:
-          keep = v.has_value() && !ValuesEqual(*v, *c->value.text, numeric);
-          break;
-      }
-      if (!keep) break;
-    }
-    if (keep) kept.push_back(std::move(row));
-  }
 
-  // Then the select list.
+  // Then the select list, so that a query too large for an answer is refused
+  // before any work is done for it.
   bool counting = false, plain = false;
   std::vector<int> sources;
   out->columns.clear();
@@ -290,17 +265,56 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
         break;
       }
     }
+    if (out->columns.size() > common::kMaxReplyColumns) return CatalogError(code::kTooManyColumns);
   }
   if (counting && plain) return CatalogError(kNotSingleGroup);
+
+  const uint64_t examined = static_cast<uint64_t>(conds.size()) * src.rows.size();
+  if (auto e = CheckWork(examined); !e.ok()) return e;
+  std::vector<WireRow> kept;
+  for (auto& row : src.rows) {
+    bool keep = true;
+    for (auto [i, c] : conds) {
+      const auto& v = row[static_cast<size_t>(i)];
+      bool numeric = src.columns[static_cast<size_t>(i)].type == 2;
+      switch (c->op) {
+        case Condition::Op::IsNull:
+          keep = !v.has_value();
+          break;
+        case Condition::Op::IsNotNull:
+          keep = v.has_value();
+          break;
+        case Condition::Op::Equal:
+          keep = v.has_value() && ValuesEqual(*v, *c->value.text, numeric);
+          break;
+        case Condition::Op::NotEqual:
+          keep = v.has_value() && !ValuesEqual(*v, *c->value.text, numeric);
+          break;
+      }
+      if (!keep) break;
+    }
+    if (keep) kept.push_back(std::move(row));
+  }
+
   out->rows.clear();
   if (counting) {
     out->rows.push_back(WireRow(sources.size(), Num(kept.size())));
     return {};
   }
+  if (auto e = CheckWork(examined + static_cast<uint64_t>(sources.size()) * kept.size()); !e.ok()) return e;
+  uint64_t answerBytes = 0;
   for (auto& row : kept) {
     WireRow r;
     r.reserve(sources.size());
-    for (int i : sources) r.push_back(row[static_cast<size_t>(i)]);
+    for (int i : sources) {
+      const auto& v = row[static_cast<size_t>(i)];
+      answerBytes += WireBytes(v);
+      r.push_back(v);
+    }
+    if (answerBytes > kMaxAnswerBytes) {
+      out->rows.clear();
+      return QueryTooLarge("the answer would take more than " + Num(kMaxAnswerBytes) + " bytes, the most one call returns");
+    }
     out->rows.push_back(std::move(r));
   }
   return {};
@@ -319,20 +333,42 @@ ErrorStack SqlExecutor::Describe(const Statement& stmt, std::vector<ColumnDesc>*
 ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& session) {
   if (!IsUserTableName(stmt.table)) return CatalogError(code::kNoSuchTable);
   if (m_engine.State() != InstanceState::Open) return CatalogError(code::kNotOpen);
-  std::vector<zantir::Column> cols;
-  if (auto st = m_engine.TableColumns(stmt.table, &cols); !st.ok()) return FromStatus(st);
-  if (stmt.values.size() < cols.size()) return CatalogError(947);
-  if (stmt.values.size() > cols.size()) return CatalogError(913);
   zantir::Insert ins{stmt.table, {}};
-  size_t rowBytes = 2;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    const auto& v = stmt.values[i].text;
-    if (uint16_t c = CheckValue(cols[i], v); c != 0) return CatalogError(c);
-    rowBytes += 3 + (v ? v->size() : 0);
-    ins.row.push_back(v);
-  }
-  if (rowBytes > zantir::kMaxRowBytes) return CatalogError(1401);
+  ins.row.reserve(stmt.values.size());
+  for (const auto& v : stmt.values) ins.row.push_back(v.text);
+  // The engine's own checks, so that what INSERT accepts COMMIT accepts too.
+  if (auto st = m_engine.ValidateInsert(ins); !st.ok()) return FromStatus(st);
+  const uint64_t bytes = StoredBytes(ins.row);
   session.pending.push_back(std::move(ins));
+  if (auto e = CheckTransactionRoom(session, bytes); !e.ok()) {
+    session.pending.pop_back();
+    return e;
+  }
+  session.pendingBytes += bytes;
+  return {};
+}
+
+// A transaction that its COMMIT could not take is refused while it grows,
+// and is never held in memory beyond that; the rows before stay pending.
+ErrorStack SqlExecutor::CheckTransactionRoom(SessionContext& session, uint64_t bytes) {
+  auto refuse = [](ErrorStack e, const std::string& why) {
+    e.lines.push_back(common::FormatZanLine(e.code, why + "; the rows before this one are kept, not committed"));
+    return e;
+  };
+  if (session.pendingBytes + bytes > m_limits.maxTransactionBytes)
+    return refuse(CatalogError(zantir::err::kTransactionTooLarge),
+                  "the uncommitted rows would take " + Num(session.pendingBytes + bytes) +
+                      " bytes, more than max_transaction_bytes (" + Num(m_limits.maxTransactionBytes) + ")");
+  // The engine measures the whole transaction only once the rows it last
+  // promised to take are used up, so a long transaction is measured a few times.
+  if (session.safeRows > 0) {
+    --session.safeRows;
+    return {};
+  }
+  uint64_t more = 0;
+  zantir::Status st = m_engine.MeasureTransaction(session.pending, &more);
+  if (!st.ok()) return refuse(FromStatus(st), "its COMMIT could not take this row");
+  session.safeRows = more;
   return {};
 }
 
@@ -340,6 +376,8 @@ ErrorStack SqlExecutor::Commit(SessionContext& session) {
   if (session.pending.empty()) return {};
   auto pending = std::move(session.pending);
   session.pending.clear();
+  session.pendingBytes = 0;
+  session.safeRows = 0;
   auto e = FromStatus(m_engine.Commit(pending));
   if (e.ok()) ++m_nCommits;
   return e;
@@ -373,8 +411,13 @@ ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {
       return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::Cancel, {}}));
     case A::CreateDataFile:
       return FromStatus(m_engine.CreateDataFile(stmt.file));
-    case A::BackupControlFile:
-      return FromStatus(m_engine.BackupControlFile(stmt.file, stmt.reuse));
+    case A::BackupControlFile: {
+      // A relative name is taken in the database folder, never in the server's working folder.
+      std::string target = stmt.file;
+      if (!target.empty() && target.front() != '/' && !m_strDbFolder.empty())
+        target = common::JoinPath(m_strDbFolder, target);
+      return FromStatus(m_engine.BackupControlFile(target, stmt.reuse));
+    }
   }
   return CatalogError(code::kSyntax);
 }
@@ -427,6 +470,8 @@ ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, 
   if (std::holds_alternative<CommitStmt>(stmt)) return Commit(session);
   if (std::holds_alternative<RollbackStmt>(stmt)) {
     session.pending.clear();
+    session.pendingBytes = 0;
+    session.safeRows = 0;
     return {};
   }
   if (const auto* s = std::get_if<CreateTableStmt>(&stmt)) {

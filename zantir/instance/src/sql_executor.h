@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server_limits.h"
 #include "sql_statement.h"
 #include "zancommon/error_stack.h"
 #include "zancommon/param_text.h"
@@ -28,20 +29,28 @@ struct SessionContext {
   bool internal = false;
   uint32_t sid = 0;
   std::vector<zantir::Insert> pending;   // inserts not committed yet
+  uint64_t pendingBytes = 0;             // what the pending rows take in their blocks
+  uint64_t safeRows = 0;                 // rows the engine said the transaction can still take
 };
 
 class SqlExecutor {
  public:
   // startParams: the start-up settings as given; sessions: lists the sessions
-  // for v$session.
+  // for v$session; limits: the bounds of one query and one transaction;
+  // dbFolder: where a relative file name of BACKUP CONTROLFILE is taken.
   SqlExecutor(zantir::Instance& engine, common::ParamList startParams, std::string instanceName,
-              std::function<std::vector<SessionInfo>()> sessions);
+              std::function<std::vector<SessionInfo>()> sessions, ServerLimits limits = {},
+              std::string dbFolder = {});
 
   // Returns 0 and the select-list columns of stmt (none for other statements),
   // or the error that stops it before it runs (942, 904, 1219).
   common::ErrorStack Describe(const Statement& stmt, std::vector<common::ColumnDesc>* columns) const;
   // Runs stmt for the session. Returns 0 with the columns and rows of a query
-  // in *out, or the error.
+  // in *out, or the error (1792 for a select list over 1000 columns, 9306 for
+  // a query past max_query_values or an answer past one reply; for an insert
+  // that its COMMIT could not take, 1562 (past max_transaction_bytes or the
+  // room of one online log) or 1653 (data file full): the rows before it stay
+  // pending).
   common::ErrorStack Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
   // Commits the session's pending inserts. Returns 0 or the engine's error
   // (the pending inserts are dropped either way).
@@ -60,6 +69,8 @@ class SqlExecutor {
   common::ErrorStack RunSelect(const SelectStmt& stmt, const SessionContext* session, Relation* out) const;
   common::ErrorStack RunInsert(const InsertStmt& stmt, SessionContext& session);
   common::ErrorStack RunAlterDatabase(const AlterDatabaseStmt& stmt);
+  common::ErrorStack CheckWork(uint64_t values) const;
+  common::ErrorStack CheckTransactionRoom(SessionContext& session, uint64_t bytes);
   common::ErrorStack RunCreateUser(const CreateUserStmt& stmt);
   std::vector<common::WireRow> ParameterRows() const;
 
@@ -67,6 +78,8 @@ class SqlExecutor {
   common::ParamList m_arrStartParams;
   std::string m_strInstanceName;
   std::function<std::vector<SessionInfo>()> m_fnSessions;
+  ServerLimits m_limits;
+  std::string m_strDbFolder;
   uint64_t m_nCommits = 0;
 };
 

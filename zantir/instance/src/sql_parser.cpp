@@ -459,6 +459,9 @@ uint16_t StatementKind(const Statement& stmt) {
 }
 
 common::ErrorStack ParseStatement(std::string_view sql, Statement* out) {
+  // A NUL ends the text for every C caller; a statement that holds one would
+  // mean one thing here and another there, quoted or not.
+  if (sql.find('\0') != std::string_view::npos) return common::CatalogError(common::code::kSyntax);
   std::vector<Token> tokens;
   if (!Tokenize(sql, &tokens)) return common::CatalogError(common::code::kSyntax);
   Parser parser(std::move(tokens));

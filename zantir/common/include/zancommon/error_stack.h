@@ -56,12 +56,14 @@ inline constexpr uint16_t kNullValue = 1405;
 inline constexpr uint16_t kTruncated = 1406;
 inline constexpr uint16_t kNotMounted = 1507;
 inline constexpr uint16_t kInvalidNumber = 1722;
+inline constexpr uint16_t kTooManyColumns = 1792;
 inline constexpr uint16_t kEndOfChannel = 3113;
 inline constexpr uint16_t kBadConnect = 12154;
 inline constexpr uint16_t kCannotStart = 9301;
 inline constexpr uint16_t kRunFolder = 9302;
 inline constexpr uint16_t kServerLost = 9303;
 inline constexpr uint16_t kMalformedMessage = 9304;
+inline constexpr uint16_t kQueryTooLarge = 9306;
 inline constexpr uint16_t kEmptyPassword = 9317;
 }  // namespace code
 

@@ -12,6 +12,8 @@
 namespace zantir::common {
 
 inline constexpr uint32_t kProtocolVersion = 1;
+// Most columns one reply may describe; a reply with more is malformed.
+inline constexpr uint32_t kMaxReplyColumns = 1000;
 
 enum class Request : uint8_t {
   Logon = 1,     // user, password

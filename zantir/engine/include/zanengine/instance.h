@@ -137,7 +137,8 @@ class Instance {
   Status CreateDataFile(std::string_view path);
   // ALTER DATABASE name BACKUP CONTROLFILE TO 'path' [REUSE] (mounted or
   // open). Returns 1507 when not mounted, 1119 when path exists without reuse
-  // or cannot be written.
+  // or cannot be written, is not a full path, or is a control file in use, a
+  // data file or an online log member of the database (also through a link).
   Status BackupControlFile(std::string_view path, bool reuse);
   // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns 1109 when not
   // open, 959 for an unknown tablespace, 1142 for END without BEGIN,
@@ -178,6 +179,16 @@ class Instance {
   // cannot be archived, 345 + 312 when no member takes the redo (it is then
   // cut back from every member: the commit never comes back).
   Status Commit(const std::vector<Insert>& inserts);
+  // Checks one row for Commit without adding it: returns what Commit would
+  // answer for it alone (1109, 942, 913/947, 1400, 1401, 1438, 1722, 1861).
+  Status ValidateInsert(const Insert& insert) const;
+  // Takes inserts as Commit would, writing nothing, with every block counted
+  // whole as after a log switch. Returns 0 when Commit can hold them, with in
+  // *moreRows how many further rows of any table and size it can certainly
+  // hold besides; otherwise what Commit would answer (1109, 942, 913/947,
+  // 1400, 1401, 1438, 1722, 1861, 1653 when the data file is full, 1562 when
+  // the redo exceeds the room of the smallest online log).
+  Status MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const;
   // Returns the columns of table into *out; 942 when no such table.
   Status TableColumns(std::string_view table, std::vector<Column>* out) const;
   // Returns every committed row of table into *out, in insertion order; 942

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ class Parameters {
 
  private:
   std::vector<std::pair<std::string, std::string>> m_arrItems;
+  std::unordered_map<std::string, size_t> m_mapIndex;  // lower-case name -> place in m_arrItems
 };
 
 }  // namespace zantir
