@@ -1,11 +1,13 @@
 #include "config/db_file_lists.h"
 
 #include <array>
+#include <cerrno>
 #include <span>
 
 #include "config/config_messages.h"
 #include "config/database_folder.h"
 #include "platform/profile.h"
+#include "platform/profile_document.h"
 
 namespace config {
 namespace {
@@ -23,16 +25,18 @@ std::vector<std::string> SectionKeys(const char* section, const std::string& fil
     return platform::SplitKeyNames(offered, length);
 }
 
-// Writes each storable path of paths as a key of section, with values(i) as its value.
+// Returns the section holding each storable path of paths, with values(i) as its value.
 template <typename ValueOf>
-void WriteSection(const char* section, const std::vector<std::string>& paths, ValueOf values,
-                  const std::string& file) {
-    platform::ClearProfileSection(section, file);
+platform::ProfileSection SectionOf(const char* section, const std::vector<std::string>& paths,
+                                   ValueOf values) {
+    platform::ProfileSection out{section, {}};
+    out.entries.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         // A key that the file's syntax cannot hold would corrupt the file; it is left out.
         if (!CDbFileLists::IsStorableKey(paths[i])) continue;
-        platform::WriteProfileString(section, paths[i], values(i), file);
+        out.entries.emplace_back(paths[i], values(i));
     }
+    return out;
 }
 
 const std::string* SettingsFile() {
@@ -57,7 +61,9 @@ uint32_t ReadLogGroup(std::string_view text) {
 
 bool CDbFileLists::IsStorableKey(std::string_view path) {
     if (path.empty() || path.front() == '[' || path.front() == ';') return false;
-    return path.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
+    if (path.find_first_of(std::string_view("=\r\n\0", 4)) != std::string_view::npos) return false;
+    // What the profile service refuses would fail the write of all three lists.
+    return platform::ProfileDocument::IsValidKeyName(path);
 }
 
 bool CDbFileLists::ReadFileLists() {
@@ -101,19 +107,20 @@ bool CDbFileLists::ReadFileLists() {
     return true;
 }
 
-void CDbFileLists::WriteFileLists() const {
+int CDbFileLists::WriteFileLists() const {
     const std::string* file = SettingsFile();
-    if (file == nullptr) return;
-    WriteSection(
-        kSectionDataFiles, m_arrDataFiles, [](size_t) { return std::string(); }, *file);
-    WriteSection(
-        kSectionLogFiles, m_arrLogFiles,
-        [this](size_t i) {
-            return i < m_arrLogGroups.size() ? std::to_string(m_arrLogGroups[i]) : std::string("0");
-        },
-        *file);
-    WriteSection(
-        kSectionCtlFiles, m_arrCtlFiles, [](size_t) { return std::string(); }, *file);
+    if (file == nullptr) return ENOENT;
+    const platform::ProfileSection sections[] = {
+        SectionOf(kSectionDataFiles, m_arrDataFiles, [](size_t) { return std::string(); }),
+        SectionOf(kSectionLogFiles, m_arrLogFiles,
+                  [this](size_t i) {
+                      return i < m_arrLogGroups.size() ? std::to_string(m_arrLogGroups[i])
+                                                       : std::string("0");
+                  }),
+        SectionOf(kSectionCtlFiles, m_arrCtlFiles, [](size_t) { return std::string(); }),
+    };
+    // All three in one replace: a failure half-way can leave no list emptied.
+    return platform::WriteProfileSections(sections, *file);
 }
 
 }  // namespace config

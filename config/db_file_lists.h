@@ -23,11 +23,14 @@ class CDbFileLists {
     // Fills the lists from the settings file, taking the defaults (message 19)
     // for each list it does not hold; returns true.
     bool ReadFileLists();
-    // Stores the lists in the settings file, replacing its three sections; returns nothing.
-    void WriteFileLists() const;
+    // Stores the lists in the settings file, replacing its three sections in
+    // one replace of the file. Returns 0, or an errno value when the file was
+    // not written (it is then as it was).
+    int WriteFileLists() const;
 
     // Returns true when path can be a key of the settings file: not empty, no
-    // "=", line end or NUL, and not starting with "[" or ";".
+    // "=", line end or NUL, not starting with "[" or ";", and not blanks only
+    // or reading as a comment or section once its blanks are trimmed.
     static bool IsStorableKey(std::string_view path);
 
   protected:

@@ -12,16 +12,19 @@ int CParamDefList::UsedSlots() const {
 }
 
 int CParamDefList::Find(std::string_view name) const {
-    for (int i = 0; i < UsedSlots(); ++i) {
-        if (platform::EqualsNoCase(At(i).m_strName, name)) return i;
-    }
-    return -1;
+    const auto it = m_mapFirstSlot.find(platform::CaseFold(name));
+    return it != m_mapFirstSlot.end() && it->second < UsedSlots() ? it->second : -1;
 }
 
 int CParamDefList::Append(CParamDef def) {
     try {
+        std::string key = platform::CaseFold(def.m_strName);
         auto slot = std::make_unique<CParamDef>(std::move(def));
         m_arrDefs.resize(static_cast<size_t>(UsedSlots()));
+        const int index = static_cast<int>(m_arrDefs.size());
+        // An entry at or past index names a slot that the resize above let go.
+        auto [it, added] = m_mapFirstSlot.try_emplace(std::move(key), index);
+        if (!added && it->second >= index) it->second = index;
         m_arrDefs.push_back(std::move(slot));
     } catch (const std::bad_alloc&) {
         return -1;
@@ -53,6 +56,7 @@ CMapStringToString& CParamDefList::Collect(CMapStringToString& m) const {
 
 void CParamDefList::DeleteAll() {
     while (!m_arrDefs.empty()) m_arrDefs.pop_back();
+    m_mapFirstSlot.clear();
     m_nCount = 0;
 }
 

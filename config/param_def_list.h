@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/param_def.h"
@@ -46,6 +47,9 @@ class CParamDefList {
     int UsedSlots() const;
 
     std::vector<std::unique_ptr<CParamDef>> m_arrDefs;
+    // Case-folded name -> slot of the first definition of that name, so that a
+    // look-up costs one step however many definitions there are.
+    std::unordered_map<std::string, int> m_mapFirstSlot;
 };
 
 }  // namespace config

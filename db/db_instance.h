@@ -47,7 +47,9 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     bool ReadInstanceParameters();
 
     // Runs the database files dialog on the lists, saving them first; OK stores the
-    // edited lists, Cancel reads the saved ones back. Returns true on OK.
+    // edited lists, Cancel reads the saved ones back. Returns true on OK when the
+    // settings file holds the edited lists; after a failed write it has shown
+    // message 56, keeps the edited lists for this run and returns false.
     bool EditFileLists();
 
     // Returns true when the saved copy at source was copied to target, replacing it.

@@ -1,24 +1,45 @@
 // The database object's file-list editing and its small file operations.
 #include <cctype>
+#include <cstring>
 
 #include "db/current_user.h"
 #include "db/db_instance.h"
 #include "platform/files.h"
+#include "ui/resource_ids.h"
 
 namespace db {
 
 bool CDbInstance::EditFileLists() {
-    // The lists as they stand now are what Cancel returns to.
-    WriteFileLists();
+    // The lists as they stand now are what Cancel returns to: from the settings
+    // file when they could be stored there, else from memory.
+    const auto dataFiles = m_arrDataFiles;
+    const auto logFiles = m_arrLogFiles;
+    const auto logGroups = m_arrLogGroups;
+    const auto ctlFiles = m_arrCtlFiles;
+    const bool saved = WriteFileLists() == 0;
     ui::UserPort* user = CurrentUser();
     const bool ok = user != nullptr && user->RunDbFilesDialog(m_pOwner, m_arrDataFiles,
                                                               m_arrLogFiles, m_arrLogGroups,
                                                               m_arrCtlFiles);
     if (!ok) {
-        ReadFileLists();
+        if (saved) {
+            ReadFileLists();
+        } else {
+            m_arrDataFiles = dataFiles;
+            m_arrLogFiles = logFiles;
+            m_arrLogGroups = logGroups;
+            m_arrCtlFiles = ctlFiles;
+        }
         return false;
     }
-    WriteFileLists();
+    if (const int rc = WriteFileLists(); rc != 0) {
+        // The file is as it was; the edited lists serve this run.
+        ui::AppContext* app = ui::CurrentApp();
+        user->ShowMessage(
+            m_pOwner, ids::kMsgFileListsNotStored, ui::kMbIconExclamation,
+            {app != nullptr ? app->SettingsFile() : std::string(), std::strerror(rc)});
+        return false;
+    }
     return true;
 }
 

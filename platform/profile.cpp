@@ -1,11 +1,14 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
+#include "platform/case_fold.h"
 #include "platform/profile_cache.h"
 #include "platform/profile_document.h"
 
@@ -26,19 +29,21 @@ std::string_view Unquoted(std::string_view value) {
     return value;
 }
 
-bool EditFile(const std::string& file, const Edit& edit) {
+// Returns 0 when the edit is in the file, else an errno value.
+int EditFile(const std::string& file, const Edit& edit) {
     std::lock_guard lock(g_writeMutex);
     std::string text;
+    errno = 0;
     const FileReadStatus status = ReadWholeFile(file, text);
     // A file that exists but cannot be read is left alone rather than replaced
     // by a file holding only the new line.
-    if (status == FileReadStatus::kError) return false;
+    if (status == FileReadStatus::kError) return errno != 0 ? errno : EIO;
     const ProfileDocument doc = ProfileDocument::Parse(std::move(text));
     const std::string updated = edit(doc);
-    if (status == FileReadStatus::kOk && updated == doc.Text()) return true;
+    if (status == FileReadStatus::kOk && updated == doc.Text()) return 0;
     const int rc = WriteFileAtomically(file, updated);
     ProfileCache::Instance().Forget(file);
-    return rc == 0;
+    return rc;
 }
 
 }  // namespace
@@ -101,14 +106,56 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (!ProfileDocument::IsValidSectionName(section) || !ProfileDocument::IsValidKeyName(key) ||
         !ProfileDocument::IsValidValue(value))
         return false;
-    return EditFile(file,
-                    [&](const ProfileDocument& doc) { return doc.WithValue(section, key, value); });
+    return EditFile(file, [&](const ProfileDocument& doc) {
+               return doc.WithValue(section, key, value);
+           }) == 0;
 }
 
 bool ClearProfileSection(std::string_view section, const std::string& file) {
     if (!ProfileDocument::IsValidSectionName(section)) return false;
-    return EditFile(file,
-                    [&](const ProfileDocument& doc) { return doc.WithSectionCleared(section); });
+    return EditFile(file, [&](const ProfileDocument& doc) {
+               return doc.WithSectionCleared(section);
+           }) == 0;
+}
+
+int WriteProfileSections(std::span<const ProfileSection> sections, const std::string& file) {
+    std::vector<std::string> bodies;
+    for (const ProfileSection& section : sections) {
+        if (!ProfileDocument::IsValidSectionName(section.name)) return EINVAL;
+        // The first place of a key and its last value, as writing the keys one by one leaves them.
+        std::vector<std::pair<std::string_view, std::string_view>> lines;
+        std::unordered_map<std::string, size_t> placeOf;
+        for (const auto& [key, value] : section.entries) {
+            if (!ProfileDocument::IsValidKeyName(key) || !ProfileDocument::IsValidValue(value))
+                return EINVAL;
+            // Names match as the file reads them: blanks around them aside.
+            const size_t b = key.find_first_not_of(" \t\v\f");
+            const size_t e = key.find_last_not_of(" \t\v\f");
+            const auto [it, added] = placeOf.try_emplace(
+                CaseFold(std::string_view(key).substr(b, e + 1 - b)), lines.size());
+            if (added) {
+                lines.emplace_back(key, value);
+            } else {
+                lines[it->second].second = value;
+            }
+        }
+        std::string body;
+        for (const auto& [key, value] : lines) {
+            body.append(key);
+            body += '=';
+            body.append(value);
+            body += '\n';
+        }
+        bodies.push_back(std::move(body));
+    }
+    return EditFile(file, [&](const ProfileDocument& doc) {
+        std::string text = doc.Text();
+        for (size_t i = 0; i < sections.size(); ++i) {
+            text = ProfileDocument::Parse(std::move(text))
+                       .WithSectionContent(sections[i].name, bodies[i]);
+        }
+        return text;
+    });
 }
 
 void SetProfileCacheEnabled(bool enabled) { ProfileCache::Instance().SetEnabled(enabled); }

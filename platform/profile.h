@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -42,6 +43,20 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
 // Empties the section (its line stays; it is created when missing); returns
 // true on success.
 bool ClearProfileSection(std::string_view section, const std::string& file);
+
+// The new content of one section for WriteProfileSections.
+struct ProfileSection {
+    std::string_view name;
+    std::vector<std::pair<std::string, std::string>> entries;  // key, value; in file order
+};
+
+// Replaces the content of every section given with its entries, one
+// key=value line each in the order given (a key given twice, letter case
+// aside, keeps its first place and takes its last value), creating sections
+// and the file as needed; every other line and section stays. The file is
+// replaced once, all at once, so a failure leaves it as it was. Returns 0, or
+// an errno value (EINVAL for a name or value that cannot stand on one line).
+int WriteProfileSections(std::span<const ProfileSection> sections, const std::string& file);
 
 // Switches the reuse of parsed files off (every read parses) or back on.
 void SetProfileCacheEnabled(bool enabled);

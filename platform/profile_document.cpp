@@ -1,5 +1,7 @@
 #include "platform/profile_document.h"
 
+#include <algorithm>
+
 #include "platform/case_fold.h"
 
 namespace platform {
@@ -164,15 +166,32 @@ std::string ProfileDocument::WithValue(std::string_view section, std::string_vie
 }
 
 std::string ProfileDocument::WithSectionCleared(std::string_view section) const {
+    return WithSectionContent(section, {});
+}
+
+std::string ProfileDocument::WithSectionContent(std::string_view section,
+                                                std::string_view body) const {
+    const std::string lineEnd = LineEnd();
+    std::string lines;
+    for (size_t pos = 0; pos < body.size();) {
+        const size_t nl = std::min(body.find('\n', pos), body.size());
+        lines.append(body, pos, nl - pos);
+        lines += lineEnd;
+        pos = nl + 1;
+    }
     const Section* sec = FindSection(section);
-    if (!sec) return AppendedSection(section, {});
+    if (!sec) return AppendedSection(section, lines);
     // Blank lines and comments that close the section usually introduce what
     // follows; they stay.
     size_t keep = sec->lastLine;
     while (keep > sec->header + 1 && m_lines[keep - 1].blankOrComment) --keep;
-    const size_t from = m_lines[sec->header].end;
+    const Line& header = m_lines[sec->header];
+    const size_t from = header.end;
     const size_t to = keep < m_lines.size() ? m_lines[keep].begin : m_text.size();
     std::string out = m_text.substr(0, from);
+    // A section line that ends the file without a line end gets one first.
+    if (!lines.empty() && header.end == header.contentEnd) out += lineEnd;
+    out += lines;
     out.append(m_text, to);
     return out;
 }

@@ -36,6 +36,10 @@ class ProfileDocument {
     // Returns the file text with the section's keys and other lines removed up
     // to the blank and comment lines that end it; the section is added when missing.
     std::string WithSectionCleared(std::string_view section) const;
+    // Returns the file text with the section's content replaced as
+    // WithSectionCleared replaces it, by body: whole lines ending in "\n",
+    // which become the file's own line end.
+    std::string WithSectionContent(std::string_view section, std::string_view body) const;
 
     // Returns true when text can be a section name (no ']' and no line break).
     static bool IsValidSectionName(std::string_view text);

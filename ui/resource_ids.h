@@ -82,6 +82,7 @@ inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;
 inline constexpr unsigned kMsgNoArchiveLog = 31;  // a data-file restore needs ARCHIVELOG mode
 inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not copied over %s
+inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrBytesOfFile = 60;   // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.

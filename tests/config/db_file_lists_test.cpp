@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "config/config_messages.h"
 #include "platform/profile.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -80,6 +82,32 @@ TEST_F(FileListsTest, RoundTripKeepsListsAndOtherSections) {
     EXPECT_EQ(back.m_arrLogGroups, lists.m_arrLogGroups);
     EXPECT_EQ(back.m_arrCtlFiles, lists.m_arrCtlFiles);
     EXPECT_EQ(DefaultMessages(), 0u);
+}
+
+TEST_F(FileListsTest, AFailedWriteIsReportedAndLeavesTheFileWhole) {
+    const std::string before =
+        "[BACKUP]\nFULLBACK=/b/full\n[TBLFILE]\n/old/d1.zan=\n/old/d2.zan=\n[LOGFILE]\n/old/"
+        "l1.zan=1\n"
+        "[CTLFILE]\n/old/c1.zan=\n";
+    Settings(before);
+    for (int i = 0; i < 20; ++i)
+        lists.m_arrDataFiles.push_back("/new/data" + std::to_string(i) + ".zan");
+    lists.m_arrLogFiles = {"/new/l1.zan", "/new/l2.zan"};
+    lists.m_arrLogGroups = {1, 2};
+    lists.m_arrCtlFiles = {"/new/c1.zan"};
+    {
+        // Room for a file of the old size only, as on a disk that is full: a
+        // section emptied first and written key by key would be cut half-way.
+        testsupport::ScopedFileSizeLimit full(before.size() + 16);
+        ASSERT_TRUE(full.ok());
+        EXPECT_EQ(lists.WriteFileLists(), EFBIG);
+    }
+    EXPECT_EQ(folder.Read("qmtl.ini"), before);
+    EXPECT_EQ(lists.WriteFileLists(), 0);
+    CDbFileLists back;
+    ASSERT_TRUE(back.ReadFileLists());
+    EXPECT_EQ(back.m_arrDataFiles, lists.m_arrDataFiles);
+    EXPECT_EQ(back.m_arrCtlFiles, lists.m_arrCtlFiles);
 }
 
 TEST_F(FileListsTest, ReadReplacesWhatTheListsHeld) {
@@ -176,7 +204,10 @@ TEST(StorableKeyTest, RefusesWhatWouldBreakTheFileSyntax) {
                  {"/a=b", false},
                  {"/a\rb", false},
                  {"/a\nb", false},
-                 {std::string("/a\0b", 4), false}};
+                 {std::string("/a\0b", 4), false},
+                 {"   ", false},
+                 {" [x", false},
+                 {" ;x", false}};
     for (const auto& c : cases)
         EXPECT_EQ(CDbFileLists::IsStorableKey(c.path), c.storable) << c.path;
 }

@@ -197,6 +197,8 @@ TEST_F(ParamDefListTest, DeleteAllEmptiesTheList) {
     EXPECT_EQ(list.m_nCount, 0);
     EXPECT_EQ(list.Find("DB_NAME"), -1);
     EXPECT_EQ(list.AddDefinition("again", 2, ""), 0);
+    EXPECT_EQ(list.AddDefinition("Db_Name", 2, ""), 1);
+    EXPECT_EQ(list.Find("DB_NAME"), 1) << "a name deleted and added again is found at its new slot";
 }
 
 }  // namespace

@@ -225,6 +225,28 @@ TEST_F(ParamFileTest, LoadMergesAndCollectsUnderTheDefinitionsNames) {
     EXPECT_EQ(file.m_definitions.m_nCount, 7);
 }
 
+TEST_F(ParamFileTest, TensOfThousandsOfNamesMergeOnceEach) {
+    // Each name is found in one step; a scan of the list per name took
+    // seconds for a few thousand.
+    constexpr int kDefined = 2000, kNames = 20000;
+    std::string defs, init;
+    for (int i = 0; i < kDefined; ++i) defs += "DEF_" + std::to_string(i) + " 3 SRVR\n";
+    for (int i = 0; i < kNames; ++i) {
+        const std::string n = std::to_string(i);
+        init += (i < kDefined ? "def_" : "extra_") + n + " = " + n + "\n";
+    }
+    init += "EXTRA_2007 = again\n";  // the same name in other letters: one setting
+    Definitions(defs);
+    CParamFile file;
+    ASSERT_EQ(file.Load(Init(init), true), 0);
+    EXPECT_EQ(file.m_definitions.m_nCount, kNames);
+    const CMapStringToString& settings = file.CollectSettings();
+    EXPECT_EQ(settings.size(), static_cast<size_t>(kNames));
+    EXPECT_EQ(settings.at("DEF_1999"), "1999");
+    EXPECT_EQ(settings.at("extra_19999"), "19999");
+    EXPECT_EQ(settings.count("EXTRA_2007") + settings.count("extra_2007"), 1u);
+}
+
 TEST_F(ParamFileTest, CommentsOnlyLoadToAnEmptyMap) {
     Definitions("DB_NAME 2\n");
     CParamFile file;

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "db/db_instance.h"
 #include "tests/db/scripted_client.h"
 #include "tests/db/test_environment.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -102,6 +107,7 @@ class EditFileListsTest : public InstanceFilesTest {
 
     db::CDbInstance instance{dbtest::ScriptedClient::Table()};
     std::string settingsWhileOpen;
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> full;  // as a full disk, while set
 };
 
 TEST_F(EditFileListsTest, OkStoresTheEditedLists) {
@@ -128,6 +134,46 @@ TEST_F(EditFileListsTest, CancelPutsBackTheListsOfBeforeTheDialog) {
     EXPECT_EQ(instance.m_arrDataFiles, (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan"}));
     EXPECT_EQ(instance.m_arrLogFiles, (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan"}));
     EXPECT_EQ(instance.m_arrLogGroups, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(instance.m_arrCtlFiles, (std::vector<std::string>{"/db/ctl1.zan"}));
+    EXPECT_TRUE(app.user.messages.empty());
+}
+
+TEST_F(EditFileListsTest, OkWhoseWriteFailsIsNotOkAndSaysSo) {
+    PlayDialog(true);
+    const auto edit = app.user.filesDialog;
+    // The disk fills while the dialog is open: the lists saved before it fit, the edited ones do
+    // not.
+    app.user.filesDialog = [this, edit](auto& data, auto& logs, auto& groups, auto& ctls) {
+        const bool ok = edit(data, logs, groups, ctls);
+        full = std::make_unique<testsupport::ScopedFileSizeLimit>(settingsWhileOpen.size());
+        return ok;
+    };
+    EXPECT_FALSE(instance.EditFileLists());
+    full.reset();
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFileListsNotStored);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(app.user.messages[0].insertions,
+              (std::vector<std::string>{app.settingsFile, std::strerror(EFBIG)}));
+    EXPECT_EQ(ReadAll(app.settingsFile), settingsWhileOpen) << "the file is as it was";
+    EXPECT_EQ(instance.m_arrDataFiles,
+              (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan", "/db/new1.zan"}))
+        << "the edited lists serve this run";
+    EXPECT_EQ(instance.m_arrLogGroups, (std::vector<uint32_t>{1, 2, 3}));
+}
+
+TEST_F(EditFileListsTest, CancelAfterAFailedSaveGivesBackTheListsOfBefore) {
+    const std::string old =
+        "[TBLFILE]\n/older/d.zan=\n[LOGFILE]\n/older/l.zan=1\n[CTLFILE]\n/older/c.zan=\n";
+    testsupport::WriteFile(app.settingsFile, old);
+    PlayDialog(false);
+    full = std::make_unique<testsupport::ScopedFileSizeLimit>(old.size());
+    EXPECT_FALSE(instance.EditFileLists());
+    full.reset();
+    EXPECT_EQ(ReadAll(app.settingsFile), old);
+    EXPECT_EQ(instance.m_arrDataFiles, (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan"}))
+        << "not the older lists the file still holds";
+    EXPECT_EQ(instance.m_arrLogFiles, (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan"}));
     EXPECT_EQ(instance.m_arrCtlFiles, (std::vector<std::string>{"/db/ctl1.zan"}));
     EXPECT_TRUE(app.user.messages.empty());
 }

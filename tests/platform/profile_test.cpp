@@ -5,18 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <random>
 
 #include "platform/case_fold.h"
 #include "platform/profile_document.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using testsupport::ModeOf;
 using testsupport::ReadFile;
+using testsupport::ScopedFileSizeLimit;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -214,6 +217,80 @@ TEST_F(ProfileTest, FileListsRoundTripInOrderAndKeysMergeByCase) {
               (std::vector<std::string>{"/db/log2.zan", "/db/log1.zan"}));
     EXPECT_EQ(Read("logfile", "/db/log2.zan"), "2");
     EXPECT_EQ(Read("BACKUP", "FULLBACK"), "/b");
+}
+
+TEST_F(ProfileTest, SectionsAreReplacedTogetherInOneWrite) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        std::string before;
+        Entries a, b;  // the new contents of [A] and [B]
+        std::string after;
+    };
+    const Case cases[] = {
+        {"both replaced, the rest kept",
+         "; top\n[A]\nold=1\n\n; about C\n[C]\nc=3\n[B]\nx=9\n",
+         {{"k1", "1"}, {"k2", ""}},
+         {{"y", "2"}},
+         "; top\n[A]\nk1=1\nk2=\n\n; about C\n[C]\nc=3\n[B]\ny=2\n"},
+        {"missing sections and file are made", "", {{"k", "v"}}, {}, "[A]\nk=v\n[B]\n"},
+        {"a section line ending the file gets its line end",
+         "[A]",
+         {{"k", "v"}},
+         {},
+         "[A]\nk=v\n[B]\n"},
+        {"a key twice keeps its first place and its last value",
+         "[A]\n",
+         {{"/db/Log2", "1"}, {"/db/log1", "1"}, {"/DB/LOG2", "2"}},
+         {},
+         "[A]\n/db/Log2=2\n/db/log1=1\n[B]\n"},
+        {"the file's own line ends",
+         "[X]\r\nx=1\r\n[A]\r\nold=1\r\n",
+         {{"k", "v"}},
+         {{"y", "2"}},
+         "[X]\r\nx=1\r\n[A]\r\nk=v\r\n[B]\r\ny=2\r\n"},
+        {"emptied", "[A]\nk=1\n[B]\nj=2\n", {}, {}, "[A]\n[B]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.before.empty()) {
+            std::filesystem::remove(m_file);
+        } else {
+            WriteFile(m_file, c.before);
+        }
+        const platform::ProfileSection sections[] = {{"A", c.a}, {"B", c.b}};
+        ASSERT_EQ(platform::WriteProfileSections(sections, m_file), 0);
+        EXPECT_EQ(ReadFile(m_file), c.after);
+    }
+}
+
+TEST_F(ProfileTest, SectionsThatCannotBeWrittenLeaveTheFileAsItWas) {
+    const std::string before = "[A]\nk=1\n";
+    WriteFile(m_file, before);
+    struct Case {
+        const char* label;
+        platform::ProfileSection section;
+    };
+    const Case bad[] = {
+        {"a key with =", {"A", {{"ok", ""}, {"a=b", ""}}}},
+        {"a key of blanks", {"A", {{"  ", ""}}}},
+        {"a value over two lines", {"A", {{"k", "1\n2"}}}},
+        {"a section name with ]", {"A]", {}}},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(platform::WriteProfileSections({&c.section, 1}, m_file), EINVAL);
+        EXPECT_EQ(ReadFile(m_file), before);
+    }
+    // As on a full disk: the new file cannot be written whole.
+    const platform::ProfileSection big{"A", {{std::string(4096, 'k'), "v"}}};
+    {
+        ScopedFileSizeLimit full(before.size());
+        ASSERT_TRUE(full.ok());
+        EXPECT_EQ(platform::WriteProfileSections({&big, 1}, m_file), EFBIG);
+    }
+    EXPECT_EQ(ReadFile(m_file), before);
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
 }
 
 TEST_F(ProfileTest, ReadIsNotStaleAfterRewrites) {
