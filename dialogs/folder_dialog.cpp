@@ -80,6 +80,11 @@ bool CFolderDialog::OnInitDialog() {
     return false;  // the focus is set
 }
 
+QFileInfoList CFolderDialog::VisibleSubfolders(const QString& folder) {
+    return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                      QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+}
+
 void CFolderDialog::ListFolder(const QString& folder, const QString& current) {
     auto* list = qobject_cast<QListWidget*>(GetDlgItem(ids::kIdFolderFolders));
     if (!list) return;
@@ -90,8 +95,7 @@ void CFolderDialog::ListFolder(const QString& folder, const QString& current) {
         up->setData(kPathRole, QFileInfo(folder).absolutePath());
     }
     // An unreadable folder lists nothing: the user can still go up or type a path.
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const QFileInfoList entries = m_fnSubfolders(folder);
     for (const QFileInfo& entry : entries) {
         auto* item = new QListWidgetItem(entry.fileName(), list);
         item->setData(kPathRole, entry.absoluteFilePath());

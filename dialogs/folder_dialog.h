@@ -5,7 +5,9 @@
 // starts with the initial text unchanged, whether or not it names a folder.
 #pragma once
 
+#include <QFileInfoList>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "ui/dialog.h"
@@ -24,6 +26,12 @@ class CFolderDialog : public ui::CDialog {
 
     // Returns the folder whose subfolders the list shows.
     const QString& ListedFolder() const { return m_strListed; }
+
+    // Returns the visible subfolders of a folder (none when it cannot be read);
+    // tests put one in place that meets a failing file system.
+    std::function<QFileInfoList(const QString&)> m_fnSubfolders = VisibleSubfolders;
+    // Returns the visible subfolders of folder by name, as the file system gives them.
+    static QFileInfoList VisibleSubfolders(const QString& folder);
 
   protected:
     bool OnInitDialog() override;

@@ -186,15 +186,20 @@ class NoFreeFileDescriptors {
 
 TEST_F(FolderDialogTest, AFolderThatCannotBeReadListsOnlyItsParent) {
     dialogs::CFolderDialog dlg(temp.Path());
+    // Folder a cannot be opened for listing, even by root: no file can be opened
+    // while it is listed. (Only around the listing itself: the sanitizers need
+    // descriptors of their own for their checks.)
+    const QString unreadable = QString::fromStdString(temp.File("a"));
+    dlg.m_fnSubfolders = [unreadable](const QString& folder) {
+        if (folder != unreadable) return dialogs::CFolderDialog::VisibleSubfolders(folder);
+        NoFreeFileDescriptors fault;
+        return dialogs::CFolderDialog::VisibleSubfolders(folder);
+    };
     RunModal(dlg, [&](ui::CDialog* d) {
         auto* list = qobject_cast<QListWidget*>(d->GetDlgItem(ids::kIdFolderFolders));
         ASSERT_NE(list, nullptr);
         list->setCurrentItem(list->findItems(QStringLiteral("a"), Qt::MatchExactly).value(0));
-        {
-            // The folder cannot be opened for listing, even by root.
-            NoFreeFileDescriptors fault;
-            PressKey(list, Qt::Key_Return);
-        }
+        PressKey(list, Qt::Key_Return);
         EXPECT_EQ(Label(d), temp.File("a"));
         EXPECT_EQ(Listed(d), std::vector<std::string>{".."});
         Enter(d, "..");
