@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -119,6 +120,17 @@ TEST(ZanadmCommands, PasswordStoresAHashAndStartAsksForIt) {
   EXPECT_EQ(r.err.find("Sesame-9"), std::string::npos);
   r = RunZanadm({"state", inst.Sid()}, "Sesame-9\n");
   EXPECT_EQ(r.out, "open\n");
+
+  // No terminal and no input: one line saying what is needed, no catalogue
+  // look-up of a code that is not an error.
+  for (const char* command : {"state", "stop", "sql"}) {
+    SCOPED_TRACE(command);
+    r = RunZanadm({command, inst.Sid()}, "");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("no password given for INTERNAL"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ZAN-"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 TEST(ZanadmCommands, HomeOptionReadsTheEnvironmentFile) {

@@ -59,15 +59,26 @@ int Help(const char* text) {
   return 0;
 }
 
+// LogOnInteractive: no password could be read; the reason is already printed.
+constexpr int kNoPasswordRead = -1;
+
+// Prints why no password could be read; returns kNoPasswordRead.
+int NoPassword(const std::string& account) {
+  std::cerr << "zanadm: no password given for " << account
+            << ": type it at the terminal, or give it as the first line of input\n";
+  return kNoPasswordRead;
+}
+
 // Logs on as user (INTERNAL by default), asking for the password when the
-// instance (or the password file) wants one.
+// instance (or the password file) wants one. Returns 0, a database error code,
+// or kNoPasswordRead.
 int LogOnInteractive(AdminSession& s, const std::string& user, const std::string& sid, int flag,
                      std::string* passwordOut) {
   bool internal = zantir::common::EqualsNoCase(user, "internal");
   std::string password;
   if (!internal) {
     auto pw = zantir::admin::ReadPassword("Password for " + user + ": ");
-    if (!pw) return Fail("no password given");
+    if (!pw) return NoPassword(user);
     password = *pw;
   }
   int rc = s.LogOn(user, password, sid, flag);
@@ -75,7 +86,7 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
     auto folder = zantir::common::DatabaseFolder();
     if (folder && zantir::common::PasswordFileExists(zantir::common::PasswordFilePath(*folder, sid))) {
       auto pw = zantir::admin::ReadPassword("Password for INTERNAL: ");
-      if (!pw) return Fail("no password given");
+      if (!pw) return NoPassword("INTERNAL");
       password = *pw;
       rc = s.LogOn(user, password, sid, flag);
     }
@@ -84,8 +95,10 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
   return rc;
 }
 
+// Prints the text of database error rc (nothing for a failure already
+// reported); returns the exit code 1.
 int ReportError(AdminSession& s, int rc) {
-  std::cerr << s.ErrorText(rc) << "\n";
+  if (rc > 0) std::cerr << s.ErrorText(rc) << "\n";
   return 1;
 }
 
