@@ -51,6 +51,30 @@ sid=DEMO
 story=$demo/story.tar
 tape=$demo/tapes/tape0.img
 
+# Qt keeps its runtime files in a private folder; a session without one gets its own.
+runtime_dir=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime_dir=$(mktemp -d)
+  export XDG_RUNTIME_DIR=$runtime_dir
+fi
+# A second session, as the shop's till would hold one, kept open through a fifo.
+till_pid=""
+till_fifo=$demo/run/till.fifo
+end_till() {
+  if [ -n "$till_pid" ]; then
+    exec 7>&-
+    kill "$till_pid" 2>/dev/null || true
+    wait "$till_pid" 2>/dev/null || true
+    till_pid=""
+  fi
+  rm -f "$till_fifo"
+}
+cleanup() {
+  end_till
+  if [ -n "$runtime_dir" ]; then rm -rf "$runtime_dir"; fi
+}
+trap cleanup EXIT
+
 zanadm() { "$bin/zanadm" "$@"; }
 state() { zanadm state "$sid" 2>/dev/null || echo idle; }
 # Ends the instance whatever its database looks like (a damaged one may not close in order).
@@ -135,23 +159,11 @@ rm -rf "$demo/database" "$demo/settings" "$demo/archive" "$demo/backups" "$demo/
 tar -C "$demo" -xf "$story"
 zanadm start "$sid" >/dev/null
 
-# A second session, as the shop's till would hold one, kept open through a fifo.
-till_pid=""
-till_fifo=$demo/run/till.fifo
-end_till() {
-  if [ -n "$till_pid" ]; then
-    exec 7>&-
-    kill "$till_pid" 2>/dev/null || true
-    wait "$till_pid" 2>/dev/null || true
-    till_pid=""
-  fi
-  rm -f "$till_fifo"
-}
-trap end_till EXIT
+# Opens the till's session on the instance.
 open_till() {
   rm -f "$till_fifo"
   mkfifo "$till_fifo"
-  zanadm sql "$sid" <"$till_fifo" >/dev/null 2>&1 &
+  "$bin/zanadm" sql "$sid" <"$till_fifo" >/dev/null 2>&1 &
   till_pid=$!
   exec 7>"$till_fifo"
   echo "SELECT COUNT(*) FROM demo_orders" >&7
