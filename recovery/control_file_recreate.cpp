@@ -96,15 +96,8 @@ bool CRecoveryDb::RecreateControlFiles() {
         }
         const std::string file = FileNameFromError(ErrorText(rc));
         if (IsDataFile(file)) {
-            if (IsArchiveLogMode()) {
-                if (RestoreDataFile(file, false)) continue;
-                ShutDownAtOnce();
-                busyOff();
-                return false;
-            }
-            ShutDownAtOnce();
-            busyOff();
-            return RestoreFullBackup();
+            if (const std::optional<bool> result = PutBackNamedDataFile(file)) return *result;
+            continue;
         }
         if (IsLogFile(file) && !reset) {
             reset = true;

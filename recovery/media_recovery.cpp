@@ -129,15 +129,8 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
                 backup = true;
                 continue;
             case StopRemedy::kDataFile:
-                if (IsArchiveLogMode()) {
-                    if (RestoreDataFile(file, false)) continue;
-                    ShutDownAtOnce();
-                    busyOff();
-                    return false;
-                }
-                ShutDownAtOnce();
-                busyOff();
-                return RestoreFullBackup();
+                if (const std::optional<bool> result = PutBackNamedDataFile(file)) return *result;
+                continue;
             case StopRemedy::kNoneNeeded:
                 if (const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
                     closed != 0) {

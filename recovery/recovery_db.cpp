@@ -1,5 +1,7 @@
 #include "recovery/recovery_db.h"
 
+#include "db/current_user.h"
+
 namespace recovery {
 
 RunState& ProgramRunState() {
@@ -11,5 +13,13 @@ CRecoveryDb::CRecoveryDb(const db::ClientLibrary& library, RunState* state)
     : CDbInstance(library), m_pState(state ? state : &ProgramRunState()) {}
 
 void CRecoveryDb::ShutDownAtOnce() { ShutdownInstance(db::kShutdownAbort, m_strDbName); }
+
+std::optional<bool> CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
+    const bool archiveLog = IsArchiveLogMode();
+    if (archiveLog && RestoreDataFile(file, false)) return std::nullopt;
+    ShutDownAtOnce();
+    if (ui::UserPort* user = db::CurrentUser()) user->BusyOff();
+    return archiveLog ? false : RestoreFullBackup();
+}
 
 }  // namespace recovery

@@ -5,6 +5,7 @@
 // a source file of its own in this folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,12 @@ class CRecoveryDb : public db::CDbInstance {
     RecoveryPorts& Ports() { return *m_pPorts; }
     // Shuts the instance down at once (mode 2), the result not used.
     void ShutDownAtOnce();
+    // Puts back data file file that a recovery or re-creation named, with the
+    // instance mounted and the busy cursor on: restored in ARCHIVELOG mode,
+    // otherwise the instance is shut down at once and the full restore takes
+    // over. Returns nullopt when the file was restored (the caller goes on),
+    // else the caller's result, with the busy cursor off and the instance down.
+    std::optional<bool> PutBackNamedDataFile(const std::string& file);
 
   private:
     RunState* m_pState;
