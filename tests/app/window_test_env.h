@@ -18,6 +18,7 @@
 #include "tests/db/test_environment.h"
 #include "tests/db/tool_runner.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/language_module.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -26,23 +27,7 @@
 
 namespace apptest {
 
-// The real language library, loaded and installed while it lives.
-class LanguageModule {
-  public:
-    LanguageModule() {
-        EXPECT_TRUE(m_module.load()) << m_module.errorString().toStdString();
-        ui::SetResourcePrefix(QStringLiteral(":/rstrs"));
-    }
-    ~LanguageModule() {
-        ui::SetResourcePrefix({});
-        m_module.unload();
-    }
-    LanguageModule(const LanguageModule&) = delete;
-    LanguageModule& operator=(const LanguageModule&) = delete;
-
-  private:
-    QLibrary m_module{QStringLiteral(ZR_RSTRS_MODULE)};
-};
+using testsupport::LanguageModule;
 
 // Runs the event loop in rounds of a few milliseconds until done() holds, at most rounds
 // times; returns done().

@@ -23,6 +23,7 @@
 #include "media/tape_drive.h"
 #include "platform/tape_image.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/language_module.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
 #include "ui/application.h"
@@ -30,23 +31,7 @@
 
 namespace dialogstest {
 
-// The real language library, loaded and installed while it lives.
-class LanguageModule {
-  public:
-    LanguageModule() {
-        EXPECT_TRUE(m_module.load()) << m_module.errorString().toStdString();
-        ui::SetResourcePrefix(QStringLiteral(":/rstrs"));
-    }
-    ~LanguageModule() {
-        ui::SetResourcePrefix({});
-        m_module.unload();
-    }
-    LanguageModule(const LanguageModule&) = delete;
-    LanguageModule& operator=(const LanguageModule&) = delete;
-
-  private:
-    QLibrary m_module{QStringLiteral(ZR_RSTRS_MODULE)};
-};
+using testsupport::LanguageModule;
 
 // One drive of a TapeBank: a tape image, or a scripted drive when image is empty.
 struct TapeSlot {
