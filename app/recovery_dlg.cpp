@@ -31,13 +31,8 @@ constexpr unsigned kStrRestore = 14;
 constexpr unsigned kStrMinimize = 15;
 constexpr uint32_t kIconVersion = 4;
 
-ui::UserPort* User() {
-    ui::AppContext* app = ui::CurrentApp();
-    return app ? &app->User() : nullptr;
-}
-
 QString MenuText(unsigned id) {
-    ui::UserPort* user = User();
+    ui::UserPort* user = ui::CurrentUser();
     return user ? QString::fromStdString(user->LoadString(id)) : QString();
 }
 }  // namespace
@@ -73,7 +68,7 @@ bool CRecoveryDlg::OnInitDialog() {
         folder ? platform::ExpandInstallVars("%ZANTIR_SID%") : std::nullopt;
     if (!folder || !sid) {
         // Without an installation there is nothing to check: the window stays as its template is.
-        if (ui::UserPort* user = User())
+        if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(this, kMsgNoInstallation, ui::kMbIconExclamation);
         return false;
     }
@@ -118,7 +113,7 @@ void CRecoveryDlg::OnTimer(unsigned id) {
 
     if (m_db.m_paramFile.Load(m_strInitFile, true) != 0) return;
 
-    ui::UserPort* user = User();
+    ui::UserPort* user = ui::CurrentUser();
     if (user) user->BusyOn();
     const int rc = m_db.ConnectInternal(m_db.m_strConnect);
     if (rc != 0) {

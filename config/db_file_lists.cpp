@@ -100,9 +100,8 @@ bool CDbFileLists::ReadFileLists() {
         usedDefault = true;
     }
     if (usedDefault) {
-        if (ui::AppContext* app = ui::CurrentApp()) {
-            app->User().ShowMessage(FileListsOwner(), kMsgDefaultFileLists, ui::kMbIconExclamation);
-        }
+        if (ui::UserPort* user = ui::CurrentUser())
+            user->ShowMessage(FileListsOwner(), kMsgDefaultFileLists, ui::kMbIconExclamation);
     }
     return true;
 }

@@ -12,11 +12,6 @@ namespace {
 constexpr size_t kParamPieceChars = 1999;
 constexpr size_t kDefinitionPieceChars = 199;
 
-ui::UserPort* User() {
-    ui::AppContext* app = ui::CurrentApp();
-    return app != nullptr ? &app->User() : nullptr;
-}
-
 }  // namespace
 
 int32_t TypeOfValue(std::string_view value) {
@@ -46,7 +41,7 @@ int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool s
     CTextLineReader reader;
     if (reader.Open(path) != 0) {
         if (showErrors) {
-            if (ui::UserPort* user = User()) {
+            if (ui::UserPort* user = ui::CurrentUser()) {
                 user->ShowMessage(nullptr, kMsgParamFileOpen, ui::kMbIconExclamation, {path});
             }
         }
@@ -56,7 +51,7 @@ int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool s
     while (reader.ReadPiece(piece, kParamPieceChars)) {
         ParamLine line = ParseParamLine(LineText(piece));
         if (showErrors) {
-            if (ui::UserPort* user = User()) {
+            if (ui::UserPort* user = ui::CurrentUser()) {
                 for (const std::string& name : line.unclosed) {
                     user->ShowMessage(nullptr, kMsgParamValueUnclosed, ui::kMbIconExclamation,
                                       {name, path});
@@ -96,7 +91,7 @@ int CParamFile::ReadDefinitions(bool showErrors) {
     CTextLineReader reader;
     if (const int cause = reader.Open(m_strDefsFile); cause != 0) {
         if (showErrors) {
-            if (ui::UserPort* user = User()) {
+            if (ui::UserPort* user = ui::CurrentUser()) {
                 user->ShowMessage(nullptr, kMsgParamDefsOpen, ui::kMbIconExclamation);
             }
         }
@@ -108,7 +103,7 @@ int CParamFile::ReadDefinitions(bool showErrors) {
         if (!def) continue;
         // A broken type code is reported whatever showErrors says, and the definition kept.
         if (def->m_nParamType == kTypeInvalid) {
-            if (ui::UserPort* user = User()) {
+            if (ui::UserPort* user = ui::CurrentUser()) {
                 user->ShowText(nullptr, kTextParamDefsError, ui::kMbIconExclamation);
             }
         }

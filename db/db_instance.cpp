@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "db/control_file_value.h"
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_error.h"
 #include "db/secret_text.h"
 #include "db/stored_password.h"
@@ -57,7 +57,7 @@ CDbInstance::~CDbInstance() {
 
 bool CDbInstance::LogOnInternal(int startupFlag) {
     if (m_bLoggedOn) return true;
-    ui::UserPort* user = CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     if (user) user->BusyOn();
     for (;;) {
         const int rc = LogOn("internal", StoredPassword().Get(), m_strConnect, startupFlag);

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_instance.h"
 #include "platform/files.h"
 #include "ui/resource_ids.h"
@@ -17,7 +17,7 @@ bool CDbInstance::EditFileLists() {
     const auto logGroups = m_arrLogGroups;
     const auto ctlFiles = m_arrCtlFiles;
     const bool saved = WriteFileLists() == 0;
-    ui::UserPort* user = CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     const bool ok = user != nullptr && user->RunDbFilesDialog(m_pOwner, m_arrDataFiles,
                                                               m_arrLogFiles, m_arrLogGroups,
                                                               m_arrCtlFiles);

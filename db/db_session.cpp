@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_error.h"
 #include "db/secret_text.h"
 
@@ -128,7 +128,7 @@ int CDbSession::ConnectInternal(const std::string& connect) {
 }
 
 std::string_view CDbSession::ErrorText(int code) {
-    ui::UserPort* user = CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     if (user) user->BusyOn();
     g_errorText.fill('\0');
     if (auto own = OwnErrorText(code)) {
@@ -155,7 +155,7 @@ std::string CDbSession::LibraryErrorText(int code, int size) const {
 }
 
 void CDbSession::ShowDbError(int code, ui::Window* owner) const {
-    if (ui::UserPort* user = CurrentUser()) user->ShowDbError(*this, code, owner);
+    if (ui::UserPort* user = ui::CurrentUser()) user->ShowDbError(*this, code, owner);
 }
 
 int CDbSession::OpenCursor() {

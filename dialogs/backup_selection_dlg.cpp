@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "dialogs/folder_dialog.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
@@ -20,7 +20,7 @@ constexpr int kMaxTapeDrives = 100;
 // Shows the busy cursor for the life of the object.
 class BusyScope {
   public:
-    BusyScope() : m_pUser(db::CurrentUser()) {
+    BusyScope() : m_pUser(ui::CurrentUser()) {
         if (m_pUser) m_pUser->BusyOn();
     }
     ~BusyScope() {
@@ -161,7 +161,7 @@ void CBackupSelectionDlg::ScanFolder() {
 }
 
 void CBackupSelectionDlg::TapeFailed(unsigned id) {
-    if (ui::UserPort* user = db::CurrentUser()) user->ShowMessage(this, id, ui::kMbIconExclamation);
+    if (ui::UserPort* user = ui::CurrentUser()) user->ShowMessage(this, id, ui::kMbIconExclamation);
     Combo(ids::kIdTapeDrives).SetCurSel(-1);
 }
 

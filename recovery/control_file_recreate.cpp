@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_error.h"
 #include "recovery/recovery_db.h"
 
@@ -62,7 +62,7 @@ LogFileClauses BuildLogFileClauses(const std::vector<std::string>& logFiles,
 }  // namespace
 
 bool CRecoveryDb::RecreateControlFiles() {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     const auto busyOff = [user] {
         if (user) user->BusyOff();
     };

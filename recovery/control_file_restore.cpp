@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
@@ -63,7 +63,7 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
     if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
     if (!ShutDownForRestore()) return false;
 
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape: {
             // The tape names where its file goes: only over a control file.

@@ -3,7 +3,7 @@
 // place; media recovery is left to the caller.
 #include <string>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_progress_link.h"
@@ -17,7 +17,7 @@ namespace {
 // counter window, to the data file's own name whatever case the tape records
 // it in; returns true when it was written, false after message 11.
 bool RestoreFromTape(TblsBackupChoice& choice, RecoveryPorts& ports, ui::Window* owner) {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
     uint32_t rc = media::kTapeNoInterface;
     if (choice.m_tape) {
@@ -46,7 +46,7 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     if (!Ports().ChooseDataFileBackup(m_pOwner, choice)) return false;
     if (shutDownFirst && !ShutDownForRestore()) return false;
 
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape:
             return RestoreFromTape(choice, Ports(), m_pOwner);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "platform/files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
@@ -63,7 +63,7 @@ uint64_t SourceSize(const std::string& source) { return platform::FileLength(sou
 // were copied, false at the first failure (message 20), the rest not copied.
 bool CopyFolderBackup(const std::vector<FolderCopy>& copies, RecoveryPorts& ports,
                       ui::Window* owner) {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     uint64_t total = 0;
     for (const FolderCopy& copy : copies) total += SourceSize(copy.source);
     std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
@@ -97,7 +97,7 @@ bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>&
                        const std::vector<std::string>& logFiles,
                        const std::vector<std::string>& ctlFiles, RecoveryPorts& ports,
                        ui::Window* owner) {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     const auto fail = [&] {
         if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
         return false;

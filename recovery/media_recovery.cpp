@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_error.h"
 #include "platform/profile.h"
 #include "recovery/backup_preset.h"
@@ -91,7 +91,7 @@ void ForgetLatestBackups() {
 
 bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     bool backup = useBackupControlFile;
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     const auto busyOn = [user] {
         if (user) user->BusyOn();
     };

@@ -1,6 +1,6 @@
 #include "recovery/recovery_db.h"
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 
@@ -18,7 +18,7 @@ std::optional<bool> CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
     const bool archiveLog = IsArchiveLogMode();
     if (archiveLog && RestoreDataFile(file, false)) return std::nullopt;
     ShutDownAtOnce();
-    if (ui::UserPort* user = db::CurrentUser()) user->BusyOff();
+    if (ui::UserPort* user = ui::CurrentUser()) user->BusyOff();
     return archiveLog ? false : RestoreFullBackup();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
 
@@ -40,7 +40,7 @@ Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const s
 }  // namespace
 
 bool CRecoveryDb::AutomaticRecovery() {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     if (!ShutDownForRestore()) return false;
     if (!LogOnInternal(1)) return false;
     if (user) user->BusyOn();
@@ -93,7 +93,7 @@ bool CRecoveryDb::RecoverDataFile(const std::string& file) {
     // The log mode is asked of the running instance through the session.
     if (m_nInstanceUp == 1 && !m_bLoggedOn && !LogOnInternal(0)) return false;
     if (!IsArchiveLogMode()) {
-        if (ui::UserPort* user = db::CurrentUser())
+        if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
         return false;
     }
@@ -122,7 +122,7 @@ bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
             return false;
     }
     if (done) {
-        if (ui::UserPort* user = db::CurrentUser())
+        if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(m_pOwner, ModeInfo(mode).successMessage, ui::kMbIconInformation);
     }
     return done;

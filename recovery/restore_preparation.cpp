@@ -1,6 +1,6 @@
 // Restore preparation: stopping a running instance before its files are
 // overwritten, and creating a lost data file anew.
-#include "db/current_user.h"
+#include "ui/user_port.h"
 #include "db/db_error.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
@@ -13,7 +13,7 @@ bool CRecoveryDb::ShutDownForRestore() {
     // and the instance has stopped since): look again before logging on to it.
     if (!m_bLoggedOn && ConnectInternal(m_strConnect) == 0 && m_nInstanceUp != 1) return true;
     if (!LogOnInternal(0)) return false;
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     if (user) user->BusyOn();
     int mode = db::kShutdownOrderly;
     db::CDbRowSet rows;
@@ -40,7 +40,7 @@ bool CRecoveryDb::ShutDownForRestore() {
 }
 
 bool CRecoveryDb::CreateDataFile(const std::string& file) {
-    ui::UserPort* user = db::CurrentUser();
+    ui::UserPort* user = ui::CurrentUser();
     if (m_nInstanceUp == 0) {
         if (!LogOnInternal(1)) return false;
         if (user) user->BusyOn();

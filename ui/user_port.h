@@ -78,6 +78,8 @@ public:
 
 // Returns the current application object, or null when none is installed.
 AppContext* CurrentApp();
+// Returns the current application's user interface, or null when no application is installed.
+UserPort* CurrentUser();
 // Installs app as the current application object (null removes it).
 void SetCurrentApp(AppContext* app);
 
