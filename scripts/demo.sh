@@ -43,7 +43,7 @@ case " $damages " in *" $damage "*) ;; *) echo "demo: unknown damage '$damage'" 
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target zanrecover zanadm zanbackup zantird rstrsus lang_help \
+cmake --build --preset release --target zanrecover zanadm zanbackup zantird rstrsus rstrsde lang_help \
   screen_grab demo_player
 bin=$top/build/release/bin
 demo=$top/demo
