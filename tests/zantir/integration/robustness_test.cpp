@@ -80,7 +80,11 @@ TEST_F(RobustnessTest, GarbageStatementsAre900AndTheSessionGoesOn) {
   const std::string bad[] = {"", "garbage", "DROP TABLE x", "SELECT * FROM", "'; shutdown abort; --",
                              std::string("SELECT \0 FROM t", 15), std::string(5000, '('), "ALTER DATABASE zantir OPEN '"};
   for (const auto& sql : bad) {
-    EXPECT_NE(zan_parse(m_s.Cda(), sql.data(), static_cast<int>(sql.size()), 1, 1), 0);
+    // Parsed at once, the text is refused by the parse; deferred, by the execute.
+    EXPECT_NE(zan_parse(m_s.Cda(), sql.data(), static_cast<int>(sql.size()), 0, 1), 0);
+    EXPECT_EQ(TestSession::CodeOf(m_s.Cda()), 900) << sql.substr(0, 40);
+    EXPECT_EQ(zan_parse(m_s.Cda(), sql.data(), static_cast<int>(sql.size()), 1, 1), 0);
+    EXPECT_NE(zan_exec(m_s.Cda()), 0);
     EXPECT_EQ(TestSession::CodeOf(m_s.Cda()), 900) << sql.substr(0, 40);
   }
   EXPECT_EQ(m_s.ErrorText(900), "ZAN-00900: invalid SQL statement");

@@ -28,6 +28,7 @@ struct Cursor {
   uint32_t sessionSlot = 0;
   uint32_t sessionGeneration = 0;
   bool parsed = false;
+  bool described = false;   // kind and columns come from the server's parse
   bool executed = false;
   uint16_t kind = 0;
   std::string sql;

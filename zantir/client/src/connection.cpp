@@ -70,15 +70,20 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
   };
   std::string out = common::EncodeRequest(msg);
   size_t sent = 0;
+  // A request mostly fits the socket's buffer at once: the wait for room
+  // comes only when it does not.
   while (sent < out.size()) {
+    ssize_t w = ::send(m_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w > 0) {
+      sent += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Lost("the instance closed the channel");
     pollfd p{m_fd, POLLOUT, 0};
     int n = ::poll(&p, 1, msLeft());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Lost("no answer from the instance in time");
-    ssize_t w = ::send(m_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (w <= 0) return Lost("the instance closed the channel");
-    sent += static_cast<size_t>(w);
   }
   for (;;) {
     std::string payload;

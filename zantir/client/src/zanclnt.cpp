@@ -16,6 +16,7 @@
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
+#include "zancommon/statement_kind.h"
 
 namespace zantir::client {
 namespace {
@@ -115,6 +116,28 @@ ErrorStack CheckInternalLocally(const Session& s, const std::string& password) {
   if (s.dbFolder.empty() || ::stat(s.dbFolder.c_str(), &st) != 0 || st.st_uid != ::geteuid())
     return common::CatalogError(code::kInsufficientPrivileges);
   return {};
+}
+
+// Asks the server for the kind and columns of the cursor's statement; the
+// server keeps its parse for the execute. Returns the server's error.
+ErrorStack Describe(Session& s, Cursor& c) {
+  common::RequestMsg msg;
+  msg.type = common::Request::Parse;
+  msg.sql = c.sql;
+  auto reply = Call(s, msg);
+  if (!reply.error.ok()) return reply.error;
+  c.kind = reply.kind;
+  c.columns = std::move(reply.columns);
+  c.bindings.assign(c.columns.size(), OutputBinding{});
+  c.described = true;
+  return {};
+}
+
+// Describes a parsed query the first time its columns are asked for; other
+// statements have none. Returns the server's error.
+ErrorStack EnsureDescribed(Session& s, Cursor& c) {
+  if (!c.parsed || c.described || c.kind != ZAN_KIND_QUERY) return {};
+  return Describe(s, c);
 }
 
 void DropCursorResults(Cursor& c) {
@@ -235,13 +258,14 @@ int zan_close(unsigned char* cda) {
   return Succeed(cda);
 }
 
-int zan_parse(unsigned char* cda, const char* sql, int sql_len, int, int) {
+int zan_parse(unsigned char* cda, const char* sql, int sql_len, int defer, int) {
   if (cda == nullptr) return code::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
   if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
   c->parsed = false;
+  c->described = false;
   c->kind = 0;
   c->columns.clear();
   c->bindings.clear();
@@ -250,15 +274,20 @@ int zan_parse(unsigned char* cda, const char* sql, int sql_len, int, int) {
   if (sql == nullptr) return Fail(cda, s->lda, CatalogError(code::kSyntax));
   c->sql = Text(sql, sql_len);
   if (c->sql.size() > kMaxSqlBytes) return Fail(cda, s->lda, CatalogError(code::kSyntax));
-  RequestMsg msg;
-  msg.type = Request::Parse;
-  msg.sql = c->sql;
-  auto reply = Call(*s, msg);
-  if (!reply.error.ok()) return Fail(cda, s->lda, reply.error);
   c->parsed = true;
-  c->kind = reply.kind;
-  c->columns = std::move(reply.columns);
-  c->bindings.assign(c->columns.size(), OutputBinding{});
+  c->kind = zantir::common::StatementKindOf(c->sql);
+  // A deferred parse costs no exchange: the server parses at the describe or
+  // the execute, and a fault of the text is reported there.
+  if (defer != 0) {
+    SetKind(cda, c->kind);
+    return Succeed(cda);
+  }
+  ErrorStack described = Describe(*s, *c);
+  if (!described.ok()) {
+    c->parsed = false;
+    c->kind = 0;
+    return Fail(cda, s->lda, described);
+  }
   SetKind(cda, c->kind);
   return Succeed(cda);
 }
@@ -270,6 +299,7 @@ int zan_describe(unsigned char* cda, int pos, int32_t* declared_size, int16_t* t
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
   if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
   if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
     return Fail(cda, s->lda, CatalogError(code::kNoSuchColumn));
   const auto& col = c->columns[static_cast<size_t>(pos) - 1];
@@ -298,6 +328,7 @@ int zan_define(unsigned char* cda, int pos, void* buffer, int buffer_len, int ex
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
   if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
   if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
     return Fail(cda, s->lda, CatalogError(code::kNoSuchColumn));
   if (!IsSupportedExtType(ext_type) || buffer_len < 0) return Fail(cda, s->lda, CatalogError(932));
@@ -319,10 +350,14 @@ int zan_exec(unsigned char* cda) {
   msg.sql = c->sql;
   auto reply = Call(*s, msg);
   if (!reply.error.ok()) return Fail(cda, s->lda, reply.error);
-  if (reply.columns.size() != c->columns.size()) {
-    // The table changed between parse and execute: describe again from here on.
-    c->columns = reply.columns;
+  // The server's parse has the last word on the kind.
+  c->kind = reply.kind;
+  SetKind(cda, c->kind);
+  if (!c->described || reply.columns.size() != c->columns.size()) {
+    // Not described before, or the table changed since: these columns from here on.
+    c->columns = std::move(reply.columns);
     c->bindings.resize(c->columns.size());
+    c->described = true;
   }
   c->rows = std::move(reply.rows);
   for (auto& row : c->rows) row.resize(c->columns.size());

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "sql_parser.h"
 #include "zancommon/password_file.h"
 
 namespace zantir::server {
@@ -165,6 +164,7 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
     return reply;
   }
   m_nActive = id;
+  ++m_executor.Stats().calls;
   switch (msg.type) {
     case Request::Logoff:
       reply.error = m_executor.Commit(s.context);
@@ -172,14 +172,17 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
       break;
     case Request::Parse:
     case Request::Execute: {
-      Statement stmt;
-      reply.error = ParseStatement(msg.sql, &stmt);
+      // A describe and the execute after it parse the text once between them.
+      const Statement* stmt = nullptr;
+      bool parsed = false;
+      reply.error = s.statements.Parse(msg.sql, &stmt, &parsed);
+      if (parsed) ++m_executor.Stats().parses;
       if (!reply.error.ok()) break;
-      reply.kind = StatementKind(stmt);
+      reply.kind = StatementKind(*stmt);
       if (msg.type == Request::Parse) {
-        reply.error = m_executor.Describe(stmt, &reply.columns);
+        reply.error = m_executor.Describe(*stmt, &reply.columns);
       } else {
-        reply.error = m_executor.Execute(stmt, s.context, &reply);
+        reply.error = m_executor.Execute(*stmt, s.context, &reply);
       }
       if (!reply.error.ok()) {
         reply.columns.clear();

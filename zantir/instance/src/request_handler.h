@@ -10,6 +10,7 @@
 
 #include "server_limits.h"
 #include "sql_executor.h"
+#include "statement_cache.h"
 #include "zancommon/protocol.h"
 #include "zanengine/instance.h"
 
@@ -50,6 +51,7 @@ class RequestHandler {
     bool shutdownOnly = false;   // logged on while a shut-down was pending
     uint32_t serial = 0;
     SessionContext context;
+    StatementCache statements;
   };
   common::ErrorStack Logon(Session& s, const common::RequestMsg& msg);
   common::ErrorStack CheckInternal(const Session& s, const std::string& password) const;

@@ -161,6 +161,8 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
     }
     c.input.append(buf, static_cast<size_t>(n));
     if (c.input.size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
+    // What arrives later is polled for again: no read that only says "nothing".
+    if (static_cast<size_t>(n) < sizeof buf) break;
   }
   for (;;) {
     if (c.closeAfterWrite) return true;

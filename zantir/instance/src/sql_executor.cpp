@@ -183,6 +183,8 @@ ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext
     case ViewId::SysStat:
       rows.push_back({"redo size", Num(m_engine.RedoBytesWritten())});
       rows.push_back({"user commits", Num(m_nCommits)});
+      rows.push_back({"user calls", Num(m_stats.calls)});
+      rows.push_back({"parse count (hard)", Num(m_stats.parses)});
       break;
     case ViewId::Instance: {
       const char* status = m_engine.State() == InstanceState::Open      ? "OPEN"

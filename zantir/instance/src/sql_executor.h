@@ -33,6 +33,12 @@ struct SessionContext {
   uint64_t safeRows = 0;                 // rows the engine said the transaction can still take
 };
 
+// What the server counts of its sessions' work, for v$sysstat.
+struct CallStats {
+  uint64_t calls = 0;    // requests answered after logon
+  uint64_t parses = 0;   // statement texts parsed
+};
+
 class SqlExecutor {
  public:
   // startParams: the start-up settings as given; sessions: lists the sessions
@@ -55,6 +61,8 @@ class SqlExecutor {
   // Commits the session's pending inserts. Returns 0 or the engine's error
   // (the pending inserts are dropped either way).
   common::ErrorStack Commit(SessionContext& session);
+  // Returns the counters that v$sysstat shows, for the request handler to raise.
+  CallStats& Stats() { return m_stats; }
   // Returns 0 when user/password names an account of the database; 1017 when
   // not; 1033 while the database is not open.
   common::ErrorStack CheckUser(const std::string& user, const std::string& password) const;
@@ -81,6 +89,7 @@ class SqlExecutor {
   ServerLimits m_limits;
   std::string m_strDbFolder;
   uint64_t m_nCommits = 0;
+  CallStats m_stats;
 };
 
 // Returns the engine's status as an error stack.

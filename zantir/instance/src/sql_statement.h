@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "zancommon/statement_kind.h"
 #include "zanengine/instance.h"
 #include "zanengine/schema.h"
 
@@ -97,18 +98,7 @@ using Statement = std::variant<AlterDatabaseStmt, AlterSystemStmt, CreateTableSt
                                CreateControlFileStmt>;
 
 // Statement kinds reported to the client (4: a query).
-namespace kind {
-inline constexpr uint16_t kCreateTable = 1;
-inline constexpr uint16_t kInsert = 2;
-inline constexpr uint16_t kQuery = 4;
-inline constexpr uint16_t kCreateUser = 7;
-inline constexpr uint16_t kAlterDatabase = 35;
-inline constexpr uint16_t kAlterTablespace = 40;
-inline constexpr uint16_t kCreateControlFile = 57;
-inline constexpr uint16_t kCommit = 44;
-inline constexpr uint16_t kRollback = 45;
-inline constexpr uint16_t kAlterSystem = 49;
-}  // namespace kind
+namespace kind = common::kind;
 
 // Returns the kind of stmt.
 uint16_t StatementKind(const Statement& stmt);
