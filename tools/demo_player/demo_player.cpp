@@ -19,6 +19,8 @@ namespace {
 constexpr int kPollMs = 20;
 // A window answered this often and still in front does not take the answer.
 constexpr int kMaxAnswers = 3;
+// No recovery of the demo asks this much: windows that keep coming back do.
+constexpr int kMaxAnswersPerStart = 40;
 
 struct Named {
     int id;
@@ -162,6 +164,11 @@ void CDemoPlayer::Poll() {
     }
     if (front != m_pLastAnswered) m_nAnswers = 0;
     m_pLastAnswered = front;
+    if (++m_nAnswersThisStart > kMaxAnswersPerStart) {
+        Fail("the windows keep coming back; closing the one in front");
+        if (auto* dialog = qobject_cast<QDialog*>(front)) dialog->reject();
+        return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(front)) {
         Answer(box);
     } else if (auto* dialog = qobject_cast<ui::CDialog*>(front)) {
@@ -213,6 +220,7 @@ void CDemoPlayer::PressStart() {
     Say(what + "; Start pressed", Shot(m_pMain, "main-window"));
     m_bStarted = true;
     m_bSucceeded = false;
+    m_nAnswersThisStart = 0;
     // START runs the whole recovery inside its handler, with the dialogs' own
     // loops: it is pressed from a timer of its own, so that the poll goes on.
     QTimer::singleShot(0, this, [this] {

@@ -60,6 +60,7 @@ class CDemoPlayer : public QObject {
     std::unique_ptr<CShootingPorts> m_pPorts;
     QPointer<QWidget> m_pLastAnswered;  // the modal window answered last
     int m_nAnswers = 0;                 // times m_pLastAnswered was answered
+    int m_nAnswersThisStart = 0;        // windows answered since START was pressed
     int m_nStep = 0;                    // the plan step START runs for
     int m_nDone = 0;                    // plan steps that ended in their success message
     bool m_bStarted = false;            // START is running
