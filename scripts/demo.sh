@@ -108,7 +108,7 @@ if [ ! -f "$story" ]; then
   mkdir -p "$demo/help" "$demo/backups" "$demo/tapes"
   cp "$bin"/help/*.hlp "$demo/help/"
   # The tape drive of the demo is an image file: \\.\TAPE0 reads it.
-  echo "export ZANTIR_TAPE0='$tape'" >>"$demo/zantir.env"
+  printf 'export ZANTIR_TAPE0=%q\n' "$tape" >>"$demo/zantir.env"
   # shellcheck disable=SC1091
   . "$demo/zantir.env"
   zanadm start "$sid" >/dev/null
