@@ -139,11 +139,14 @@ bool CRecoveryDb::RestoreFullBackup() {
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
     if (!ShutDownForRestore()) return false;
-    if (choice.m_nSource == SourceTape)
-        return RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, Ports(),
-                                 m_pOwner);
-    return CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
-                            Ports(), m_pOwner);
+    const bool restored =
+        choice.m_nSource == SourceTape
+            ? RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, Ports(),
+                                m_pOwner)
+            : CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
+                               Ports(), m_pOwner);
+    if (restored) ++m_nFullRestoresDone;
+    return restored;
 }
 
 }  // namespace recovery

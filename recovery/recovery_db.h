@@ -76,6 +76,7 @@ class CRecoveryDb : public db::CDbInstance {
     bool RunMode(RecoveryMode mode, const std::string& dataFile);
 
     RecoveryPorts* m_pPorts = nullptr;
+    int m_nFullRestoresDone = 0;  // full restores that put every file back
 
   protected:
     // Returns the run-wide state the operations share.

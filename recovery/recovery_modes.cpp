@@ -47,12 +47,20 @@ bool CRecoveryDb::AutomaticRecovery() {
     // A media recovery that succeeded and is asked for again at once would
     // run again and again without end: the second time the error is reported.
     bool justRecovered = false;
+    // A full restore (here, or handed over by media recovery or re-creation)
+    // puts the database back as it was at the backup: the user is told that
+    // what came later is not in it, not only that it opened.
+    const int fullRestoresBefore = m_nFullRestoresDone;
     for (;;) {
         const int rc = StartInstance(StartupParameters(), db::kStageOpen, 0);
         if (rc == 0) {
             if (user) {
                 user->BusyOff();
-                user->ShowMessage(m_pOwner, ids::kMsgAutomaticDone, ui::kMbIconInformation);
+                user->ShowMessage(m_pOwner,
+                                  m_nFullRestoresDone != fullRestoresBefore
+                                      ? ids::kMsgAutomaticFromFullBackup
+                                                 : ids::kMsgAutomaticDone,
+                                  ui::kMbIconInformation);
             }
             LogOff();  // the database stays open
             return true;

@@ -73,6 +73,8 @@ inline constexpr unsigned kMsgNoBackupLabel = 9;      // the tape carries no bac
 inline constexpr unsigned kMsgTapeCatalogFailed = 10; // the tape's catalog cannot be read
 inline constexpr unsigned kMsgTapeRestoreFailed = 11; // a restore from tape failed
 inline constexpr unsigned kMsgAutomaticDone = 13;     // automatic recovery opened the database
+// Automatic recovery opened the database after putting a full backup back: later work is not in it.
+inline constexpr unsigned kMsgAutomaticFromFullBackup = 33;
 inline constexpr unsigned kMsgSavedCopyGone = 16;     // the chosen saved copy is gone (%s)
 inline constexpr unsigned kMsgOtherSessions = 17;     // other sessions: stop the instance?
 inline constexpr unsigned kMsgFolderCopyFailed = 20;  // a copy from the backup folder failed

@@ -269,7 +269,8 @@ TEST_F(ScenarioTest, LostDataFileInNoArchiveLogModeTakesTheFullRestore) {
     DialogScript dialogs;
     dialogs.Expect(ids::kDlgFullBackup, TakeNewest);
     const double seconds = PressStart();
-    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    // The user is told that what came after the backup is not in the database.
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticFromFullBackup});
     const long after = CountRows();
     EXPECT_EQ(after, 10) << "the five rows after the backup are lost: no archived logs";
     Report("lost data file, NOARCHIVELOG (full restore; rows 11-15 lost by design)", 15, after,

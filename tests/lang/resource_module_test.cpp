@@ -235,7 +235,7 @@ const StringCase kStringTable[] = {
     {10, 0, false},   {11, 0, false},   {12, 0, true},    {13, 0, false},    {14, 0, true},
     {15, 0, true},    {16, 1, false},   {17, 0, false},   {19, 0, false},    {20, 0, false},
     {24, 0, false},   {25, 0, false},   {26, 0, false},   {27, 0, false},    {31, 0, false},
-    {32, 2, false},   {42, 0, false},   {54, 1, false},   {55, 2, false},    {56, 2, false},
+    {32, 2, false},   {33, 0, false},   {42, 0, false},   {54, 1, false},   {55, 2, false},    {56, 2, false},
     {4005, 0, false}, {4006, 0, false}, {4007, 0, false}, {4008, 0, false}, {57344, 0, false},
     {60, 2, false},
 };
