@@ -157,6 +157,12 @@ echo "demo: the database back at the end of its story"
 halt
 rm -rf "$demo/database" "$demo/settings" "$demo/archive" "$demo/backups" "$demo/tapes"
 tar -C "$demo" -xf "$story"
+# With a password file, every zanadm call below asks for INTERNAL's password.
+if [ -f "$db/pwd$sid.zan" ] && ! [ -t 0 ]; then
+  echo "demo: INTERNAL of the demo has a password ($db/pwd$sid.zan), and there is no terminal" >&2
+  echo "demo: to type it: run scripts/demo.sh from a terminal; to go without: remove that file" >&2
+  exit 1
+fi
 zanadm start "$sid" >/dev/null
 
 # Opens the till's session on the instance.
