@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -132,35 +133,37 @@ void TapeImageDevice::ReadSidecar(const std::string& imagePath) {
     }
 }
 
-bool TapeImageDevice::ReadBytes(uint64_t offset, char* dest, size_t count) {
-    if (offset > m_fileSize || count > m_fileSize - offset) return false;
-    if (offset >= m_cacheStart && offset - m_cacheStart + count <= m_cacheLength) {
-        std::memcpy(dest, m_cache.data() + (offset - m_cacheStart), count);
-        return true;
-    }
-    if (count > kCacheSize / 2) {
-        // Large pieces go straight to the caller.
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n =
-                pread(m_fd, dest + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
+inline const char* TapeImageDevice::CacheView(uint64_t offset, size_t count) {
+    if (offset >= m_cacheStart && offset - m_cacheStart <= m_cacheLength &&
+        count <= m_cacheLength - (offset - m_cacheStart))
+        return m_cache.data() + (offset - m_cacheStart);
+    return Refill(offset, count);
+}
+
+const char* TapeImageDevice::Refill(uint64_t offset, size_t count) {
+    if (count > kCacheSize || offset > m_fileSize || count > m_fileSize - offset) return nullptr;
     if (m_cache.empty()) m_cache.resize(kCacheSize);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kCacheSize, m_fileSize - offset));
     m_cacheStart = offset;
     m_cacheLength = 0;
-    while (m_cacheLength < count) {
-        const ssize_t n = pread(m_fd, m_cache.data() + m_cacheLength, kCacheSize - m_cacheLength,
+    while (m_cacheLength < want) {
+        const ssize_t n = pread(m_fd, m_cache.data() + m_cacheLength, want - m_cacheLength,
                                 static_cast<off_t>(offset + m_cacheLength));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) break;  // the image shrank or cannot be read: what was read stays valid
         m_cacheLength += static_cast<size_t>(n);
     }
-    std::memcpy(dest, m_cache.data(), count);
+    return m_cacheLength >= count ? m_cache.data() : nullptr;
+}
+
+bool TapeImageDevice::ReadDirect(uint64_t offset, char* dest, size_t count) {
+    if (offset > m_fileSize || count > m_fileSize - offset) return false;
+    for (size_t done = 0; done < count;) {
+        const ssize_t n = pread(m_fd, dest + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
     return true;
 }
 
@@ -172,9 +175,9 @@ TapeImageDevice::Record TapeImageDevice::ParseAt(uint64_t offset) {
             record.kind = RecordKind::EndOfData;
             return record;
         }
-        unsigned char word[4];
-        if (!ReadBytes(offset, reinterpret_cast<char*>(word), 4)) return record;  // truncated
-        const uint32_t header = LittleEndian32(word);
+        const char* word = CacheView(offset, 4);
+        if (word == nullptr) return record;  // truncated
+        const uint32_t header = LittleEndian32(reinterpret_cast<const unsigned char*>(word));
         if (header == kTapeImageGapWord) {
             offset += 4;
             continue;
@@ -193,8 +196,18 @@ TapeImageDevice::Record TapeImageDevice::ParseAt(uint64_t offset) {
             const uint64_t padded = length + (length & 1);
             if (m_fileSize - offset < 8 || padded > m_fileSize - offset - 8)
                 return record;  // truncated
+            // A record that fits is brought into the cache whole, from its
+            // start: its trailer and its data are then read from there, and a
+            // record that crossed the cache's end is read from the disk once.
             unsigned char trailer[4];
-            if (!ReadBytes(offset + 4 + padded, reinterpret_cast<char*>(trailer), 4)) return record;
+            record.cached = padded + 8 <= kCacheSize;
+            if (record.cached) {
+                const char* whole = CacheView(offset, static_cast<size_t>(padded + 8));
+                if (whole == nullptr) return record;
+                std::memcpy(trailer, whole + 4 + padded, 4);
+            } else if (!ReadDirect(offset + 4 + padded, reinterpret_cast<char*>(trailer), 4)) {
+                return record;
+            }
             if (LittleEndian32(trailer) != header) return record;
             record.kind = RecordKind::Data;
             record.length = static_cast<uint32_t>(length);
@@ -208,8 +221,7 @@ TapeImageDevice::Record TapeImageDevice::ParseAt(uint64_t offset) {
 void TapeImageDevice::Advance(const Record& record) {
     m_offset = record.next;
     ++m_position;
-    if (m_position % kOffsetStride == 0 && m_arrRecordOffsets.size() == m_position / kOffsetStride)
-        m_arrRecordOffsets.push_back(m_offset);
+    m_offsets.Note(m_position, m_offset);
 }
 
 uint32_t TapeImageDevice::Prepare(TapePrepareOp op, bool) {
@@ -300,9 +312,9 @@ uint32_t TapeImageDevice::Space(RecordKind counted, uint64_t count) {
 }
 
 uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
-    const uint64_t known = std::min<uint64_t>(block / kOffsetStride, m_arrRecordOffsets.size() - 1);
-    m_position = known * kOffsetStride;
-    m_offset = m_arrRecordOffsets[known];
+    const TapeImageOffsetIndex::Entry known = m_offsets.Nearest(block);
+    m_position = known.position;
+    m_offset = known.offset;
     while (m_position < block) {
         const Record record = ParseAt(m_offset);
         switch (record.kind) {
@@ -365,7 +377,13 @@ uint32_t TapeImageDevice::Read(std::span<char> buffer, uint32_t& bytesRead) {
     if (record.badData) return kTapeDataError;
     if (m_dwBlockSize != 0 && record.length != m_dwBlockSize) return kTapeInvalidBlockLength;
     const size_t take = std::min<size_t>(record.length, buffer.size());
-    if (!ReadBytes(record.start + 4, buffer.data(), take)) return kTapeDataError;
+    if (record.cached) {
+        const char* data = CacheView(record.start + 4, take);
+        if (data == nullptr) return kTapeDataError;
+        std::memcpy(buffer.data(), data, take);
+    } else if (!ReadDirect(record.start + 4, buffer.data(), take)) {
+        return kTapeDataError;
+    }
     bytesRead = static_cast<uint32_t>(take);
     return record.length > buffer.size() ? kTapeMoreData : kTapeOk;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/tape_device.h"
+#include "platform/tape_image_index.h"
 
 namespace platform {
 
@@ -63,12 +64,20 @@ class TapeImageDevice final : public TapeDevice {
         uint64_t next = 0;     // offset just past the record
         uint32_t length = 0;   // data length of a data record
         bool badData = false;  // a data record flagged with an error
+        bool cached = false;   // the whole record was brought into the read cache
     };
 
     TapeImageDevice(int fd, uint64_t size);
     void ReadSidecar(const std::string& imagePath);
     Record ParseAt(uint64_t offset);
-    bool ReadBytes(uint64_t offset, char* dest, size_t count);
+    // Returns the image's bytes [offset, offset + count) from the read cache,
+    // refilling it from offset when they are not all in it (count at most the
+    // cache's size); null when the image ends first or cannot be read.
+    const char* CacheView(uint64_t offset, size_t count);
+    // Refills the cache from offset for CacheView; returns as CacheView does.
+    const char* Refill(uint64_t offset, size_t count);
+    // Reads count bytes at offset into dest past the cache; returns true when all were read.
+    bool ReadDirect(uint64_t offset, char* dest, size_t count);
     void Advance(const Record& record);
     uint32_t Space(RecordKind counted, uint64_t count);
     uint32_t SeekAbsolute(uint64_t block);
@@ -77,11 +86,9 @@ class TapeImageDevice final : public TapeDevice {
     uint64_t m_fileSize;
     uint64_t m_offset = 0;    // offset of the next record
     uint64_t m_position = 0;  // absolute block address of the next record
-    // Offset of every kOffsetStride-th block address seen so far (0, stride,
-    // 2 stride, ...): a seek parses forward from the nearest one at or below,
-    // so what is kept stays small however long the tape.
-    std::vector<uint64_t> m_arrRecordOffsets{0};
-    static constexpr uint64_t kOffsetStride = 1024;
+    // Offsets of block addresses seen so far, for seeks: at most 512 KiB
+    // whatever the tape's length.
+    TapeImageOffsetIndex m_offsets{1024, 1 << 16};
     uint32_t m_dwBlockSize = 0;
     bool m_bReportSetmarks = false;
     std::deque<uint32_t> m_loadResults;
