@@ -1,6 +1,7 @@
 #include "buffer_cache.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace zantir {
 namespace {
@@ -13,22 +14,72 @@ constexpr size_t kMaxWriteRun = 64;
 
 }  // namespace
 
+size_t CacheBlocks(const Parameters& params) {
+  const auto text = params.Get("db_block_buffers");
+  uint64_t blocks = 0;
+  if (!text) return kDefaultCacheBlocks;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), blocks);
+  if (ec != std::errc() || end != text->data() + text->size() || blocks == 0) return kDefaultCacheBlocks;
+  return static_cast<size_t>(std::clamp<uint64_t>(blocks, kMinCacheBlocks, kMaxCacheBlocks));
+}
+
+BufferCache::Entry* BufferCache::Insert(BlockKey key, BlockImage image) {
+  Entry& entry = m_mapBlocks.emplace(key, Entry{std::move(image)}).first->second;
+  m_listClean.push_front(key);
+  entry.clean = m_listClean.begin();
+  return &entry;
+}
+
+Status BufferCache::Reserve(size_t blocks) {
+  if (m_nCapacity == 0) return OkStatus();
+  while (!m_mapBlocks.empty() && m_mapBlocks.size() + blocks > m_nCapacity) {
+    if (m_listClean.empty()) {
+      // Only dirty blocks are left. Their redo is on disk, so they may reach
+      // their files before the checkpoint; a torn one is rebuilt from the
+      // whole image its first change since the checkpoint logged.
+      Status s = WriteOut();
+      if (!s.ok()) return s;
+      if (m_listClean.empty()) break;
+    }
+    m_mapBlocks.erase(m_listClean.back());
+    m_listClean.pop_back();
+  }
+  return OkStatus();
+}
+
+void BufferCache::Touch(Entry* entry) {
+  if (!entry->dirty) m_listClean.splice(m_listClean.begin(), m_listClean, entry->clean);
+}
+
 Status BufferCache::Load(BlockKey key, Entry** out) {
   auto it = m_mapBlocks.find(key);
-  if (it == m_mapBlocks.end()) {
-    Entry entry;
-    Status s = m_pFiles->ReadBlock(key.file, key.block, &entry.image);
-    if (!s.ok()) return s;
-    it = m_mapBlocks.emplace(key, std::move(entry)).first;
+  if (it != m_mapBlocks.end()) {
+    Touch(&it->second);
+    *out = &it->second;
+    return OkStatus();
   }
-  *out = &it->second;
+  BlockImage image;
+  Status s = m_pFiles->ReadBlock(key.file, key.block, &image);
+  if (s.ok()) s = Reserve(1);
+  if (!s.ok()) return s;
+  *out = Insert(key, std::move(image));
   return OkStatus();
 }
 
 void BufferCache::MarkDirty(BlockKey key, Entry* entry) {
   if (entry->dirty) return;
   entry->dirty = true;
+  m_listClean.erase(entry->clean);
   m_arrDirty.emplace_back(key, entry);
+}
+
+void BufferCache::MarkAllClean() {
+  for (const auto& [key, entry] : m_arrDirty) {
+    entry->dirty = false;
+    m_listClean.push_front(key);
+    entry->clean = m_listClean.begin();
+  }
+  m_arrDirty.clear();
 }
 
 Status BufferCache::Get(BlockKey key, const BlockImage** out) {
@@ -38,15 +89,20 @@ Status BufferCache::Get(BlockKey key, const BlockImage** out) {
   return s;
 }
 
-void BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn) {
+Status BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn) {
   auto it = m_mapBlocks.find(key);
+  Entry* entry = nullptr;
   if (it == m_mapBlocks.end()) {
-    it = m_mapBlocks.emplace(key, Entry{BlockImage{scn, std::vector<uint8_t>(body.begin(), body.end())}}).first;
+    Status s = Reserve(1);
+    if (!s.ok()) return s;
+    entry = Insert(key, BlockImage{scn, std::vector<uint8_t>(body.begin(), body.end())});
   } else {
-    it->second.image.body.assign(body.begin(), body.end());
-    it->second.image.scn = scn;
+    entry = &it->second;
+    entry->image.body.assign(body.begin(), body.end());
+    entry->image.scn = scn;
   }
-  MarkDirty(key, &it->second);
+  MarkDirty(key, entry);
+  return OkStatus();
 }
 
 Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
@@ -59,8 +115,14 @@ Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
 }
 
 void BufferCache::Install(BlockKey key, BlockImage image) {
-  Entry* entry = &m_mapBlocks[key];
-  entry->image = std::move(image);
+  auto it = m_mapBlocks.find(key);
+  Entry* entry = nullptr;
+  if (it == m_mapBlocks.end()) {
+    entry = Insert(key, std::move(image));
+  } else {
+    entry = &it->second;
+    entry->image = std::move(image);
+  }
   MarkDirty(key, entry);
 }
 
@@ -77,8 +139,7 @@ const BlockImage* BufferCache::Peek(BlockKey key) const {
 Status BufferCache::WriteOut() {
   Status s = WriteDirty();
   if (!s.ok()) return s;
-  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
-  m_arrDirty.clear();
+  MarkAllClean();
   return OkStatus();
 }
 
@@ -86,8 +147,7 @@ Status BufferCache::Flush() {
   Status s = WriteDirty();
   if (s.ok()) s = m_pFiles->SyncAll();
   if (!s.ok()) return s;
-  for (const auto& [key, entry] : m_arrDirty) entry->dirty = false;
-  m_arrDirty.clear();
+  MarkAllClean();
   return OkStatus();
 }
 
@@ -118,6 +178,7 @@ Status BufferCache::WriteDirty() {
 
 void BufferCache::Clear() {
   m_arrDirty.clear();
+  m_listClean.clear();
   m_mapBlocks.clear();
 }
 
@@ -206,7 +267,7 @@ Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
   // after this record; the record is in it.
   if (c.offset == 0 && c.bytes.size() == kBodySize) {
     const BlockImage* cached = cache->Peek(key);
-    if (cached == nullptr || cached->scn <= scn) cache->Overwrite(key, c.bytes, scn);
+    if (cached == nullptr || cached->scn <= scn) return cache->Overwrite(key, c.bytes, scn);
     return OkStatus();
   }
   BlockImage* image = nullptr;

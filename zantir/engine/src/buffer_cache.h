@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "data_block.h"
 #include "data_file_set.h"
 #include "redo_log.h"
+#include "zanengine/parameters.h"
 #include "zanengine/status.h"
 
 namespace zantir {
@@ -29,20 +31,42 @@ struct BlockKeyHash {
   }
 };
 
-// Committed blocks, read from the data files on first use.
+// Blocks an instance's cache holds when db_block_buffers does not say, and
+// the fewest it holds whatever it says: the dictionary and the blocks of a
+// commit in hand.
+inline constexpr size_t kDefaultCacheBlocks = 200;
+inline constexpr size_t kMinCacheBlocks = 32;
+inline constexpr size_t kMaxCacheBlocks = 1u << 20;
+
+// Returns the blocks the instance's cache holds: db_block_buffers within
+// [kMinCacheBlocks, kMaxCacheBlocks], kDefaultCacheBlocks when it is not set
+// or not a positive number.
+size_t CacheBlocks(const Parameters& params);
+
+// Committed blocks, read from the data files on first use. A bounded cache
+// lets the least recently used clean block go to make room for a block it
+// reads; when only dirty blocks are left it writes them out (not synced:
+// their redo is on disk, and the next checkpoint syncs them) and they become
+// clean. A pointer it returns stays valid until the next block is read.
 class BufferCache {
  public:
-  explicit BufferCache(DataFileSet* files) : m_pFiles(files) {}
+  // capacity: the blocks held before others are let go; 0 holds every block.
+  explicit BufferCache(DataFileSet* files, size_t capacity = 0) : m_pFiles(files), m_nCapacity(capacity) {}
   // Returns the committed image of key, reading it when not cached.
   Status Get(BlockKey key, const BlockImage** out);
   // Replaces all of the body of key with body, stamped scn, without reading
   // the block (a torn block on disk is fine then); the block is marked dirty.
-  void Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn);
+  // Returns a write error of making room.
+  Status Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn);
   // Returns the image of key for changing in place, reading it when needed;
   // the block is marked dirty.
   Status GetForChange(BlockKey key, BlockImage** out);
-  // Replaces the committed image of key and marks it dirty.
+  // Replaces the committed image of key and marks it dirty; makes no room
+  // (a commit reserves it before its redo is written).
   void Install(BlockKey key, BlockImage image);
+  // Lets blocks go, writing dirty ones out when no clean one is left, until
+  // blocks more fit within the capacity. Returns a write error.
+  Status Reserve(size_t blocks);
   // Returns true when key names a block of an open data file.
   bool Addressable(BlockKey key) const;
   // Returns the image of key when it is cached, else nullptr.
@@ -56,6 +80,8 @@ class BufferCache {
   bool HasDirty() const { return !m_arrDirty.empty(); }
   // Returns the number of blocks held.
   size_t Cached() const { return m_mapBlocks.size(); }
+  // Returns the most blocks held before others are let go (0: no bound).
+  size_t Capacity() const { return m_nCapacity; }
   // Forgets every block.
   void Clear();
 
@@ -63,18 +89,29 @@ class BufferCache {
   struct Entry {
     BlockImage image;
     bool dirty = false;
+    std::list<BlockKey>::iterator clean;   // place among the clean blocks while clean
   };
   // Writes the dirty blocks in file and block order; returns a write error.
   Status WriteDirty();
+  // Counts every dirty block clean, most recently used first.
+  void MarkAllClean();
   // Returns the cached entry of key, reading the block when not cached.
   Status Load(BlockKey key, Entry** out);
+  // Adds a clean or dirty entry for key (not cached) and returns it.
+  Entry* Insert(BlockKey key, BlockImage image);
   // Marks entry (the one of key) dirty.
   void MarkDirty(BlockKey key, Entry* entry);
+  // Makes a clean entry the most recently used.
+  void Touch(Entry* entry);
   DataFileSet* m_pFiles;
-  // Entries stay where they are until Clear, so the dirty list can point at them.
+  size_t m_nCapacity;
+  // Entries stay where they are until let go or Clear, so the dirty list can
+  // point at them; only clean ones are let go.
   std::unordered_map<BlockKey, Entry, BlockKeyHash> m_mapBlocks;
   // The dirty entries in the order first changed; a flush sorts them.
   std::vector<std::pair<BlockKey, Entry*>> m_arrDirty;
+  // The clean entries, most recently used first.
+  std::list<BlockKey> m_listClean;
 };
 
 // The blocks one commit changes, kept aside until the redo is on disk.
@@ -92,6 +129,8 @@ class Transaction {
   RedoRecord BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged) const;
   // Makes the changed copies the committed images, stamped with scn.
   void Install(uint64_t scn, std::set<BlockKey>* imaged);
+  // Returns the number of blocks this transaction holds copies of.
+  size_t Blocks() const { return m_mapCopies.size(); }
 
  private:
   struct Copy {

@@ -393,6 +393,9 @@ uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
 
 Status Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
   Status s = SaveDictionary(tx, m_nSystemFile, *dict);
+  // Room for the changed blocks is made before anything is durable: a
+  // block that cannot be written out fails the commit, not what follows it.
+  if (s.ok()) s = m_cache.Reserve(tx->Blocks());
   if (!s.ok()) return s;
   const uint64_t scn = m_nCurrentScn + 1;
   RedoRecord rec = tx->BuildRedo(scn, m_setImaged);

@@ -94,7 +94,7 @@ class Instance::Impl {
   void DropOpenState();
 
   DataFileSet m_files;
-  BufferCache m_cache{&m_files};
+  BufferCache m_cache{&m_files, CacheBlocks(m_params)};
   Dictionary m_dict;
   LogWriter m_log;
   std::set<BlockKey> m_setImaged;
