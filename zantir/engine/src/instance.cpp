@@ -3,7 +3,8 @@
 //   record (SCN, changed byte runs; the whole body for a block's first change
 //   since the last checkpoint, so a torn block write can be rebuilt) is
 //   synced to every member of the current group. Only then do the blocks
-//   join the cache; data files are written only by checkpoints.
+//   join the cache; data files are written by checkpoints, and by a cache
+//   full of dirty blocks, which writes them out unsynced before the next one.
 // - A member that cannot take a record is marked stale in the control file
 //   and written no more; the commit stands in the others. When none takes
 //   it, the record is cut back from every member and the commit fails, so
