@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,12 @@ namespace platform {
 // texts that fold equal name the same thing without regard to case.
 std::string CaseFold(std::string_view utf8);
 
-// Returns true when the two texts are equal without regard to case.
+// Returns true when the two texts are equal without regard to case, that is
+// when their case foldings are equal; nothing is allocated.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Returns a hash of the text's case folding, computed without building it:
+// texts equal without regard to case have equal hashes.
+uint64_t CaseFoldHash(std::string_view utf8);
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -53,35 +53,68 @@ class ProfileDocument {
     const std::string& Text() const { return m_text; }
 
   private:
-    enum class LineKind { kSection, kKey, kOther };
+    enum class LineKind : uint8_t { kSection, kKey, kOther };
+    // One line; offsets into the text. Only the first 4 GiB of a text are
+    // parsed (files are read up to 64 MiB).
     struct Line {
-        size_t begin;       // first byte of the line
-        size_t contentEnd;  // end of the line without its line end
-        size_t end;         // just after the line end
+        uint32_t begin;                 // first byte of the line
+        uint32_t contentEnd;            // end of the line without its line end
+        uint32_t end;                   // just after the line end
+        uint32_t nameBegin, nameEnd;    // trimmed section or key name
+        uint32_t equals;                // the '=' of a key line
+        uint32_t valueBegin, valueEnd;  // trimmed value (key lines)
         LineKind kind;
-        size_t nameBegin, nameEnd;    // trimmed section or key name
-        size_t equals;                // the '=' of a key line
-        size_t valueBegin, valueEnd;  // trimmed value (key lines)
         bool blankOrComment;
     };
     struct Section {
-        size_t header;             // index of the section line
-        size_t lastLine;           // one past its last line
-        std::vector<size_t> keys;  // first occurrence of each key, file order
-        std::unordered_map<std::string, size_t> keyIndex;  // folded name -> line
+        uint64_t hash;       // CaseFoldHash of its name
+        uint32_t header;     // index of the section line
+        uint32_t lastLine;   // one past its last line
+        uint32_t keysBegin;  // its keys in m_keys: the first line of each, file order
+        uint32_t keysEnd;
+        bool first;  // the first section of its name, the one that counts
     };
+    struct Key {
+        uint64_t hash;  // CaseFoldHash of its name
+        uint32_t section;
+        uint32_t line;
+    };
+    static constexpr uint32_t kNone = UINT32_MAX;
 
     std::string_view Slice(size_t b, size_t e) const {
         return std::string_view(m_text).substr(b, e - b);
     }
+    std::string_view NameOf(uint32_t line) const {
+        return Slice(m_lines[line].nameBegin, m_lines[line].nameEnd);
+    }
+    // Returns the index of the section that counts for a trimmed name, or kNone.
+    uint32_t FindSectionIndex(std::string_view name, uint64_t hash) const;
+    // Returns the first line of a trimmed key name in a section, or kNone.
+    uint32_t FindKeyLine(uint32_t section, std::string_view name, uint64_t hash) const;
+    // Returns the section a caller names (blanks around the name aside), or null.
     const Section* FindSection(std::string_view name) const;
+    // Returns the first line of the key a caller names in sec, or kNone.
+    uint32_t FindKey(const Section& sec, std::string_view key) const;
+    // Adds a line's key to the current section unless the section has it already.
+    void AddKey(uint32_t section, uint32_t line);
+    // Adds a section line; returns nothing.
+    void AddSection(uint32_t line);
+    // Doubles a slot table and puts its entries back where hashOf(index) says; returns nothing.
+    template <class HashOf>
+    static void Grow(std::vector<uint32_t>& slots, HashOf hashOf);
     std::string LineEnd() const;
     std::string AppendedSection(std::string_view section, std::string_view body) const;
 
     std::string m_text;
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, size_t> m_sectionIndex;  // folded name -> first section
+    std::vector<Key> m_keys;
+    // Open-addressing tables of 1 + an index into m_sections (first sections
+    // only) or into m_keys (first keys of their section only, with the top
+    // half of the slot's hash above); 0 is a free slot.
+    std::vector<uint32_t> m_sectionSlots;
+    std::vector<uint64_t> m_keySlots;
+    size_t m_nFirstSections = 0;
 };
 
 }  // namespace platform
