@@ -32,7 +32,7 @@ class LogWriteFailureTest : public ::testing::Test {
   void Prepare(int members, const std::string& small) {
     m_pInst = std::make_unique<TestInstallation>(std::vector<std::string>{"--log-members", std::to_string(members)});
     ASSERT_TRUE(m_pInst->ok()) << m_pInst->CreateResult().err;
-    if (!CanMount()) GTEST_SKIP() << "a file system that fills up needs root to mount it";
+    if (const std::string why = WhyNoMount(); !why.empty()) GTEST_SKIP() << why;
     m_pSmall = std::make_unique<SmallFileSystem>(m_pInst->Home() + "/small", 1 << 20);
     ASSERT_EQ(m_pSmall->Error(), "");
     ASSERT_TRUE(m_pSmall->MoveIn(m_pInst->DbFile(small)));

@@ -33,7 +33,14 @@ std::string FillerPath(const std::string& folder) { return folder + "/filler"; }
 
 }  // namespace
 
-bool CanMount() { return ::geteuid() == 0; }
+std::string WhyNoMount() {
+  if (::geteuid() != 0) return "a file system that fills up needs root to mount it";
+  // In a chroot whose root is no mount point (a fresh build root, some CI
+  // jobs), the mounts cannot be made private, and a tmpfs mounted then could
+  // reach the host's namespace: no mount at all rather than one that leaks.
+  const std::string error = PrivateMounts();
+  return error.empty() ? std::string() : "no private mount namespace here (" + error + ")";
+}
 
 SmallFileSystem::SmallFileSystem(const std::string& folder, size_t bytes) : m_strFolder(folder) {
   m_strError = PrivateMounts();

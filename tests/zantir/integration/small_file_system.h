@@ -33,8 +33,9 @@ class SmallFileSystem {
   bool m_bMounted = false;
 };
 
-// Returns true when this process may mount file systems (as root); a test
-// that needs one is skipped otherwise.
-bool CanMount();
+// Returns empty when this process may mount a file system of its own (root,
+// with a private mount namespace), else why not; a test that needs one is
+// skipped then.
+std::string WhyNoMount();
 
 }  // namespace zantir::testing
