@@ -25,55 +25,49 @@ CBackupCatalog::CBackupCatalog(std::string_view folder) {
 
 bool CBackupCatalog::Exists() const { return platform::FileExists(m_strPath); }
 
-std::vector<std::string> CBackupCatalog::SectionKeys(std::string_view section) const {
-    std::vector<char> buffer(kKeyListSize);
-    const size_t length = platform::GetProfileKeyNames(section, buffer, m_strPath);
-    return platform::SplitKeyNames(buffer, length);
-}
-
-std::string CBackupCatalog::ReadValue(std::string_view section, std::string_view key,
-                                      size_t bufferSize) const {
-    std::vector<char> buffer(bufferSize);
-    const size_t length = platform::GetProfileString(section, key, "", buffer, m_strPath);
-    return std::string(buffer.data(), length);
-}
-
-bool CBackupCatalog::HasExistingCopy(std::string_view section, std::string_view fileName,
-                                     size_t bufferSize) const {
-    const std::string copy = ReadValue(section, fileName, bufferSize);
-    return !copy.empty() && platform::FileExists(copy);
-}
-
-std::vector<CBackupCatalog::RawEntry> CBackupCatalog::ReadEntries() const {
+std::vector<CBackupCatalog::RawEntry> CBackupCatalog::ReadEntries(
+    const platform::ProfileSnapshot& catalog) {
     std::vector<RawEntry> entries;
-    if (!Exists()) return entries;
-    for (std::string& key : SectionKeys(kSectionBackup)) {
+    for (std::string_view key : catalog.KeyNames(kSectionBackup, kKeyListSize)) {
         if (platform::EqualsNoCase(key, kKeyNext)) continue;
-        const std::string value = ReadValue(kSectionBackup, key, kEntryValueSize);
+        const std::string_view value = catalog.String(kSectionBackup, key, "", kEntryValueSize);
         RawEntry entry;
+        entry.key = key;
         entry.kind = value.substr(0, 4);
-        entry.description = value.size() >= 6 ? value.substr(5) : std::string();
-        entry.key = std::move(key);
-        entries.push_back(std::move(entry));
+        entry.description = value.size() >= 6 ? value.substr(5) : std::string_view();
+        entries.push_back(entry);
     }
     return entries;
+}
+
+bool CBackupCatalog::HasExistingCopy(const platform::ProfileSnapshot& catalog,
+                                     std::string_view section, std::string_view fileName,
+                                     size_t bufferSize, std::string& path) {
+    const std::string_view copy = catalog.String(section, fileName, "", bufferSize);
+    if (copy.empty()) return false;
+    path.assign(copy);
+    return platform::FileExists(path);
 }
 
 std::vector<CBackupEntry> CBackupCatalog::SelectFullBackups(
     const std::vector<std::string>& dataFiles, const std::vector<std::string>& logFiles,
     const std::vector<std::string>& ctlFiles) const {
     std::vector<CBackupEntry> offered;
-    for (RawEntry& raw : ReadEntries()) {
+    if (!Exists()) return offered;
+    // One reading of the catalog serves the whole selection.
+    const platform::ProfileSnapshot catalog(m_strPath);
+    std::string path;
+    for (const RawEntry& raw : ReadEntries(catalog)) {
         if (!platform::EqualsNoCase(raw.kind, kCatalogKindFull)) continue;
         const auto has = [&](const std::string& name) {
-            return HasExistingCopy(raw.key, name, kLongPathSize);
+            return HasExistingCopy(catalog, raw.key, name, kLongPathSize, path);
         };
         if (!std::all_of(dataFiles.begin(), dataFiles.end(), has)) continue;
         if (!std::all_of(logFiles.begin(), logFiles.end(), has)) continue;
         if (!std::any_of(ctlFiles.begin(), ctlFiles.end(), has)) continue;
         CBackupEntry entry;
-        entry.m_strKey = std::move(raw.key);
-        entry.m_strDescription = std::move(raw.description);
+        entry.m_strKey = raw.key;
+        entry.m_strDescription = raw.description;
         offered.push_back(std::move(entry));
     }
     return offered;
@@ -82,25 +76,27 @@ std::vector<CBackupEntry> CBackupCatalog::SelectFullBackups(
 std::vector<CBackupEntry> CBackupCatalog::SelectControlFileBackups(
     const std::vector<std::string>& ctlFiles) const {
     std::vector<CBackupEntry> offered;
-    for (RawEntry& raw : ReadEntries()) {
+    if (!Exists()) return offered;
+    const platform::ProfileSnapshot catalog(m_strPath);
+    std::string path;
+    for (const RawEntry& raw : ReadEntries(catalog)) {
         if (platform::EqualsNoCase(raw.kind, kCatalogKindDataFiles)) continue;
-        const std::vector<std::string> names = SectionKeys(raw.key);
+        const std::vector<std::string_view> names = catalog.KeyNames(raw.key, kKeyListSize);
         if (names.empty()) continue;
         CBackupEntry entry;
-        for (const std::string& name : names) {
+        for (std::string_view name : names) {
             const auto match = std::find_if(
                 ctlFiles.begin(), ctlFiles.end(),
                 [&](const std::string& ctl) { return platform::EqualsNoCase(ctl, name); });
             if (match == ctlFiles.end()) continue;
-            const std::string copy = ReadValue(raw.key, name, kShortPathSize);
-            if (copy.empty() || !platform::FileExists(copy)) continue;
+            if (!HasExistingCopy(catalog, raw.key, name, kShortPathSize, path)) continue;
             const size_t position = static_cast<size_t>(match - ctlFiles.begin());
             if (entry.m_arrSavedFiles.size() <= position)
                 entry.m_arrSavedFiles.resize(position + 1);
-            entry.m_arrSavedFiles[position] = copy;
+            entry.m_arrSavedFiles[position] = path;
         }
-        entry.m_strKey = std::move(raw.key);
-        entry.m_strDescription = std::move(raw.description);
+        entry.m_strKey = raw.key;
+        entry.m_strDescription = raw.description;
         offered.push_back(std::move(entry));
     }
     std::reverse(offered.begin(), offered.end());
@@ -109,16 +105,18 @@ std::vector<CBackupEntry> CBackupCatalog::SelectControlFileBackups(
 
 std::vector<CBackupEntry> CBackupCatalog::SelectDataFileBackups(std::string_view dataFile) const {
     std::vector<CBackupEntry> offered;
-    for (RawEntry& raw : ReadEntries()) {
+    if (!Exists()) return offered;
+    const platform::ProfileSnapshot catalog(m_strPath);
+    std::string path;
+    for (const RawEntry& raw : ReadEntries(catalog)) {
         if (platform::EqualsNoCase(raw.kind, kCatalogKindControlFiles)) continue;
-        for (const std::string& name : SectionKeys(raw.key)) {
+        for (std::string_view name : catalog.KeyNames(raw.key, kKeyListSize)) {
             if (!platform::EqualsNoCase(name, dataFile)) continue;
-            const std::string copy = ReadValue(raw.key, name, kShortPathSize);
-            if (copy.empty() || !platform::FileExists(copy)) continue;
+            if (!HasExistingCopy(catalog, raw.key, name, kShortPathSize, path)) continue;
             CBackupEntry entry;
             entry.m_strKey = raw.key;
             entry.m_strDescription = raw.description;
-            entry.m_arrSavedFiles.push_back(copy);
+            entry.m_arrSavedFiles.push_back(path);
             offered.push_back(std::move(entry));
             break;  // a backup is offered once, even when its section names the file twice
         }
@@ -127,7 +125,8 @@ std::vector<CBackupEntry> CBackupCatalog::SelectDataFileBackups(std::string_view
 }
 
 std::string CBackupCatalog::GetSavedCopy(std::string_view key, std::string_view fileName) const {
-    return ReadValue(key, fileName, kLongPathSize);
+    return std::string(
+        platform::ProfileSnapshot(m_strPath).String(key, fileName, "", kLongPathSize));
 }
 
 }  // namespace media

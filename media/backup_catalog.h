@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/backup_entry.h"
+#include "platform/profile.h"
 
 namespace media {
 
@@ -38,16 +39,18 @@ class CBackupCatalog {
     std::string GetSavedCopy(std::string_view key, std::string_view fileName) const;
 
   private:
+    // One entry of the "BACKUP" section, as texts of the snapshot it was read from.
     struct RawEntry {
-        std::string key;
-        std::string kind;
-        std::string description;
+        std::string_view key;
+        std::string_view kind;
+        std::string_view description;
     };
-    std::vector<RawEntry> ReadEntries() const;
-    std::vector<std::string> SectionKeys(std::string_view section) const;
-    std::string ReadValue(std::string_view section, std::string_view key, size_t bufferSize) const;
-    bool HasExistingCopy(std::string_view section, std::string_view fileName,
-                         size_t bufferSize) const;
+    // Returns the entries of the "BACKUP" section but NEXT, in catalog order.
+    static std::vector<RawEntry> ReadEntries(const platform::ProfileSnapshot& catalog);
+    // Returns true when the section names a non-empty saved copy of the file
+    // (read into bufferSize chars) that exists; path gets that copy.
+    static bool HasExistingCopy(const platform::ProfileSnapshot& catalog, std::string_view section,
+                                std::string_view fileName, size_t bufferSize, std::string& path);
 
     std::string m_strPath;
 };

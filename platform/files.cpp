@@ -92,11 +92,19 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
 }  // namespace
 
 bool FileExists(const std::string& path) {
+    // The program never changes its effective user, so it is asked once.
+    static const uid_t kEffectiveUser = geteuid();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A plain file its owner may read opens for its owner: one look at the
+    // file answers the test. Anything else is opened, as the test says.
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0 && st.st_uid == kEffectiveUser)
+        return true;
     // Non-blocking, so that a pipe or a device cannot hold the test up.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    struct stat opened {};
+    const bool ok = fstat(fd, &opened) == 0 && !S_ISDIR(opened.st_mode);
     close(fd);
     return ok;
 }

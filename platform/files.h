@@ -8,7 +8,9 @@
 namespace platform {
 
 // Returns true when the path opens for reading (and is not a folder); the
-// file is closed at once.
+// file is closed at once. A plain file that the process's user owns and may
+// read is known to open from one look at it, without opening it (the user
+// is the effective user the process had at its first test).
 bool FileExists(const std::string& path);
 
 // Returns the file's length in bytes without needing read access, or nullopt

@@ -48,45 +48,94 @@ int EditFile(const std::string& file, const Edit& edit) {
 
 }  // namespace
 
+ProfileSnapshot::ProfileSnapshot(const std::string& file)
+    : m_doc(ProfileCache::Instance().Load(file)) {}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+std::string_view ProfileSnapshot::String(std::string_view section, std::string_view key,
+                                         std::string_view defaultValue, size_t bufferSize) const {
+    if (bufferSize == 0) return {};
+    const std::optional<std::string_view> value = m_doc ? m_doc->Value(section, key) : std::nullopt;
+    const std::string_view text = value ? Unquoted(*value) : defaultValue;
+    return text.substr(0, bufferSize - 1);
+}
+
+size_t ProfileSnapshot::GetString(std::string_view section, std::string_view key,
+                                  std::string_view defaultValue, std::span<char> buffer) const {
+    if (buffer.empty()) return 0;
+    const std::string_view text = String(section, key, defaultValue, buffer.size());
+    std::memcpy(buffer.data(), text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return text.size();
+}
+
+namespace {
+
+// Returns the section's names as a key-name list of bufferSize chars holds
+// them: whole while they fit, the last one that starts to fit cut, each
+// followed by its zero byte in the list.
+std::vector<std::string_view> FittingNames(const ProfileDocument* doc, std::string_view section,
+                                           size_t bufferSize) {
+    std::vector<std::string_view> fitting;
+    if (doc == nullptr || bufferSize == 0) return fitting;
+    const size_t room = bufferSize - 1;  // the final terminator's place is kept free
+    size_t pos = 0;
+    for (std::string_view name : doc->KeyNames(section)) {
+        if (pos + name.size() + 1 <= room) {
+            fitting.push_back(name);
+            pos += name.size() + 1;
+            continue;
+        }
+        if (room - pos >= 2) fitting.push_back(name.substr(0, room - pos - 1));
+        break;
+    }
+    return fitting;
+}
+
+}  // namespace
+
+size_t ProfileSnapshot::GetKeyNames(std::string_view section, std::span<char> buffer) const {
+    if (buffer.empty()) return 0;
+    size_t pos = 0;
+    for (std::string_view name : FittingNames(m_doc.get(), section, buffer.size())) {
+        std::memcpy(buffer.data() + pos, name.data(), name.size());
+        pos += name.size();
+        buffer[pos++] = '\0';
+    }
+    buffer[pos] = '\0';
+    if (pos == 0 && buffer.size() >= 2) buffer[1] = '\0';
+    return pos;
+}
+
+std::vector<std::string_view> ProfileSnapshot::KeyNames(std::string_view section,
+                                                        size_t bufferSize) const {
+    // As the list would be read back: a zero byte within a name ends it there
+    // and starts another, and an empty name ends the list.
+    std::vector<std::string_view> names;
+    for (std::string_view name : FittingNames(m_doc.get(), section, bufferSize)) {
+        for (;;) {
+            const size_t zero = std::min(name.find('\0'), name.size());
+            if (zero == 0) return names;
+            names.push_back(name.substr(0, zero));
+            if (zero == name.size()) break;
+            name.remove_prefix(zero + 1);
+        }
+    }
+    return names;
+}
+
 size_t GetProfileString(std::string_view section, std::string_view key,
                         std::string_view defaultValue, std::span<char> buffer,
                         const std::string& file) {
     if (buffer.empty()) return 0;
-    const auto doc = ProfileCache::Instance().Load(file);
-    const std::optional<std::string_view> value = doc ? doc->Value(section, key) : std::nullopt;
-    const std::string_view text = value ? Unquoted(*value) : defaultValue;
-    const size_t n = std::min(text.size(), buffer.size() - 1);
-    std::memcpy(buffer.data(), text.data(), n);
-    buffer[n] = '\0';
-    return n;
+    return ProfileSnapshot(file).GetString(section, key, defaultValue, buffer);
 }
 
 size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer,
                           const std::string& file) {
     if (buffer.empty()) return 0;
-    const auto doc = ProfileCache::Instance().Load(file);
-    const std::vector<std::string_view> names =
-        doc ? doc->KeyNames(section) : std::vector<std::string_view>{};
-    const size_t room = buffer.size() - 1;  // the final terminator's place is kept free
-    size_t pos = 0;
-    for (std::string_view name : names) {
-        if (pos + name.size() + 1 <= room) {
-            std::memcpy(buffer.data() + pos, name.data(), name.size());
-            pos += name.size();
-            buffer[pos++] = '\0';
-            continue;
-        }
-        if (room - pos >= 2) {  // the last name that starts to fit is cut
-            const size_t cut = room - pos - 1;
-            std::memcpy(buffer.data() + pos, name.data(), cut);
-            pos += cut;
-            buffer[pos++] = '\0';
-        }
-        break;
-    }
-    buffer[pos] = '\0';
-    if (pos == 0 && buffer.size() >= 2) buffer[1] = '\0';
-    return pos;
+    return ProfileSnapshot(file).GetKeyNames(section, buffer);
 }
 
 std::vector<std::string> SplitKeyNames(std::span<const char> buffer, size_t length) {

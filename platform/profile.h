@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,9 @@ namespace platform {
 // the file all at once.
 
 // Copies the key's value (one pair of matching quotation marks around it
-// dropped), or defaultValue when the file, section or key is missing, into buffer cut to buffer.size()-1 chars and zero-terminated;
-// returns the number of chars copied (0 for an empty buffer).
+// dropped), or defaultValue when the file, section or key is missing, into buffer cut to
+// buffer.size()-1 chars and zero-terminated; returns the number of chars copied (0 for an empty
+// buffer).
 size_t GetProfileString(std::string_view section, std::string_view key,
                         std::string_view defaultValue, std::span<char> buffer,
                         const std::string& file);
@@ -32,6 +34,37 @@ size_t GetProfileKeyNames(std::string_view section, std::span<char> buffer,
 
 // Returns the names of a key-name list as GetProfileKeyNames writes it.
 std::vector<std::string> SplitKeyNames(std::span<const char> buffer, size_t length);
+
+class ProfileDocument;
+
+// One reading of a profile file for many look-ups: each gives what
+// GetProfileString or GetProfileKeyNames would have given on the file as it
+// was when the snapshot was taken, without copying and without a further
+// look at the file. Texts it returns stay valid while the snapshot lives.
+class ProfileSnapshot {
+  public:
+    // Reads the file, or takes what the service holds of it while unchanged.
+    explicit ProfileSnapshot(const std::string& file);
+    ~ProfileSnapshot();
+    ProfileSnapshot(const ProfileSnapshot&) = delete;
+    ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+    // Returns the text GetProfileString would copy into a buffer of
+    // bufferSize chars (without its terminator).
+    std::string_view String(std::string_view section, std::string_view key,
+                            std::string_view defaultValue, size_t bufferSize) const;
+    // Returns the names GetProfileKeyNames would write into a buffer of
+    // bufferSize chars, as SplitKeyNames would return them.
+    std::vector<std::string_view> KeyNames(std::string_view section, size_t bufferSize) const;
+    // As GetProfileString on the file as it was; returns the chars copied.
+    size_t GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                     std::span<char> buffer) const;
+    // As GetProfileKeyNames on the file as it was; returns the chars copied.
+    size_t GetKeyNames(std::string_view section, std::span<char> buffer) const;
+
+  private:
+    std::shared_ptr<const ProfileDocument> m_doc;  // null: a missing or unreadable file
+};
 
 // Writes key=value into the section (an empty value keeps the key as
 // "key="), creating the section and the file as needed; returns true on
