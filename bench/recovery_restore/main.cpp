@@ -1,16 +1,18 @@
-// Speed of the full restore against plain baselines measured in the same run,
-// medians of 5 interleaved runs:
+// Speed of the full restore against the same job done at its physical limit,
+// measured in the same run, min / median / max of 5 interleaved runs:
 //   1. RestoreFullBackup from a backup folder of 4 data files of 128 MiB, 2 log
 //      files of 16 MiB and 2 control files of 64 KiB, with a progress window
 //      that computes its figures, against cp of the same files followed by a
 //      sync of the copies (goal: ratio at least 0.9);
-//   2. RestoreFullBackup of the same backup from a tape image at B = 512,
+//   2. RestoreFullBackup of the same backup from a tape image at B = 512, on
+//      the drive the selection dialog leaves open with its catalog read,
 //      against dd bs=1M conv=fsync of the image into one file (goal: at least
 //      0.9), and the process's peak resident memory during the tape restore
 //      (goal: below 32 MiB).
 // Usage: bench_recovery_restore [folder [data MiB]]   (default: the temporary
 // folder, 128). Works in a new folder inside it, removed at the end.
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_stats.h"
 #include "platform/profile.h"
 #include "recovery/recovery_db.h"
 #include "tests/support/scripted_recovery_ports.h"
@@ -31,19 +34,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::Format;
+using benchsupport::Ratios;
+using benchsupport::RunStats;
+using benchsupport::Summarize;
 
 constexpr int kRuns = 5;
 constexpr uint32_t kBlock = 512;
 
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+double Seconds(Clock::time_point start) { return benchsupport::SecondsSince(start); }
 
 // The database's files and their sizes.
 struct BenchFile {
@@ -142,30 +142,11 @@ void Settle(const std::string& path) {
     }
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return benchsupport::ShellQuoted(path); }
 
 double RunCommand(const std::string& command) {
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) std::printf("  failed: %s\n", command.c_str());
-    return Seconds(start);
-}
-
-// Returns the process's peak resident memory in KiB since the last reset.
-long PeakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
-
-// Starts a new peak of the resident memory; returns false where the system cannot.
-bool ResetPeakResident() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
+    bool ok = true;
+    return benchsupport::TimeShell(command, ok);
 }
 
 void RemoveAll(const std::vector<std::string>& paths) {
@@ -245,8 +226,12 @@ int main(int argc, char** argv) {
     std::vector<double> folderTimes, cpTimes;
     bool folderOk = true;
     for (int run = 0; run < kRuns; ++run) {
-        RemoveAll(cpTargets);
-        cpTimes.push_back(RunCommand(cpCommand));
+        // The baseline goes first in even runs, last in odd ones, so that a
+        // drift of the disk hurts neither.
+        if (run % 2 == 0) {
+            RemoveAll(cpTargets);
+            cpTimes.push_back(RunCommand(cpCommand));
+        }
         RemoveAll(targets);
         ports.steps.clear();
         const auto start = Clock::now();
@@ -254,28 +239,38 @@ int main(int argc, char** argv) {
         folderTimes.push_back(Seconds(start));
         const bool figures = ports.steps.size() == layout.size() + 1 && ports.steps[0].percent >= 0;
         folderOk = folderOk && figures;
+        if (run % 2 == 1) {
+            RemoveAll(cpTargets);
+            cpTimes.push_back(RunCommand(cpCommand));
+        }
     }
     RemoveAll(cpTargets);
-    const double folderTime = Median(folderTimes);
-    const double cpTime = Median(cpTimes);
+    const RunStats folderTime = Summarize(folderTimes);
+    const RunStats cpTime = Summarize(cpTimes);
+    std::printf("1. full restore from a folder (%d runs; s, min / median / max)\n", kRuns);
+    std::printf("   baseline: cp of each saved copy to its place, then sync of the copies\n");
+    std::printf("   RestoreFullBackup: %s (%.0f MiB/s at the median)\n", Format(folderTime).c_str(),
+                static_cast<double>(total) / (1 << 20) / folderTime.median);
+    std::printf("   cp + sync:         %s\n", Format(cpTime).c_str());
     std::printf(
-        "full restore from a folder: %.3f s (%.0f MiB/s); cp of the files then sync of "
-        "the copies: %.3f s\n",
-        folderTime, static_cast<double>(total) / (1 << 20) / folderTime, cpTime);
-    std::printf("  ratio (cp + sync) / restore:  %.2f   (goal >= 0.9)%s\n", cpTime / folderTime,
-                folderOk ? "" : "   RESTORE FAILED");
+        "   ratio (cp + sync) / restore: %.2f of the medians; per run %s   (goal >= 0.9)%s\n",
+        cpTime.median / folderTime.median,
+        Format(Summarize(Ratios(cpTimes, folderTimes)), 1, 2).c_str(),
+        folderOk ? "" : "   RESTORE FAILED");
 
     // 2. From tape, against dd of the image into one file with fsync.
     const std::string ddCommand =
         "dd if=" + Quoted(image) + " of=" + Quoted(ddTarget) + " bs=1M conv=fsync status=none";
     std::vector<double> tapeTimes, ddTimes;
     long peakKiB = 0;
+    long residentKiB = 0;
     bool tapeOk = true;
-    const bool peakReset = ResetPeakResident();
+    const bool peakReset = benchsupport::ResetPeakResident();
     for (int run = 0; run < kRuns; ++run) {
-        std::filesystem::remove(ddTarget);
-        ddTimes.push_back(RunCommand(ddCommand));
-        std::filesystem::remove(ddTarget);
+        if (run % 2 == 0) {
+            ddTimes.push_back(RunCommand(ddCommand));
+            std::filesystem::remove(ddTarget);
+        }
         RemoveAll(targets);
         // What the dialog leaves: the drive open and its catalog read.
         auto drive = std::make_unique<media::CTapeDrive>("\\\\.\\TAPE0");
@@ -292,24 +287,39 @@ int main(int argc, char** argv) {
             c.m_tape = std::move(drive);
             return true;
         };
-        ResetPeakResident();
+        // The bench's own freed memory is handed back first, so that the peak
+        // is what is resident during the restore.
+        malloc_trim(0);
+        benchsupport::ResetPeakResident();
+        const long residentBefore = benchsupport::ResidentKiB();
         const auto start = Clock::now();
         tapeOk = rdb.RestoreFullBackup() && tapeOk;
         tapeTimes.push_back(Seconds(start));
-        peakKiB = std::max(peakKiB, PeakResidentKiB());
+        peakKiB = std::max(peakKiB, benchsupport::PeakResidentKiB());
+        residentKiB = std::max(residentKiB, residentBefore);
+        if (run % 2 == 1) {
+            ddTimes.push_back(RunCommand(ddCommand));
+            std::filesystem::remove(ddTarget);
+        }
     }
     std::filesystem::remove(ddTarget);
-    const double tapeTime = Median(tapeTimes);
-    const double ddTime = Median(ddTimes);
-    std::printf(
-        "full restore from tape: %.3f s (%.0f MiB/s); dd bs=1M conv=fsync of the image "
-        "into one file: %.3f s\n",
-        tapeTime, static_cast<double>(total) / (1 << 20) / tapeTime, ddTime);
-    std::printf("  ratio dd / restore:  %.2f   (goal >= 0.9)%s\n", ddTime / tapeTime,
+    const RunStats tapeTime = Summarize(tapeTimes);
+    const RunStats ddTime = Summarize(ddTimes);
+    std::printf("2. full restore from a tape image at B = %u (%d runs; s, min / median / max)\n",
+                kBlock, kRuns);
+    std::printf("   baseline: dd if=image of=file bs=1M conv=fsync of the whole image\n");
+    std::printf("   RestoreFullBackup: %s (%.0f MiB/s at the median)\n", Format(tapeTime).c_str(),
+                static_cast<double>(total) / (1 << 20) / tapeTime.median);
+    std::printf("   dd conv=fsync:     %s\n", Format(ddTime).c_str());
+    std::printf("   ratio dd / restore: %.2f of the medians; per run %s   (goal >= 0.9)%s\n",
+                ddTime.median / tapeTime.median,
+                Format(Summarize(Ratios(ddTimes, tapeTimes)), 1, 2).c_str(),
                 tapeOk ? "" : "   RESTORE FAILED");
-    std::printf("  peak resident memory during the tape restore: %.1f MiB   (goal < 32 MiB)%s\n",
-                static_cast<double>(peakKiB) / 1024,
-                peakReset ? "" : "   (peak not reset: since the start of the process)");
+    std::printf(
+        "   peak resident memory during the tape restore: %.1f MiB, with %.1f MiB resident "
+        "before it   (goal < 32 MiB)%s\n",
+        static_cast<double>(peakKiB) / 1024, static_cast<double>(residentKiB) / 1024,
+        peakReset ? "" : "   (peak not reset: since the start of the process)");
 
     std::filesystem::remove_all(work);
     return folderOk && tapeOk ? 0 : 1;
