@@ -108,6 +108,30 @@ TEST_F(BufferCacheTest, OverwritingMakesRoomToo) {
   EXPECT_EQ(image->body, Image(7, 2).body);
 }
 
+TEST_F(BufferCacheTest, TheSizeOfAWholeRedoIsCountedAsEncodingWouldMakeIt) {
+  BufferCache cache(&m_files, 8);
+  for (uint32_t b = 1; b <= 3; ++b) cache.Install({kUserFile, b}, Image(b, 1));
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> changed, readOnly, fresh;
+  };
+  const Case cases[] = {{"nothing changed", {}, {1, 2}, {}},
+                        {"one changed block", {1}, {}, {}},
+                        {"changed, unchanged and fresh blocks", {1, 3}, {2}, {20, 21}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transaction tx(&cache);
+    BlockImage* image = nullptr;
+    for (uint32_t b : c.changed) {
+      ASSERT_TRUE(tx.Write({kUserFile, b}, &image).ok());
+      image->body[100] ^= 1;
+    }
+    for (uint32_t b : c.readOnly) ASSERT_TRUE(tx.Write({kUserFile, b}, &image).ok());
+    for (uint32_t b : c.fresh) tx.WriteFresh({kUserFile, b})->body[0] = 7;
+    EXPECT_EQ(tx.WholeRedoBytes(), EncodeRecord(tx.BuildRedo(9, {}), 1).size());
+  }
+}
+
 TEST(CacheBlocks, DbBlockBuffersWithinItsBounds) {
   struct Case {
     const char* value;  // nullptr: not set

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace zantir {
 namespace {
@@ -11,6 +12,21 @@ constexpr size_t kMergeGap = 16;
 
 // Most blocks written by one call at a flush.
 constexpr size_t kMaxWriteRun = 64;
+
+// Returns the first offset at or after from where a and b differ, their size
+// when none does. A commit changes a few bytes of a block: the equal rest is
+// passed over a word at a time.
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from) {
+  const size_t n = std::min(a.size(), b.size());
+  for (; from + sizeof(uint64_t) <= n; from += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + from, sizeof x);
+    std::memcpy(&y, b.data() + from, sizeof y);
+    if (x != y) break;
+  }
+  while (from < n && a[from] == b[from]) ++from;
+  return from;
+}
 
 }  // namespace
 
@@ -223,11 +239,7 @@ RedoRecord Transaction::BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged
     const auto& a = base->body;
     const auto& b = copy.image.body;
     size_t i = 0;
-    while (i < kBodySize) {
-      if (a[i] == b[i]) {
-        ++i;
-        continue;
-      }
+    while ((i = FirstDifference(a, b, i)) < kBodySize) {
       size_t end = i + 1;
       size_t same = 0;
       for (size_t j = end; j < kBodySize; ++j) {
@@ -245,6 +257,15 @@ RedoRecord Transaction::BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged
     }
   }
   return rec;
+}
+
+uint64_t Transaction::WholeRedoBytes() const {
+  uint64_t changes = 0;
+  for (const auto& [key, copy] : m_mapCopies) {
+    const BlockImage* base = copy.fresh ? nullptr : m_pCache->Peek(key);
+    if (base == nullptr || base->body != copy.image.body) ++changes;
+  }
+  return RecordBytes(changes, changes * kBodySize);
 }
 
 void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {

@@ -127,6 +127,9 @@ class Transaction {
   // Returns the redo of every changed block: the whole body for a block not
   // yet logged since the last checkpoint (imaged), else the changed runs.
   RedoRecord BuildRedo(uint64_t scn, const std::set<BlockKey>& imaged) const;
+  // Returns the bytes of the record BuildRedo makes when no block is imaged
+  // (every changed block logged whole), without making it.
+  uint64_t WholeRedoBytes() const;
   // Makes the changed copies the committed images, stamped with scn.
   void Install(uint64_t scn, std::set<BlockKey>* imaged);
   // Returns the number of blocks this transaction holds copies of.

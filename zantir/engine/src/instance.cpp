@@ -497,16 +497,14 @@ Status Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, ui
   }
   Status s = SaveDictionary(&tx, m_nSystemFile, dict);
   if (!s.ok()) return s;
-  const uint64_t scn = m_nCurrentScn + 1;
-  const uint64_t bytes = EncodeRecord(tx.BuildRedo(scn, {}), m_log.Sequence()).size();
+  const uint64_t bytes = tx.WholeRedoBytes();
   uint64_t smallest = UINT64_MAX;
   for (const auto& g : m_control.logGroups) smallest = std::min<uint64_t>(smallest, g.sizeBlocks);
   // The first block of every log is its header.
   const uint64_t room = smallest > 1 && smallest != UINT64_MAX ? (smallest - 1) * kBlockSize : 0;
   if (bytes > room) return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
   // A further row adds at most one fresh block of the user data file, logged whole.
-  RedoRecord one{scn, {{m_nUserFile, 1, 0, std::vector<uint8_t>(kBodySize, 0)}}};
-  const uint64_t perRow = EncodeRecord(one, m_log.Sequence()).size() - EncodeRecord({scn, {}}, m_log.Sequence()).size();
+  const uint64_t perRow = RecordBytes(1, kBodySize) - RecordBytes(0, 0);
   const uint32_t fileBlocks = FileBlocks(m_nUserFile);
   const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
   const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;

@@ -31,9 +31,18 @@ struct RedoRecord {
 };
 
 inline constexpr uint32_t kRecordHeaderBytes = 24;
+// A record's payload: a count of changes, then each change's address and
+// length before its bytes.
+inline constexpr uint32_t kChangeCountBytes = 4;
+inline constexpr uint32_t kChangeHeaderBytes = 12;
 
 // Returns the bytes of rec as it is stored in a log of sequence.
 std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence);
+// Returns the size of the record that holds changes of the given total byte
+// count: what EncodeRecord makes of them, counted without making it.
+inline uint64_t RecordBytes(uint64_t changes, uint64_t changedBytes) {
+  return kRecordHeaderBytes + kChangeCountBytes + changes * kChangeHeaderBytes + changedBytes;
+}
 
 // What one log file holds.
 struct LogContents {
