@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ Connection::~Connection() { Close(); }
 void Connection::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_nReadBoundMs = 0;
   m_strInput.clear();
 }
 
@@ -61,9 +63,18 @@ ReplyMsg Connection::Lost(std::string_view why) {
   return r;
 }
 
+bool Connection::BoundReads(int ms) {
+  if (ms == m_nReadBoundMs) return true;
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+  m_nReadBoundMs = ms;
+  return true;
+}
+
 ReplyMsg Connection::Call(const common::RequestMsg& msg) {
   if (m_fd < 0) return Lost("the session has no channel to the instance");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+  const int bound = CallTimeoutMs();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
   auto msLeft = [&] {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
@@ -85,6 +96,11 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Lost("no answer from the instance in time");
   }
+  // The first read waits in recv itself, bounded by the socket's timeout,
+  // which is the call's whole bound as it starts now: one system call less
+  // than a poll before it. The rest of a long answer is waited for in poll,
+  // up to the deadline.
+  bool first = BoundReads(bound);
   for (;;) {
     std::string payload;
     auto st = common::TakeFrame(&m_strInput, &payload);
@@ -94,12 +110,17 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
       if (!reply) return Lost("malformed answer from the instance");
       return std::move(*reply);
     }
-    pollfd p{m_fd, POLLIN, 0};
-    int n = ::poll(&p, 1, msLeft());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Lost("no answer from the instance in time");
+    if (!first) {
+      pollfd p{m_fd, POLLIN, 0};
+      int n = ::poll(&p, 1, msLeft());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Lost("no answer from the instance in time");
+    }
     char buf[65536];
     ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+    const bool timedOut = first && r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    first = false;
+    if (timedOut) return Lost("no answer from the instance in time");
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (r <= 0) return Lost("the instance closed the channel");
     m_strInput.append(buf, static_cast<size_t>(r));

@@ -33,7 +33,11 @@ class Connection {
 
  private:
   common::ReplyMsg Lost(std::string_view why);
+  // Makes a blocking read of the channel give up after ms; false when the
+  // system refuses.
+  bool BoundReads(int ms);
   int m_fd = -1;
+  int m_nReadBoundMs = 0;   // the channel's read timeout; 0: none
   std::string m_strInput;
 };
 
