@@ -27,10 +27,6 @@ bool HasLineBreakOrZero(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-}  // namespace
-
-namespace {
-
 // The slot of a hash in a table of a power-of-two size.
 size_t SlotOf(uint64_t hash, size_t slots) { return static_cast<size_t>(hash) & (slots - 1); }
 
