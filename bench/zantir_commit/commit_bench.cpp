@@ -1,12 +1,13 @@
-// Commits N single-row transactions through libzanclnt into a fresh
-// installation and compares commits/s and redo bytes/s with a loop that
-// writes records of the same size and fsyncs each, on the same disk, in the
-// same run. Usage: bench_zantir_commit [N] [folder for the installation]
+// Single-row transactions (INSERT + COMMIT) through libzanclnt into a fresh
+// installation, against the physical limit of a commit: one record of the
+// same size written over allocated bytes of a file beside the database and
+// made durable (pwrite + fdatasync), as many times. Rounds of both alternate
+// in one run; the ratios are per round, shown as min / median / max.
+//   bench_zantir_commit [commits per round] [rounds] [folder for the installation]
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_stats.h"
 #include "zanclnt.h"
 #include "zancommon/file_util.h"
 #include "zancommon/param_text.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+
+// Commits of one side run before the other side takes its turn.
+constexpr int kChunk = 25;
 
 int Code(const unsigned char* area) {
   uint16_t c = 0;
@@ -32,6 +37,7 @@ struct Session {
   unsigned char lda[ZAN_LDA_SIZE] = {}, cda[ZAN_CDA_SIZE] = {}, hda[ZAN_HDA_SIZE] = {};
   bool cursor = false;
   int LogOn(int flag) { return zan_logon(lda, hda, "internal", -1, "", -1, flag) ? Code(lda) : 0; }
+  // Parses (deferred, as the recovery program does) and executes sql.
   int Exec(const std::string& sql) {
     if (!cursor) {
       if (zan_open(cda, lda, nullptr, -1, -1, nullptr, -1)) return Code(cda);
@@ -40,14 +46,15 @@ struct Session {
     if (zan_parse(cda, sql.c_str(), -1, 1, 1) || zan_exec(cda)) return Code(cda);
     return 0;
   }
-  // Returns the value of a v$sysstat row.
+  // Returns the value of a v$sysstat row, -1 when it cannot be read.
   double Stat(const char* name) {
     std::string sql = std::string("SELECT value FROM v$sysstat WHERE name = '") + name + "'";
     float v = 0;
     int16_t ind = 0;
     uint16_t len = 0, rc = 0;
-    if (zan_parse(cda, sql.c_str(), -1, 1, 1) || zan_define(cda, 1, &v, 4, ZAN_EXT_FLOAT, -1, &ind, nullptr, -1, -1, &len, &rc) ||
-        zan_exec(cda) || zan_fetch(cda))
+    if (zan_parse(cda, sql.c_str(), -1, 1, 1) ||
+        zan_define(cda, 1, &v, 4, ZAN_EXT_FLOAT, -1, &ind, nullptr, -1, -1, &len, &rc) || zan_exec(cda) ||
+        zan_fetch(cda))
       return -1;
     return v;
   }
@@ -72,14 +79,49 @@ bool RunZanadm(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// A file whose first bytes are allocated and on disk, so that records
+// written over them change no file metadata.
+class InPlaceFile {
+ public:
+  ~InPlaceFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  // Creates path with length bytes of zeros, synced; returns false on failure.
+  bool Create(const std::string& path, size_t length) {
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd < 0) return false;
+    std::vector<char> zeros(1 << 20, 0);
+    for (size_t done = 0; done < length;) {
+      const size_t n = std::min(zeros.size(), length - done);
+      if (::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) return false;
+      done += n;
+    }
+    return ::fsync(m_fd) == 0;
+  }
+  // Writes count records of size bytes one after another from the start,
+  // each made durable; returns the seconds taken, or -1 on failure.
+  double Commit(int count, size_t size) {
+    std::vector<char> record(size, 'r');
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      const off_t at = static_cast<off_t>(i) * static_cast<off_t>(size);
+      if (::pwrite(m_fd, record.data(), size, at) != static_cast<ssize_t>(size) || ::fdatasync(m_fd) != 0) return -1;
+    }
+    return benchsupport::SecondsSince(start);
+  }
+
+ private:
+  int m_fd = -1;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int n = argc > 1 ? std::atoi(argv[1]) : 500;
   if (n < 1) n = 500;
-  std::string base = argc > 2 ? argv[2] : "/tmp";
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (rounds < 1) rounds = 7;
+  std::string base = argc > 3 ? argv[3] : "/tmp";
   std::string tmpl = base + "/zantir-bench-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) {
     std::perror("mkdtemp");
@@ -92,12 +134,15 @@ int main(int argc, char** argv) {
   ::setenv("RDBMS73_CONTROL", (home + "/database").c_str(), 1);
   int result = 1;
   do {
-    if (!RunZanadm({"create", "--home", home, "--sid", sid, "--log-size", "67108864"})) {
+    // Logs large enough that no round switches logs.
+    const long logBytes = std::max<long>(64l << 20, static_cast<long>(n) * (rounds + 1) * 1024);
+    if (!RunZanadm({"create", "--home", home, "--sid", sid, "--log-size", std::to_string(logBytes)})) {
       std::fprintf(stderr, "bench: zanadm create failed\n");
       break;
     }
     auto init = zantir::common::ReadSmallFile(home + "/database/init" + sid + ".zan", 1 << 20);
-    std::string text = zantir::common::FormatParameterText(zantir::common::ParseParameterFile(init.value_or(""), nullptr));
+    std::string text =
+        zantir::common::FormatParameterText(zantir::common::ParseParameterFile(init.value_or(""), nullptr));
     Session s;
     if (s.LogOn(1) || zan_startup(s.hda, text.c_str(), 0, nullptr) || s.LogOn(0) ||
         s.Exec("ALTER DATABASE  MOUNT") || s.Exec("ALTER DATABASE  OPEN ") ||
@@ -105,47 +150,66 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench: the instance did not start\n");
       break;
     }
-    std::string payload(64, 'x');
-    double redoBefore = s.Stat("redo size");
-    auto t0 = Clock::now();
-    bool ok = true;
-    for (int i = 0; i < n && ok; ++i)
-      ok = s.Exec("INSERT INTO bench VALUES (" + std::to_string(i) + ", '" + payload + "')") == 0 && s.Exec("COMMIT") == 0;
-    double commitSecs = Seconds(Clock::now() - t0);
-    double redoBytes = s.Stat("redo size") - redoBefore;
+    const std::string payload(64, 'x');
+    int next = 0;
+    // Runs count transactions; returns their seconds, -1 on failure.
+    auto transactions = [&](int count) {
+      const auto start = Clock::now();
+      for (int i = 0; i < count; ++i, ++next) {
+        if (s.Exec("INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')") != 0 ||
+            s.Exec("COMMIT") != 0)
+          return -1.0;
+      }
+      return benchsupport::SecondsSince(start);
+    };
+    // The first block of the table is taken and logged whole outside the timing,
+    // then a first batch gives the size of a commit's redo.
+    bool ok = transactions(20) >= 0;
+    const double before = s.Stat("redo size");
+    ok = ok && transactions(n) > 0;
+    const size_t record = static_cast<size_t>((s.Stat("redo size") - before) / n);
+    InPlaceFile file;
+    ok = ok && record > 0 && file.Create(home + "/database/baseline.dat", record * kChunk);
+    // Both sides run in small alternating chunks, so that both meet the same
+    // disk: other work on the machine changes its latency from second to second.
+    std::vector<double> engine, plain;
+    double redo = 0;
+    for (int r = 0; r < rounds && ok; ++r) {
+      double engineSecs = 0, plainSecs = 0;
+      const double redoBefore = s.Stat("redo size");
+      for (int done = 0; done < n && ok; done += kChunk) {
+        const int count = std::min(kChunk, n - done);
+        for (int part = 0; part < 2 && ok; ++part) {
+          const bool enginePart = (part == 0) == ((done / kChunk + r) % 2 == 0);
+          const double t = enginePart ? transactions(count) : file.Commit(count, record);
+          ok = t > 0;
+          (enginePart ? engineSecs : plainSecs) += t;
+        }
+      }
+      redo += s.Stat("redo size") - redoBefore;
+      engine.push_back(n / engineSecs);
+      plain.push_back(n / plainSecs);
+    }
     zan_shutdown(s.hda, ZAN_SHUTDOWN_ABORT);
-    if (!ok || redoBytes <= 0) {
-      std::fprintf(stderr, "bench: a commit failed\n");
-      break;
-    }
-
-    // The baseline: the same number of records of the same size, each made
-    // durable, in a file beside the database's.
-    size_t record = static_cast<size_t>(redoBytes / n);
-    std::string path = home + "/database/baseline.dat";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<char> buf(record == 0 ? 1 : record, 'r');
-    auto t1 = Clock::now();
-    for (int i = 0; i < n; ++i) {
-      if (::write(fd, buf.data(), buf.size()) != static_cast<ssize_t>(buf.size()) || ::fdatasync(fd) != 0) ok = false;
-    }
-    double baseSecs = Seconds(Clock::now() - t1);
-    ::close(fd);
     if (!ok) {
-      std::fprintf(stderr, "bench: the baseline writes failed\n");
+      std::fprintf(stderr, "bench: a commit or a baseline write failed\n");
       break;
     }
-
-    double commitsPerSec = n / commitSecs, basePerSec = n / baseSecs;
-    std::printf("transactions            %d (one row of %zu payload bytes each)\n", n, payload.size());
-    std::printf("redo per commit         %zu bytes\n", record);
-    std::printf("zantir commits/s        %.0f\n", commitsPerSec);
-    std::printf("zantir redo bytes/s     %.0f\n", redoBytes / commitSecs);
-    std::printf("write+fsync records/s   %.0f\n", basePerSec);
-    std::printf("write+fsync bytes/s     %.0f\n", static_cast<double>(record) * n / baseSecs);
-    std::printf("ratio commits/s : write+fsync/s   %.3f\n", commitsPerSec / basePerSec);
-    std::printf("ratio redo bytes/s : bytes/s      %.3f\n",
-                (redoBytes / commitSecs) / (static_cast<double>(record) * n / baseSecs));
+    const double redoPerCommit = redo / (static_cast<double>(n) * rounds);
+    std::printf("commits through libzanclnt: INSERT of one row (%zu payload bytes) + COMMIT, deferred parse\n",
+                payload.size());
+    std::printf("baseline: in-place pwrite + fdatasync of one %zu-byte record per commit, beside the database\n",
+                record);
+    std::printf("rounds %d x %d commits, redo per commit %.0f bytes      min / median / max\n", rounds, n,
+                redoPerCommit);
+    std::printf("zantir commits/s              %s\n", benchsupport::Format(benchsupport::Summarize(engine), 1, 0).c_str());
+    std::printf("pwrite+fdatasync records/s    %s\n", benchsupport::Format(benchsupport::Summarize(plain), 1, 0).c_str());
+    std::printf("ratio commits : records       %s   (goal >= 0.7)\n",
+                benchsupport::Format(benchsupport::Summarize(benchsupport::Ratios(engine, plain))).c_str());
+    // What a commit costs beyond its record's write and sync.
+    std::vector<double> extra;
+    for (size_t i = 0; i < engine.size(); ++i) extra.push_back(1 / engine[i] - 1 / plain[i]);
+    std::printf("microseconds beyond a record  %s\n", benchsupport::Format(benchsupport::Summarize(extra), 1e6, 0).c_str());
     result = 0;
   } while (false);
   std::filesystem::remove_all(home);

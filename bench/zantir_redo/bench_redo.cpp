@@ -1,25 +1,32 @@
-// Commits N single-row transactions through the engine and compares that with
-// a plain write-and-sync loop of the same record sizes in the same folder;
-// then aborts and times the crash recovery against reading the same log bytes.
-//   bench_zantir_redo [commits] [folder]
+// Single-row commits through the engine, against the physical limit of a
+// commit: one record of the same size written over allocated bytes of a
+// file in the same folder and made durable (pwrite + fdatasync). Both run in
+// small alternating chunks. Each round then aborts and times the crash
+// recovery (mount, open, redo, checkpoint) against reading the log bytes it
+// replays and writing as many data blocks as it changes, made durable.
+//   bench_zantir_redo [commits per round] [rounds] [folder]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_stats.h"
 #include "zanengine/engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// Commits of one side run before the other side takes its turn.
+constexpr int kChunk = 25;
+// Commits that measure the size of one commit's redo before the rounds.
+constexpr int kWarmUp = 400;
 
 bool Check(const zantir::Status& s, const char* what) {
   if (s.ok()) return true;
@@ -27,51 +34,100 @@ bool Check(const zantir::Status& s, const char* what) {
   return false;
 }
 
-// Writes count records of size bytes, each synced, into a fresh file of
-// that length; returns the time taken.
-double PlainSyncedWrites(const std::string& path, int count, size_t size) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  // Sized in advance, as the online logs are.
-  if (::ftruncate(fd, static_cast<off_t>(count) * static_cast<off_t>(size)) != 0 || ::fsync(fd) != 0) {
-    ::close(fd);
-    return -1;
+// A file whose first bytes are allocated and on disk, so that records
+// written over them change no file metadata.
+class InPlaceFile {
+ public:
+  ~InPlaceFile() {
+    if (m_fd >= 0) ::close(m_fd);
   }
-  std::vector<char> record(size, 'r');
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    if (::pwrite(fd, record.data(), size, static_cast<off_t>(i) * static_cast<off_t>(size)) < 0 || ::fdatasync(fd) != 0) {
-      ::close(fd);
-      return -1;
+  // Creates path with length bytes of zeros, synced; returns false on failure.
+  bool Create(const std::string& path, size_t length) {
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd < 0) return false;
+    std::vector<char> zeros(1 << 20, 0);
+    for (size_t done = 0; done < length;) {
+      const size_t n = std::min(zeros.size(), length - done);
+      if (::pwrite(m_fd, zeros.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) return false;
+      done += n;
     }
+    return ::fsync(m_fd) == 0;
   }
-  const double t = Seconds(Clock::now() - start);
+  // Writes count records of size bytes one after another from the start,
+  // each made durable; returns the seconds taken, or -1 on failure.
+  double Commit(int count, size_t size) {
+    std::vector<char> record(size, 'r');
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      const off_t at = static_cast<off_t>(i) * static_cast<off_t>(size);
+      if (::pwrite(m_fd, record.data(), size, at) != static_cast<ssize_t>(size) || ::fdatasync(m_fd) != 0) return -1;
+    }
+    return benchsupport::SecondsSince(start);
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// Flushes the file at path to the disk; returns false when that fails.
+bool SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  return t;
+  return ok;
 }
 
-// Reads the first length bytes of a file; returns the time taken.
-double PlainRead(const std::string& path, uint64_t length) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  std::vector<char> buf(1 << 20);
+// Returns the bytes of the blocks that differ between the files at a and b
+// (a block missing from one counts as differing).
+uint64_t DifferingBytes(const std::string& a, const std::string& b) {
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t differing = 0;
+  std::vector<char> x(zantir::kBlockSize), y(zantir::kBlockSize);
+  for (off_t at = 0; fa >= 0 && fb >= 0; at += zantir::kBlockSize) {
+    const ssize_t n = ::pread(fa, x.data(), x.size(), at), m = ::pread(fb, y.data(), y.size(), at);
+    if (n <= 0 && m <= 0) break;
+    if (n != m || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) differing += zantir::kBlockSize;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return differing;
+}
+
+// What crash recovery has to do at the least: read length bytes of the log
+// at path, write bytes into target (a copy of the data file, after its
+// header) and make them durable. Returns the seconds taken, -1 on failure.
+double ReadLogWriteBlocks(const std::string& log, uint64_t length, const std::string& target, uint64_t bytes) {
+  std::vector<char> buf(1 << 20, 'b');
   const auto start = Clock::now();
+  int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   for (uint64_t done = 0; done < length;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
+    ssize_t n = ::read(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done)));
     if (n <= 0) break;
     done += static_cast<uint64_t>(n);
   }
-  const double t = Seconds(Clock::now() - start);
   ::close(fd);
-  return t;
+  fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (uint64_t done = 0; done < bytes && ok;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - done));
+    ok = ::pwrite(fd, buf.data(), n, static_cast<off_t>(zantir::kBlockSize + done)) == static_cast<ssize_t>(n);
+    done += n;
+  }
+  ok = ok && ::fdatasync(fd) == 0;
+  ::close(fd);
+  return ok ? benchsupport::SecondsSince(start) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int commits = argc > 1 ? std::atoi(argv[1]) : 2000;
-  std::string base = argc > 2 ? argv[2] : (fs::temp_directory_path() / "zanredo-XXXXXX").string();
-  if (argc <= 2 && ::mkdtemp(base.data()) == nullptr) return 1;
+  const int commits = argc > 1 ? std::max(kChunk, std::atoi(argv[1])) : 2000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::string base = argc > 3 ? argv[3] : (fs::temp_directory_path() / "zanredo-XXXXXX").string();
+  if (argc <= 3 && ::mkdtemp(base.data()) == nullptr) return 1;
   fs::create_directories(base);
   const std::string dir = base;
   auto path = [&](const char* name) { return dir + "/" + name; };
@@ -80,54 +136,108 @@ int main(int argc, char** argv) {
   spec.dbName = "bench";
   spec.controlFiles = {path("ctl1.zan")};
   spec.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", 4096}};
-  spec.logGroups = {{1, {path("log1.zan")}, 16u << 20}, {2, {path("log2.zan")}, 16u << 20}};
+  // One round's redo fits the current log: no switch, no checkpoint inside a round.
+  const uint64_t logBytes = std::max<uint64_t>(16u << 20, static_cast<uint64_t>(commits) * 1024);
+  spec.logGroups = {{1, {path("log1.zan")}, logBytes}, {2, {path("log2.zan")}, logBytes}};
   if (!Check(zantir::CreateDatabase(spec), "create")) return 1;
   zantir::Parameters params;
   params.Set("db_name", "bench");
   params.Set("control_files", path("ctl1.zan"));
 
-  double commitTime = 0;
-  uint64_t redoBytes = 0;
+  std::vector<double> engine, plain, recovery, replay;
+  InPlaceFile file;
+  size_t recordSize = 0;
+  uint64_t redoTotal = 0;
+  int next = 0;
   {
     zantir::Instance inst(params);
     if (!Check(inst.Mount(""), "mount") || !Check(inst.Open(false), "open")) return 1;
     if (!Check(inst.CreateTable("T", {{"ID", zantir::ColumnType::Number}, {"TXT", zantir::ColumnType::Varchar2, 64}}),
-               "create table"))
+               "create table") ||
+        !Check(inst.Close(), "close"))
       return 1;
-    const uint64_t before = inst.RedoBytesWritten();
-    const auto start = Clock::now();
-    for (int i = 0; i < commits; ++i)
-      if (!Check(inst.Commit({{"T", {std::to_string(i), "a row of about forty bytes of text...."}}}), "commit")) return 1;
-    commitTime = Seconds(Clock::now() - start);
-    redoBytes = inst.RedoBytesWritten() - before;
-    inst.Abort();
   }
-
-  const size_t recordSize = static_cast<size_t>(redoBytes / static_cast<uint64_t>(commits));
-  const double plainTime = PlainSyncedWrites(path("plain.dat"), commits, recordSize);
-
-  double recoverTime = 0;
-  {
-    zantir::Instance inst(params);
-    const auto start = Clock::now();
-    if (!Check(inst.Mount(""), "mount") || !Check(inst.Open(false), "crash recovery")) return 1;
-    recoverTime = Seconds(Clock::now() - start);
-    std::vector<zantir::Row> rows;
-    if (!Check(inst.Scan("T", &rows), "scan") || rows.size() != static_cast<size_t>(commits)) {
-      std::fprintf(stderr, "recovered %zu rows of %d\n", rows.size(), commits);
-      return 1;
+  for (int r = 0; r < rounds; ++r) {
+    // The data file as this round's commits find it, consistent on disk.
+    fs::copy_file(path("usr.zan"), path("usr.before"), fs::copy_options::overwrite_existing);
+    double engineSecs = 0, plainSecs = 0;
+    uint64_t redo = 0;
+    {
+      zantir::Instance inst(params);
+      if (!Check(inst.Mount(""), "mount") || !Check(inst.Open(false), "open")) return 1;
+      // Runs count commits; returns their seconds, -1 on failure.
+      auto run = [&](int count) {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i, ++next)
+          if (!Check(inst.Commit({{"T", {std::to_string(next), "a row of about forty bytes of text...."}}}), "commit"))
+            return -1.0;
+        return benchsupport::SecondsSince(start);
+      };
+      if (r == 0) {
+        // Untimed commits give the size of a commit's redo, its share of the
+        // whole images of new blocks included.
+        const uint64_t start = inst.RedoBytesWritten();
+        if (run(kWarmUp) < 0) return 1;
+        recordSize = static_cast<size_t>((inst.RedoBytesWritten() - start) / kWarmUp);
+        if (!file.Create(path("plain.dat"), recordSize * kChunk)) return 1;
+      }
+      const uint64_t before = inst.RedoBytesWritten();
+      for (int done = 0; done < commits; done += kChunk) {
+        const int count = std::min(kChunk, commits - done);
+        for (int part = 0; part < 2; ++part) {
+          const bool enginePart = (part == 0) == ((done / kChunk + r) % 2 == 0);
+          const double t = enginePart ? run(count) : file.Commit(count, recordSize);
+          if (t < 0) return 1;
+          (enginePart ? engineSecs : plainSecs) += t;
+        }
+      }
+      redo = inst.RedoBytesWritten() - before;
+      inst.Abort();
     }
-  }
-  const double readTime = PlainRead(path("log1.zan"), zantir::kBlockSize + redoBytes);
+    redoTotal += redo;
+    engine.push_back(commits / engineSecs);
+    plain.push_back(commits / plainSecs);
 
-  std::printf("commits: %d, redo %.1f bytes per commit\n", commits, static_cast<double>(redoBytes) / commits);
-  std::printf("engine commits/s     %10.0f   redo bytes/s %12.0f\n", commits / commitTime, redoBytes / commitTime);
-  std::printf("plain write+sync/s   %10.0f   bytes/s      %12.0f\n", commits / plainTime,
-              static_cast<double>(recordSize) * commits / plainTime);
-  std::printf("ratio engine/plain   %10.2f\n", plainTime / commitTime);
-  std::printf("crash recovery (mount, open, redo, checkpoint) %.4f s, plain read of the redo %.4f s, ratio %.1f\n",
-              recoverTime, readTime,
-              recoverTime / readTime);
-  if (argc <= 2) fs::remove_all(dir);
+    std::vector<std::string> current;
+    {
+      zantir::Instance inst(params);
+      const auto start = Clock::now();
+      if (!Check(inst.Mount(""), "mount") || !Check(inst.Open(false), "crash recovery")) return 1;
+      recovery.push_back(benchsupport::SecondsSince(start));
+      std::vector<zantir::Row> rows;
+      if (!Check(inst.Scan("T", &rows), "scan") || rows.size() != static_cast<size_t>(next)) {
+        std::fprintf(stderr, "recovered %zu rows of %d\n", rows.size(), next);
+        return 1;
+      }
+      for (const auto& g : inst.LogGroups())
+        if (g.status == "CURRENT") current.push_back(g.group == 1 ? path("log1.zan") : path("log2.zan"));
+      if (!Check(inst.Close(), "close")) return 1;
+    }
+    const uint64_t blocks = DifferingBytes(path("usr.zan"), path("usr.before"));
+    fs::copy_file(path("usr.before"), path("usr.plain"), fs::copy_options::overwrite_existing);
+    if (!SyncFile(path("usr.plain"))) return 1;
+    // As many log bytes as this round wrote (the header block first).
+    const double t = ReadLogWriteBlocks(current.empty() ? path("log1.zan") : current.front(),
+                                        zantir::kBlockSize + redo, path("usr.plain"), blocks);
+    if (t < 0) return 1;
+    replay.push_back(t);
+  }
+
+  using benchsupport::Format;
+  using benchsupport::Summarize;
+  std::printf("engine commits of one row, %.1f bytes of redo each; %d rounds x %d commits\n",
+              static_cast<double>(redoTotal) / (static_cast<double>(commits) * rounds), rounds, commits);
+  std::printf("baseline: in-place pwrite + fdatasync of one %zu-byte record per commit, same folder\n", recordSize);
+  std::printf("                               min / median / max\n");
+  std::printf("engine commits/s               %s\n", Format(Summarize(engine), 1, 0).c_str());
+  std::printf("pwrite+fdatasync records/s     %s\n", Format(Summarize(plain), 1, 0).c_str());
+  std::printf("ratio commits : records        %s\n", Format(Summarize(benchsupport::Ratios(engine, plain))).c_str());
+  std::printf("crash recovery after each round: mount, open, redo, checkpoint\n");
+  std::printf("baseline: read of the redo it replays + pwrite of the blocks it changes + fdatasync\n");
+  std::printf("crash recovery s               %s\n", Format(Summarize(recovery), 1, 4).c_str());
+  std::printf("read+write+sync s              %s\n", Format(Summarize(replay), 1, 4).c_str());
+  std::printf("ratio baseline/recovery        %s   (1 = at the limit)\n",
+              Format(Summarize(benchsupport::Ratios(replay, recovery))).c_str());
+  if (argc <= 3) fs::remove_all(dir);
   return 0;
 }
