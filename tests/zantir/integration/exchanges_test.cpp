@@ -95,6 +95,23 @@ TEST_F(ExchangesTest, AQueryIsParsedOnceWhetherItsParseIsDeferredOrNot) {
   }
 }
 
+TEST_F(ExchangesTest, ADescribeTheServerRefusesIsAskedOnce) {
+  const Counts before = Read();
+  ASSERT_EQ(zan_parse(m_s.Cda(), "SELECT id FROM no_such_table", -1, 1, 1), 0);
+  for (int pos = 1; pos <= 3; ++pos) {
+    int32_t size = 0, nameLen = 255, display = 0;
+    int16_t type = 0, precision = 0, scale = 0, nullable = 0;
+    char name[256];
+    EXPECT_NE(zan_describe(m_s.Cda(), pos, &size, &type, name, &nameLen, &display, &precision, &scale, &nullable), 0);
+    EXPECT_EQ(TestSession::CodeOf(m_s.Cda()), 942) << pos;
+  }
+  EXPECT_NE(zan_exec(m_s.Cda()), 0);
+  EXPECT_EQ(TestSession::CodeOf(m_s.Cda()), 942);
+  EXPECT_EQ(m_s.ErrorText(942).substr(0, 10), "ZAN-00942:");
+  const Counts after = Read();
+  EXPECT_EQ(after.calls - before.calls, 2 + 2) << "one describe, one execute";
+}
+
 TEST_F(ExchangesTest, AStatementThatIsNoQueryIsNotDescribed) {
   const Counts before = Read();
   ASSERT_EQ(zan_parse(m_s.Cda(), "ALTER SYSTEM CHECKPOINT", -1, 1, 1), 0);

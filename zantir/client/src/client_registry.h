@@ -29,6 +29,7 @@ struct Cursor {
   uint32_t sessionGeneration = 0;
   bool parsed = false;
   bool described = false;   // kind and columns come from the server's parse
+  common::ErrorStack describeFailure;   // the server's answer to a describe it refused
   bool executed = false;
   uint16_t kind = 0;
   std::string sql;

@@ -137,7 +137,10 @@ ErrorStack Describe(Session& s, Cursor& c) {
 // statements have none. Returns the server's error.
 ErrorStack EnsureDescribed(Session& s, Cursor& c) {
   if (!c.parsed || c.described || c.kind != ZAN_KIND_QUERY) return {};
-  return Describe(s, c);
+  // A describe the server refused is not asked again before the next parse.
+  if (!c.describeFailure.ok()) return c.describeFailure;
+  c.describeFailure = Describe(s, c);
+  return c.describeFailure;
 }
 
 void DropCursorResults(Cursor& c) {
@@ -266,6 +269,7 @@ int zan_parse(unsigned char* cda, const char* sql, int sql_len, int defer, int) 
   if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
   c->parsed = false;
   c->described = false;
+  c->describeFailure = {};
   c->kind = 0;
   c->columns.clear();
   c->bindings.clear();
