@@ -1,6 +1,6 @@
 #include "app/qt_user_port.h"
 
-#include "app/db_error.h"
+#include "app/db_error_report.h"
 #include "app/db_files_dlg.h"
 #include "app/password_dlg.h"
 #include "ui/application.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ui/user_port.h"
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "db/secret_text.h"
 
 namespace db {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <span>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "db/db_session.h"
 
 namespace db {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 
 namespace db {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/user_port.h"
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "recovery/recovery_db.h"
 
 namespace recovery {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ui/user_port.h"
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "platform/profile.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"

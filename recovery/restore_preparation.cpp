@@ -1,7 +1,7 @@
 // Restore preparation: stopping a running instance before its files are
 // overwritten, and creating a lost data file anew.
 #include "ui/user_port.h"
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "db/control_file_value.h"
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "db/db_instance.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"

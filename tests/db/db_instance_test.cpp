@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/db/scripted_client.h"

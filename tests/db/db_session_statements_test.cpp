@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "db/db_session.h"
 #include "tests/db/scripted_client.h"
 #include "tests/support/scripted_user.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "tests/db/scripted_client.h"
 #include "tests/support/scripted_user.h"
 

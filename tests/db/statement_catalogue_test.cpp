@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // walk through the surviving copies and the remembered attempt, where the
 // backup dialog starts, the restore from a folder or tape, and the CREATE
 // CONTROLFILE statements with what follows their failures.
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "tests/recovery/scripted_instance.h"
 #include "ui/resource_ids.h"
 

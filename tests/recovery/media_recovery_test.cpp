@@ -3,7 +3,7 @@
 // shut-down, and the settings and message after a reset of the logs.
 #include <functional>
 
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "tests/recovery/scripted_instance.h"
 #include "ui/resource_ids.h"
 

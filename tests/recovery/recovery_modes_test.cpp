@@ -1,7 +1,7 @@
 // The recovery modes, the automatic recovery's repairs and the log-file
 // repair against a scripted instance: the statements sent, the files copied,
 // the dialogs opened and the messages shown.
-#include "db/db_error.h"
+#include "db/db_error_codes.h"
 #include "tests/recovery/scripted_instance.h"
 #include "ui/resource_ids.h"
 

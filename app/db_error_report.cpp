@@ -1,4 +1,4 @@
-#include "app/db_error.h"
+#include "app/db_error_report.h"
 
 #include "app/db_error_dlg.h"
 #include "ui/application.h"

@@ -1,5 +1,5 @@
 // The database error report and the password prompt.
-#include "app/db_error.h"
+#include "app/db_error_report.h"
 
 #include <gtest/gtest.h>
 
