@@ -55,18 +55,16 @@ class Installation {
         for (const auto& [name, value] : dbtest::ReadEnvironmentFile(m_home + "/zantir.env"))
             env.Set(name, value);
     }
-    ~Installation() {
-        if (m_bStarted) dbtest::RunTool(ZR_ZANADM, {"stop", m_sid, "--abort"});
-    }
+    // The program under test may have started the instance itself: abort it whoever started it.
+    ~Installation() { dbtest::RunTool(ZR_ZANADM, {"stop", m_sid, "--abort"}); }
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
     // Starts the instance and opens the database; returns true when zanadm succeeded.
     bool Start() {
         const dbtest::ToolResult started = dbtest::RunTool(ZR_ZANADM, {"start", m_sid});
-        m_bStarted = started.exitCode == 0;
-        EXPECT_TRUE(m_bStarted) << started.output;
-        return m_bStarted;
+        EXPECT_EQ(started.exitCode, 0) << started.output;
+        return started.exitCode == 0;
     }
     // Fills the installation's data into app's paths.
     void Use(testsupport::ScriptedApp& app) const {
@@ -93,7 +91,6 @@ class Installation {
     testsupport::TempFolder m_folder;
     std::string m_sid;
     std::string m_home;
-    bool m_bStarted = false;
 };
 
 }  // namespace apptest
