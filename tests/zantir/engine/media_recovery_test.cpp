@@ -146,9 +146,12 @@ TEST_F(MediaRecoveryTest, ResetLogsStartsANewIncarnationThatArchivesUnderItsOwnH
   ASSERT_EQ(Recover(RecoverRequest::Kind::Cancel).code, 0);
   EXPECT_EQ(m_instance->Open(false).code, err::kMustUseResetLogs);
   // A reset cut off after the data files moved on is simply asked for again.
-  fs::create_directory(Path("log2zntr.zan.tmp"));
+  // A folder where the member goes keeps it from being replaced.
+  fs::rename(Path("log2zntr.zan"), Path("log2zntr.kept"));
+  fs::create_directory(Path("log2zntr.zan"));
   EXPECT_EQ(m_instance->Open(true).code, err::kLogGroupOpen);
-  fs::remove(Path("log2zntr.zan.tmp"));
+  fs::remove(Path("log2zntr.zan"));
+  fs::rename(Path("log2zntr.kept"), Path("log2zntr.zan"));
   ASSERT_EQ(m_instance->Open(true).code, 0);
   EXPECT_EQ(m_instance->Database().resetLogsCount, 1u);
   EXPECT_EQ(CountRows(), 20);

@@ -116,8 +116,11 @@ TEST_F(RequestHandlerTest, AShutdownGivenUpFreesTheLogons) {
     if (c.sessionGoesAway) {
       handler.CloseSession(1);
     } else {
-      // A control file that cannot be replaced fails the close of the last step.
-      ASSERT_EQ(::mkdir((db.Dir() + "/ctl2zntr.zan.tmp").c_str(), 0700), 0);
+      // A control file that cannot be replaced (a folder stands where it
+      // goes) fails the close of the last step.
+      const std::string blocked = db.Dir() + "/ctl2zntr.zan";
+      ASSERT_EQ(::rename(blocked.c_str(), (blocked + ".kept").c_str()), 0);
+      ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
       EXPECT_EQ(send(1, Request::Shutdown, "", 8), 221);
     }
     EXPECT_EQ(send(2, Request::Execute, "SELECT name FROM v$database", 0), 0);

@@ -85,8 +85,10 @@ TEST_F(ShutdownTest, WhileAShutdownIsPendingTheOwnerCanAbort) {
 
 TEST_F(ShutdownTest, AFailedStopLeavesTheAbortItAdvises) {
   m_s.LogOff();
-  // As on a full disk: the control file cannot be replaced, so the close fails.
-  const std::string blocked = m_inst.DbFile("ctl2zntr.zan") + ".tmp";
+  // As on a full disk: the control file cannot be replaced (a folder stands
+  // where it goes), so the close fails.
+  const std::string blocked = m_inst.DbFile("ctl2zntr.zan");
+  ASSERT_EQ(::rename(blocked.c_str(), (blocked + ".kept").c_str()), 0);
   ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
   auto stop = RunZanadm({"stop", m_inst.Sid()});
   EXPECT_NE(stop.exitCode, 0);

@@ -10,6 +10,7 @@
 #include "crc32c.h"
 #include "file_header.h"
 #include "file_io.h"
+#include "zancommon/atomic_file.h"
 #include "zanengine/create_database.h"
 
 namespace zantir {
@@ -235,7 +236,7 @@ Status WriteControlFiles(const std::vector<std::string>& paths, ControlData* dat
   data->version += 1;
   std::vector<uint8_t> bytes = EncodeControlFile(*data);
   for (const auto& path : paths) {
-    if (int e = WriteFileAtomic(path, bytes)) {
+    if (int e = common::ReplaceFile(path, bytes, kFileMode)) {
       Status s = MakeError(err::kControlFileWrite, "error in writing control file");
       AddLine(s, err::kControlFileName, "control file: " + QuotePath(path));
       AddLine(s, err::kOsError, ErrorText(e));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "instance_impl.h"
+#include "zancommon/atomic_file.h"
 
 namespace zantir {
 namespace {
@@ -170,7 +171,7 @@ Status Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
       h.sizeBlocks = g.sizeBlocks;
       for (const auto& m : g.members) {
         if (PathExists(m)) continue;
-        if (WriteSizedFileAtomic(m, FreshLogBlock(h), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) != 0)
+        if (common::ReplaceFileSized(m, FreshLogBlock(h), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode) != 0)
           return CreateFailed(m);
       }
     }
@@ -238,7 +239,7 @@ Status Instance::Impl::CreateDataFile(std::string_view path) {
   h.tablespace = entry->tablespace;
   std::vector<uint8_t> head(kBlockSize, 0);
   EncodeHeader(h, head);
-  if (int e = WriteSizedFileAtomic(entry->path, head, static_cast<uint64_t>(entry->sizeBlocks) * kBlockSize))
+  if (int e = common::ReplaceFileSized(entry->path, head, static_cast<uint64_t>(entry->sizeBlocks) * kBlockSize, kFileMode))
     return refuse(ErrorText(e));
   return OkStatus();
 }
@@ -262,7 +263,7 @@ Status Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
     for (const auto& m : g.members)
       if (SameFile(m, target)) return refuse("the file is a member of online log group " + std::to_string(g.group));
   if (!reuse && PathExists(target)) return refuse("file exists (REUSE not given)");
-  if (int e = WriteFileAtomic(target, EncodeControlFile(m_control))) return refuse(ErrorText(e));
+  if (int e = common::ReplaceFile(target, EncodeControlFile(m_control), kFileMode)) return refuse(ErrorText(e));
   return OkStatus();
 }
 

@@ -11,6 +11,7 @@
 #include "dictionary.h"
 #include "file_header.h"
 #include "file_io.h"
+#include "zancommon/atomic_file.h"
 #include "redo_log.h"
 
 namespace zantir {
@@ -79,7 +80,7 @@ int WriteNewFile(const std::string& path, std::span<const uint8_t> head, uint32_
   if (int e = f.WriteAt(0, head)) return e;
   if (int e = f.Truncate(static_cast<uint64_t>(sizeBlocks) * kBlockSize)) return e;
   if (int e = f.Sync()) return e;
-  return SyncParentFolder(path);
+  return common::SyncParentFolder(path);
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ Status CreateDatabase(const CreateSpec& spec) {
     }());
     if (int e = WriteNewFile(p, {}, 0)) return undo(FileError(p, e));
     created.push_back(p);
-    if (int e = WriteFileAtomic(p, bytes)) return undo(FileError(p, e));
+    if (int e = common::ReplaceFile(p, bytes, kFileMode)) return undo(FileError(p, e));
   }
   return OkStatus();
 }

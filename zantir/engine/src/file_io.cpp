@@ -38,7 +38,7 @@ int File::Open(const std::string& path, bool writable) {
 
 int File::CreateNew(const std::string& path) {
   Close();
-  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
   return m_fd < 0 ? errno : 0;
 }
 
@@ -114,87 +114,6 @@ int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_
   if (static_cast<uint64_t>(size) > maxBytes) return EFBIG;
   out->assign(static_cast<size_t>(size), 0);
   return f.ReadAt(0, *out);
-}
-
-int SyncParentFolder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return e;
-}
-
-int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
-  if (fd < 0) return errno;
-  size_t done = 0;
-  int e = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      e = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return SyncParentFolder(path);
-}
-
-int WriteSizedFileAtomic(const std::string& path, std::span<const uint8_t> head, uint64_t length) {
-  std::string tmp = path + ".tmp";
-  ::unlink(tmp.c_str());
-  File f;
-  int e = f.CreateNew(tmp);
-  if (e == 0) e = f.WriteAt(0, head);
-  if (e == 0) e = f.Truncate(length < head.size() ? head.size() : length);
-  if (e == 0) e = f.Sync();
-  f.Close();
-  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return SyncParentFolder(path);
-}
-
-int CopyFileAtomic(const std::string& source, const std::string& target) {
-  File in;
-  if (int e = in.Open(source, false)) return e;
-  std::string tmp = target + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640);
-  if (fd < 0) return errno;
-  const int64_t size = in.Size();
-  int e = size < 0 ? EIO : 0;
-  std::vector<uint8_t> buf(1 << 20);
-  for (uint64_t off = 0; e == 0 && off < static_cast<uint64_t>(size);) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), static_cast<uint64_t>(size) - off));
-    e = in.ReadAt(off, std::span<uint8_t>(buf.data(), n));
-    for (size_t done = 0; done < n && e == 0;) {
-      ssize_t w = ::write(fd, buf.data() + done, n - done);
-      if (w < 0 && errno != EINTR) e = errno;
-      if (w > 0) done += static_cast<size_t>(w);
-    }
-    off += n;
-  }
-  if (e == 0 && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return SyncParentFolder(target);
 }
 
 std::string ErrorText(int error) {

@@ -10,6 +10,8 @@
 namespace zantir {
 
 inline constexpr int kShortRead = -1;
+// The permissions of every file the engine makes.
+inline constexpr unsigned kFileMode = 0640;
 
 // An open file descriptor, closed on destruction.
 class File {
@@ -58,16 +60,6 @@ class File {
 bool PathExists(const std::string& path);
 // Reads a whole file of at most maxBytes into *out (EFBIG when larger).
 int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out);
-// Replaces path with data so that a crash leaves the old or the new content:
-// writes path + ".tmp", syncs it, renames it over path, syncs the folder.
-int WriteFileAtomic(const std::string& path, std::span<const uint8_t> data);
-// Replaces path, as WriteFileAtomic does, with head followed by zeros up to
-// length bytes (the zeros take no space on disk).
-int WriteSizedFileAtomic(const std::string& path, std::span<const uint8_t> head, uint64_t length);
-// Replaces target with a copy of source, atomically as WriteFileAtomic does.
-int CopyFileAtomic(const std::string& source, const std::string& target);
-// Syncs the folder that holds path, so that a created or renamed entry lasts.
-int SyncParentFolder(const std::string& path);
 // Returns the operating system's text for an errno value (or short read).
 std::string ErrorText(int error);
 

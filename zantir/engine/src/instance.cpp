@@ -43,6 +43,7 @@
 #include "log_archive.h"
 #include "row_codec.h"
 #include "table_store.h"
+#include "zancommon/atomic_file.h"
 
 namespace zantir {
 namespace {
@@ -149,7 +150,7 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
         fresh.sequence = g.sequence;
         fresh.firstScn = g.firstScn;
         fresh.nextScn = 0;
-        if (WriteSizedFileAtomic(path, FreshLogBlock(fresh), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) == 0) {
+        if (common::ReplaceFileSized(path, FreshLogBlock(fresh), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode) == 0) {
           m.contents.header = fresh;
           m.contents.records.clear();
           m.contents.endOffset = kBlockSize;
@@ -174,7 +175,7 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
   // best one.
   for (const auto& m : members) {
     const bool same = &m == best || (m.good && m.contents.endOffset == best->contents.endOffset);
-    if (!same && CopyFileAtomic(best->path, m.path) != 0) {
+    if (!same && common::ReplaceFileWithCopy(best->path, m.path, kFileMode) != 0) {
       m_setInvalidMembers.insert(m.path);
       continue;
     }
@@ -323,7 +324,7 @@ Status Instance::Impl::ArchiveCurrent() {
   if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
   h.nextScn = m_nCurrentScn + 1;
   EncodeHeader(h, bytes);
-  if (int w = WriteFileAtomic(target, bytes)) return fail(w, "");
+  if (int w = common::ReplaceFile(target, bytes, kFileMode)) return fail(w, "");
   g.archived = true;
   return OkStatus();
 }
@@ -364,7 +365,7 @@ Status Instance::Impl::DoSwitch() {
   std::vector<std::string> writable;
   bool freshened = false;
   for (const auto& m : g.members) {
-    if (WriteSizedFileAtomic(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize) == 0) {
+    if (common::ReplaceFileSized(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode) == 0) {
       writable.push_back(m);
       m_setInvalidMembers.erase(m);
       freshened = std::erase(m_control.staleMembers, m) > 0 || freshened;

@@ -4,6 +4,7 @@
 
 #include "instance_impl.h"
 #include "log_archive.h"
+#include "zancommon/atomic_file.h"
 
 namespace zantir {
 namespace {
@@ -312,7 +313,7 @@ Status Instance::Impl::ResetLogs() {
     h.sequence = g.sequence;
     h.firstScn = g.firstScn;
     for (const auto& m : g.members) {
-      if (int e = WriteSizedFileAtomic(m, FreshLogBlock(h), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize)) {
+      if (int e = common::ReplaceFileSized(m, FreshLogBlock(h), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode)) {
         Status s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) +
                                                      " of thread 1");
         AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, m));
