@@ -7,6 +7,7 @@
 #include "app/recovery_dlg.h"
 #include "platform/expand_install_vars.h"
 #include "platform/version.h"
+#include "ui/framework_translations.h"
 #include "ui/message_box.h"
 #include "ui/resource_module.h"
 
@@ -44,6 +45,7 @@ platform::LibraryHandle CRecoveryApp::LoadResourceLibrary(const std::string& nam
 }
 
 void CRecoveryApp::FreeResourceLibrary() {
+    m_pFrameworkTexts.reset();
     if (!m_hResourceLib) return;
     ui::SetResourcePrefix({});  // its resources go with it
     platform::FreeLibrary(m_hResourceLib);
@@ -61,6 +63,7 @@ bool CRecoveryApp::InitInstance() {
 
     const std::string language = GetLanguageCode(kLanguageBufferSize);
     platform::LibraryHandle library = LoadResourceLibrary("rstrs" + language + ".so");
+    bool ownLanguage = true;
     if (!library) {
         if (IsUs(language)) {
             uint32_t error = platform::LastError();
@@ -69,10 +72,13 @@ bool CRecoveryApp::InitInstance() {
         }
         library = LoadResourceLibrary("rstrsus.so");
         if (!library) return false;
+        ownLanguage = false;
     }
 
     m_hResourceLib = library;
     ui::SetResourcePrefix(kResourcePrefix);
+    // Standard buttons speak the language of the library that was found.
+    if (ownLanguage) m_pFrameworkTexts = ui::InstallFrameworkTranslations(language);
     if (auto title = ui::Resources().LoadString(kAppTitleString)) SetAppName(*title);
 
     auto version = platform::GetVersionInfo();

@@ -3,6 +3,8 @@
 // runs the main window, and turns F1 into the Help command of the dialog in front.
 #pragma once
 
+#include <QTranslator>
+
 #include <memory>
 #include <string>
 
@@ -43,6 +45,8 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     ui::UserPort& User() override { return m_user; }
     // Returns the loaded language library, null until loaded.
     platform::LibraryHandle ResourceLib() const { return m_hResourceLib; }
+    // Returns whether the framework's own texts are translated for the library's language.
+    bool FrameworkTranslated() const { return m_pFrameworkTexts != nullptr; }
 
   private:
     // Returns the main window, not yet run.
@@ -55,6 +59,7 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     std::string m_strSettingsFile;
     std::string m_strParamDefsFile;
     platform::LibraryHandle m_hResourceLib = nullptr;
+    std::unique_ptr<QTranslator> m_pFrameworkTexts;  // goes with the library
     QtUserPort m_user;
     ui::AppContext* m_pPreviousApp = nullptr;
 };

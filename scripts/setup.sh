@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 libqt6opengl6-dev libgl1-mesa-dev
+  qt6-translations-l10n
   libgtest-dev libgmock-dev
   libsodium-dev
   xvfb xauth fonts-dejavu-core

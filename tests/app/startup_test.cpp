@@ -164,6 +164,34 @@ TEST(StartUp, LanguageLibraryAndPlatformFailureTable) {
     }
 }
 
+// Standard buttons (Yes, No, Cancel) are the framework's texts: they follow the
+// library that was loaded, and go with it.
+TEST(StartUp, FrameworkTextsFollowTheLoadedLibrary) {
+    struct Case {
+        const char* name;
+        std::string language;
+        std::vector<std::pair<std::string, Module>> files;
+        const char* yes;  // the Yes button's text while the program runs
+    };
+    const Case cases[] = {
+        {"own library", "FR", {{"rstrsFR.so", Module::kFr}, {"rstrsus.so", Module::kUs}}, "&Oui"},
+        {"fallback to rstrsus.so", "FR", {{"rstrsus.so", Module::kUs}}, "&Yes"},
+        {"English", "US", {{"rstrsUS.so", Module::kUs}}, "&Yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestEnv env;
+        env.SetLanguage(c.language);
+        env.SetVersion(kNt);
+        for (const auto& [file, module] : c.files) env.Place(file, module);
+        app::CRecoveryApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), c.yes);
+        app.ExitInstance();
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Yes");
+    }
+}
+
 TEST(StartUp, FailedStartEndsThroughExitInstance) {
     AppTestEnv env;
     env.SetLanguage("FR");
