@@ -114,7 +114,7 @@ class ScenarioTest : public ::testing::Test {
   protected:
     void TearDown() override {
         dlg.reset();
-        if (!sid.empty()) dbtest::RunTool(ZR_ZANADM, {"stop", sid, "--abort"});
+        if (!sid.empty()) testsupport::RunTool(ZR_ZANADM, {"stop", sid, "--abort"});
         db::StoredPassword().Clear();
     }
 
@@ -130,7 +130,7 @@ class ScenarioTest : public ::testing::Test {
         if (archiveLog) args.push_back("--archivelog");
         args.insert(args.end(), options.begin(), options.end());
         Tool(ZR_ZANADM, args);
-        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(home + "/zantir.env"))
+        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
             env.Set(name, value);
         database = apptest::Installation::Variable("RDBMS73_CONTROL");
         settings = apptest::Installation::Variable("QMTL");
@@ -153,9 +153,9 @@ class ScenarioTest : public ::testing::Test {
     }
     std::string Tool(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = "") {
-        const dbtest::ToolResult r = dbtest::RunTool(program, args, input);
-        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.output;
-        return r.output;
+        const testsupport::ToolResult r = testsupport::RunTool(program, args, input);
+        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.Output();
+        return r.Output();
     }
     void Sql(const std::string& text) { Tool(ZR_ZANADM, {"sql", sid}, text); }
     void Insert(int first, int last) {
@@ -195,13 +195,13 @@ class ScenarioTest : public ::testing::Test {
     }
     // Returns the rows of t with the database opened by zanadm (-1 when it does not open).
     long CountRows() {
-        const dbtest::ToolResult state = dbtest::RunTool(ZR_ZANADM, {"state", sid});
-        if (state.output.rfind("open", 0) != 0 &&
-            dbtest::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
+        const testsupport::ToolResult state = testsupport::RunTool(ZR_ZANADM, {"state", sid});
+        if (state.out.rfind("open", 0) != 0 &&
+            testsupport::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
             return -1;
-        const dbtest::ToolResult r = dbtest::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
+        const testsupport::ToolResult r = testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
         if (r.exitCode != 0) return -1;
-        return std::stol(r.output);
+        return std::stol(r.out);
     }
     std::vector<unsigned> Messages() const {
         std::vector<unsigned> shown;

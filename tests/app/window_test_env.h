@@ -16,12 +16,13 @@
 #include <string>
 
 #include "tests/db/test_environment.h"
-#include "tests/db/tool_runner.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/environment_file.h"
 #include "tests/support/language_module.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 #include "ui/application.h"
 #include "ui/resource_module.h"
 
@@ -49,21 +50,21 @@ class Installation {
         static int serial = 0;
         m_sid = "W" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
         m_home = m_folder.File("inst");
-        const dbtest::ToolResult made =
-            dbtest::RunTool(ZR_ZANADM, {"create", "--home", m_home, "--sid", m_sid});
-        EXPECT_EQ(made.exitCode, 0) << made.output;
-        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(m_home + "/zantir.env"))
+        const testsupport::ToolResult made =
+            testsupport::RunTool(ZR_ZANADM, {"create", "--home", m_home, "--sid", m_sid});
+        EXPECT_EQ(made.exitCode, 0) << made.Output();
+        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(m_home + "/zantir.env"))
             env.Set(name, value);
     }
     // The program under test may have started the instance itself: abort it whoever started it.
-    ~Installation() { dbtest::RunTool(ZR_ZANADM, {"stop", m_sid, "--abort"}); }
+    ~Installation() { testsupport::RunTool(ZR_ZANADM, {"stop", m_sid, "--abort"}); }
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
     // Starts the instance and opens the database; returns true when zanadm succeeded.
     bool Start() {
-        const dbtest::ToolResult started = dbtest::RunTool(ZR_ZANADM, {"start", m_sid});
-        EXPECT_EQ(started.exitCode, 0) << started.output;
+        const testsupport::ToolResult started = testsupport::RunTool(ZR_ZANADM, {"start", m_sid});
+        EXPECT_EQ(started.exitCode, 0) << started.Output();
         return started.exitCode == 0;
     }
     // Fills the installation's data into app's paths.

@@ -16,15 +16,16 @@
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/db/test_environment.h"
-#include "tests/db/tool_runner.h"
+#include "tests/support/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dbtest::RunTool;
+using testsupport::RunTool;
 
 const std::string kZanadm = ZR_ZANADM;
 
@@ -38,10 +39,10 @@ class ServerTest : public ::testing::Test {
         static int serial = 0;
         sid = "T" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
         home = folder.File("inst");
-        const dbtest::ToolResult created =
+        const testsupport::ToolResult created =
             RunTool(kZanadm, {"create", "--home", home, "--sid", sid});
-        ASSERT_EQ(created.exitCode, 0) << created.output;
-        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(home + "/zantir.env"))
+        ASSERT_EQ(created.exitCode, 0) << created.Output();
+        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
             env.Set(name, value);
         database = Variable("RDBMS73_CONTROL");
         settings = Variable("QMTL");
@@ -115,8 +116,8 @@ TEST_F(ServerTest, RefusedLogOnIsReportedWithoutPrompt) {
 }
 
 TEST_F(ServerTest, PromptUntilTheRightPasswordThenTheStoredOneServes) {
-    const dbtest::ToolResult set = RunTool(kZanadm, {"password", sid}, "secret\nsecret\n");
-    ASSERT_EQ(set.exitCode, 0) << set.output;
+    const testsupport::ToolResult set = RunTool(kZanadm, {"password", sid}, "secret\nsecret\n");
+    ASSERT_EQ(set.exitCode, 0) << set.Output();
 
     app.user.passwords = {std::string("wrong"), std::string("secret")};
     ASSERT_TRUE(instance->LogOnInternal(1));
@@ -130,8 +131,8 @@ TEST_F(ServerTest, PromptUntilTheRightPasswordThenTheStoredOneServes) {
 }
 
 TEST_F(ServerTest, CancelledPromptLeavesTheSessionLoggedOff) {
-    const dbtest::ToolResult set = RunTool(kZanadm, {"password", sid}, "secret\nsecret\n");
-    ASSERT_EQ(set.exitCode, 0) << set.output;
+    const testsupport::ToolResult set = RunTool(kZanadm, {"password", sid}, "secret\nsecret\n");
+    ASSERT_EQ(set.exitCode, 0) << set.Output();
     app.user.passwords = {std::nullopt};
     EXPECT_FALSE(instance->LogOnInternal(1));
     EXPECT_EQ(app.user.promptPresets, std::vector<std::string>{""});  // 9317: empty password

@@ -16,7 +16,7 @@
 #include "config/database_folder.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/tape_progress_dlg.h"
-#include "tests/db/tool_runner.h"
+#include "tests/support/tool_runner.h"
 #include "tests/dialogs/dialogs_test_env.h"
 #include "tests/support/scoped_env.h"
 #include "ui/resource_ids.h"
@@ -59,16 +59,16 @@ class QtRecoveryPortsTest : public dialogstest::DialogsTest {
     // into a folder and onto a tape image; returns false when a tool failed.
     bool MakeBackups() {
         home = temp.File("inst");
-        const dbtest::ToolResult made =
-            dbtest::RunTool(ZR_ZANADM, {"create", "--home", home, "--sid", "DLGX1"});
-        EXPECT_EQ(made.exitCode, 0) << made.output;
+        const testsupport::ToolResult made =
+            testsupport::RunTool(ZR_ZANADM, {"create", "--home", home, "--sid", "DLGX1"});
+        EXPECT_EQ(made.exitCode, 0) << made.Output();
         database = home + "/database";
         for (const std::string target : {"--folder", "--tape"}) {
             const std::string where =
                 target == "--folder" ? temp.File("backup") : temp.File("t.tap");
-            const dbtest::ToolResult backup = dbtest::RunTool(
+            const testsupport::ToolResult backup = testsupport::RunTool(
                 ZR_ZANBACKUP, {"full", "--home", home, "--sid", "DLGX1", target, where});
-            EXPECT_EQ(backup.exitCode, 0) << backup.output;
+            EXPECT_EQ(backup.exitCode, 0) << backup.Output();
             if (backup.exitCode != 0 || made.exitCode != 0) return false;
         }
         tapes.drives = {{temp.File("t.tap")}};

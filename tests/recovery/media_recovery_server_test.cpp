@@ -81,7 +81,7 @@ TEST_F(MediaRecoveryServerTest, AnArchivedLogGoneMeansTheResetIsRefusedAndReport
     std::vector<char> value(512);
     EXPECT_GT(platform::GetProfileString("BACKUP", "TBLSBACK", "", value, app.settingsFile), 0u);
     // Nothing was opened with rows missing: the database still refuses to open.
-    EXPECT_NE(dbtest::RunTool(recoverytest::kZanadm, {"start", sid}).exitCode, 0);
+    EXPECT_NE(testsupport::RunTool(recoverytest::kZanadm, {"start", sid}).exitCode, 0);
 }
 
 }  // namespace

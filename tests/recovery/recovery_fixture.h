@@ -16,11 +16,12 @@
 #include "db/stored_password.h"
 #include "recovery/recovery_db.h"
 #include "tests/db/test_environment.h"
-#include "tests/db/tool_runner.h"
+#include "tests/support/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_recovery_ports.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 
 namespace recoverytest {
 
@@ -42,9 +43,9 @@ class RecoveryFixture : public ::testing::Test {
         std::vector<std::string> args = {"create", "--home", home, "--sid", sid};
         if (archiveLog) args.push_back("--archivelog");
         args.insert(args.end(), options.begin(), options.end());
-        const dbtest::ToolResult created = dbtest::RunTool(kZanadm, args);
-        ASSERT_EQ(created.exitCode, 0) << created.output;
-        for (const auto& [name, value] : dbtest::ReadEnvironmentFile(home + "/zantir.env"))
+        const testsupport::ToolResult created = testsupport::RunTool(kZanadm, args);
+        ASSERT_EQ(created.exitCode, 0) << created.Output();
+        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
             env.Set(name, value);
         database = Variable("RDBMS73_CONTROL");
         settings = Variable("QMTL");
@@ -61,7 +62,7 @@ class RecoveryFixture : public ::testing::Test {
             if (rdb->m_bLoggedOn) rdb->ShutdownInstance(db::kShutdownAbort, "");
             rdb.reset();
         }
-        if (!sid.empty()) dbtest::RunTool(kZanadm, {"stop", sid, "--abort"});
+        if (!sid.empty()) testsupport::RunTool(kZanadm, {"stop", sid, "--abort"});
         db::StoredPassword().Clear();
     }
 
@@ -93,37 +94,37 @@ class RecoveryFixture : public ::testing::Test {
 
     // Runs zanadm with args; fails the test unless it exits 0. Returns its output.
     std::string Zanadm(const std::vector<std::string>& args, const std::string& input = "") {
-        const dbtest::ToolResult r = dbtest::RunTool(kZanadm, args, input);
-        EXPECT_EQ(r.exitCode, 0) << "zanadm " << args.front() << ": " << r.output;
-        return r.output;
+        const testsupport::ToolResult r = testsupport::RunTool(kZanadm, args, input);
+        EXPECT_EQ(r.exitCode, 0) << "zanadm " << args.front() << ": " << r.Output();
+        return r.Output();
     }
     // Runs zanbackup with kind and args (--home and --sid added); fails unless it exits 0.
     std::string Zanbackup(const std::string& kind, const std::vector<std::string>& args) {
         std::vector<std::string> all = {kind, "--home", home, "--sid", sid};
         all.insert(all.end(), args.begin(), args.end());
-        const dbtest::ToolResult r = dbtest::RunTool(kZanbackup, all);
-        EXPECT_EQ(r.exitCode, 0) << "zanbackup " << kind << ": " << r.output;
-        return r.output;
+        const testsupport::ToolResult r = testsupport::RunTool(kZanbackup, all);
+        EXPECT_EQ(r.exitCode, 0) << "zanbackup " << kind << ": " << r.Output();
+        return r.Output();
     }
     // Runs statements, one a line, in one session of zanadm sql; returns the output.
     std::string Sql(const std::string& statements) { return Zanadm({"sql", sid}, statements); }
     // Returns the instance's state as zanadm prints it (idle, started, mounted, open).
     std::string State() {
-        std::string out = dbtest::RunTool(kZanadm, {"state", sid}).output;
+        std::string out = testsupport::RunTool(kZanadm, {"state", sid}).out;
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
     // Returns the rows of table, opening the database first when it is down (and
     // leaving it open); -1 when the table cannot be counted.
     long CountRows(const std::string& table) {
-        if (State() != "open") dbtest::RunTool(kZanadm, {"start", sid});
-        const dbtest::ToolResult r =
-            dbtest::RunTool(kZanadm, {"sql", sid, "SELECT COUNT(*) FROM " + table});
+        if (State() != "open") testsupport::RunTool(kZanadm, {"start", sid});
+        const testsupport::ToolResult r =
+            testsupport::RunTool(kZanadm, {"sql", sid, "SELECT COUNT(*) FROM " + table});
         if (r.exitCode != 0) return -1;
         // The count is the last number zanadm printed.
         long value = -1;
         std::string digits;
-        for (char c : r.output + "\n") {
+        for (char c : r.out + "\n") {
             if (c >= '0' && c <= '9') {
                 digits += c;
             } else if (!digits.empty()) {

@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "backup_test_support.h"
 #include "test_installation.h"
 #include "test_session.h"
-#include "tool_run.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using backuptest::ReadAll;
-using backuptest::RunTool;
-using backuptest::ToolOutput;
+using testsupport::ReadAll;
+using testsupport::RunTool;
+using testsupport::ToolResult;
 using zantir::testing::TestInstallation;
 using zantir::testing::TestSession;
 using zantir::testing::TextRow;
@@ -101,7 +101,7 @@ class OnlineBackupTest : public ::testing::Test {
             }
         }
     }
-    ToolOutput Zanbackup(std::vector<std::string> args, const std::string& input = "") {
+    ToolResult Zanbackup(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin() + 1, {"--home", m_pInst->Home(), "--sid", m_pInst->Sid()});
         return RunTool(ZANBACKUP_PATH, args, input);
     }
@@ -134,7 +134,7 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
     const std::string image = m_pInst->Home() + "/tape.tap";
     setenv("ZANTIR_TAPE0", image.c_str(), 1);
     const long sequence = CurrentSequence();
-    const ToolOutput run = OnTape()
+    const ToolResult run = OnTape()
                                ? Zanbackup({"datafile", "--tape", "\\\\.\\TAPE0", "--file", data})
                                : Zanbackup({"datafile", "--folder", Backups(), "--file", data});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -150,7 +150,7 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
     if (OnTape()) {
         const auto saved = SavedOnTape(image, data);
         ASSERT_TRUE(saved.has_value());
-        backuptest::TempFolder scratch;
+        testsupport::TempFolder scratch;
         ASSERT_TRUE(zantir::testing::CopyFile(scratch.Write("copy", *saved), data));
     } else {
         const std::string catalog = ReadAll(Backups() + "/vsbackup.ini");
@@ -192,7 +192,7 @@ TEST_F(OnlineBackupTest, RefusesWhatItCannotSaveWhileTheInstanceRuns) {
     for (const auto& c : cases) {
         Make(c.options, c.stage);
         const std::string settings = Settings();
-        const ToolOutput run = Zanbackup({c.kind, "--folder", Backups()});
+        const ToolResult run = Zanbackup({c.kind, "--folder", Backups()});
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
         EXPECT_FALSE(fs::exists(Backups())) << c.name;
@@ -207,10 +207,10 @@ TEST_F(OnlineBackupTest, RefusesWhatItCannotSaveWhileTheInstanceRuns) {
 
 TEST_F(OnlineBackupTest, AFailedCopyEndsBackupModeAndRecordsNothing) {
     Make({"--archivelog"}, 2);
-    backuptest::TempFolder scratch;
+    testsupport::TempFolder scratch;
     const std::string notAFolder = scratch.Write("file", "x");
     const std::string settings = Settings();
-    const ToolOutput run = Zanbackup({"datafile", "--folder", notAFolder + "/backups"});
+    const ToolResult run = Zanbackup({"datafile", "--folder", notAFolder + "/backups"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot create the backup folder"), std::string::npos) << run.err;
     EXPECT_EQ(m_pSession->Exec("ALTER TABLESPACE users END BACKUP"), 1142);
@@ -220,14 +220,14 @@ TEST_F(OnlineBackupTest, AFailedCopyEndsBackupModeAndRecordsNothing) {
 
 TEST_F(OnlineBackupTest, ReadsThePasswordWhenTheDatabaseHasOne) {
     Make({"--archivelog"}, 2, "s3cret");
-    const ToolOutput wrong = Zanbackup({"datafile", "--folder", Backups()}, "guess\n");
+    const ToolResult wrong = Zanbackup({"datafile", "--folder", Backups()}, "guess\n");
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_NE(wrong.err.find("ZAN-01031"), std::string::npos) << wrong.err;
-    const ToolOutput none = Zanbackup({"datafile", "--folder", Backups()});
+    const ToolResult none = Zanbackup({"datafile", "--folder", Backups()});
     EXPECT_NE(none.err.find("no password given"), std::string::npos) << none.err;
     EXPECT_FALSE(fs::exists(Backups()));
 
-    const ToolOutput right = Zanbackup({"datafile", "--folder", Backups()}, "s3cret\n");
+    const ToolResult right = Zanbackup({"datafile", "--folder", Backups()}, "s3cret\n");
     ASSERT_EQ(right.exitCode, 0) << right.err;
     EXPECT_EQ(right.err.find("s3cret"), std::string::npos);
     const std::string catalog = ReadAll(Backups() + "/vsbackup.ini");

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "backup_test_support.h"
 #include "tape_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using backuptest::ReadAll;
-using backuptest::TempFolder;
+using testsupport::ReadAll;
+using testsupport::TempFolder;
 using namespace zantir::backup;
 
 BackupSet Set(BackupKind kind, std::vector<std::string> files) {

@@ -11,14 +11,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "backup_test_support.h"
+#include "tests/support/temp_folder.h"
 #include "zanbackup/installation_layout.h"
 #include "zanengine/create_database.h"
 
 namespace {
 
-using backuptest::ReadAll;
-using backuptest::TempFolder;
+using testsupport::ReadAll;
+using testsupport::TempFolder;
 using namespace zantir::backup;
 
 class ZanbackupCommandTest : public ::testing::Test {

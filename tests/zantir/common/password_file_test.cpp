@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/temp_folder.h"
 #include "zancommon/file_util.h"
 #include "zancommon/password_file.h"
 
@@ -13,13 +14,11 @@ namespace {
 class PasswordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zanpwd-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    ASSERT_FALSE(m_dir.empty());
     m_path = PasswordFilePath(m_dir, "T1");
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-  std::string m_dir, m_path;
+  testsupport::TempFolder m_folder;
+  std::string m_dir = m_folder.Path(), m_path;
 };
 
 TEST_F(PasswordFileTest, StoresASaltedHashNeverThePassword) {

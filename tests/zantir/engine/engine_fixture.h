@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "zanengine/engine.h"
 
 namespace zantir::testing {
@@ -51,17 +51,10 @@ inline std::vector<size_t> RecordStarts(const fs::path& log) {
   return starts;
 }
 
-// Returns a new, empty folder under the system's temporary folder (empty
-// path on failure).
-inline fs::path MakeTempFolder(const std::string& prefix) {
-  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  return ::mkdtemp(tmpl.data()) == nullptr ? fs::path() : fs::path(tmpl);
-}
-
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_root = MakeTempFolder("zanengine");
+    m_root = m_folder.Path();
     ASSERT_FALSE(m_root.empty());
     fs::create_directories(m_root / "arch");
     m_spec.dbName = "zantir";
@@ -74,11 +67,7 @@ class EngineTest : public ::testing::Test {
     m_spec.logGroups = {{1, {Path("log1zntr.zan")}, 64 * 1024}, {2, {Path("log2zntr.zan")}, 64 * 1024}};
   }
 
-  void TearDown() override {
-    m_instance.reset();
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
+  void TearDown() override { m_instance.reset(); }
 
   std::string Path(const std::string& name) const { return (m_root / name).string(); }
 
@@ -138,6 +127,7 @@ class EngineTest : public ::testing::Test {
     return s.ok() ? static_cast<long>(rows.size()) : -static_cast<long>(s.code);
   }
 
+  testsupport::TempFolder m_folder;  // goes last, with the files the instance wrote
   fs::path m_root;
   CreateSpec m_spec;
   std::unique_ptr<Instance> m_instance;

@@ -84,9 +84,9 @@ TEST_F(GarbageTest, FlippedBytesGiveACodeOrTheRows) {
 
 TEST(DecoderFuzz, ArbitraryBytesNeverReadOutOfBounds) {
   std::mt19937 rng(99);
-  const fs::path tmpl = MakeTempFolder("zanfuzz");
-  ASSERT_FALSE(tmpl.empty());
-  const std::string log = (tmpl / "log").string();
+  const testsupport::TempFolder folder;
+  const std::string log = folder.File("log");
+  ASSERT_FALSE(log.empty());
   int accepted = 0;
   for (int i = 0; i < 300; ++i) {
     std::vector<uint8_t> bytes(rng() % (3 * kBlockSize));
@@ -101,13 +101,12 @@ TEST(DecoderFuzz, ArbitraryBytesNeverReadOutOfBounds) {
     accepted += ReadLogFile(log, &contents, &error) == LogRead::Ok;
   }
   EXPECT_EQ(accepted, 0);
-  fs::remove_all(tmpl);
 }
 
 TEST(DecoderFuzz, AValidLogWithATailOfJunkKeepsItsRecords) {
-  const fs::path tmpl = MakeTempFolder("zanfuzz");
-  ASSERT_FALSE(tmpl.empty());
-  const std::string log = (tmpl / "log").string();
+  const testsupport::TempFolder folder;
+  const std::string log = folder.File("log");
+  ASSERT_FALSE(log.empty());
   FileHeader h;
   h.kind = FileKind::Log;
   h.dbName = "zantir";
@@ -129,7 +128,6 @@ TEST(DecoderFuzz, AValidLogWithATailOfJunkKeepsItsRecords) {
   ASSERT_EQ(contents.records.size(), 2u);
   EXPECT_EQ(contents.records[1].scn, 11u);
   EXPECT_EQ(contents.records[1].changes[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
-  fs::remove_all(tmpl);
 }
 
 }  // namespace

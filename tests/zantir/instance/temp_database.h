@@ -1,9 +1,9 @@
 // A new, closed database of a few small files in a temporary folder.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "zancommon/param_text.h"
 #include "zanengine/create_database.h"
 
@@ -11,10 +11,8 @@ namespace zantir::server {
 
 class TempDatabase {
  public:
-  TempDatabase() {
-    char tmpl[] = "/tmp/zaninst-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return;
-    m_strDir = tmpl;
+  TempDatabase() : m_strDir(m_folder.Path()) {
+    if (m_strDir.empty()) return;
     CreateSpec spec;
     spec.dbName = "zantir";
     spec.controlFiles = {m_strDir + "/ctl1zntr.zan", m_strDir + "/ctl2zntr.zan"};
@@ -24,9 +22,6 @@ class TempDatabase {
     m_arrParams = {{"db_name", "zantir"},
                    {"control_files", "(" + m_strDir + "/ctl1zntr.zan," + m_strDir + "/ctl2zntr.zan)"},
                    {"my_own_setting", "42"}};
-  }
-  ~TempDatabase() {
-    if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir);
   }
   TempDatabase(const TempDatabase&) = delete;
   TempDatabase& operator=(const TempDatabase&) = delete;
@@ -41,6 +36,7 @@ class TempDatabase {
   }
 
  private:
+  testsupport::TempFolder m_folder;  // removed with the database's files at the end
   std::string m_strDir;
   bool m_bOk = false;
   common::ParamList m_arrParams;

@@ -1,11 +1,8 @@
 #include "test_installation.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,65 +16,15 @@
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
 
-extern char** environ;
-
 namespace zantir::testing {
 
 ToolResult RunZanadm(const std::vector<std::string>& args, const std::string& input) {
-  ToolResult result;
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  std::vector<std::string> all = {ZANADM_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (rc != 0) {
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(err[0]);
-    return result;
-  }
-  [[maybe_unused]] ssize_t w = ::write(in[1], input.data(), input.size());
-  ::close(in[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return testsupport::RunTool(ZANADM_PATH, args, input);
 }
 
 TestInstallation::TestInstallation(const std::vector<std::string>& createOptions) {
-  char tmpl[] = "/tmp/zantir-it-XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) return;
-  m_strHome = tmpl;
+  if (m_folder.Path().empty()) return;
+  m_strHome = m_folder.Path();
   m_strSid = "T" + std::to_string(::getpid());
   ::setenv("ZANTIR_HOME", m_strHome.c_str(), 1);
   ::setenv("ZANTIR_SID", m_strSid.c_str(), 1);
@@ -93,7 +40,6 @@ TestInstallation::TestInstallation(const std::vector<std::string>& createOptions
 
 TestInstallation::~TestInstallation() {
   KillServer(SIGKILL);
-  if (!m_strHome.empty()) std::filesystem::remove_all(m_strHome);
 }
 
 std::string TestInstallation::DbFile(const std::string& name) const { return m_strHome + "/database/" + name; }

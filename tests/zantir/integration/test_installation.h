@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
+
 namespace zantir::testing {
 
-struct ToolResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using testsupport::ToolResult;
 
-// Runs zanadm with args, feeding input on its standard input.
+// Runs zanadm with args, feeding input on its standard input; returns its exit code and output.
 ToolResult RunZanadm(const std::vector<std::string>& args, const std::string& input = "");
 
 class TestInstallation {
@@ -43,6 +42,7 @@ class TestInstallation {
   const ToolResult& CreateResult() const { return m_create; }
 
  private:
+  testsupport::TempFolder m_folder;
   std::string m_strHome;
   std::string m_strSid;
   bool m_bCreated = false;
