@@ -28,7 +28,7 @@ using benchsupport::Clock;
 
 constexpr int kCacheBlocks = 200;
 
-bool Check(const zantir::Status& s, const char* what) {
+bool Check(const zantir::ErrorStack& s, const char* what) {
   if (s.ok()) return true;
   std::fprintf(stderr, "%s failed: %s\n", what, s.lines.empty() ? "?" : s.lines[0].c_str());
   return false;

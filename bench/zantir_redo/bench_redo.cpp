@@ -29,7 +29,7 @@ constexpr int kChunk = 25;
 // Commits that measure the size of one commit's redo before the rounds.
 constexpr int kWarmUp = 400;
 
-bool Check(const zantir::Status& s, const char* what) {
+bool Check(const zantir::ErrorStack& s, const char* what) {
   if (s.ok()) return true;
   std::fprintf(stderr, "%s failed: %s\n", what, s.lines.empty() ? "?" : s.lines[0].c_str());
   return false;

@@ -9,40 +9,21 @@
 #include <map>
 #include <set>
 
-namespace {
+#include "zancommon/error_codes.h"
 
-// Returns the codes of the platform's error catalogue, read from its source
-// so that a code added there needs its help topic too; *entries counts the
-// catalogue entries seen, parsed or not.
-std::set<int> CatalogueCodes(int* entries) {
-  QFile file(QStringLiteral(ZR_ERROR_CATALOGUE));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QString source = QString::fromUtf8(file.readAll());
-  *entries = static_cast<int>(source.count(QStringLiteral("CatalogEntry{")));
-  std::set<int> codes;
-  const QRegularExpression entry(R"re(CatalogEntry\{\s*(\d+)\s*,)re");
-  for (auto it = entry.globalMatch(source); it.hasNext();) codes.insert(it.next().captured(1).toInt());
-  return codes;
-}
+namespace {
 
 struct HelpFileCase {
   const char* file;
   std::set<int> topics;
 };
 
-TEST(HelpFiles, CatalogueIsReadable) {
-  int entries = 0;
-  const std::set<int> codes = CatalogueCodes(&entries);
-  EXPECT_GT(entries, 0) << ZR_ERROR_CATALOGUE;
-  EXPECT_EQ(static_cast<int>(codes.size()), entries) << "every entry has one code of its own";
-}
-
 TEST(HelpFiles, EveryTopicHasOneAnchorWithHeading) {
   const QRegularExpression anchor(R"re(<a name="(\d+)" id="(\d+)"></a>\s*<h[1-6]>[^<\s])re");
-  int entries = 0;
   const HelpFileCase kHelpFiles[] = {
       {"bkhlp.hlp", {1060, 1080, 2000, 2020, 2040, 2060}},
-      {"zan.hlp", CatalogueCodes(&entries)},  // one topic per code of the platform
+      // one topic per code of the platform
+      {"zan.hlp", std::set<int>(zantir::err::kAllCodes.begin(), zantir::err::kAllCodes.end())},
   };
   for (const HelpFileCase& c : kHelpFiles) {
     SCOPED_TRACE(c.file);

@@ -33,7 +33,7 @@ class ZanbackupCommandTest : public ::testing::Test {
         spec.controlFiles = {d + "/ctl1zntr.zan", d + "/ctl2zntr.zan"};
         spec.dataFiles = {{d + "/sys1zntr.zan", "SYSTEM"}, {d + "/usr1zntr.zan", "USERS"}};
         spec.logGroups = {{1, {d + "/log1zntr.zan"}}, {2, {d + "/log2zntr.zan"}}};
-        const zantir::Status s = zantir::CreateDatabase(spec);
+        const zantir::ErrorStack s = zantir::CreateDatabase(spec);
         ASSERT_TRUE(s.ok()) << testing::PrintToString(s.lines);
         home.Write("database/initORCL.zan", "db_name = zantir\ncontrol_files = (" + d +
                                                 "/ctl1zntr.zan, " + d + "/ctl2zntr.zan)\n");

@@ -36,9 +36,9 @@ TEST(AreaTags, WrittenReadAndCleared) {
 TEST(ErrorMemory, KeepsTheLatestStackPerArea) {
   ErrorMemory m;
   unsigned char a[64], b[64];
-  m.Remember(a, common::ErrorStack{205, {"ZAN-00205: x", "ZAN-00202: control file: '/c'"}});
-  m.Remember(b, common::CatalogError(1034));
-  m.Remember(a, common::CatalogError(900));
+  m.Remember(a, ErrorStack{205, {"ZAN-00205: x", "ZAN-00202: control file: '/c'"}});
+  m.Remember(b, CatalogError(1034));
+  m.Remember(a, CatalogError(900));
   ASSERT_NE(m.Latest(a), nullptr);
   EXPECT_EQ(m.Latest(a)->code, 900);
   EXPECT_EQ(m.Latest(b)->code, 1034);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "zancommon/error_stack.h"
 
-namespace zantir::common {
+namespace zantir {
 namespace {
 
 TEST(ErrorCatalogue, LinesCarryFiveDigitCodes) {
   EXPECT_EQ(FormatZanLine(202, "control file: 'x'"), "ZAN-00202: control file: 'x'");
   EXPECT_EQ(FormatZanLine(12154, "t"), "ZAN-12154: t");
+  EXPECT_EQ(FormatZanLine(65535, "t"), "ZAN-65535: t");
   EXPECT_EQ(CatalogLine(1034), "ZAN-01034: Zantir not available");
   EXPECT_EQ(CatalogLine(9301), "ZAN-09301: local instance cannot be started");
   EXPECT_EQ(CatalogLine(3113), "ZAN-03113: end-of-file on communication channel");
@@ -21,6 +25,30 @@ TEST(ErrorCatalogue, EveryCodeTheProgramHandlesHasAText) {
   EXPECT_EQ(CatalogLine(4242), "ZAN-04242: Message 4242 not found");
 }
 
+// A code named in the table without a text would fall back to "Message N
+// not found"; a text for a code outside the table would have no name and no
+// help topic.
+TEST(ErrorCatalogue, TheCatalogueHoldsATextForEveryNamedCodeAndNoOther) {
+  std::vector<uint16_t> withText;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    const auto text = CatalogText(static_cast<uint16_t>(c));
+    if (!text) continue;
+    withText.push_back(static_cast<uint16_t>(c));
+    EXPECT_FALSE(text->empty()) << c;
+  }
+  EXPECT_EQ(withText, std::vector<uint16_t>(err::kAllCodes.begin(), err::kAllCodes.end()));
+}
+
+TEST(ErrorCatalogue, StacksGrowLineByLineAndQuotePaths) {
+  ErrorStack s = MakeError(err::kCannotIdentifyFile, "cannot identify data file 3 - file not found");
+  AddLine(s, err::kDataFileName, "data file 3: '/x'");
+  EXPECT_EQ(s.code, 1157);
+  EXPECT_EQ(s.lines, (std::vector<std::string>{"ZAN-01157: cannot identify data file 3 - file not found",
+                                               "ZAN-01110: data file 3: '/x'"}));
+  EXPECT_EQ(QuotePath("/db/o'brien.zan"), "'/db/o''brien.zan'");
+  EXPECT_EQ(QuotePath(""), "''");
+}
+
 TEST(ErrorCatalogue, StackTextJoinsLines) {
   ErrorStack e{1157, {"ZAN-01157: a", "ZAN-01110: data file 3: '/d/usr1zntr.zan'"}};
   EXPECT_EQ(e.Text(), "ZAN-01157: a\nZAN-01110: data file 3: '/d/usr1zntr.zan'");
@@ -29,4 +57,4 @@ TEST(ErrorCatalogue, StackTextJoinsLines) {
 }
 
 }  // namespace
-}  // namespace zantir::common
+}  // namespace zantir

@@ -65,7 +65,7 @@ TEST_F(ArchiveTest, AFailedArchiveKeepsTheCurrentLog) {
   fs::remove_all(m_root / "arch");
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
-  Status s = m_instance->SwitchLogfile();
+  ErrorStack s = m_instance->SwitchLogfile();
   EXPECT_EQ(s.code, err::kArchiverError);
   ASSERT_GE(s.lines.size(), 3u);
   EXPECT_EQ(s.lines[2], "ZAN-00270: error creating archive log '" + (m_root / "arch" / "arch1.zan").string() + "'");

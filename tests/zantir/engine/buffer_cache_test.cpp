@@ -157,11 +157,11 @@ class SmallCacheTest : public EngineTest {
     m_spec.logGroups = {{1, {Path("log1zntr.zan")}, 4u << 20}, {2, {Path("log2zntr.zan")}, 4u << 20}};
     Create();
   }
-  Status Open() {
+  ErrorStack Open() {
     Parameters p = Params();
     p.Set("db_block_buffers", std::to_string(kMinCacheBlocks));
     m_instance = std::make_unique<Instance>(p);
-    Status s = m_instance->Mount("zantir");
+    ErrorStack s = m_instance->Mount("zantir");
     return s.ok() ? m_instance->Open(false) : s;
   }
   // Commits rows [from, to) in commits of 50 rows of 40 characters.
@@ -169,7 +169,7 @@ class SmallCacheTest : public EngineTest {
     for (int i = from; i < to;) {
       std::vector<Insert> batch;
       for (int j = 0; j < 50 && i < to; ++j, ++i) batch.push_back({"T", {std::to_string(i), std::string(40, 'a' + i % 26)}});
-      Status s = m_instance->Commit(batch);
+      ErrorStack s = m_instance->Commit(batch);
       ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
     }
   }

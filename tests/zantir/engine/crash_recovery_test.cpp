@@ -32,7 +32,7 @@ TEST_F(CrashTest, LogModeChangeAfterACrashNeedsInstanceRecovery) {
   ASSERT_EQ(StartOpen().code, 0);
   m_instance->Abort();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
-  Status s = m_instance->SetLogMode(false);
+  ErrorStack s = m_instance->SetLogMode(false);
   EXPECT_EQ(s.code, err::kInstanceRecoveryRequired);
   EXPECT_EQ(s.lines, std::vector<std::string>{"ZAN-00265: instance recovery required, cannot set ARCHIVELOG mode"});
   ASSERT_EQ(m_instance->Open(false).code, 0);

@@ -163,8 +163,8 @@ TEST_P(DamageTest, IsReportedWithTheFileAtFault) {
   Prepare();
   std::vector<std::string> expected = c.damage(*this);
   Start();
-  Status mount = m_instance->Mount("zantir");
-  Status s = c.atMount ? mount : (mount.ok() ? m_instance->Open(false) : mount);
+  ErrorStack mount = m_instance->Mount("zantir");
+  ErrorStack s = c.atMount ? mount : (mount.ok() ? m_instance->Open(false) : mount);
   EXPECT_EQ(s.code, c.code);
   if (c.code == err::kControlFileInconsistent) {
     ASSERT_EQ(s.lines.size(), 1u);
@@ -317,7 +317,7 @@ TEST_F(ControlCopiesTest, TheCopyNamedFirstIsTheDamagedOrOlderOne) {
     WriteBytes(Ctl(1), saved);
     c.damage(*this);
     Start();
-    Status s = m_instance->Mount("zantir");
+    ErrorStack s = m_instance->Mount("zantir");
     EXPECT_EQ(s.code, err::kControlFileInconsistent);
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_EQ(s.lines[0].rfind("ZAN-00214: control file " + Q(Ctl(c.named)) + " version ", 0), 0u) << s.lines[0];

@@ -92,9 +92,9 @@ class EngineTest : public ::testing::Test {
   }
 
   // Starts, mounts and opens; returns the open status.
-  Status StartOpen() {
+  ErrorStack StartOpen() {
     Start();
-    Status s = m_instance->Mount("zantir");
+    ErrorStack s = m_instance->Mount("zantir");
     if (!s.ok()) return s;
     return m_instance->Open(false);
   }
@@ -115,7 +115,7 @@ class EngineTest : public ::testing::Test {
   // Creates table T and commits rows [from, to) one commit each.
   void AddRows(int from, int to) {
     for (int i = from; i < to; ++i) {
-      Status s = m_instance->Commit({{"T", {std::to_string(i), "row " + std::to_string(i)}}});
+      ErrorStack s = m_instance->Commit({{"T", {std::to_string(i), "row " + std::to_string(i)}}});
       ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
     }
   }
@@ -123,7 +123,7 @@ class EngineTest : public ::testing::Test {
   // Returns the number of rows of table T, or -code on failure.
   long CountRows() {
     std::vector<Row> rows;
-    Status s = m_instance->Scan("T", &rows);
+    ErrorStack s = m_instance->Scan("T", &rows);
     return s.ok() ? static_cast<long>(rows.size()) : -static_cast<long>(s.code);
   }
 

@@ -35,7 +35,7 @@ class GarbageTest : public EngineTest {
   // Mounts, opens and scans; returns the first failing code, 0 when all went.
   uint16_t Attempt() {
     Start();
-    Status s = m_instance->Mount("zantir");
+    ErrorStack s = m_instance->Mount("zantir");
     if (s.ok()) s = m_instance->Open(false);
     if (s.ok()) {
       std::vector<Row> rows;

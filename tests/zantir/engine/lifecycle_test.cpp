@@ -7,7 +7,7 @@ using LifecycleTest = EngineTest;
 
 TEST_F(LifecycleTest, CreateRefusesExistingFilesAndBadSpecs) {
   Create();
-  Status again = CreateDatabase(m_spec);
+  ErrorStack again = CreateDatabase(m_spec);
   EXPECT_EQ(again.code, err::kCreateFailed);
   ASSERT_GE(again.lines.size(), 2u);
   EXPECT_NE(again.lines[1].find("'" + m_spec.controlFiles[0] + "'"), std::string::npos) << again.lines[1];
@@ -64,7 +64,7 @@ TEST_F(LifecycleTest, CallsInTheWrongState) {
   struct Case {
     const char* what;
     uint16_t code;
-    Status (*call)(Instance&);
+    ErrorStack (*call)(Instance&);
   };
   const Case started[] = {
       {"open before mount", err::kNotMounted, [](Instance& i) { return i.Open(false); }},
@@ -93,7 +93,7 @@ TEST_F(LifecycleTest, CallsInTheWrongState) {
 
 TEST_F(LifecycleTest, MountChecksTheDatabaseNameAndTheParameters) {
   Create();
-  Status s = Start().Mount("other");
+  ErrorStack s = Start().Mount("other");
   EXPECT_EQ(s.code, err::kDbNameMismatch);
   EXPECT_EQ(m_instance->State(), InstanceState::Started);
 
@@ -104,7 +104,7 @@ TEST_F(LifecycleTest, MountChecksTheDatabaseNameAndTheParameters) {
 
   Parameters none;
   Instance bare(none);
-  Status s2 = bare.Mount("zantir");
+  ErrorStack s2 = bare.Mount("zantir");
   EXPECT_EQ(s2.code, err::kControlFileIdentify);
   EXPECT_EQ(s2.lines.back(), "ZAN-00202: control file: ''");
 }
@@ -165,7 +165,7 @@ TEST_F(LifecycleTest, TablesFillTheirFileAndSayWhenFull) {
   ASSERT_EQ(m_instance->CreateTable("T", {{"V", ColumnType::Varchar2, 2000}}).code, 0);
   const std::string big(1900, 'x');
   long added = 0;
-  Status s;
+  ErrorStack s;
   for (int i = 0; i < 40 && (s = m_instance->Commit({{"T", {big}}})).ok(); ++i) ++added;
   EXPECT_EQ(s.code, err::kCannotExtend);
   EXPECT_EQ(added, 14);  // blocks 1..7, two rows each

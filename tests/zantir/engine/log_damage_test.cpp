@@ -67,7 +67,7 @@ TEST_F(LogDamageTest, ARecordDamagedBeforeTheEndRefusesTheOpen) {
     } else {
       Flip(Log1(), starts[record] + c.offset);
     }
-    Status s = StartOpen();
+    ErrorStack s = StartOpen();
     if (c.rows < 0) {
       EXPECT_EQ(s.code, err::kLogGroupOpen);
       EXPECT_EQ(s.lines, Refusal(1, Log1()));
@@ -97,7 +97,7 @@ TEST_F(LogDamageTest, CrashRecoveryByRecoverRefusesTheLogToo) {
   Flip(Log1(), RecordStarts(Log1()).at(11) + 30);
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
-  Status s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
+  ErrorStack s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
   EXPECT_EQ(s.code, err::kRecoveryCanceled);
   ASSERT_EQ(s.lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(s.lines.begin() + 1, s.lines.end()), Refusal(1, Log1()));
@@ -117,7 +117,7 @@ TEST_F(LogDamageTest, MediaRecoveryThroughADamagedOnlineLogStopsThere) {
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
   ASSERT_EQ(m_instance->Open(false).code, err::kNeedsMediaRecovery);
-  Status s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
+  ErrorStack s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
   EXPECT_EQ(s.code, err::kRecoveryCanceled);
   EXPECT_EQ(s.lines, (std::vector<std::string>{"ZAN-00283: recovery session canceled due to errors",
                                                 "ZAN-00312: online log 1 thread 1: '" + Log1() + "'"}));
@@ -142,7 +142,7 @@ TEST_F(LogDamageTest, ADamagedArchivedLogIsAskedForAgain) {
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
   const std::string unusable = "ZAN-00308: cannot open archived log '" + archived + "'";
-  Status s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
+  ErrorStack s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
   EXPECT_EQ(s.code, err::kNeedLog);
   EXPECT_EQ(s.lines.back(), unusable);
   s = m_instance->Recover({RecoverRequest::Kind::LogFile, archived});

@@ -24,8 +24,8 @@ class MediaRecoveryTest : public EngineTest {
   void Copy(const std::string& from, const std::string& to) {
     fs::copy_file(Path(from), Path(to), fs::copy_options::overwrite_existing);
   }
-  Status Recover(RecoverRequest::Kind kind, std::string logFile = {}) { return m_instance->Recover({kind, logFile}); }
-  static bool Has(const Status& s, const std::string& prefix) {
+  ErrorStack Recover(RecoverRequest::Kind kind, std::string logFile = {}) { return m_instance->Recover({kind, logFile}); }
+  static bool Has(const ErrorStack& s, const std::string& prefix) {
     for (const auto& l : s.lines)
       if (l.rfind(prefix, 0) == 0) return true;
     return false;
@@ -64,7 +64,7 @@ TEST_F(MediaRecoveryTest, ASecondBeginBackupIsRefusedAndLeavesBackupModeAsItWas)
   ASSERT_NE(number, 0u);
   ASSERT_EQ(m_instance->TablespaceBackup("USERS", true).code, 0);
 
-  Status again = m_instance->TablespaceBackup("users", true);
+  ErrorStack again = m_instance->TablespaceBackup("users", true);
   EXPECT_EQ(again.code, err::kAlreadyInBackup);
   const std::string n = std::to_string(number);
   EXPECT_EQ(again.lines, (std::vector<std::string>{
@@ -91,7 +91,7 @@ TEST_F(MediaRecoveryTest, ARestoredFileTakesOnlyTheChangesAfterItsOwnCheckpoint)
   Copy("usr1.saved", "usr1zntr.zan");
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
-  Status s = m_instance->Open(false);
+  ErrorStack s = m_instance->Open(false);
   ASSERT_EQ(s.code, err::kNeedsMediaRecovery);
   m_instance = std::make_unique<Instance>(Params());
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
@@ -111,7 +111,7 @@ TEST_F(MediaRecoveryTest, AMissingArchivedLogIsAskedForAndTheLogOfferedIsChecked
   Copy("usr1.saved", "usr1zntr.zan");
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
-  Status s = Recover(RecoverRequest::Kind::Complete);
+  ErrorStack s = Recover(RecoverRequest::Kind::Complete);
   ASSERT_EQ(s.code, err::kNeedLog);
   EXPECT_TRUE(Has(s, "ZAN-00289: suggestion : '" + Path("arch/arch2.zan") + "'"));
   EXPECT_TRUE(Has(s, "ZAN-00308: cannot open archived log '" + Path("arch/arch2.zan") + "'"));
@@ -127,7 +127,7 @@ TEST_F(MediaRecoveryTest, AMissingArchivedLogIsAskedForAndTheLogOfferedIsChecked
   for (const auto& o : offers) {
     s = Recover(RecoverRequest::Kind::LogFile, o.path);
     EXPECT_EQ(s.code, err::kNeedLog) << o.path;
-    EXPECT_TRUE(Has(s, ZanLine(o.marker, "").substr(0, 10))) << o.path;
+    EXPECT_TRUE(Has(s, FormatZanLine(o.marker, "").substr(0, 10))) << o.path;
     EXPECT_TRUE(Has(s, "ZAN-00280: change ")) << o.path;
   }
   // The right one lets the recovery go on through the rest by itself.
@@ -171,7 +171,7 @@ TEST_F(MediaRecoveryTest, CreateDataFileIsFilledFromEveryLogSinceTheFileWasMade)
   fs::remove(Path("usr1zntr.zan"));
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
-  Status s = Recover(RecoverRequest::Kind::Complete);
+  ErrorStack s = Recover(RecoverRequest::Kind::Complete);
   ASSERT_EQ(s.code, err::kRecoveryCanceled);
   EXPECT_TRUE(Has(s, "ZAN-01157: "));
   EXPECT_TRUE(Has(s, "ZAN-01110: data file 3: '" + Path("usr1zntr.zan") + "'"));
@@ -303,7 +303,7 @@ TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
   Start();
   ASSERT_EQ(m_instance->Mount("zantir").code, 0);
   ASSERT_EQ(m_instance->Open(false).code, err::kNeedsMediaRecovery);
-  Status s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
+  ErrorStack s = m_instance->Recover({RecoverRequest::Kind::Complete, {}});
   ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
   ASSERT_EQ(m_instance->Open(false).code, 0);
   EXPECT_EQ(CountRows(), rows);

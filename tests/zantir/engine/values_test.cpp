@@ -44,7 +44,7 @@ TEST_F(ValuesTest, EachValueIsCheckedAgainstItsColumn) {
   };
   long good = 0;
   for (const auto& c : cases) {
-    Status s = m_instance->Commit({{"V", c.row}});
+    ErrorStack s = m_instance->Commit({{"V", c.row}});
     EXPECT_EQ(s.code, c.code) << (c.row[0] ? *c.row[0] : "NULL") << " / " << (s.lines.empty() ? "" : s.lines[0]);
     if (c.code == 0) ++good;
   }
@@ -56,7 +56,7 @@ TEST_F(ValuesTest, EachValueIsCheckedAgainstItsColumn) {
 
 TEST_F(ValuesTest, ABatchWithOneBadRowWritesNothing) {
   uint64_t before = m_instance->RedoBytesWritten();
-  Status s = m_instance->Commit({{"V", {"1", "a", std::nullopt, std::nullopt, "1"}},
+  ErrorStack s = m_instance->Commit({{"V", {"1", "a", std::nullopt, std::nullopt, "1"}},
                                  {"V", {"2", "b", std::nullopt, std::nullopt, "2"}},
                                  {"V", {"x", "c", std::nullopt, std::nullopt, "3"}}});
   EXPECT_EQ(s.code, err::kInvalidNumber);

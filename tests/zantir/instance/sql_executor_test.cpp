@@ -29,7 +29,7 @@ class SqlExecutorTest : public ::testing::Test {
     m_engine.reset();
   }
 
-  common::ErrorStack Run(const char* sql, common::ReplyMsg* out = nullptr) {
+  ErrorStack Run(const char* sql, common::ReplyMsg* out = nullptr) {
     Statement s;
     auto e = ParseStatement(sql, &s);
     if (!e.ok()) return e;
@@ -52,7 +52,7 @@ class SqlExecutorTest : public ::testing::Test {
     return std::make_unique<SqlExecutor>(*m_engine, m_db.Params(), "T1", [] { return std::vector<SessionInfo>{}; },
                                          limits, std::move(dbFolder));
   }
-  static common::ErrorStack RunOn(SqlExecutor& exec, SessionContext& session, const std::string& sql,
+  static ErrorStack RunOn(SqlExecutor& exec, SessionContext& session, const std::string& sql,
                                   common::ReplyMsg* out = nullptr) {
     Statement s;
     auto e = ParseStatement(sql, &s);

@@ -20,9 +20,7 @@ namespace {
 using zantir::admin::AdminSession;
 using zantir::admin::QueryResult;
 
-constexpr int kNotAvailable = 1034;
-constexpr int kInsufficientPrivileges = 1031;
-constexpr int kEmptyPassword = 9317;
+namespace err = zantir::err;
 
 constexpr const char* kUsage =
     "usage: zanadm [--home DIR] COMMAND ...\n"
@@ -82,7 +80,7 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
     password = *pw;
   }
   int rc = s.LogOn(user, password, sid, flag);
-  if (internal && (rc == kEmptyPassword || rc == kInsufficientPrivileges)) {
+  if (internal && (rc == err::kEmptyPassword || rc == err::kInsufficientPrivileges)) {
     auto folder = zantir::common::DatabaseFolder();
     if (folder && zantir::common::PasswordFileExists(zantir::common::PasswordFilePath(*folder, sid))) {
       auto pw = zantir::admin::ReadPassword("Password for INTERNAL: ");
@@ -202,7 +200,7 @@ int CmdSql(Args& a) {
     if (rc != 0) {
       std::cerr << s.ErrorText(rc) << "\n";
       ++failures;
-      if (rc == 3113) break;
+      if (rc == err::kEndOfChannel) break;
       continue;
     }
     if (r.isQuery) PrintResult(r, header);
@@ -218,7 +216,7 @@ int CmdState(Args& a) {
   if (!zantir::common::IsValidSid(sid)) return Fail("state: no valid SID given");
   AdminSession s;
   int rc = LogOnInteractive(s, "internal", sid, 0, nullptr);
-  if (rc == kNotAvailable) {
+  if (rc == err::kNotAvailable) {
     std::cout << "idle\n";
     return 0;
   }
@@ -330,7 +328,7 @@ int CmdStop(Args& a) {
   if (!zantir::common::IsValidSid(sid)) return Fail("stop: no valid SID given");
   AdminSession s;
   int rc = LogOnInteractive(s, "internal", sid, 0, nullptr);
-  if (rc == kNotAvailable) {
+  if (rc == err::kNotAvailable) {
     std::cout << "Instance " << sid << " is not running\n";
     return 0;
   }

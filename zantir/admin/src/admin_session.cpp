@@ -3,15 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zancommon/error_codes.h"
+
 namespace zantir::admin {
 namespace {
 
 constexpr int kMaxColumns = 64;
 constexpr int kTextBuffer = 4001;
-constexpr int kNoMoreRows = 1403;
-constexpr int kNullValue = 1405;
-constexpr int kNoSuchColumn = 1007;
-constexpr int kSyntaxError = 900;
 
 uint16_t CodeAt(const unsigned char* area) {
   uint16_t c = 0;
@@ -52,7 +50,7 @@ int AdminSession::Run(const std::string& sql, QueryResult* out) {
   }
   // The length goes along, so a NUL inside the text reaches the server (which
   // refuses it) instead of silently ending the statement there.
-  if (sql.size() > static_cast<size_t>(INT32_MAX)) return kSyntaxError;
+  if (sql.size() > static_cast<size_t>(INT32_MAX)) return err::kSyntax;
   if (zan_parse(m_cda, sql.data(), static_cast<int>(sql.size()), 1, 1) != 0) return CursorCode();
   uint16_t kind = 0;
   std::memcpy(&kind, m_cda + ZAN_KIND_OFFSET, sizeof kind);
@@ -70,7 +68,7 @@ int AdminSession::Run(const std::string& sql, QueryResult* out) {
       int16_t type = 0, precision = 0, scale = 0, nullable = 0;
       char name[256] = {};
       if (zan_describe(m_cda, pos, &size, &type, name, &nameLen, &display, &precision, &scale, &nullable) != 0) {
-        if (CursorCode() == kNoSuchColumn) break;
+        if (CursorCode() == err::kNoSuchColumn) break;
         return CursorCode();
       }
       out->columns.emplace_back(name, static_cast<size_t>(nameLen));
@@ -88,8 +86,8 @@ int AdminSession::Run(const std::string& sql, QueryResult* out) {
   if (zan_exec(m_cda) != 0) return CursorCode();
   if (!out->isQuery) return 0;
   for (;;) {
-    if (zan_fetch(m_cda) != 0 && CursorCode() != kNullValue) {
-      if (CursorCode() == kNoMoreRows) return 0;
+    if (zan_fetch(m_cda) != 0 && CursorCode() != err::kNullValue) {
+      if (CursorCode() == err::kNoMoreRows) return 0;
       return CursorCode();
     }
     std::vector<std::optional<std::string>> row;

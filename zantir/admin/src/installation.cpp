@@ -15,15 +15,11 @@
 
 namespace zantir::admin {
 namespace {
-
-using common::ErrorStack;
 using common::JoinPath;
 
-constexpr uint16_t kCreateFailed = 1501;
-
 ErrorStack Failed(std::string why) {
-  ErrorStack e = common::CatalogError(kCreateFailed);
-  e.lines.push_back(common::FormatZanLine(7360, why));
+  ErrorStack e = CatalogError(err::kCreateFailed);
+  e.lines.push_back(FormatZanLine(err::kOsError, why));
   return e;
 }
 
@@ -129,7 +125,7 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
     spec.logGroups.push_back(std::move(group));
   }
   spec.archiveLog = o.archiveLog;
-  if (auto st = zantir::CreateDatabase(spec); !st.ok()) return ErrorStack{st.code, st.lines};
+  if (auto st = zantir::CreateDatabase(spec); !st.ok()) return st;
 
   if (auto e = WriteNew(init, InitFileText(o), 0644); !e.ok()) return e;
   std::string defs = JoinPath(settings, "params1.dat");

@@ -28,7 +28,7 @@ std::string EnvironmentFileText(const InstallOptions& opt);
 std::string CheckInstallPath(const std::string& path);
 // Lays out the installation. Returns 0, or the error with its cause; files
 // that exist already are never overwritten.
-common::ErrorStack CreateInstallation(const InstallOptions& opt);
+ErrorStack CreateInstallation(const InstallOptions& opt);
 // Sets the variables of home/zantir.env in this process, after clearing the
 // installation variables that the file may set, so that none of another
 // installation is left over. Returns false when the file cannot be read.

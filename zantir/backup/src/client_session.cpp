@@ -3,12 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "zancommon/error_codes.h"
+
 namespace zantir::backup {
 namespace {
 
-constexpr int kNoMoreRows = 1403;
-constexpr int kNullValue = 1405;
-constexpr int kNoSuchColumn = 1007;
 constexpr int kMaxColumns = 64;
 // The widest text column the views have (a file name of 513 bytes) and its zero.
 constexpr int kColumnBuffer = 1024;
@@ -71,7 +70,7 @@ int ClientSession::Query(const std::string& sql, TextRows& rows) {
         char name[256] = {};
         if (zan_describe(m_cda, pos, &size, &type, name, &nameLen, &display, &precision, &scale,
                          &nullable) != 0) {
-            if (CodeOf(m_cda) == kNoSuchColumn) break;
+            if (CodeOf(m_cda) == err::kNoSuchColumn) break;
             return CodeOf(m_cda);
         }
         columns.emplace_back();
@@ -86,8 +85,8 @@ int ClientSession::Query(const std::string& sql, TextRows& rows) {
     for (;;) {
         if (zan_fetch(m_cda) != 0) {
             const int rc = CodeOf(m_cda);
-            if (rc == kNoMoreRows) return 0;
-            if (rc != kNullValue) return rc;
+            if (rc == err::kNoMoreRows) return 0;
+            if (rc != err::kNullValue) return rc;
         }
         std::vector<std::string> row;
         for (const Column& c : columns) {

@@ -91,7 +91,7 @@ BackupStatus ReadDatabaseLayout(const Installation& installation, DatabaseLayout
         return BackupStatus::Error("the parameter file '" + initFile + "' names no control files");
     }
     Instance instance(params);
-    if (const Status s = instance.Mount(""); !s.ok()) {
+    if (const ErrorStack s = instance.Mount(""); !s.ok()) {
         std::string why;
         for (const std::string& line : s.lines) why += "\n" + line;
         return BackupStatus::Error("cannot read the control files:" + why);

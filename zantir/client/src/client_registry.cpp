@@ -26,7 +26,7 @@ std::optional<AreaTag> ReadTag(const unsigned char* area, size_t offset) {
 
 void ClearTag(unsigned char* area, size_t offset) { std::memset(area + offset, 0, 12); }
 
-void ErrorMemory::Remember(const unsigned char* lda, const common::ErrorStack& stack) {
+void ErrorMemory::Remember(const unsigned char* lda, const ErrorStack& stack) {
   if (lda == nullptr) return;
   if (m_mapLatest.find(lda) == m_mapLatest.end()) {
     if (m_arrOrder.size() >= kMaxRemembered) {
@@ -38,7 +38,7 @@ void ErrorMemory::Remember(const unsigned char* lda, const common::ErrorStack& s
   m_mapLatest[lda] = stack;
 }
 
-const common::ErrorStack* ErrorMemory::Latest(const unsigned char* lda) const {
+const ErrorStack* ErrorMemory::Latest(const unsigned char* lda) const {
   auto it = m_mapLatest.find(lda);
   return it == m_mapLatest.end() ? nullptr : &it->second;
 }

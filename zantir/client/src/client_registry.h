@@ -29,7 +29,7 @@ struct Cursor {
   uint32_t sessionGeneration = 0;
   bool parsed = false;
   bool described = false;   // kind and columns come from the server's parse
-  common::ErrorStack describeFailure;   // the server's answer to a describe it refused
+  ErrorStack describeFailure;   // the server's answer to a describe it refused
   bool executed = false;
   uint16_t kind = 0;
   std::string sql;
@@ -93,12 +93,12 @@ void ClearTag(unsigned char* area, size_t offset);
 class ErrorMemory {
  public:
   // Keeps stack as the latest error of lda.
-  void Remember(const unsigned char* lda, const common::ErrorStack& stack);
+  void Remember(const unsigned char* lda, const ErrorStack& stack);
   // Returns the latest error of lda, or null.
-  const common::ErrorStack* Latest(const unsigned char* lda) const;
+  const ErrorStack* Latest(const unsigned char* lda) const;
 
  private:
-  std::map<const unsigned char*, common::ErrorStack> m_mapLatest;
+  std::map<const unsigned char*, ErrorStack> m_mapLatest;
   std::vector<const unsigned char*> m_arrOrder;
 };
 

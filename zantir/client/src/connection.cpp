@@ -58,8 +58,8 @@ ConnectResult Connection::Connect(const std::string& path) {
 ReplyMsg Connection::Lost(std::string_view why) {
   Close();
   ReplyMsg r;
-  r.error = common::CatalogError(common::code::kEndOfChannel);
-  r.error.lines.push_back(common::FormatZanLine(common::code::kEndOfChannel, why));
+  r.error = CatalogError(err::kEndOfChannel);
+  r.error.lines.push_back(FormatZanLine(err::kEndOfChannel, why));
   return r;
 }
 

@@ -22,8 +22,6 @@
 namespace zantir::client {
 namespace {
 
-using common::ErrorStack;
-
 // The fd on which zantird writes its start-up answer, and the one from which
 // it reads its parameter text (a file, so that no length limit of a command
 // line applies).
@@ -57,8 +55,8 @@ int ParameterFile(const std::string& text) {
 }
 
 ErrorStack CannotStart(std::string detail) {
-  ErrorStack e = common::CatalogError(common::code::kCannotStart);
-  e.lines.push_back(common::FormatZanLine(common::code::kCannotStart, detail));
+  ErrorStack e = CatalogError(err::kCannotStart);
+  e.lines.push_back(FormatZanLine(err::kCannotStart, detail));
   return e;
 }
 

@@ -19,6 +19,6 @@ struct LaunchSpec {
 std::string FindServerProgram(const std::string& home);
 // Starts zantird detached from the caller and waits (bounded) for its
 // start-up answer. Returns 0, the server's start-up error, or 9301.
-common::ErrorStack LaunchServer(const LaunchSpec& spec);
+ErrorStack LaunchServer(const LaunchSpec& spec);
 
 }  // namespace zantir::client

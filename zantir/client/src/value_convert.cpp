@@ -10,9 +10,9 @@
 namespace zantir::client {
 namespace {
 
-using common::code::kInvalidNumber;
-using common::code::kNullValue;
-using common::code::kTruncated;
+using err::kInvalidNumber;
+using err::kNullValue;
+using err::kTruncated;
 
 bool ParseNumber(const std::string& text, double* out) {
   const char* first = text.data();

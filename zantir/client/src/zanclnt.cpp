@@ -21,9 +21,6 @@
 namespace zantir::client {
 namespace {
 
-namespace code = common::code;
-using common::ErrorStack;
-
 constexpr size_t kLdaTag = 16;
 constexpr size_t kCdaTag = 16;
 constexpr size_t kHdaTag = 0;
@@ -90,7 +87,7 @@ Cursor* FindCursor(const unsigned char* cda, Session** sessionOut) {
 common::ReplyMsg Call(Session& s, const common::RequestMsg& msg) {
   if (!s.connection) {
     common::ReplyMsg r;
-    r.error = s.idleAttached ? common::CatalogError(code::kNotAvailable) : common::CatalogError(code::kEndOfChannel);
+    r.error = s.idleAttached ? CatalogError(err::kNotAvailable) : CatalogError(err::kEndOfChannel);
     return r;
   }
   common::ReplyMsg r = s.connection->Call(msg);
@@ -107,14 +104,14 @@ ErrorStack CheckInternalLocally(const Session& s, const std::string& password) {
       return {};
     case common::PasswordCheck::Mismatch:
     case common::PasswordCheck::Unreadable:
-      return password.empty() ? common::CatalogError(code::kEmptyPassword)
-                              : common::CatalogError(code::kInsufficientPrivileges);
+      return password.empty() ? CatalogError(err::kEmptyPassword)
+                              : CatalogError(err::kInsufficientPrivileges);
     case common::PasswordCheck::NoFile:
       break;
   }
   struct stat st {};
   if (s.dbFolder.empty() || ::stat(s.dbFolder.c_str(), &st) != 0 || st.st_uid != ::geteuid())
-    return common::CatalogError(code::kInsufficientPrivileges);
+    return CatalogError(err::kInsufficientPrivileges);
   return {};
 }
 
@@ -154,9 +151,9 @@ void DropCursorResults(Cursor& c) {
 }  // namespace zantir::client
 
 using namespace zantir::client;
-namespace code = zantir::common::code;
-using zantir::common::CatalogError;
-using zantir::common::ErrorStack;
+using zantir::CatalogError;
+using zantir::ErrorStack;
+namespace err = zantir::err;
 using zantir::common::Request;
 using zantir::common::RequestMsg;
 
@@ -164,7 +161,7 @@ extern "C" {
 
 int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user_len, const char* password,
               int password_len, int startup_flag) {
-  if (lda == nullptr) return code::kNotLoggedOn;
+  if (lda == nullptr) return err::kNotLoggedOn;
   std::lock_guard lock(Lib().mutex);
   // A new logon on an area replaces whatever session it held.
   uint32_t oldSlot = 0;
@@ -182,7 +179,7 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
   session->lda = lda;
   session->internal = zantir::common::EqualsNoCase(name, "internal");
   auto sid = zantir::common::SidFromConnect(connect);
-  if (!sid) return Fail(lda, lda, CatalogError(code::kBadConnect));
+  if (!sid) return Fail(lda, lda, CatalogError(err::kBadConnect));
   session->sid = *sid;
   session->home = zantir::common::InstallHome().value_or("");
   session->dbFolder = zantir::common::DatabaseFolder().value_or("");
@@ -191,10 +188,10 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
   ConnectResult cr = session->home.empty()
                          ? ConnectResult::NoInstance
                          : conn->Connect(zantir::common::SocketPath(session->home, session->sid));
-  if (cr == ConnectResult::Refused) return Fail(lda, lda, CatalogError(code::kInsufficientPrivileges));
-  if (cr == ConnectResult::Failed) return Fail(lda, lda, CatalogError(code::kEndOfChannel));
+  if (cr == ConnectResult::Refused) return Fail(lda, lda, CatalogError(err::kInsufficientPrivileges));
+  if (cr == ConnectResult::Failed) return Fail(lda, lda, CatalogError(err::kEndOfChannel));
   if (cr == ConnectResult::NoInstance) {
-    if (startup_flag != 1 || !session->internal) return Fail(lda, lda, CatalogError(code::kNotAvailable));
+    if (startup_flag != 1 || !session->internal) return Fail(lda, lda, CatalogError(err::kNotAvailable));
     ErrorStack check = CheckInternalLocally(*session, pw);
     if (!check.ok()) return Fail(lda, lda, check);
     session->idleAttached = true;
@@ -214,11 +211,11 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
 }
 
 int zan_logoff(unsigned char* lda) {
-  if (lda == nullptr) return code::kNotLoggedOn;
+  if (lda == nullptr) return err::kNotLoggedOn;
   std::lock_guard lock(Lib().mutex);
   uint32_t slot = 0;
   Session* s = FindSession(lda, kLdaTag, &slot);
-  if (s == nullptr) return Fail(lda, lda, CatalogError(code::kNotLoggedOn));
+  if (s == nullptr) return Fail(lda, lda, CatalogError(err::kNotLoggedOn));
   // A session whose server is gone is over all the same: logging off succeeds.
   if (s->connection) {
     RequestMsg msg;
@@ -231,13 +228,13 @@ int zan_logoff(unsigned char* lda) {
 }
 
 int zan_open(unsigned char* cda, unsigned char* lda, const char*, int, int, const char*, int) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   uint32_t slot = 0;
   Session* s = FindSession(lda, kLdaTag, &slot);
-  if (s == nullptr) return Fail(cda, lda, CatalogError(code::kNotLoggedOn));
+  if (s == nullptr) return Fail(cda, lda, CatalogError(err::kNotLoggedOn));
   if (!s->connection) {
-    return Fail(cda, lda, CatalogError(s->idleAttached ? code::kNotAvailable : code::kEndOfChannel));
+    return Fail(cda, lda, CatalogError(s->idleAttached ? err::kNotAvailable : err::kEndOfChannel));
   }
   auto cursor = std::make_unique<Cursor>();
   cursor->sessionSlot = slot;
@@ -249,12 +246,12 @@ int zan_open(unsigned char* cda, unsigned char* lda, const char*, int, int, cons
 }
 
 int zan_close(unsigned char* cda) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   auto tag = ReadTag(cda, kCdaTag);
   if (!tag || Lib().cursors.Find(tag->slot, tag->generation) == nullptr) {
-    SetCode(cda, code::kInvalidCursor);
-    return code::kInvalidCursor;
+    SetCode(cda, err::kInvalidCursor);
+    return err::kInvalidCursor;
   }
   Lib().cursors.Remove(tag->slot);
   ClearTag(cda, kCdaTag);
@@ -262,11 +259,11 @@ int zan_close(unsigned char* cda) {
 }
 
 int zan_parse(unsigned char* cda, const char* sql, int sql_len, int defer, int) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
   c->parsed = false;
   c->described = false;
   c->describeFailure = {};
@@ -275,9 +272,9 @@ int zan_parse(unsigned char* cda, const char* sql, int sql_len, int defer, int) 
   c->bindings.clear();
   DropCursorResults(*c);
   SetKind(cda, 0);
-  if (sql == nullptr) return Fail(cda, s->lda, CatalogError(code::kSyntax));
+  if (sql == nullptr) return Fail(cda, s->lda, CatalogError(err::kSyntax));
   c->sql = Text(sql, sql_len);
-  if (c->sql.size() > kMaxSqlBytes) return Fail(cda, s->lda, CatalogError(code::kSyntax));
+  if (c->sql.size() > kMaxSqlBytes) return Fail(cda, s->lda, CatalogError(err::kSyntax));
   c->parsed = true;
   c->kind = zantir::common::StatementKindOf(c->sql);
   // A deferred parse costs no exchange: the server parses at the describe or
@@ -298,14 +295,14 @@ int zan_parse(unsigned char* cda, const char* sql, int sql_len, int defer, int) 
 
 int zan_describe(unsigned char* cda, int pos, int32_t* declared_size, int16_t* type, char* name, int32_t* name_len,
                  int32_t* display_size, int16_t* precision, int16_t* scale, int16_t* nullable) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
   if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
   if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
-    return Fail(cda, s->lda, CatalogError(code::kNoSuchColumn));
+    return Fail(cda, s->lda, CatalogError(err::kNoSuchColumn));
   const auto& col = c->columns[static_cast<size_t>(pos) - 1];
   if (declared_size) *declared_size = col.size;
   if (type) *type = col.type;
@@ -327,27 +324,27 @@ int zan_describe(unsigned char* cda, int pos, int32_t* declared_size, int16_t* t
 
 int zan_define(unsigned char* cda, int pos, void* buffer, int buffer_len, int ext_type, int, int16_t* indicator,
                const char*, int, int, uint16_t* returned_len, uint16_t* column_rc) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
   if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
   if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
-    return Fail(cda, s->lda, CatalogError(code::kNoSuchColumn));
-  if (!IsSupportedExtType(ext_type) || buffer_len < 0) return Fail(cda, s->lda, CatalogError(932));
+    return Fail(cda, s->lda, CatalogError(err::kNoSuchColumn));
+  if (!IsSupportedExtType(ext_type) || buffer_len < 0) return Fail(cda, s->lda, CatalogError(err::kInconsistentDatatypes));
   c->bindings[static_cast<size_t>(pos) - 1] =
       OutputBinding{buffer, buffer_len, ext_type, indicator, returned_len, column_rc};
   return Succeed(cda);
 }
 
 int zan_exec(unsigned char* cda) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
-  if (!c->parsed) return Fail(cda, s->lda, CatalogError(1003));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
+  if (!c->parsed) return Fail(cda, s->lda, CatalogError(err::kNoStatementParsed));
   DropCursorResults(*c);
   RequestMsg msg;
   msg.type = Request::Execute;
@@ -370,15 +367,15 @@ int zan_exec(unsigned char* cda) {
 }
 
 int zan_fetch(unsigned char* cda) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
-  if (!c->executed || c->kind != ZAN_KIND_QUERY) return Fail(cda, s->lda, CatalogError(code::kFetchOutOfSequence));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
+  if (!c->executed || c->kind != ZAN_KIND_QUERY) return Fail(cda, s->lda, CatalogError(err::kFetchOutOfSequence));
   if (c->nextRow >= c->rows.size()) {
     c->currentRow.reset();
-    return Fail(cda, s->lda, CatalogError(code::kNoMoreRows));
+    return Fail(cda, s->lda, CatalogError(err::kNoMoreRows));
   }
   size_t index = c->nextRow++;
   c->currentRow = index;
@@ -387,8 +384,8 @@ int zan_fetch(unsigned char* cda) {
   for (size_t i = 0; i < c->bindings.size() && i < row.size(); ++i) {
     if (c->bindings[i].buffer == nullptr && c->bindings[i].indicator == nullptr) continue;
     uint16_t rc = FillBinding(row[i], c->bindings[i]);
-    if (rc == code::kNullValue && result == 0) result = rc;
-    if (rc == code::kInvalidNumber) result = rc;
+    if (rc == err::kNullValue && result == 0) result = rc;
+    if (rc == err::kInvalidNumber) result = rc;
   }
   if (result != 0) return Fail(cda, s->lda, CatalogError(result));
   return Succeed(cda);
@@ -396,19 +393,19 @@ int zan_fetch(unsigned char* cda) {
 
 int zan_flng(unsigned char* cda, int pos, void* buffer, int buffer_len, int, uint32_t* returned_len,
              int32_t offset) {
-  if (cda == nullptr) return code::kInvalidCursor;
+  if (cda == nullptr) return err::kInvalidCursor;
   std::lock_guard lock(Lib().mutex);
   Session* s = nullptr;
   Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(code::kInvalidCursor));
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
   if (returned_len) *returned_len = 0;
-  if (!c->currentRow) return Fail(cda, s->lda, CatalogError(code::kFetchOutOfSequence));
+  if (!c->currentRow) return Fail(cda, s->lda, CatalogError(err::kFetchOutOfSequence));
   if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
-    return Fail(cda, s->lda, CatalogError(code::kNoSuchColumn));
+    return Fail(cda, s->lda, CatalogError(err::kNoSuchColumn));
   const auto& value = c->rows[*c->currentRow][static_cast<size_t>(pos) - 1];
-  if (!value) return Fail(cda, s->lda, CatalogError(code::kNullValue));
+  if (!value) return Fail(cda, s->lda, CatalogError(err::kNullValue));
   if (offset < 0 || buffer_len < 0 || (buffer == nullptr && buffer_len > 0))
-    return Fail(cda, s->lda, CatalogError(code::kFetchOutOfSequence));
+    return Fail(cda, s->lda, CatalogError(err::kFetchOutOfSequence));
   size_t from = std::min(static_cast<size_t>(offset), value->size());
   size_t n = std::min(static_cast<size_t>(buffer_len), value->size() - from);
   if (n > 0) std::memcpy(buffer, value->data() + from, n);
@@ -426,8 +423,8 @@ int zan_errtext(unsigned char* lda, int code_, char* buffer, int size) {
   if (latest && latest->code == c && !latest->lines.empty()) {
     text = latest->Text();
   } else {
-    known = zantir::common::CatalogText(c).has_value();
-    text = zantir::common::CatalogLine(c);
+    known = zantir::CatalogText(c).has_value();
+    text = zantir::CatalogLine(c);
   }
   if (buffer && size > 0) {
     size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
@@ -440,12 +437,12 @@ int zan_errtext(unsigned char* lda, int code_, char* buffer, int size) {
 int zan_startup(unsigned char* hda, const char* params, int, const ZanStartRoutines*) {
   std::lock_guard lock(Lib().mutex);
   Session* s = FindSession(hda, kHdaTag);
-  if (s == nullptr) return code::kNotLoggedOn;
+  if (s == nullptr) return err::kNotLoggedOn;
   ErrorStack result;
   if (!s->internal) {
-    result = CatalogError(code::kInsufficientPrivileges);
+    result = CatalogError(err::kInsufficientPrivileges);
   } else if (s->connection) {
-    result = CatalogError(code::kAlreadyRunning);
+    result = CatalogError(err::kAlreadyRunning);
   } else {
     LaunchSpec spec{s->sid, s->home, s->dbFolder, params ? std::string(params) : std::string()};
     result = LaunchServer(spec);
@@ -457,14 +454,14 @@ int zan_startup(unsigned char* hda, const char* params, int, const ZanStartRouti
 int zan_shutdown(unsigned char* hda, int mode) {
   std::lock_guard lock(Lib().mutex);
   Session* s = FindSession(hda, kHdaTag);
-  if (s == nullptr) return code::kNotLoggedOn;
+  if (s == nullptr) return err::kNotLoggedOn;
   ErrorStack result;
   if (!s->internal) {
-    result = CatalogError(code::kInsufficientPrivileges);
+    result = CatalogError(err::kInsufficientPrivileges);
   } else if (!s->connection) {
-    result = CatalogError(s->idleAttached ? code::kNotAvailable : code::kEndOfChannel);
+    result = CatalogError(s->idleAttached ? err::kNotAvailable : err::kEndOfChannel);
   } else if (mode != ZAN_SHUTDOWN_BEGIN && mode != ZAN_SHUTDOWN_END && mode != ZAN_SHUTDOWN_ABORT) {
-    result = CatalogError(9305);
+    result = CatalogError(err::kInvalidShutdownMode);
   } else {
     RequestMsg msg;
     msg.type = Request::Shutdown;

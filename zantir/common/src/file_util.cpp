@@ -12,7 +12,7 @@ namespace zantir::common {
 namespace {
 
 ErrorStack OsError(std::string_view what, const std::string& path, int err) {
-  ErrorStack e = MakeStack(7360, std::string(what) + " '" + path + "': " + std::strerror(err));
+  ErrorStack e = MakeError(err::kOsError, std::string(what) + " '" + path + "': " + std::strerror(err));
   return e;
 }
 

@@ -64,8 +64,8 @@ ErrorStack ParseParameterText(std::string_view text, ParamList* out) {
   ParamListBuilder list(out);
   size_t i = 0;
   auto fail = [&](std::string detail) {
-    ErrorStack e = CatalogError(code::kParameterError);
-    e.lines.push_back(FormatZanLine(code::kParameterError, detail));
+    ErrorStack e = CatalogError(err::kParameterError);
+    e.lines.push_back(FormatZanLine(err::kParameterError, detail));
     out->clear();
     return e;
   };

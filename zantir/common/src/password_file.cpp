@@ -41,7 +41,7 @@ bool VerifyPassword(std::string_view encodedHash, std::string_view password) {
 
 ErrorStack WritePasswordFile(const std::string& path, std::string_view password) {
   std::string hash = HashPassword(password);
-  if (hash.empty()) return MakeStack(7360, "cannot hash the password (out of memory)");
+  if (hash.empty()) return MakeError(err::kOsError, "cannot hash the password (out of memory)");
   return WriteFileAtomic(path, std::string(kMagic) + hash + "\n", 0600);
 }
 

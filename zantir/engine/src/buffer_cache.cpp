@@ -46,40 +46,40 @@ BufferCache::Entry* BufferCache::Insert(BlockKey key, BlockImage image) {
   return &entry;
 }
 
-Status BufferCache::Reserve(size_t blocks) {
-  if (m_nCapacity == 0) return OkStatus();
+ErrorStack BufferCache::Reserve(size_t blocks) {
+  if (m_nCapacity == 0) return ErrorStack{};
   while (!m_mapBlocks.empty() && m_mapBlocks.size() + blocks > m_nCapacity) {
     if (m_listClean.empty()) {
       // Only dirty blocks are left. Their redo is on disk, so they may reach
       // their files before the checkpoint; a torn one is rebuilt from the
       // whole image its first change since the checkpoint logged.
-      Status s = WriteOut();
+      ErrorStack s = WriteOut();
       if (!s.ok()) return s;
       if (m_listClean.empty()) break;
     }
     m_mapBlocks.erase(m_listClean.back());
     m_listClean.pop_back();
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void BufferCache::Touch(Entry* entry) {
   if (!entry->dirty) m_listClean.splice(m_listClean.begin(), m_listClean, entry->clean);
 }
 
-Status BufferCache::Load(BlockKey key, Entry** out) {
+ErrorStack BufferCache::Load(BlockKey key, Entry** out) {
   auto it = m_mapBlocks.find(key);
   if (it != m_mapBlocks.end()) {
     Touch(&it->second);
     *out = &it->second;
-    return OkStatus();
+    return ErrorStack{};
   }
   BlockImage image;
-  Status s = m_pFiles->ReadBlock(key.file, key.block, &image);
+  ErrorStack s = m_pFiles->ReadBlock(key.file, key.block, &image);
   if (s.ok()) s = Reserve(1);
   if (!s.ok()) return s;
   *out = Insert(key, std::move(image));
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void BufferCache::MarkDirty(BlockKey key, Entry* entry) {
@@ -98,18 +98,18 @@ void BufferCache::MarkAllClean() {
   m_arrDirty.clear();
 }
 
-Status BufferCache::Get(BlockKey key, const BlockImage** out) {
+ErrorStack BufferCache::Get(BlockKey key, const BlockImage** out) {
   Entry* entry = nullptr;
-  Status s = Load(key, &entry);
+  ErrorStack s = Load(key, &entry);
   *out = entry != nullptr ? &entry->image : nullptr;
   return s;
 }
 
-Status BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn) {
+ErrorStack BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn) {
   auto it = m_mapBlocks.find(key);
   Entry* entry = nullptr;
   if (it == m_mapBlocks.end()) {
-    Status s = Reserve(1);
+    ErrorStack s = Reserve(1);
     if (!s.ok()) return s;
     entry = Insert(key, BlockImage{scn, std::vector<uint8_t>(body.begin(), body.end())});
   } else {
@@ -118,16 +118,16 @@ Status BufferCache::Overwrite(BlockKey key, std::span<const uint8_t> body, uint6
     entry->image.scn = scn;
   }
   MarkDirty(key, entry);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status BufferCache::GetForChange(BlockKey key, BlockImage** out) {
+ErrorStack BufferCache::GetForChange(BlockKey key, BlockImage** out) {
   Entry* entry = nullptr;
-  Status s = Load(key, &entry);
+  ErrorStack s = Load(key, &entry);
   if (!s.ok()) return s;
   MarkDirty(key, entry);
   *out = &entry->image;
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void BufferCache::Install(BlockKey key, BlockImage image) {
@@ -152,30 +152,30 @@ const BlockImage* BufferCache::Peek(BlockKey key) const {
   return it == m_mapBlocks.end() ? nullptr : &it->second.image;
 }
 
-Status BufferCache::WriteOut() {
-  Status s = WriteDirty();
+ErrorStack BufferCache::WriteOut() {
+  ErrorStack s = WriteDirty();
   if (!s.ok()) return s;
   MarkAllClean();
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status BufferCache::Flush() {
-  Status s = WriteDirty();
+ErrorStack BufferCache::Flush() {
+  ErrorStack s = WriteDirty();
   if (s.ok()) s = m_pFiles->SyncAll();
   if (!s.ok()) return s;
   MarkAllClean();
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status BufferCache::WriteDirty() {
+ErrorStack BufferCache::WriteDirty() {
   // In file and block order, neighbouring blocks go out together in one write.
   std::sort(m_arrDirty.begin(), m_arrDirty.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const BlockImage*> run;
   BlockKey first;
-  auto writeRun = [&]() -> Status {
-    if (run.empty()) return OkStatus();
-    Status s = m_pFiles->WriteBlocks(first.file, first.block, run);
+  auto writeRun = [&]() -> ErrorStack {
+    if (run.empty()) return ErrorStack{};
+    ErrorStack s = m_pFiles->WriteBlocks(first.file, first.block, run);
     run.clear();
     return s;
   };
@@ -183,7 +183,7 @@ Status BufferCache::WriteDirty() {
     const bool follows = !run.empty() && key.file == first.file && key.block == first.block + run.size() &&
                          run.size() < kMaxWriteRun;
     if (!follows) {
-      Status s = writeRun();
+      ErrorStack s = writeRun();
       if (!s.ok()) return s;
       first = key;
     }
@@ -198,25 +198,25 @@ void BufferCache::Clear() {
   m_mapBlocks.clear();
 }
 
-Status Transaction::Read(BlockKey key, const BlockImage** out) {
+ErrorStack Transaction::Read(BlockKey key, const BlockImage** out) {
   auto it = m_mapCopies.find(key);
   if (it != m_mapCopies.end()) {
     *out = &it->second.image;
-    return OkStatus();
+    return ErrorStack{};
   }
   return m_pCache->Get(key, out);
 }
 
-Status Transaction::Write(BlockKey key, BlockImage** out) {
+ErrorStack Transaction::Write(BlockKey key, BlockImage** out) {
   auto it = m_mapCopies.find(key);
   if (it == m_mapCopies.end()) {
     const BlockImage* base = nullptr;
-    Status s = m_pCache->Get(key, &base);
+    ErrorStack s = m_pCache->Get(key, &base);
     if (!s.ok()) return s;
     it = m_mapCopies.emplace(key, Copy{*base, false}).first;
   }
   *out = &it->second.image;
-  return OkStatus();
+  return ErrorStack{};
 }
 
 BlockImage* Transaction::WriteFresh(BlockKey key) {
@@ -279,7 +279,7 @@ void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
   m_mapCopies.clear();
 }
 
-Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
+ErrorStack ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
   BlockKey key{c.file, c.block};
   if (!cache->Addressable(key))
     return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
@@ -289,23 +289,23 @@ Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
   if (c.offset == 0 && c.bytes.size() == kBodySize) {
     const BlockImage* cached = cache->Peek(key);
     if (cached == nullptr || cached->scn <= scn) return cache->Overwrite(key, c.bytes, scn);
-    return OkStatus();
+    return ErrorStack{};
   }
   BlockImage* image = nullptr;
-  Status s = cache->GetForChange(key, &image);
+  ErrorStack s = cache->GetForChange(key, &image);
   if (!s.ok()) return s;
-  if (image->scn > scn) return OkStatus();
+  if (image->scn > scn) return ErrorStack{};
   std::copy(c.bytes.begin(), c.bytes.end(), image->body.begin() + c.offset);
   image->scn = scn;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
+ErrorStack ApplyRedo(BufferCache* cache, const RedoRecord& rec) {
   for (const auto& c : rec.changes) {
-    Status s = ApplyChange(cache, rec.scn, {c.file, c.block, c.offset, c.bytes});
+    ErrorStack s = ApplyChange(cache, rec.scn, {c.file, c.block, c.offset, c.bytes});
     if (!s.ok()) return s;
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

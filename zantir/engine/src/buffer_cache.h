@@ -14,7 +14,7 @@
 #include "data_file_set.h"
 #include "redo_log.h"
 #include "zanengine/parameters.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -53,29 +53,29 @@ class BufferCache {
   // capacity: the blocks held before others are let go; 0 holds every block.
   explicit BufferCache(DataFileSet* files, size_t capacity = 0) : m_pFiles(files), m_nCapacity(capacity) {}
   // Returns the committed image of key, reading it when not cached.
-  Status Get(BlockKey key, const BlockImage** out);
+  ErrorStack Get(BlockKey key, const BlockImage** out);
   // Replaces all of the body of key with body, stamped scn, without reading
   // the block (a torn block on disk is fine then); the block is marked dirty.
   // Returns a write error of making room.
-  Status Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn);
+  ErrorStack Overwrite(BlockKey key, std::span<const uint8_t> body, uint64_t scn);
   // Returns the image of key for changing in place, reading it when needed;
   // the block is marked dirty.
-  Status GetForChange(BlockKey key, BlockImage** out);
+  ErrorStack GetForChange(BlockKey key, BlockImage** out);
   // Replaces the committed image of key and marks it dirty; makes no room
   // (a commit reserves it before its redo is written).
   void Install(BlockKey key, BlockImage image);
   // Lets blocks go, writing dirty ones out when no clean one is left, until
   // blocks more fit within the capacity. Returns a write error.
-  Status Reserve(size_t blocks);
+  ErrorStack Reserve(size_t blocks);
   // Returns true when key names a block of an open data file.
   bool Addressable(BlockKey key) const;
   // Returns the image of key when it is cached, else nullptr.
   const BlockImage* Peek(BlockKey key) const;
   // Writes every dirty block to its data file and syncs the files.
-  Status Flush();
+  ErrorStack Flush();
   // Writes every dirty block to its data file without syncing; the blocks
   // count as clean then. Returns a write error.
-  Status WriteOut();
+  ErrorStack WriteOut();
   // Returns true when a block awaits the next checkpoint.
   bool HasDirty() const { return !m_arrDirty.empty(); }
   // Returns the number of blocks held.
@@ -92,11 +92,11 @@ class BufferCache {
     std::list<BlockKey>::iterator clean;   // place among the clean blocks while clean
   };
   // Writes the dirty blocks in file and block order; returns a write error.
-  Status WriteDirty();
+  ErrorStack WriteDirty();
   // Counts every dirty block clean, most recently used first.
   void MarkAllClean();
   // Returns the cached entry of key, reading the block when not cached.
-  Status Load(BlockKey key, Entry** out);
+  ErrorStack Load(BlockKey key, Entry** out);
   // Adds a clean or dirty entry for key (not cached) and returns it.
   Entry* Insert(BlockKey key, BlockImage image);
   // Marks entry (the one of key) dirty.
@@ -119,9 +119,9 @@ class Transaction {
  public:
   explicit Transaction(BufferCache* cache) : m_pCache(cache) {}
   // Returns the image of key as this transaction sees it.
-  Status Read(BlockKey key, const BlockImage** out);
+  ErrorStack Read(BlockKey key, const BlockImage** out);
   // Returns this transaction's own copy of key for changing.
-  Status Write(BlockKey key, BlockImage** out);
+  ErrorStack Write(BlockKey key, BlockImage** out);
   // Returns a zeroed copy of key for a newly allocated block (not read).
   BlockImage* WriteFresh(BlockKey key);
   // Returns the redo of every changed block: the whole body for a block not
@@ -146,10 +146,10 @@ class Transaction {
 
 // Applies one change of the record stamped scn to the cache: a block whose
 // SCN is later already holds it. Returns 1578 for a block outside the files.
-Status ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c);
+ErrorStack ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c);
 
 // Applies one redo record to the cache: changes older than a block's SCN are
 // already in it and are skipped.
-Status ApplyRedo(BufferCache* cache, const RedoRecord& rec);
+ErrorStack ApplyRedo(BufferCache* cache, const RedoRecord& rec);
 
 }  // namespace zantir

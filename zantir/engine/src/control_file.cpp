@@ -20,8 +20,8 @@ constexpr uint32_t kBodyMagic = 0x4C544E43;  // "CNTL"
 constexpr size_t kMaxEntries = 4096;
 constexpr size_t kMaxPath = 4096;
 
-Status IdentifyError(const std::string& path) {
-  Status s = MakeError(err::kControlFileIdentify, "error in identifying control file");
+ErrorStack IdentifyError(const std::string& path) {
+  ErrorStack s = MakeError(err::kControlFileIdentify, "error in identifying control file");
   AddLine(s, err::kControlFileName, "control file: " + QuotePath(path));
   return s;
 }
@@ -189,7 +189,7 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* d) {
   return h.dbId == d->dbId && h.sequence == d->version && h.dbName == d->dbName;
 }
 
-Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data) {
+ErrorStack ReadControlFiles(const std::vector<std::string>& paths, ControlData* data) {
   if (paths.empty()) return IdentifyError("");
   struct Copy {
     std::string path;
@@ -229,21 +229,21 @@ Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data
                          QuotePath(copies[best].path));
   }
   *data = std::move(copies[best].data);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status WriteControlFiles(const std::vector<std::string>& paths, ControlData* data) {
+ErrorStack WriteControlFiles(const std::vector<std::string>& paths, ControlData* data) {
   data->version += 1;
   std::vector<uint8_t> bytes = EncodeControlFile(*data);
   for (const auto& path : paths) {
     if (int e = common::ReplaceFile(path, bytes, kFileMode)) {
-      Status s = MakeError(err::kControlFileWrite, "error in writing control file");
+      ErrorStack s = MakeError(err::kControlFileWrite, "error in writing control file");
       AddLine(s, err::kControlFileName, "control file: " + QuotePath(path));
       AddLine(s, err::kOsError, ErrorText(e));
       return s;
     }
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -75,9 +75,9 @@ bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* data);
 // equal versions, one damaged where no checksum reaches (its bytes are not
 // what its contents encode to), else the one less far on (incarnation,
 // checkpoint, log sequence), else the one written earlier.
-Status ReadControlFiles(const std::vector<std::string>& paths, ControlData* data);
+ErrorStack ReadControlFiles(const std::vector<std::string>& paths, ControlData* data);
 // Raises data's version and writes it to every copy, each replaced atomically.
 // Returns 221 + 202 with the copy that could not be written.
-Status WriteControlFiles(const std::vector<std::string>& paths, ControlData* data);
+ErrorStack WriteControlFiles(const std::vector<std::string>& paths, ControlData* data);
 
 }  // namespace zantir

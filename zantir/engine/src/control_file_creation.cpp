@@ -17,14 +17,14 @@ constexpr uint64_t kDefaultLogBytes = 256 * 1024;
 constexpr size_t kMaxControlEntries = 1024;
 constexpr size_t kMaxControlPath = 4096;
 
-Status CreateFailed(const std::string& path) {
-  Status s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
+ErrorStack CreateFailed(const std::string& path) {
+  ErrorStack s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
   AddLine(s, err::kIdentifyFile, "error in identifying file " + QuotePath(path));
   return s;
 }
 
-Status CreateFailedBecause(const std::string& why) {
-  Status s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
+ErrorStack CreateFailedBecause(const std::string& why) {
+  ErrorStack s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
   AddLine(s, err::kCreateSpecError, why);
   return s;
 }
@@ -51,7 +51,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Status Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
+ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
   if (m_state != InstanceState::Started) return MakeError(err::kAlreadyMounted, "database already mounted");
   std::vector<std::string> paths = m_params.GetList("control_files");
   if (paths.empty()) return CreateFailedBecause("control_files is not set");
@@ -188,9 +188,9 @@ Status Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
     for (const auto& p : paths)
       if (PathExists(p)) return CreateFailedBecause("control file exists: " + QuotePath(p) + " (REUSE not given)");
   }
-  Status s = WriteControlFiles(paths, &cd);
+  ErrorStack s = WriteControlFiles(paths, &cd);
   if (!s.ok()) {
-    Status failed = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
+    ErrorStack failed = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
     for (const auto& line : s.lines) failed.lines.push_back(line);
     return failed;
   }
@@ -199,10 +199,10 @@ Status Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
   m_setInvalidMembers.clear();
   m_recovery = Recovery{};
   m_state = InstanceState::Mounted;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::CreateDataFile(std::string_view path) {
+ErrorStack Instance::Impl::CreateDataFile(std::string_view path) {
   if (m_state == InstanceState::Started) return MakeError(err::kNotMounted, "database not mounted");
   if (m_state == InstanceState::Open)
     return MakeError(err::kMustBeMountedNotOpen, "database must be mounted and not open for this operation");
@@ -212,7 +212,7 @@ Status Instance::Impl::CreateDataFile(std::string_view path) {
   if (entry == nullptr)
     return MakeError(err::kUnknownFile, "nonexistent log file, data file or temporary file " + QuotePath(path));
   auto refuse = [&](const std::string& why) {
-    Status s = MakeError(err::kCreateFileError, "error in creating database file " + QuotePath(entry->path));
+    ErrorStack s = MakeError(err::kCreateFileError, "error in creating database file " + QuotePath(entry->path));
     AddLine(s, err::kOsError, why);
     return s;
   };
@@ -241,14 +241,14 @@ Status Instance::Impl::CreateDataFile(std::string_view path) {
   EncodeHeader(h, head);
   if (int e = common::ReplaceFileSized(entry->path, head, static_cast<uint64_t>(entry->sizeBlocks) * kBlockSize, kFileMode))
     return refuse(ErrorText(e));
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
+ErrorStack Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
   if (m_state == InstanceState::Started) return MakeError(err::kNotMounted, "database not mounted");
   std::string target(path);
   auto refuse = [&](const std::string& why) {
-    Status s = MakeError(err::kCreateFileError, "error in creating database file " + QuotePath(target));
+    ErrorStack s = MakeError(err::kCreateFileError, "error in creating database file " + QuotePath(target));
     AddLine(s, err::kOsError, why);
     return s;
   };
@@ -264,7 +264,7 @@ Status Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
       if (SameFile(m, target)) return refuse("the file is a member of online log group " + std::to_string(g.group));
   if (!reuse && PathExists(target)) return refuse("file exists (REUSE not given)");
   if (int e = common::ReplaceFile(target, EncodeControlFile(m_control), kFileMode)) return refuse(ErrorText(e));
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

@@ -20,14 +20,14 @@ namespace {
 constexpr uint32_t kMinDataBlocks = 8;
 constexpr uint64_t kFirstScn = 1;
 
-Status SpecError(const std::string& why) {
-  Status s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
+ErrorStack SpecError(const std::string& why) {
+  ErrorStack s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
   AddLine(s, err::kCreateSpecError, why);
   return s;
 }
 
-Status FileError(const std::string& path, int error) {
-  Status s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
+ErrorStack FileError(const std::string& path, int error) {
+  ErrorStack s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
   AddLine(s, err::kCreateFileError, "error in creating database file " + QuotePath(path));
   AddLine(s, err::kOsError, ErrorText(error));
   return s;
@@ -40,7 +40,7 @@ bool ValidDbName(const std::string& name) {
   return true;
 }
 
-Status CheckSpec(const CreateSpec& spec) {
+ErrorStack CheckSpec(const CreateSpec& spec) {
   if (!ValidDbName(spec.dbName)) return SpecError("invalid database name '" + spec.dbName + "'");
   if (spec.controlFiles.empty()) return SpecError("no control file given");
   if (spec.dataFiles.empty() || !SameName(spec.dataFiles.front().tablespace, "SYSTEM"))
@@ -69,7 +69,7 @@ Status CheckSpec(const CreateSpec& spec) {
   }
   for (const auto& p : paths)
     if (PathExists(p)) return FileError(p, EEXIST);
-  return OkStatus();
+  return ErrorStack{};
 }
 
 // Creates path with header block and a length of sizeBlocks blocks; zeros
@@ -85,8 +85,8 @@ int WriteNewFile(const std::string& path, std::span<const uint8_t> head, uint32_
 
 }  // namespace
 
-Status CreateDatabase(const CreateSpec& spec) {
-  Status s = CheckSpec(spec);
+ErrorStack CreateDatabase(const CreateSpec& spec) {
+  ErrorStack s = CheckSpec(spec);
   if (!s.ok()) return s;
 
   ControlData cd;
@@ -105,7 +105,7 @@ Status CreateDatabase(const CreateSpec& spec) {
   cd.currentSequence = 1;
 
   std::vector<std::string> created;
-  auto undo = [&](Status failure) {
+  auto undo = [&](ErrorStack failure) {
     for (const auto& p : created) ::unlink(p.c_str());
     return failure;
   };
@@ -167,7 +167,7 @@ Status CreateDatabase(const CreateSpec& spec) {
     created.push_back(p);
     if (int e = common::ReplaceFile(p, bytes, kFileMode)) return undo(FileError(p, e));
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

@@ -28,22 +28,22 @@ const DataFileEntry* DataFileSet::Find(uint32_t number) const {
   return nullptr;
 }
 
-Status DataFileSet::IoError(uint16_t code, const Open& f, int error) const {
-  Status s = MakeError(code, code == err::kReadError ? "read error on data file " + std::to_string(f.entry.number)
+ErrorStack DataFileSet::IoError(uint16_t code, const Open& f, int error) const {
+  ErrorStack s = MakeError(code, code == err::kReadError ? "read error on data file " + std::to_string(f.entry.number)
                                                      : "write error on data file " + std::to_string(f.entry.number));
   AddLine(s, err::kDataFileName, DataFileLine(f.entry.number, f.entry.path));
   AddLine(s, err::kOsError, ErrorText(error));
   return s;
 }
 
-Status DataFileSet::Corrupted(const Open& f, uint32_t block) const {
-  Status s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(f.entry.number) +
+ErrorStack DataFileSet::Corrupted(const Open& f, uint32_t block) const {
+  ErrorStack s = MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(f.entry.number) +
                                                  ", block # " + std::to_string(block) + ")");
   AddLine(s, err::kDataFileName, DataFileLine(f.entry.number, f.entry.path));
   return s;
 }
 
-Status DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
+ErrorStack DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
   Open* f = Lookup(number);
   if (f == nullptr) {
     return MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(number) + ", block # " +
@@ -56,10 +56,10 @@ Status DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) 
   else if (e != 0) return IoError(err::kReadError, *f, e);
   if (UnsealBlock(number, block, bytes, block >= f->header.usedBlocks, out) != BlockCheck::Ok)
     return Corrupted(*f, block);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status DataFileSet::VerifyBlocks(uint32_t number) {
+ErrorStack DataFileSet::VerifyBlocks(uint32_t number) {
   Open* f = Lookup(number);
   if (f == nullptr) return MakeError(err::kBlockCorrupted, "no data file " + std::to_string(number));
   constexpr uint32_t kRun = 64;
@@ -77,10 +77,10 @@ Status DataFileSet::VerifyBlocks(uint32_t number) {
                       &image) != BlockCheck::Ok)
         return Corrupted(*f, first + i);
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage& image) {
+ErrorStack DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage& image) {
   Open* f = Lookup(number);
   if (f == nullptr || block == 0 || block >= f->entry.sizeBlocks)
     return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
@@ -88,10 +88,10 @@ Status DataFileSet::WriteBlock(uint32_t number, uint32_t block, const BlockImage
   SealBlock(number, block, image, bytes);
   if (int e = f->file.WriteAt(static_cast<uint64_t>(block) * kBlockSize, bytes)) return IoError(err::kWriteError, *f, e);
   f->writtenBlocks = std::max(f->writtenBlocks, block + 1);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images) {
+ErrorStack DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images) {
   Open* f = Lookup(number);
   if (f == nullptr || first == 0 || first >= f->entry.sizeBlocks || images.size() > f->entry.sizeBlocks - first)
     return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
@@ -101,7 +101,7 @@ Status DataFileSet::WriteBlocks(uint32_t number, uint32_t first, std::span<const
     SealBlock(number, first + static_cast<uint32_t>(i), *images[i], out.subspan(i * kBlockSize, kBlockSize));
   if (int e = f->file.WriteAt(static_cast<uint64_t>(first) * kBlockSize, out)) return IoError(err::kWriteError, *f, e);
   f->writtenBlocks = std::max(f->writtenBlocks, first + static_cast<uint32_t>(images.size()));
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void DataFileSet::StartWriteBack() {
@@ -109,13 +109,13 @@ void DataFileSet::StartWriteBack() {
   for (auto& f : m_arrFiles) f->file.StartWriteBack();
 }
 
-Status DataFileSet::SyncAll() {
+ErrorStack DataFileSet::SyncAll() {
   for (auto& f : m_arrFiles) {
     const uint32_t written = f->writtenBlocks;
     if (int e = f->file.Sync()) return IoError(err::kWriteError, *f, e);
     f->syncedBlocks = std::max(f->syncedBlocks, written);
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 const FileHeader* DataFileSet::Header(uint32_t number) const {
@@ -141,7 +141,7 @@ int DataFileSet::WriteHeader(Open* f) {
   return e;
 }
 
-Status DataFileSet::RewriteHeader(uint32_t number, const FileHeader& h) {
+ErrorStack DataFileSet::RewriteHeader(uint32_t number, const FileHeader& h) {
   Open* f = Lookup(number);
   if (f == nullptr) return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
   const FileHeader before = f->header;
@@ -152,10 +152,10 @@ Status DataFileSet::RewriteHeader(uint32_t number, const FileHeader& h) {
     return IoError(err::kWriteError, *f, e);
   }
   f->entry.checkpointScn = h.checkpointScn;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen) {
+ErrorStack DataFileSet::WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen) {
   for (auto& f : m_arrFiles) {
     // A file in backup mode keeps the checkpoint it had when the backup
     // began: recovery of a copy made meanwhile has to start there.
@@ -165,7 +165,7 @@ Status DataFileSet::WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, c
     if (int e = WriteHeader(f.get())) return IoError(err::kWriteError, *f, e);
     f->entry.checkpointScn = checkpointScn;
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

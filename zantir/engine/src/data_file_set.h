@@ -12,7 +12,7 @@
 #include "data_block.h"
 #include "file_header.h"
 #include "file_io.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -24,28 +24,28 @@ class DataFileSet {
   const DataFileEntry* Find(uint32_t number) const;
   // Reads and checks one block: 1578 + 1110 when damaged (all zeros counts
   // as damage below the header's used blocks), 1115 on a read error.
-  Status ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
+  ErrorStack ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
   // Reads and checks every block the header of file number counts as used.
   // Returns 1578 + 1110 for the first damaged one, 1115 on a read error.
-  Status VerifyBlocks(uint32_t number);
+  ErrorStack VerifyBlocks(uint32_t number);
   // Writes one block (not synced).
-  Status WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
+  ErrorStack WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
   // Writes images to the consecutive blocks from first on with one call (not
   // synced); returns a write error.
-  Status WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images);
+  ErrorStack WriteBlocks(uint32_t number, uint32_t first, std::span<const BlockImage* const> images);
   // Syncs every file; the blocks written so far then count as used at the
   // next header written.
-  Status SyncAll();
+  ErrorStack SyncAll();
   // Starts writing every file's changed data to the disk, not waiting for it.
   void StartWriteBack();
   // Records checkpointScn and the log sequence current at it in the header of
   // every file but the frozen ones (in backup mode), and syncs each.
-  Status WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen = {});
+  ErrorStack WriteCheckpoint(uint64_t checkpointScn, uint64_t sequence, const std::set<uint32_t>& frozen = {});
   // Returns the header read from file number, or nullptr.
   const FileHeader* Header(uint32_t number) const;
   // Replaces the header of file number with h (its used blocks raised to
   // what is synced) and syncs the file.
-  Status RewriteHeader(uint32_t number, const FileHeader& h);
+  ErrorStack RewriteHeader(uint32_t number, const FileHeader& h);
   // Returns the numbers of the files held, in the order added.
   std::vector<uint32_t> Numbers() const;
   // Closes every file.
@@ -60,8 +60,8 @@ class DataFileSet {
     uint32_t syncedBlocks = 0;    // as far as that was when the file was last synced
   };
   Open* Lookup(uint32_t number);
-  Status IoError(uint16_t code, const Open& f, int error) const;
-  Status Corrupted(const Open& f, uint32_t block) const;
+  ErrorStack IoError(uint16_t code, const Open& f, int error) const;
+  ErrorStack Corrupted(const Open& f, uint32_t block) const;
   // Writes f's header with its used blocks raised to what is synced, and syncs.
   int WriteHeader(Open* f);
   std::vector<std::unique_ptr<Open>> m_arrFiles;

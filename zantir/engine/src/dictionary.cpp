@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kMaxColumns = 1000;
 constexpr uint32_t kMaxTables = 100000;
 
-Status Damaged(uint32_t systemFile) {
+ErrorStack Damaged(uint32_t systemFile) {
   return MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(systemFile) +
                                              ", block # 1): dictionary unreadable");
 }
@@ -112,18 +112,18 @@ uint32_t& Dictionary::HighWater(uint32_t file, uint32_t first) {
   return highWater.back().second;
 }
 
-Status LoadDictionary(Transaction* tx, uint32_t systemFile, Dictionary* out) {
+ErrorStack LoadDictionary(Transaction* tx, uint32_t systemFile, Dictionary* out) {
   *out = Dictionary{};
   std::vector<uint8_t> bytes;
   uint64_t length = 0;
   for (uint32_t b = 1; b <= kDictionaryBlocks; ++b) {
     const BlockImage* image = nullptr;
-    Status s = tx->Read({systemFile, b}, &image);
+    ErrorStack s = tx->Read({systemFile, b}, &image);
     if (!s.ok()) return s;
     size_t from = 0;
     if (b == 1) {
       length = LoadLe(image->body.data(), 4);
-      if (length == 0) return OkStatus();
+      if (length == 0) return ErrorStack{};
       if (length > static_cast<uint64_t>(kDictionaryBlocks) * kBodySize - 4) return Damaged(systemFile);
       from = 4;
     }
@@ -133,10 +133,10 @@ Status LoadDictionary(Transaction* tx, uint32_t systemFile, Dictionary* out) {
     if (bytes.size() == length) break;
   }
   if (bytes.size() != length || !Decode(bytes, out)) return Damaged(systemFile);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status SaveDictionary(Transaction* tx, uint32_t systemFile, const Dictionary& dict) {
+ErrorStack SaveDictionary(Transaction* tx, uint32_t systemFile, const Dictionary& dict) {
   std::vector<uint8_t> bytes = Encode(dict);
   if (bytes.size() > static_cast<size_t>(kDictionaryBlocks) * kBodySize - 4)
     return MakeError(err::kCannotExtend, "unable to extend the dictionary in tablespace SYSTEM");
@@ -145,13 +145,13 @@ Status SaveDictionary(Transaction* tx, uint32_t systemFile, const Dictionary& di
   framed.insert(framed.end(), bytes.begin(), bytes.end());
   for (uint32_t b = 1; (b - 1) * static_cast<size_t>(kBodySize) < framed.size(); ++b) {
     BlockImage* image = nullptr;
-    Status s = tx->Write({systemFile, b}, &image);
+    ErrorStack s = tx->Write({systemFile, b}, &image);
     if (!s.ok()) return s;
     size_t from = (b - 1) * static_cast<size_t>(kBodySize);
     size_t take = std::min<size_t>(kBodySize, framed.size() - from);
     std::memcpy(image->body.data(), framed.data() + from, take);
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

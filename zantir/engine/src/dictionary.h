@@ -9,7 +9,7 @@
 
 #include "buffer_cache.h"
 #include "zanengine/schema.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -41,8 +41,8 @@ struct Dictionary {
 bool SameName(std::string_view a, std::string_view b);
 
 // Reads the dictionary from the SYSTEM file (an untouched file reads empty).
-Status LoadDictionary(Transaction* tx, uint32_t systemFile, Dictionary* out);
+ErrorStack LoadDictionary(Transaction* tx, uint32_t systemFile, Dictionary* out);
 // Writes dict into the SYSTEM file's dictionary blocks through tx.
-Status SaveDictionary(Transaction* tx, uint32_t systemFile, const Dictionary& dict);
+ErrorStack SaveDictionary(Transaction* tx, uint32_t systemFile, const Dictionary& dict);
 
 }  // namespace zantir

@@ -48,11 +48,11 @@
 namespace zantir {
 namespace {
 
-Status NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
-Status NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
+ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
+ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
 
-Status DataFileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
-  Status s = MakeError(code, first);
+ErrorStack DataFileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
+  ErrorStack s = MakeError(code, first);
   AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
   return s;
 }
@@ -71,11 +71,11 @@ const char* StatusText(LogStatus s) {
 
 // ---- mount and open ----------------------------------------------------------
 
-Status Instance::Impl::Mount(std::string_view dbName) {
+ErrorStack Instance::Impl::Mount(std::string_view dbName) {
   if (m_state != InstanceState::Started) return MakeError(err::kAlreadyMounted, "database already mounted");
   std::vector<std::string> paths = m_params.GetList("control_files");
   ControlData control;
-  Status s = ReadControlFiles(paths, &control);
+  ErrorStack s = ReadControlFiles(paths, &control);
   if (!s.ok()) return s;
   std::string wanted(dbName);
   if (wanted.empty()) wanted = m_params.Get("db_name").value_or("");
@@ -89,10 +89,10 @@ Status Instance::Impl::Mount(std::string_view dbName) {
   m_control = std::move(control);
   m_setInvalidMembers.clear();
   m_state = InstanceState::Mounted;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::CheckDataFiles() {
+ErrorStack Instance::Impl::CheckDataFiles() {
   m_nSystemFile = 0;
   m_nUserFile = 0;
   for (const auto& e : m_control.dataFiles) {
@@ -111,7 +111,7 @@ Status Instance::Impl::CheckDataFiles() {
     if (h.checkpointScn < e.checkpointScn || (h.flags & kHeaderFuzzy) != 0)
       return DataFileError(err::kNeedsMediaRecovery, "file " + std::to_string(e.number) + " needs media recovery", e);
     if (h.checkpointScn > e.checkpointScn && h.checkpointScn != m_control.pendingCheckpointScn) {
-      Status s = DataFileError(err::kVerificationFailed, failed, e);
+      ErrorStack s = DataFileError(err::kVerificationFailed, failed, e);
       AddLine(s, err::kMoreRecentThanControl, "file is more recent than control file - old control file");
       return s;
     }
@@ -121,10 +121,10 @@ Status Instance::Impl::CheckDataFiles() {
   }
   if (m_nSystemFile == 0) return MakeError(err::kVerificationFailed, "database has no SYSTEM data file");
   if (m_nUserFile == 0) m_nUserFile = m_nSystemFile;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
+ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
   const LogGroupEntry& g = m_control.logGroups[index];
   struct Member {
     std::string path;
@@ -166,7 +166,7 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
   for (const auto& m : members)
     if (m.good && (best == nullptr || m.contents.endOffset > best->contents.endOffset)) best = &m;
   if (best == nullptr) {
-    Status s = MakeError(err::kLogGroupOpen,
+    ErrorStack s = MakeError(err::kLogGroupOpen,
                          "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
     AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
     return s;
@@ -184,20 +184,20 @@ Status Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
   scan->index = index;
   scan->source = best->path;
   scan->contents = best->contents;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
+ErrorStack Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
   for (size_t i = 0; i < m_control.logGroups.size(); ++i) {
     GroupScan scan;
-    Status s = CheckGroup(i, &scan);
+    ErrorStack s = CheckGroup(i, &scan);
     if (!s.ok()) return s;
     scans->push_back(std::move(scan));
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied) {
+ErrorStack Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied) {
   std::vector<const GroupScan*> order;
   for (const auto& scan : scans) {
     const LogGroupEntry& g = m_control.logGroups[scan.index];
@@ -211,30 +211,30 @@ Status Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool
   for (const GroupScan* scan : order) {
     for (const auto& rec : scan->contents.records) {
       if (rec.scn <= m_control.checkpointScn) continue;
-      Status s = ApplyRedo(&m_cache, rec);
+      ErrorStack s = ApplyRedo(&m_cache, rec);
       if (!s.ok()) return s;
       last = std::max(last, rec.scn);
       *applied = true;
     }
   }
   m_nCurrentScn = last;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::Open(bool resetLogs) {
+ErrorStack Instance::Impl::Open(bool resetLogs) {
   if (m_state == InstanceState::Open) return MakeError(err::kAlreadyOpen, "database already open");
   if (m_state != InstanceState::Mounted) return NotMounted();
   if (m_recovery.run) return MakeError(err::kRecoveryInProgress, "recovery in progress may need access to files");
   if (resetLogs) {
     if (!m_control.resetLogsRequired)
       return MakeError(err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery");
-    Status r = ResetLogs();
+    ErrorStack r = ResetLogs();
     if (!r.ok()) return r;
   } else if (m_control.resetLogsRequired) {
     return MakeError(err::kMustUseResetLogs, "must use RESETLOGS or NORESETLOGS option for database open");
   }
 
-  Status s = CheckDataFiles();
+  ErrorStack s = CheckDataFiles();
   std::vector<GroupScan> scans;
   if (s.ok()) s = CheckLogGroups(&scans);
   bool applied = false;
@@ -274,7 +274,7 @@ Status Instance::Impl::Open(bool resetLogs) {
     return s;
   }
   m_state = InstanceState::Open;
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void Instance::Impl::DropOpenState() {
@@ -287,11 +287,11 @@ void Instance::Impl::DropOpenState() {
 
 // ---- checkpoints, log switches, archiving -------------------------------------
 
-Status Instance::Impl::DoCheckpoint(bool force) {
+ErrorStack Instance::Impl::DoCheckpoint(bool force) {
   const uint64_t scn = m_nCurrentScn;
-  if (!force && scn == m_control.checkpointScn && !m_cache.HasDirty()) return OkStatus();
+  if (!force && scn == m_control.checkpointScn && !m_cache.HasDirty()) return ErrorStack{};
   m_control.pendingCheckpointScn = scn;
-  Status s = WriteControlFiles(m_arrControlFiles, &m_control);
+  ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
   if (s.ok()) s = m_cache.Flush();
   if (s.ok()) s = m_files.WriteCheckpoint(scn, CurrentGroup().sequence, m_setBackupFiles);
   if (!s.ok()) return s;
@@ -304,13 +304,13 @@ Status Instance::Impl::DoCheckpoint(bool force) {
   return s;
 }
 
-Status Instance::Impl::ArchiveCurrent() {
+ErrorStack Instance::Impl::ArchiveCurrent() {
   LogGroupEntry& g = CurrentGroup();
   std::string dest = m_params.Get("log_archive_dest").value_or("");
   std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
   std::string target = ArchivePath(dest, format, g.sequence);
   auto fail = [&](int error, const std::string& why) {
-    Status s = MakeError(err::kArchiverError, "archiver error");
+    ErrorStack s = MakeError(err::kArchiverError, "archiver error");
     AddLine(s, err::kArchiveLogFailed, "error archiving log " + std::to_string(g.group) + " of thread 1, sequence # " +
                                            std::to_string(g.sequence));
     AddLine(s, err::kArchiveCreate, "error creating archive log " + QuotePath(target));
@@ -319,18 +319,18 @@ Status Instance::Impl::ArchiveCurrent() {
   };
   if (dest.empty()) return fail(0, "log_archive_dest is not set");
   std::vector<uint8_t> bytes;
-  if (Status r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok()) return fail(0, r.lines.front());
+  if (ErrorStack r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok()) return fail(0, r.lines.front());
   FileHeader h;
   if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
   h.nextScn = m_nCurrentScn + 1;
   EncodeHeader(h, bytes);
   if (int w = common::ReplaceFile(target, bytes, kFileMode)) return fail(w, "");
   g.archived = true;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::DoSwitch() {
-  Status s = DoCheckpoint(false);
+ErrorStack Instance::Impl::DoSwitch() {
+  ErrorStack s = DoCheckpoint(false);
   if (!s.ok()) return s;
   if (m_control.archiveLog) {
     s = ArchiveCurrent();
@@ -393,15 +393,15 @@ uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
   return 0;
 }
 
-Status Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
-  Status s = SaveDictionary(tx, m_nSystemFile, *dict);
+ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
+  ErrorStack s = SaveDictionary(tx, m_nSystemFile, *dict);
   // Room for the changed blocks is made before anything is durable: a
   // block that cannot be written out fails the commit, not what follows it.
   if (s.ok()) s = m_cache.Reserve(tx->Blocks());
   if (!s.ok()) return s;
   const uint64_t scn = m_nCurrentScn + 1;
   RedoRecord rec = tx->BuildRedo(scn, m_setImaged);
-  if (rec.changes.empty()) return OkStatus();
+  if (rec.changes.empty()) return ErrorStack{};
   std::vector<uint8_t> bytes = EncodeRecord(rec, m_log.Sequence());
   const uint64_t room = m_log.Capacity() - kBlockSize;
   if (bytes.size() > m_log.Free()) {
@@ -422,7 +422,7 @@ Status Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
   m_nCurrentScn = scn;
   tx->Install(scn, &m_setImaged);
   m_dict = std::move(*dict);
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void Instance::Impl::MarkStale(const std::vector<std::string>& members) {
@@ -438,10 +438,10 @@ bool Instance::Impl::IsStale(const std::string& member) const {
          m_control.staleMembers.end();
 }
 
-Status Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
+ErrorStack Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
   if (m_state != InstanceState::Open) return NotOpen();
   std::string tableName(name);
-  Status s = ValidateColumns(columns);
+  ErrorStack s = ValidateColumns(columns);
   if (!s.ok()) return s;
   Column probe;
   probe.name = tableName;
@@ -459,14 +459,14 @@ Status Instance::Impl::CreateTable(std::string_view name, const std::vector<Colu
   return CommitTransaction(&tx, &dict);
 }
 
-Status Instance::Impl::Commit(const std::vector<Insert>& inserts) {
+ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
   if (m_state != InstanceState::Open) return NotOpen();
   Dictionary dict = m_dict;
   Transaction tx(&m_cache);
   for (const auto& ins : inserts) {
     TableDef* t = dict.Find(ins.table);
     if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    Status s = ValidateRow(t->columns, ins.row);
+    ErrorStack s = ValidateRow(t->columns, ins.row);
     if (!s.ok()) return s;
     std::vector<uint8_t> row = EncodeRow(ins.row);
     s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
@@ -475,14 +475,14 @@ Status Instance::Impl::Commit(const std::vector<Insert>& inserts) {
   return CommitTransaction(&tx, &dict);
 }
 
-Status Instance::Impl::ValidateInsert(const Insert& insert) const {
+ErrorStack Instance::Impl::ValidateInsert(const Insert& insert) const {
   if (m_state != InstanceState::Open) return NotOpen();
   const TableDef* t = m_dict.Find(insert.table);
   if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
   return ValidateRow(t->columns, insert.row);
 }
 
-Status Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) {
+ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) {
   *moreRows = 0;
   if (m_state != InstanceState::Open) return NotOpen();
   // The same steps as Commit on copies: the cache only lends its blocks.
@@ -491,12 +491,12 @@ Status Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, ui
   for (const auto& ins : inserts) {
     TableDef* t = dict.Find(ins.table);
     if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    Status s = ValidateRow(t->columns, ins.row);
+    ErrorStack s = ValidateRow(t->columns, ins.row);
     if (!s.ok()) return s;
     s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
     if (!s.ok()) return s;
   }
-  Status s = SaveDictionary(&tx, m_nSystemFile, dict);
+  ErrorStack s = SaveDictionary(&tx, m_nSystemFile, dict);
   if (!s.ok()) return s;
   const uint64_t bytes = tx.WholeRedoBytes();
   uint64_t smallest = UINT64_MAX;
@@ -510,24 +510,24 @@ Status Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, ui
   const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
   const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
   *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
+ErrorStack Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
   if (m_state != InstanceState::Open) return NotOpen();
   const TableDef* t = m_dict.Find(table);
   if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
   *out = t->columns;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
+ErrorStack Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
   if (m_state != InstanceState::Open) return NotOpen();
   const TableDef* t = m_dict.Find(table);
   if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
   Transaction tx(&m_cache);
   std::vector<std::vector<uint8_t>> stored;
-  Status s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
+  ErrorStack s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
   if (!s.ok()) return s;
   out->clear();
   for (const auto& bytes : stored) {
@@ -536,7 +536,7 @@ Status Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
       return MakeError(err::kBlockCorrupted, "data block corrupted: unreadable row in table " + t->name);
     out->push_back(std::move(row));
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 std::vector<std::string> Instance::Impl::Tables() const {
@@ -547,24 +547,24 @@ std::vector<std::string> Instance::Impl::Tables() const {
 
 // ---- close, abort, log mode ---------------------------------------------------------
 
-Status Instance::Impl::Close() {
+ErrorStack Instance::Impl::Close() {
   if (m_state != InstanceState::Open) return NotOpen();
   // Closing ends backup mode: the files get their checkpoint again.
   m_setBackupFiles.clear();
-  Status s = DoCheckpoint(true);
+  ErrorStack s = DoCheckpoint(true);
   if (!s.ok()) return s;
   m_control.cleanlyClosed = true;
   s = WriteControlFiles(m_arrControlFiles, &m_control);
   if (!s.ok()) return s;
   DropOpenState();
   m_state = InstanceState::Mounted;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::Dismount() {
+ErrorStack Instance::Impl::Dismount() {
   if (m_state == InstanceState::Started) return NotMounted();
   if (m_state == InstanceState::Open) {
-    Status s = Close();
+    ErrorStack s = Close();
     if (!s.ok()) return s;
   }
   m_control = ControlData{};
@@ -573,7 +573,7 @@ Status Instance::Impl::Dismount() {
   m_recovery = Recovery{};
   m_setBackupFiles.clear();
   m_state = InstanceState::Started;
-  return OkStatus();
+  return ErrorStack{};
 }
 
 void Instance::Impl::Abort() {
@@ -586,20 +586,20 @@ void Instance::Impl::Abort() {
   m_state = InstanceState::Started;
 }
 
-Status Instance::Impl::SetLogMode(bool archive) {
+ErrorStack Instance::Impl::SetLogMode(bool archive) {
   if (m_state == InstanceState::Started) return NotMounted();
   if (m_state == InstanceState::Open)
     return MakeError(err::kMustBeMountedNotOpen, "database must be mounted and not open for this operation");
   if (!m_control.cleanlyClosed)
     return MakeError(err::kInstanceRecoveryRequired, "instance recovery required, cannot set ARCHIVELOG mode");
-  if (m_control.archiveLog == archive) return OkStatus();
+  if (m_control.archiveLog == archive) return ErrorStack{};
   m_control.archiveLog = archive;
-  Status s = WriteControlFiles(m_arrControlFiles, &m_control);
+  ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
   if (!s.ok()) m_control.archiveLog = !archive;
   return s;
 }
 
-Status Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin) {
+ErrorStack Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin) {
   if (m_state != InstanceState::Open) return NotOpen();
   std::vector<uint32_t> files;
   for (const auto& e : m_control.dataFiles)
@@ -616,10 +616,10 @@ Status Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin)
     }
     // The checkpoint taken here is where recovery of a copy made during
     // backup mode starts; every block changed after it is logged whole first.
-    Status s = DoCheckpoint(true);
+    ErrorStack s = DoCheckpoint(true);
     if (!s.ok()) return s;
     m_setBackupFiles.insert(files.begin(), files.end());
-    return OkStatus();
+    return ErrorStack{};
   }
   bool any = false;
   for (uint32_t f : files) any = m_setBackupFiles.erase(f) > 0 || any;
@@ -627,12 +627,12 @@ Status Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin)
   return DoCheckpoint(true);
 }
 
-Status Instance::Impl::Checkpoint() {
+ErrorStack Instance::Impl::Checkpoint() {
   if (m_state != InstanceState::Open) return NotOpen();
   return DoCheckpoint(true);
 }
 
-Status Instance::Impl::SwitchLogfile() {
+ErrorStack Instance::Impl::SwitchLogfile() {
   if (m_state != InstanceState::Open) return NotOpen();
   return DoSwitch();
 }
@@ -681,33 +681,33 @@ Instance::Instance(Parameters params) : m_pImpl(std::make_unique<Impl>(std::move
 Instance::~Instance() = default;
 InstanceState Instance::State() const { return m_pImpl->m_state; }
 const Parameters& Instance::Params() const { return m_pImpl->m_params; }
-Status Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
-Status Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
-Status Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
-Status Instance::CreateControlFile(const ControlFileSpec& spec) { return m_pImpl->CreateControlFile(spec); }
-Status Instance::CreateDataFile(std::string_view path) { return m_pImpl->CreateDataFile(path); }
-Status Instance::BackupControlFile(std::string_view path, bool reuse) { return m_pImpl->BackupControlFile(path, reuse); }
-Status Instance::TablespaceBackup(std::string_view tablespace, bool begin) {
+ErrorStack Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
+ErrorStack Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
+ErrorStack Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
+ErrorStack Instance::CreateControlFile(const ControlFileSpec& spec) { return m_pImpl->CreateControlFile(spec); }
+ErrorStack Instance::CreateDataFile(std::string_view path) { return m_pImpl->CreateDataFile(path); }
+ErrorStack Instance::BackupControlFile(std::string_view path, bool reuse) { return m_pImpl->BackupControlFile(path, reuse); }
+ErrorStack Instance::TablespaceBackup(std::string_view tablespace, bool begin) {
   return m_pImpl->TablespaceBackup(tablespace, begin);
 }
-Status Instance::Close() { return m_pImpl->Close(); }
-Status Instance::Dismount() { return m_pImpl->Dismount(); }
+ErrorStack Instance::Close() { return m_pImpl->Close(); }
+ErrorStack Instance::Dismount() { return m_pImpl->Dismount(); }
 void Instance::Abort() { m_pImpl->Abort(); }
-Status Instance::SetLogMode(bool archive) { return m_pImpl->SetLogMode(archive); }
-Status Instance::Checkpoint() { return m_pImpl->Checkpoint(); }
-Status Instance::SwitchLogfile() { return m_pImpl->SwitchLogfile(); }
-Status Instance::CreateTable(std::string_view name, const std::vector<Column>& columns) {
+ErrorStack Instance::SetLogMode(bool archive) { return m_pImpl->SetLogMode(archive); }
+ErrorStack Instance::Checkpoint() { return m_pImpl->Checkpoint(); }
+ErrorStack Instance::SwitchLogfile() { return m_pImpl->SwitchLogfile(); }
+ErrorStack Instance::CreateTable(std::string_view name, const std::vector<Column>& columns) {
   return m_pImpl->CreateTable(name, columns);
 }
-Status Instance::Commit(const std::vector<Insert>& inserts) { return m_pImpl->Commit(inserts); }
-Status Instance::ValidateInsert(const Insert& insert) const { return m_pImpl->ValidateInsert(insert); }
-Status Instance::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const {
+ErrorStack Instance::Commit(const std::vector<Insert>& inserts) { return m_pImpl->Commit(inserts); }
+ErrorStack Instance::ValidateInsert(const Insert& insert) const { return m_pImpl->ValidateInsert(insert); }
+ErrorStack Instance::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const {
   return m_pImpl->MeasureTransaction(inserts, moreRows);
 }
-Status Instance::TableColumns(std::string_view table, std::vector<Column>* out) const {
+ErrorStack Instance::TableColumns(std::string_view table, std::vector<Column>* out) const {
   return m_pImpl->TableColumns(table, out);
 }
-Status Instance::Scan(std::string_view table, std::vector<Row>* out) const { return m_pImpl->Scan(table, out); }
+ErrorStack Instance::Scan(std::string_view table, std::vector<Row>* out) const { return m_pImpl->Scan(table, out); }
 std::vector<std::string> Instance::Tables() const { return m_pImpl->Tables(); }
 DatabaseInfo Instance::Database() const { return m_pImpl->Database(); }
 std::string Instance::DbName() const { return m_pImpl->Database().name; }

@@ -9,14 +9,14 @@
 namespace zantir {
 namespace {
 
-Status Canceled(const Status& cause) {
-  Status s = MakeError(err::kRecoveryCanceled, "recovery session canceled due to errors");
+ErrorStack Canceled(const ErrorStack& cause) {
+  ErrorStack s = MakeError(err::kRecoveryCanceled, "recovery session canceled due to errors");
   for (const auto& line : cause.lines) s.lines.push_back(line);
   return s;
 }
 
-Status FileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
-  Status s = MakeError(code, first);
+ErrorStack FileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
+  ErrorStack s = MakeError(code, first);
   AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
   return s;
 }
@@ -41,7 +41,7 @@ bool Instance::Impl::OurLog(const FileHeader& h) const {
 // database's: 1157 + 1110 when it cannot be opened, 1122 + 1110 when it is
 // damaged, foreign or of another incarnation. resuming: a header already moved
 // to the next incarnation by an OPEN RESETLOGS that stopped half-way passes.
-static Status OpenDataFile(const ControlData& control, const DataFileEntry& e, File* f, FileHeader* h,
+static ErrorStack OpenDataFile(const ControlData& control, const DataFileEntry& e, File* f, FileHeader* h,
                            bool resuming = false) {
   if (f->Open(e.path, true) != 0)
     return FileError(err::kCannotIdentifyFile,
@@ -55,10 +55,10 @@ static Status OpenDataFile(const ControlData& control, const DataFileEntry& e, F
               f->Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
   if (!good)
     return FileError(err::kVerificationFailed, "database file " + std::to_string(e.number) + " failed verification check", e);
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status Instance::Impl::Recover(const RecoverRequest& request) {
+ErrorStack Instance::Impl::Recover(const RecoverRequest& request) {
   if (m_state == InstanceState::Started) return MakeError(err::kNotMounted, "database not mounted");
   if (m_state == InstanceState::Open)
     return MakeError(err::kMustBeMountedNotOpen, "database must be mounted and not open for this operation");
@@ -77,13 +77,13 @@ Status Instance::Impl::Recover(const RecoverRequest& request) {
   return MakeError(err::kRecoveryNotStarted, "media recovery not started");
 }
 
-Status Instance::Impl::StartRecovery(bool untilCancel) {
+ErrorStack Instance::Impl::StartRecovery(bool untilCancel) {
   m_recovery = Recovery{};
   auto run = std::make_unique<RecoveryRun>();
   for (const auto& e : m_control.dataFiles) {
     File f;
     FileHeader h;
-    Status s = OpenDataFile(m_control, e, &f, &h);
+    ErrorStack s = OpenDataFile(m_control, e, &f, &h);
     if (!s.ok()) return Canceled(s);
     if (!untilCancel) {
       const bool pending = h.checkpointScn == m_control.pendingCheckpointScn;
@@ -103,14 +103,14 @@ Status Instance::Impl::StartRecovery(bool untilCancel) {
     if (m_control.cleanlyClosed) return Canceled(MakeError(err::kNoRecoveryRequired, "no recovery required"));
     // Only the crash is left to recover: replay the online logs and close
     // again, so that the files end consistent and the next open is plain.
-    Status s = Open(false);
+    ErrorStack s = Open(false);
     if (s.ok()) s = Close();
     return s.ok() ? s : Canceled(s);
   }
   if (untilCancel) {
     m_control.resetLogsRequired = true;
     m_control.recoveredScn = 0;
-    Status s = WriteControlFiles(m_arrControlFiles, &m_control);
+    ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
     if (!s.ok()) return s;
   }
   m_recovery.nextSequence = run->FirstSequence();
@@ -119,12 +119,12 @@ Status Instance::Impl::StartRecovery(bool untilCancel) {
   return ContinueRecovery();
 }
 
-Status Instance::Impl::NeedLog(uint16_t marker, const std::string& markerText) const {
+ErrorStack Instance::Impl::NeedLog(uint16_t marker, const std::string& markerText) const {
   const uint64_t change = m_recovery.run->AppliedScn() + 1;
   const uint64_t seq = m_recovery.nextSequence;
   std::string dest = m_params.Get("log_archive_dest").value_or("");
   std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
-  Status s = MakeError(err::kNeedLog, "change " + std::to_string(change) + " generated at " + Now() +
+  ErrorStack s = MakeError(err::kNeedLog, "change " + std::to_string(change) + " generated at " + Now() +
                                           " needed for thread 1");
   AddLine(s, err::kSuggestion, "suggestion : " + QuotePath(ArchivePath(dest, format, seq)));
   AddLine(s, err::kLogChange, "change " + std::to_string(change) + " for thread 1 is in sequence #" + std::to_string(seq));
@@ -132,7 +132,7 @@ Status Instance::Impl::NeedLog(uint16_t marker, const std::string& markerText) c
   return s;
 }
 
-Status Instance::Impl::ContinueRecovery() {
+ErrorStack Instance::Impl::ContinueRecovery() {
   std::string dest = m_params.Get("log_archive_dest").value_or("");
   std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
   for (;;) {
@@ -178,7 +178,7 @@ Status Instance::Impl::ContinueRecovery() {
       return NeedLog(err::kWrongSequence, "archived log contains sequence " + std::to_string(log.header.sequence) +
                                               "; sequence " + std::to_string(seq) + " required");
     }
-    Status s = m_recovery.run->Apply(log);
+    ErrorStack s = m_recovery.run->Apply(log);
     if (!s.ok()) {
       m_recovery = Recovery{};
       return Canceled(s);
@@ -187,7 +187,7 @@ Status Instance::Impl::ContinueRecovery() {
   }
 }
 
-Status Instance::Impl::ApplyNamedLog(const std::string& path) {
+ErrorStack Instance::Impl::ApplyNamedLog(const std::string& path) {
   LogImage log;
   int error = 0;
   LogRead read = ReadLogImage(path, &log, &error);
@@ -199,7 +199,7 @@ Status Instance::Impl::ApplyNamedLog(const std::string& path) {
   if (log.header.sequence != m_recovery.nextSequence)
     return NeedLog(err::kWrongSequence, "archived log contains sequence " + std::to_string(log.header.sequence) +
                                             "; sequence " + std::to_string(m_recovery.nextSequence) + " required");
-  Status s = m_recovery.run->Apply(log);
+  ErrorStack s = m_recovery.run->Apply(log);
   if (!s.ok()) {
     m_recovery = Recovery{};
     return Canceled(s);
@@ -208,7 +208,7 @@ Status Instance::Impl::ApplyNamedLog(const std::string& path) {
   return ContinueRecovery();
 }
 
-Status Instance::Impl::FinishComplete() {
+ErrorStack Instance::Impl::FinishComplete() {
   RecoveryRun& run = *m_recovery.run;
   for (uint32_t number : run.Files()) {
     for (const auto& e : m_control.dataFiles) {
@@ -218,7 +218,7 @@ Status Instance::Impl::FinishComplete() {
                                 "file " + std::to_string(e.number) + " needs more recovery to be consistent", e));
     }
   }
-  Status s = run.Finish([&](uint32_t number, FileHeader* h) {
+  ErrorStack s = run.Finish([&](uint32_t number, FileHeader* h) {
     for (const auto& e : m_control.dataFiles)
       if (e.number == number) h->checkpointScn = e.checkpointScn;
     h->sequence = m_control.checkpointSequence;
@@ -227,7 +227,7 @@ Status Instance::Impl::FinishComplete() {
   return s.ok() ? s : Canceled(s);
 }
 
-Status Instance::Impl::CancelRecovery() {
+ErrorStack Instance::Impl::CancelRecovery() {
   RecoveryRun& run = *m_recovery.run;
   const uint64_t applied = run.AppliedScn();
   // The point the database can open at: the newest any data file is at.
@@ -240,7 +240,7 @@ Status Instance::Impl::CancelRecovery() {
   for (const auto& e : m_control.dataFiles)
     if (!inRun(e.number)) point = std::max(point, e.checkpointScn);
   const uint64_t next = m_recovery.nextSequence;
-  Status s = run.Finish([&](uint32_t, FileHeader* h) {
+  ErrorStack s = run.Finish([&](uint32_t, FileHeader* h) {
     h->checkpointScn = std::max(h->checkpointScn, applied);
     h->sequence = next;
   });
@@ -255,7 +255,7 @@ Status Instance::Impl::CancelRecovery() {
   return s;
 }
 
-Status Instance::Impl::ResetLogs() {
+ErrorStack Instance::Impl::ResetLogs() {
   // Every data file must stand at the same point: a file behind the others
   // would open with changes missing that the others already show. The data
   // files are moved to the new incarnation first, then the logs, then the
@@ -269,7 +269,7 @@ Status Instance::Impl::ResetLogs() {
   uint64_t point = m_control.recoveredScn;
   for (const auto& e : m_control.dataFiles) {
     Head h{&e, File{}, FileHeader{}};
-    Status s = OpenDataFile(m_control, e, &h.file, &h.header, true);
+    ErrorStack s = OpenDataFile(m_control, e, &h.file, &h.header, true);
     if (!s.ok()) return s;
     point = std::max(point, h.header.checkpointScn);
     heads.push_back(std::move(h));
@@ -290,7 +290,7 @@ Status Instance::Impl::ResetLogs() {
     int e = h.file.WriteAt(0, block);
     if (e == 0) e = h.file.Sync();
     if (e != 0) {
-      Status s = FileError(err::kWriteError, "write error on data file " + std::to_string(h.entry->number), *h.entry);
+      ErrorStack s = FileError(err::kWriteError, "write error on data file " + std::to_string(h.entry->number), *h.entry);
       AddLine(s, err::kOsError, ErrorText(e));
       return s;
     }
@@ -314,7 +314,7 @@ Status Instance::Impl::ResetLogs() {
     h.firstScn = g.firstScn;
     for (const auto& m : g.members) {
       if (int e = common::ReplaceFileSized(m, FreshLogBlock(h), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode)) {
-        Status s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) +
+        ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) +
                                                      " of thread 1");
         AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, m));
         AddLine(s, err::kOsError, ErrorText(e));

@@ -33,20 +33,20 @@ uint64_t RecoveryRun::StartScn(uint32_t number) const {
   return it == m_mapStart.end() ? 0 : it->second;
 }
 
-Status RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
+ErrorStack RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
   auto it = m_mapStart.find(c.file);
-  if (it == m_mapStart.end() || scn <= it->second) return OkStatus();
+  if (it == m_mapStart.end() || scn <= it->second) return ErrorStack{};
   return ApplyChange(m_pCache.get(), scn, c);
 }
 
-Status RecoveryRun::EndRecord(uint64_t scn) {
+ErrorStack RecoveryRun::EndRecord(uint64_t scn) {
   m_nAppliedScn = std::max(m_nAppliedScn, scn);
-  return m_pCache->Cached() > m_nCacheBlocks ? Evict() : OkStatus();
+  return m_pCache->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
 }
 
-Status RecoveryRun::Apply(const LogImage& log) {
+ErrorStack RecoveryRun::Apply(const LogImage& log) {
   for (const auto& rec : log.records) {
-    Status s;
+    ErrorStack s;
     ForEachChange(log.Payload(rec), [&](const ChangeRef& c) {
       if (s.ok()) s = ApplyOne(rec.scn, c);
     });
@@ -56,13 +56,13 @@ Status RecoveryRun::Apply(const LogImage& log) {
   return WriteBehind();
 }
 
-Status RecoveryRun::Apply(const LogContents& log) {
+ErrorStack RecoveryRun::Apply(const LogContents& log) {
   for (const auto& rec : log.records) {
     for (const auto& c : rec.changes) {
-      Status s = ApplyOne(rec.scn, {c.file, c.block, c.offset, c.bytes});
+      ErrorStack s = ApplyOne(rec.scn, {c.file, c.block, c.offset, c.bytes});
       if (!s.ok()) return s;
     }
-    Status s = EndRecord(rec.scn);
+    ErrorStack s = EndRecord(rec.scn);
     if (!s.ok()) return s;
   }
   return WriteBehind();
@@ -70,37 +70,37 @@ Status RecoveryRun::Apply(const LogContents& log) {
 
 // Before the first recovered block reaches a file, its header says so: a
 // recovery abandoned half-way must not leave a file that looks consistent.
-Status RecoveryRun::MarkFuzzy() {
-  if (m_bFuzzy) return OkStatus();
+ErrorStack RecoveryRun::MarkFuzzy() {
+  if (m_bFuzzy) return ErrorStack{};
   for (uint32_t number : m_files.Numbers()) {
     FileHeader h = *m_files.Header(number);
     h.flags |= kHeaderFuzzy;
-    Status s = m_files.RewriteHeader(number, h);
+    ErrorStack s = m_files.RewriteHeader(number, h);
     if (!s.ok()) return s;
   }
   m_bFuzzy = true;
-  return OkStatus();
+  return ErrorStack{};
 }
 
 // The file stays marked fuzzy until Finish, which syncs every block written
 // before it clears the mark: blocks evicted on the way need no sync of their own.
-Status RecoveryRun::Evict() {
-  Status s = MarkFuzzy();
+ErrorStack RecoveryRun::Evict() {
+  ErrorStack s = MarkFuzzy();
   if (s.ok()) s = m_pCache->WriteOut();
   if (s.ok()) m_pCache->Clear();
   return s;
 }
 
-Status RecoveryRun::WriteBehind() {
-  if (!m_pCache->HasDirty()) return OkStatus();
-  Status s = MarkFuzzy();
+ErrorStack RecoveryRun::WriteBehind() {
+  if (!m_pCache->HasDirty()) return ErrorStack{};
+  ErrorStack s = MarkFuzzy();
   if (s.ok()) s = m_pCache->WriteOut();
   if (s.ok()) m_files.StartWriteBack();
   return s;
 }
 
-Status RecoveryRun::Flush() {
-  Status s = MarkFuzzy();
+ErrorStack RecoveryRun::Flush() {
+  ErrorStack s = MarkFuzzy();
   if (s.ok()) s = m_pCache->Flush();
   if (s.ok()) m_pCache->Clear();
   return s;

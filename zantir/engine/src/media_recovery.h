@@ -13,7 +13,7 @@
 #include "file_header.h"
 #include "file_io.h"
 #include "redo_log.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -43,14 +43,14 @@ class RecoveryRun {
   const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
   // Applies the records of one log and starts writing the blocks they
   // changed. Returns 1578 + 1110 for a damaged block.
-  Status Apply(const LogImage& log);
+  ErrorStack Apply(const LogImage& log);
   // Applies the records of one log read into memory; returns as above.
-  Status Apply(const LogContents& log);
+  ErrorStack Apply(const LogContents& log);
   // Writes the recovered blocks and then the header of every file: its
   // checkpoint becomes what set returns for it. Returns a write error.
   template <typename SetHeader>
-  Status Finish(SetHeader set) {
-    Status s = Flush();
+  ErrorStack Finish(SetHeader set) {
+    ErrorStack s = Flush();
     if (!s.ok()) return s;
     for (uint32_t number : m_files.Numbers()) {
       FileHeader h = *m_files.Header(number);
@@ -59,7 +59,7 @@ class RecoveryRun {
       s = m_files.RewriteHeader(number, h);
       if (!s.ok()) return s;
     }
-    return OkStatus();
+    return ErrorStack{};
   }
   // Returns the SCN file number starts from.
   uint64_t StartScn(uint32_t number) const;
@@ -67,18 +67,18 @@ class RecoveryRun {
  private:
   // Applies c of the record stamped scn when its file is under recovery and
   // the record is after the file's start.
-  Status ApplyOne(uint64_t scn, const ChangeRef& c);
+  ErrorStack ApplyOne(uint64_t scn, const ChangeRef& c);
   // Counts the record stamped scn as applied, writing out a full cache.
-  Status EndRecord(uint64_t scn);
+  ErrorStack EndRecord(uint64_t scn);
   // Writes out the recovered blocks and forgets them (not synced).
-  Status Evict();
+  ErrorStack Evict();
   // Writes out the recovered blocks, keeping them, and lets the disk start on
   // them while the next log is read.
-  Status WriteBehind();
+  ErrorStack WriteBehind();
   // Writes out the recovered blocks, syncs the files and forgets the blocks.
-  Status Flush();
+  ErrorStack Flush();
   // Marks every file fuzzy in its header (once).
-  Status MarkFuzzy();
+  ErrorStack MarkFuzzy();
   DataFileSet m_files;
   bool m_bFuzzy = false;
   size_t m_nCacheBlocks;

@@ -235,7 +235,7 @@ std::vector<uint8_t> FreshLogBlock(const FileHeader& header) {
   return block;
 }
 
-Status LogWriter::Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
+ErrorStack LogWriter::Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
                        uint64_t offset, uint64_t capacity) {
   Close();
   m_strFirstMember = members.empty() ? std::string() : members.front();
@@ -247,7 +247,7 @@ Status LogWriter::Open(const std::vector<std::string>& members, uint32_t group, 
     File f;
     if (int e = f.Open(path, true)) {
       Close();
-      Status s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(group) +
+      ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(group) +
                                                    " of thread 1");
       AddLine(s, err::kOnlineLog, OnlineLogLine(group, path));
       AddLine(s, err::kOsError, ErrorText(e));
@@ -256,12 +256,12 @@ Status LogWriter::Open(const std::vector<std::string>& members, uint32_t group, 
     m_arrPaths.push_back(path);
     m_arrFiles.push_back(std::move(f));
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
+ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
   auto writeError = [&](const std::string& path, int e) {
-    Status s = MakeError(err::kLogWriteError, "redo log write error");
+    ErrorStack s = MakeError(err::kLogWriteError, "redo log write error");
     AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
     AddLine(s, err::kOsError, ErrorText(e));
     return s;
@@ -277,18 +277,18 @@ Status LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string
   }
   if (held == m_arrFiles.size()) {
     m_nOffset += bytes.size();
-    return OkStatus();
+    return ErrorStack{};
   }
   size_t firstFailed = 0;
   while (errors[firstFailed] == 0) ++firstFailed;
-  Status failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
+  ErrorStack failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
   std::vector<bool> drop(m_arrFiles.size(), false);
   if (held > 0) {
     // The commit is durable in the members that took it; the others miss it
     // and must not be written or read again until rebuilt.
     for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
     m_nOffset += bytes.size();
-    failure = OkStatus();
+    failure = ErrorStack{};
   } else {
     // Nothing is durable: whatever reached a member is cut off, the log
     // made its full length again with a hole where the record was.
@@ -315,12 +315,12 @@ Status LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string
   return failure;
 }
 
-Status LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {
+ErrorStack LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {
   out->assign(length, 0);
   int e = EBADF;
   for (const auto& f : m_arrFiles)
-    if ((e = f.ReadAt(0, *out)) == 0) return OkStatus();
-  Status s = MakeError(err::kLogGroupOpen, "read failed for members of log group " + std::to_string(m_nGroup) + " of thread 1");
+    if ((e = f.ReadAt(0, *out)) == 0) return ErrorStack{};
+  ErrorStack s = MakeError(err::kLogGroupOpen, "read failed for members of log group " + std::to_string(m_nGroup) + " of thread 1");
   if (!m_arrPaths.empty()) AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, m_arrPaths.front()));
   AddLine(s, err::kOsError, ErrorText(e));
   return s;

@@ -12,7 +12,7 @@
 #include "data_block.h"
 #include "file_header.h"
 #include "file_io.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -109,7 +109,7 @@ std::vector<uint8_t> FreshLogBlock(const FileHeader& header);
 class LogWriter {
  public:
   // Opens every member for writing at offset; capacity is the file length.
-  Status Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
+  ErrorStack Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
               uint64_t offset, uint64_t capacity);
   // Writes bytes to each member at the current offset and syncs each one.
   // Succeeds when a member holds them: the members that failed are no longer
@@ -117,7 +117,7 @@ class LogWriter {
   // from every member, so that nothing of them comes back, and the result is
   // 345 + 312 for the first member that failed (a member that cannot be cut
   // back is added to *lost too). 345 also when no member is left.
-  Status Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
+  ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
   // Returns the bytes still free in the log.
   uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
   // Returns the offset of the next record.
@@ -129,7 +129,7 @@ class LogWriter {
   // Reads the first length bytes of the log from the first member that
   // answers (members stay readable through their descriptors even when
   // their names are gone).
-  Status ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
+  ErrorStack ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
   // Closes every member.
   void Close();
 

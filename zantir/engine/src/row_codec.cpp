@@ -80,7 +80,7 @@ bool ValidIdentifier(const std::string& name) {
 
 }  // namespace
 
-Status ValidateColumns(const std::vector<Column>& columns) {
+ErrorStack ValidateColumns(const std::vector<Column>& columns) {
   if (columns.empty()) return MakeError(err::kInvalidIdentifier, "invalid identifier: a table needs a column");
   if (columns.size() > 254) return MakeError(err::kInvalidIdentifier, "invalid identifier: too many columns");
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -94,10 +94,10 @@ Status ValidateColumns(const std::vector<Column>& columns) {
     if (c.type == ColumnType::Number && (!InRange(c.precision, 0, 38) || !InRange(c.scale, -84, 127)))
       return MakeError(err::kInvalidLength, "invalid numeric precision or scale for \"" + c.name + "\"");
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status ValidateRow(const std::vector<Column>& columns, const Row& row) {
+ErrorStack ValidateRow(const std::vector<Column>& columns, const Row& row) {
   if (row.size() > columns.size()) return MakeError(err::kTooManyValues, "too many values");
   if (row.size() < columns.size()) return MakeError(err::kNotEnoughValues, "not enough values");
   size_t total = 2;
@@ -135,7 +135,7 @@ Status ValidateRow(const std::vector<Column>& columns, const Row& row) {
     }
   }
   if (total > kMaxRowBytes) return MakeError(err::kValueTooLarge, "inserted value too large for column: row exceeds a block");
-  return OkStatus();
+  return ErrorStack{};
 }
 
 std::vector<uint8_t> EncodeRow(const Row& row) {

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "zanengine/schema.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
 // Checks a column list for CREATE TABLE: 904 for a bad or repeated name, 910
 // for a bad size, precision or scale.
-Status ValidateColumns(const std::vector<Column>& columns);
+ErrorStack ValidateColumns(const std::vector<Column>& columns);
 // Checks row against columns: 913/947 for the count, then 1400, 1401, 1438,
 // 1722, 1861 for the first bad value.
-Status ValidateRow(const std::vector<Column>& columns, const Row& row);
+ErrorStack ValidateRow(const std::vector<Column>& columns, const Row& row);
 // Returns the stored form of row.
 std::vector<uint8_t> EncodeRow(const Row& row);
 // Reads a stored row of columns values; false when the bytes do not parse.

@@ -31,19 +31,19 @@ void WriteHead(BlockImage* b, const BlockHead& h) {
   StoreLe(p + 10, h.free, 2);
 }
 
-Status Broken(const TableDef& t, uint32_t block) {
+ErrorStack Broken(const TableDef& t, uint32_t block) {
   return MakeError(err::kBlockCorrupted, "data block corrupted (file # " + std::to_string(t.file) + ", block # " +
                                              std::to_string(block) + ") in table " + t.name);
 }
 
 }  // namespace
 
-Status AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fileBlocks,
+ErrorStack AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fileBlocks,
                  uint32_t firstUsable, std::span<const uint8_t> row) {
   const size_t need = 2 + row.size();
   if (table->lastBlock != 0) {
     BlockImage* b = nullptr;
-    Status s = tx->Write({table->file, table->lastBlock}, &b);
+    ErrorStack s = tx->Write({table->file, table->lastBlock}, &b);
     if (!s.ok()) return s;
     BlockHead h = ReadHead(*b);
     if (h.tableId != table->id || h.free < kRowsStart || h.free > kBodySize) return Broken(*table, table->lastBlock);
@@ -53,7 +53,7 @@ Status AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fi
       h.free = static_cast<uint16_t>(h.free + need);
       h.rows += 1;
       WriteHead(b, h);
-      return OkStatus();
+      return ErrorStack{};
     }
   }
   uint32_t& hwm = dict->HighWater(table->file, firstUsable);
@@ -66,7 +66,7 @@ Status AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fi
   WriteHead(fresh, BlockHead{table->id, 0, 1, static_cast<uint16_t>(kRowsStart + need)});
   if (table->lastBlock != 0) {
     BlockImage* prev = nullptr;
-    Status s = tx->Write({table->file, table->lastBlock}, &prev);
+    ErrorStack s = tx->Write({table->file, table->lastBlock}, &prev);
     if (!s.ok()) return s;
     BlockHead h = ReadHead(*prev);
     h.next = block;
@@ -75,10 +75,10 @@ Status AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fi
     table->firstBlock = block;
   }
   table->lastBlock = block;
-  return OkStatus();
+  return ErrorStack{};
 }
 
-Status ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
+ErrorStack ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
                 std::vector<std::vector<uint8_t>>* rows) {
   rows->clear();
   uint32_t block = table.firstBlock;
@@ -86,7 +86,7 @@ Status ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
   while (block != 0) {
     if (block >= fileBlocks || ++steps > fileBlocks) return Broken(table, block);
     const BlockImage* b = nullptr;
-    Status s = tx->Read({table.file, block}, &b);
+    ErrorStack s = tx->Read({table.file, block}, &b);
     if (!s.ok()) return s;
     BlockHead h = ReadHead(*b);
     if (h.tableId != table.id || h.free < kRowsStart || h.free > kBodySize) return Broken(table, block);
@@ -101,7 +101,7 @@ Status ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
     if (block == table.lastBlock) break;
     block = h.next;
   }
-  return OkStatus();
+  return ErrorStack{};
 }
 
 }  // namespace zantir

@@ -8,7 +8,7 @@
 
 #include "buffer_cache.h"
 #include "dictionary.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -16,10 +16,10 @@ namespace zantir {
 // table's file when the last one is full (1653 when the file is); blocks
 // below firstUsable are never taken. The
 // dictionary entry and high-water mark change in dict.
-Status AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fileBlocks,
+ErrorStack AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fileBlocks,
                  uint32_t firstUsable, std::span<const uint8_t> row);
 // Returns every stored row of table, in order; 1578 for a broken chain.
-Status ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
+ErrorStack ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
                 std::vector<std::vector<uint8_t>>* rows);
 
 }  // namespace zantir

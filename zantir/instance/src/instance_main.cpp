@@ -21,8 +21,8 @@
 
 namespace {
 
-namespace code = zantir::common::code;
-using zantir::common::ErrorStack;
+namespace err = zantir::err;
+using zantir::ErrorStack;
 
 struct Options {
   std::string sid, home, dbFolder;
@@ -41,8 +41,8 @@ void OnStopSignal(int) {
 }
 
 ErrorStack StartError(uint16_t detailCode, std::string detail) {
-  ErrorStack e = zantir::common::CatalogError(code::kCannotStart);
-  e.lines.push_back(zantir::common::FormatZanLine(detailCode, detail));
+  ErrorStack e = zantir::CatalogError(err::kCannotStart);
+  e.lines.push_back(zantir::FormatZanLine(detailCode, detail));
   return e;
 }
 
@@ -82,27 +82,27 @@ bool ParseOptions(int argc, char** argv, Options* opt) {
 // Makes sure the run folder exists and is its owner's alone.
 ErrorStack PrepareRunFolder(const std::string& run) {
   if (::mkdir(run.c_str(), 0700) != 0 && errno != EEXIST)
-    return StartError(code::kRunFolder, "cannot create run folder '" + run + "': " + std::strerror(errno));
+    return StartError(err::kRunFolder, "cannot create run folder '" + run + "': " + std::strerror(errno));
   struct stat st {};
   if (::lstat(run.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return StartError(code::kRunFolder, "run folder '" + run + "' is not a folder of this user");
+    return StartError(err::kRunFolder, "run folder '" + run + "' is not a folder of this user");
   if ((st.st_mode & 077) != 0 && ::chmod(run.c_str(), 0700) != 0)
-    return StartError(code::kRunFolder, "cannot restrict run folder '" + run + "'");
+    return StartError(err::kRunFolder, "cannot restrict run folder '" + run + "'");
   return {};
 }
 
 // Takes the instance lock; it is released by the kernel however the process ends.
 ErrorStack TakeLock(const std::string& path, int* fdOut) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return StartError(code::kRunFolder, "cannot open lock '" + path + "': " + std::strerror(errno));
+  if (fd < 0) return StartError(err::kRunFolder, "cannot open lock '" + path + "': " + std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    return zantir::common::CatalogError(code::kAlreadyRunning);
+    return zantir::CatalogError(err::kAlreadyRunning);
   }
   std::string pid = std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
     ::close(fd);
-    return StartError(code::kRunFolder, "cannot write lock '" + path + "'");
+    return StartError(err::kRunFolder, "cannot write lock '" + path + "'");
   }
   *fdOut = fd;
   return {};
@@ -111,7 +111,7 @@ ErrorStack TakeLock(const std::string& path, int* fdOut) {
 // Reads the parameter text the starter left in fd, then closes it.
 ErrorStack ReadParameterText(int fd, std::string* out) {
   out->clear();
-  if (fd < 0) return StartError(code::kParameterError, "no parameter text given");
+  if (fd < 0) return StartError(err::kParameterError, "no parameter text given");
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -119,13 +119,13 @@ ErrorStack ReadParameterText(int fd, std::string* out) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return StartError(code::kParameterError, std::string("cannot read the parameter text: ") + std::strerror(err));
+      return StartError(err::kParameterError, std::string("cannot read the parameter text: ") + std::strerror(err));
     }
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
     if (out->size() > kMaxParamsBytes) {
       ::close(fd);
-      return StartError(code::kParameterError, "the parameter text is longer than " + std::to_string(kMaxParamsBytes) +
+      return StartError(err::kParameterError, "the parameter text is longer than " + std::to_string(kMaxParamsBytes) +
                                                    " bytes");
     }
   }
@@ -138,11 +138,11 @@ ErrorStack ReadParameterText(int fd, std::string* out) {
 int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, &opt)) {
-    Report(opt, StartError(code::kCannotStart, "zantird is started by the client library only"));
+    Report(opt, StartError(err::kCannotStart, "zantird is started by the client library only"));
     return 2;
   }
   if (!zantir::common::IsValidSid(opt.sid) || opt.home.empty() || opt.dbFolder.empty()) {
-    Report(opt, StartError(code::kCannotStart, "instance name, installation or database folder missing"));
+    Report(opt, StartError(err::kCannotStart, "instance name, installation or database folder missing"));
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) {
-    Report(opt, StartError(code::kCannotStart, "cannot create the stop pipe"));
+    Report(opt, StartError(err::kCannotStart, "cannot create the stop pipe"));
     return 1;
   }
   struct sigaction sa {};

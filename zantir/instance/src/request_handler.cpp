@@ -6,14 +6,9 @@
 
 namespace zantir::server {
 namespace {
-
-namespace code = common::code;
-using common::CatalogError;
-using common::ErrorStack;
 using common::ReplyMsg;
 using common::Request;
 
-constexpr uint16_t kTooManySessions = 20;
 
 }  // namespace
 
@@ -61,33 +56,33 @@ ErrorStack RequestHandler::CheckInternal(const Session& s, const std::string& pa
       return {};
     case common::PasswordCheck::Mismatch:
     case common::PasswordCheck::Unreadable:
-      return CatalogError(password.empty() ? code::kEmptyPassword : code::kInsufficientPrivileges);
+      return CatalogError(password.empty() ? err::kEmptyPassword : err::kInsufficientPrivileges);
     case common::PasswordCheck::NoFile:
       break;
   }
   // Without a password file only the owner of the database folder is INTERNAL.
   struct stat st {};
   if (::stat(m_config.dbFolder.c_str(), &st) != 0 || st.st_uid != s.peerUid)
-    return CatalogError(code::kInsufficientPrivileges);
+    return CatalogError(err::kInsufficientPrivileges);
   return {};
 }
 
 ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
-  if (s.loggedOn) return CatalogError(code::kSyntax);
+  if (s.loggedOn) return CatalogError(err::kSyntax);
   bool internal = common::EqualsNoCase(msg.user, "internal");
   // INTERNAL still logs on during a shut-down, so that it can always be aborted.
-  if (m_bShutdownPending && !internal) return CatalogError(code::kShutdownInProgress);
+  if (m_bShutdownPending && !internal) return CatalogError(err::kShutdownInProgress);
   // The last session is kept for INTERNAL: others cannot lock the administrator out.
   size_t sessions = ListSessions().size();
   if (sessions >= m_nMaxSessions || (!internal && sessions + 1 >= m_nMaxSessions))
-    return CatalogError(kTooManySessions);
+    return CatalogError(err::kTooManySessions);
   ErrorStack result;
   if (internal) {
     result = CheckInternal(s, msg.password);
   } else if (msg.password.empty()) {
-    result = CatalogError(code::kNullPassword);
+    result = CatalogError(err::kNullPassword);
   } else if (msg.user.empty() || msg.user.size() > 30) {
-    result = CatalogError(code::kBadLogon);
+    result = CatalogError(err::kBadLogon);
   } else {
     result = m_executor.CheckUser(msg.user, msg.password);
   }
@@ -104,7 +99,7 @@ ErrorStack RequestHandler::Logon(Session& s, const common::RequestMsg& msg) {
 ReplyMsg RequestHandler::Shutdown(int id, Session& s, uint16_t mode, AfterReply* after) {
   ReplyMsg reply;
   if (!s.context.internal) {
-    reply.error = CatalogError(code::kInsufficientPrivileges);
+    reply.error = CatalogError(err::kInsufficientPrivileges);
     return reply;
   }
   switch (mode) {
@@ -114,10 +109,10 @@ ReplyMsg RequestHandler::Shutdown(int id, Session& s, uint16_t mode, AfterReply*
       m_nShutdownSession = id;
       break;
     case 8: {
-      zantir::Status st;
+      zantir::ErrorStack st;
       if (m_engine.State() == zantir::InstanceState::Open) st = m_engine.Close();
       if (st.ok() && m_engine.State() == zantir::InstanceState::Mounted) st = m_engine.Dismount();
-      reply.error = FromStatus(st);
+      reply.error = st;
       if (st.ok()) {
         m_bShutdownPending = true;
         *after = AfterReply::EndServer;
@@ -133,7 +128,7 @@ ReplyMsg RequestHandler::Shutdown(int id, Session& s, uint16_t mode, AfterReply*
       *after = AfterReply::EndServer;
       break;
     default:
-      reply.error = CatalogError(9305);
+      reply.error = CatalogError(err::kInvalidShutdownMode);
   }
   return reply;
 }
@@ -144,7 +139,7 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
   auto it = m_mapSessions.find(id);
   if (it == m_mapSessions.end()) {
     *after = AfterReply::EndSession;
-    reply.error = CatalogError(code::kNotLoggedOn);
+    reply.error = CatalogError(err::kNotLoggedOn);
     return reply;
   }
   Session& s = it->second;
@@ -156,11 +151,11 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
   }
   if (!s.loggedOn) {
     *after = AfterReply::EndSession;
-    reply.error = CatalogError(code::kNotLoggedOn);
+    reply.error = CatalogError(err::kNotLoggedOn);
     return reply;
   }
   if (s.shutdownOnly && m_bShutdownPending && msg.type != Request::Shutdown && msg.type != Request::Logoff) {
-    reply.error = CatalogError(code::kShutdownInProgress);
+    reply.error = CatalogError(err::kShutdownInProgress);
     return reply;
   }
   m_nActive = id;

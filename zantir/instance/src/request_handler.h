@@ -53,8 +53,8 @@ class RequestHandler {
     SessionContext context;
     StatementCache statements;
   };
-  common::ErrorStack Logon(Session& s, const common::RequestMsg& msg);
-  common::ErrorStack CheckInternal(const Session& s, const std::string& password) const;
+  ErrorStack Logon(Session& s, const common::RequestMsg& msg);
+  ErrorStack CheckInternal(const Session& s, const std::string& password) const;
   common::ReplyMsg Shutdown(int id, Session& s, uint16_t mode, AfterReply* after);
   std::vector<SessionInfo> ListSessions() const;
 

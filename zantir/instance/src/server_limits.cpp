@@ -23,14 +23,14 @@ const std::string* Find(const common::ParamList& params, std::string_view name) 
 }
 
 // Reads the value of bound's parameter into *out when it is given.
-common::ErrorStack ReadBounded(const common::ParamList& params, const Bound& bound, uint64_t* out) {
+ErrorStack ReadBounded(const common::ParamList& params, const Bound& bound, uint64_t* out) {
   const std::string* text = Find(params, bound.name);
   if (text == nullptr) return {};
   uint64_t v = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
   if (ec != std::errc() || end != text->data() + text->size() || v < bound.low || v > bound.high) {
-    common::ErrorStack e = common::CatalogError(common::code::kParameterError);
-    e.lines.push_back(common::FormatZanLine(common::code::kParameterError,
+    ErrorStack e = CatalogError(err::kParameterError);
+    e.lines.push_back(FormatZanLine(err::kParameterError,
                                             std::string("the value of ") + bound.name + " must be a number from " +
                                                 std::to_string(bound.low) + " to " + std::to_string(bound.high)));
     return e;
@@ -41,7 +41,7 @@ common::ErrorStack ReadBounded(const common::ParamList& params, const Bound& bou
 
 }  // namespace
 
-common::ErrorStack ReadServerLimits(const common::ParamList& params, ServerLimits* out) {
+ErrorStack ReadServerLimits(const common::ParamList& params, ServerLimits* out) {
   *out = ServerLimits{};
   // processes keeps its old leniency: a value out of range means the default.
   if (const std::string* p = Find(params, "processes")) {

@@ -19,6 +19,6 @@ struct ServerLimits {
 // Reads the limits from params into *out, the defaults where a name is not
 // given. Returns 0, or 1078 naming a parameter whose value is not a number in
 // its range.
-common::ErrorStack ReadServerLimits(const common::ParamList& params, ServerLimits* out);
+ErrorStack ReadServerLimits(const common::ParamList& params, ServerLimits* out);
 
 }  // namespace zantir::server

@@ -17,9 +17,9 @@
 namespace zantir::server {
 namespace {
 
-common::ErrorStack CannotListen(const std::string& path, std::string_view why) {
-  common::ErrorStack e = common::CatalogError(common::code::kCannotStart);
-  e.lines.push_back(common::FormatZanLine(common::code::kRunFolder, "socket '" + path + "': " + std::string(why)));
+ErrorStack CannotListen(const std::string& path, std::string_view why) {
+  ErrorStack e = CatalogError(err::kCannotStart);
+  e.lines.push_back(FormatZanLine(err::kRunFolder, "socket '" + path + "': " + std::string(why)));
   return e;
 }
 
@@ -39,9 +39,9 @@ std::string ReplyFrame(const common::ReplyMsg& reply) {
   std::string frame = common::EncodeReply(reply);
   if (frame.size() <= common::kMaxFrameBytes + 4) return frame;
   common::ReplyMsg refused;
-  refused.error = common::CatalogError(common::code::kQueryTooLarge);
-  refused.error.lines.push_back(common::FormatZanLine(
-      common::code::kQueryTooLarge, "the answer would take " + std::to_string(frame.size() - 4) +
+  refused.error = CatalogError(err::kQueryTooLarge);
+  refused.error.lines.push_back(FormatZanLine(
+      err::kQueryTooLarge, "the answer would take " + std::to_string(frame.size() - 4) +
                                         " bytes, more than the " + std::to_string(common::kMaxFrameBytes) +
                                         " one call returns"));
   return common::EncodeReply(refused);
@@ -64,7 +64,7 @@ SocketServer::~SocketServer() {
   }
 }
 
-common::ErrorStack SocketServer::Listen() {
+ErrorStack SocketServer::Listen() {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (m_strSocketPath.size() >= sizeof addr.sun_path) return CannotListen(m_strSocketPath, "path too long");

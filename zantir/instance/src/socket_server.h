@@ -20,7 +20,7 @@ class SocketServer {
   SocketServer& operator=(const SocketServer&) = delete;
 
   // Binds and listens on the socket (owner-only). Returns 0 or 9301 with the cause.
-  common::ErrorStack Listen();
+  ErrorStack Listen();
   // Serves until a request ends the server or stopFd becomes readable.
   void Run(int stopFd);
 

@@ -11,19 +11,12 @@
 
 namespace zantir::server {
 namespace {
-
-namespace code = common::code;
-using common::CatalogError;
 using common::ColumnDesc;
-using common::ErrorStack;
 using common::WireRow;
 using zantir::InstanceState;
 
 // The accounts other than INTERNAL; the "$" keeps it out of users' reach.
 constexpr std::string_view kUserTable = "ZAN$USERS";
-constexpr uint16_t kNotSingleGroup = 937;
-constexpr uint16_t kInvalidTableName = 903;
-constexpr uint16_t kUserExists = 1920;
 
 int Rank(InstanceState s) {
   switch (s) {
@@ -76,23 +69,16 @@ uint64_t WireBytes(const common::WireValue& v) { return 1 + (v ? 4 + v->size() :
 constexpr uint64_t kMaxAnswerBytes = common::kMaxFrameBytes - (256u << 10);
 
 ErrorStack QueryTooLarge(const std::string& why) {
-  ErrorStack e = CatalogError(code::kQueryTooLarge);
-  e.lines.push_back(common::FormatZanLine(code::kQueryTooLarge, why));
+  ErrorStack e = CatalogError(err::kQueryTooLarge);
+  e.lines.push_back(FormatZanLine(err::kQueryTooLarge, why));
   return e;
 }
 
 ErrorStack RequireInternal(const SessionContext& s) {
-  return s.internal ? ErrorStack{} : CatalogError(code::kInsufficientPrivileges);
+  return s.internal ? ErrorStack{} : CatalogError(err::kInsufficientPrivileges);
 }
 
 }  // namespace
-
-ErrorStack FromStatus(const zantir::Status& s) {
-  if (s.ok()) return {};
-  ErrorStack e{s.code, s.lines};
-  if (e.lines.empty()) e.lines.push_back(common::CatalogLine(s.code));
-  return e;
-}
 
 SqlExecutor::SqlExecutor(zantir::Instance& engine, common::ParamList startParams, std::string instanceName,
                          std::function<std::vector<SessionInfo>()> sessions, ServerLimits limits,
@@ -116,10 +102,10 @@ ErrorStack SqlExecutor::SourceColumns(const std::string& from, std::vector<Colum
     return {};
   }
   std::string table = common::UpperAscii(from);
-  if (!IsUserTableName(table) || table.find('.') != std::string::npos) return CatalogError(code::kNoSuchTable);
-  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kDatabaseNotOpen);
+  if (!IsUserTableName(table) || table.find('.') != std::string::npos) return CatalogError(err::kNoSuchTable);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(err::kDatabaseNotOpen);
   std::vector<zantir::Column> cols;
-  if (auto st = m_engine.TableColumns(table, &cols); !st.ok()) return FromStatus(st);
+  if (auto st = m_engine.TableColumns(table, &cols); !st.ok()) return st;
   out->clear();
   for (const auto& c : cols) out->push_back(DescribeColumn(c));
   return {};
@@ -154,7 +140,7 @@ ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext
   if (view == nullptr) {
     std::string table = common::UpperAscii(from);
     std::vector<zantir::Row> rows;
-    if (auto st = m_engine.Scan(table, &rows); !st.ok()) return FromStatus(st);
+    if (auto st = m_engine.Scan(table, &rows); !st.ok()) return st;
     for (auto& r : rows) out->rows.push_back(std::move(r));
     if (session) {
       // A session sees its own work before it commits.
@@ -164,7 +150,7 @@ ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext
     return {};
   }
   if (Rank(m_engine.State()) < Rank(view->needs)) {
-    return CatalogError(view->needs == InstanceState::Open ? code::kDatabaseNotOpen : code::kNotMounted);
+    return CatalogError(view->needs == InstanceState::Open ? err::kDatabaseNotOpen : err::kNotMounted);
   }
   auto& rows = out->rows;
   switch (view->id) {
@@ -227,7 +213,7 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
   std::vector<std::pair<int, const Condition*>> conds;
   for (const auto& c : stmt.where) {
     int i = FindColumn(src.columns, c.column);
-    if (i < 0) return CatalogError(code::kInvalidIdentifier);
+    if (i < 0) return CatalogError(err::kInvalidIdentifier);
     conds.emplace_back(i, &c);
   }
 
@@ -254,7 +240,7 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
       case SelectItem::Kind::ToChar: {
         plain = true;
         int i = FindColumn(src.columns, item.column);
-        if (i < 0) return CatalogError(code::kInvalidIdentifier);
+        if (i < 0) return CatalogError(err::kInvalidIdentifier);
         sources.push_back(i);
         ColumnDesc d = src.columns[static_cast<size_t>(i)];
         if (item.kind == SelectItem::Kind::ToChar) {
@@ -267,9 +253,9 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
         break;
       }
     }
-    if (out->columns.size() > common::kMaxReplyColumns) return CatalogError(code::kTooManyColumns);
+    if (out->columns.size() > common::kMaxReplyColumns) return CatalogError(err::kTooManyColumns);
   }
-  if (counting && plain) return CatalogError(kNotSingleGroup);
+  if (counting && plain) return CatalogError(err::kNotSingleGroup);
 
   const uint64_t examined = static_cast<uint64_t>(conds.size()) * src.rows.size();
   if (auto e = CheckWork(examined); !e.ok()) return e;
@@ -333,13 +319,13 @@ ErrorStack SqlExecutor::Describe(const Statement& stmt, std::vector<ColumnDesc>*
 }
 
 ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& session) {
-  if (!IsUserTableName(stmt.table)) return CatalogError(code::kNoSuchTable);
-  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kNotOpen);
+  if (!IsUserTableName(stmt.table)) return CatalogError(err::kNoSuchTable);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(err::kNotOpen);
   zantir::Insert ins{stmt.table, {}};
   ins.row.reserve(stmt.values.size());
   for (const auto& v : stmt.values) ins.row.push_back(v.text);
   // The engine's own checks, so that what INSERT accepts COMMIT accepts too.
-  if (auto st = m_engine.ValidateInsert(ins); !st.ok()) return FromStatus(st);
+  if (auto st = m_engine.ValidateInsert(ins); !st.ok()) return st;
   const uint64_t bytes = StoredBytes(ins.row);
   session.pending.push_back(std::move(ins));
   if (auto e = CheckTransactionRoom(session, bytes); !e.ok()) {
@@ -354,7 +340,7 @@ ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& sessio
 // and is never held in memory beyond that; the rows before stay pending.
 ErrorStack SqlExecutor::CheckTransactionRoom(SessionContext& session, uint64_t bytes) {
   auto refuse = [](ErrorStack e, const std::string& why) {
-    e.lines.push_back(common::FormatZanLine(e.code, why + "; the rows before this one are kept, not committed"));
+    e.lines.push_back(FormatZanLine(e.code, why + "; the rows before this one are kept, not committed"));
     return e;
   };
   if (session.pendingBytes + bytes > m_limits.maxTransactionBytes)
@@ -368,8 +354,8 @@ ErrorStack SqlExecutor::CheckTransactionRoom(SessionContext& session, uint64_t b
     return {};
   }
   uint64_t more = 0;
-  zantir::Status st = m_engine.MeasureTransaction(session.pending, &more);
-  if (!st.ok()) return refuse(FromStatus(st), "its COMMIT could not take this row");
+  zantir::ErrorStack st = m_engine.MeasureTransaction(session.pending, &more);
+  if (!st.ok()) return refuse(st, "its COMMIT could not take this row");
   session.safeRows = more;
   return {};
 }
@@ -380,7 +366,7 @@ ErrorStack SqlExecutor::Commit(SessionContext& session) {
   session.pending.clear();
   session.pendingBytes = 0;
   session.safeRows = 0;
-  auto e = FromStatus(m_engine.Commit(pending));
+  auto e = m_engine.Commit(pending);
   if (e.ok()) ++m_nCommits;
   return e;
 }
@@ -389,69 +375,69 @@ ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {
   using A = AlterDatabaseStmt::Action;
   switch (stmt.action) {
     case A::Mount:
-      return FromStatus(m_engine.Mount(stmt.name));
+      return m_engine.Mount(stmt.name);
     case A::Open:
     case A::OpenNoResetLogs:
-      return FromStatus(m_engine.Open(false));
+      return m_engine.Open(false);
     case A::OpenResetLogs:
-      return FromStatus(m_engine.Open(true));
+      return m_engine.Open(true);
     case A::Close:
-      return FromStatus(m_engine.Close());
+      return m_engine.Close();
     case A::Dismount:
-      return FromStatus(m_engine.Dismount());
+      return m_engine.Dismount();
     case A::ArchiveLog:
-      return FromStatus(m_engine.SetLogMode(true));
+      return m_engine.SetLogMode(true);
     case A::NoArchiveLog:
-      return FromStatus(m_engine.SetLogMode(false));
+      return m_engine.SetLogMode(false);
     case A::Recover:
-      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::Complete, {}}));
+      return m_engine.Recover({zantir::RecoverRequest::Kind::Complete, {}});
     case A::RecoverUntilCancel:
-      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::UntilCancel, {}}));
+      return m_engine.Recover({zantir::RecoverRequest::Kind::UntilCancel, {}});
     case A::RecoverLogFile:
-      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::LogFile, stmt.file}));
+      return m_engine.Recover({zantir::RecoverRequest::Kind::LogFile, stmt.file});
     case A::RecoverCancel:
-      return FromStatus(m_engine.Recover({zantir::RecoverRequest::Kind::Cancel, {}}));
+      return m_engine.Recover({zantir::RecoverRequest::Kind::Cancel, {}});
     case A::CreateDataFile:
-      return FromStatus(m_engine.CreateDataFile(stmt.file));
+      return m_engine.CreateDataFile(stmt.file);
     case A::BackupControlFile: {
       // A relative name is taken in the database folder, never in the server's working folder.
       std::string target = stmt.file;
       if (!target.empty() && target.front() != '/' && !m_strDbFolder.empty())
         target = common::JoinPath(m_strDbFolder, target);
-      return FromStatus(m_engine.BackupControlFile(target, stmt.reuse));
+      return m_engine.BackupControlFile(target, stmt.reuse);
     }
   }
-  return CatalogError(code::kSyntax);
+  return CatalogError(err::kSyntax);
 }
 
 ErrorStack SqlExecutor::RunCreateUser(const CreateUserStmt& stmt) {
-  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kNotOpen);
-  if (common::EqualsNoCase(stmt.user, "internal")) return CatalogError(kUserExists);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(err::kNotOpen);
+  if (common::EqualsNoCase(stmt.user, "internal")) return CatalogError(err::kUserExists);
   std::vector<zantir::Column> cols;
-  if (m_engine.TableColumns(kUserTable, &cols).code == code::kNoSuchTable) {
+  if (m_engine.TableColumns(kUserTable, &cols).code == err::kNoSuchTable) {
     std::vector<zantir::Column> def = {{"NAME", zantir::ColumnType::Varchar2, 30, 0, 0, false},
                                        {"HASH", zantir::ColumnType::Varchar2, 200, 0, 0, false}};
-    if (auto st = m_engine.CreateTable(kUserTable, def); !st.ok()) return FromStatus(st);
+    if (auto st = m_engine.CreateTable(kUserTable, def); !st.ok()) return st;
   }
   std::vector<zantir::Row> rows;
-  if (auto st = m_engine.Scan(kUserTable, &rows); !st.ok()) return FromStatus(st);
+  if (auto st = m_engine.Scan(kUserTable, &rows); !st.ok()) return st;
   for (const auto& r : rows)
-    if (!r.empty() && r[0] && *r[0] == stmt.user) return CatalogError(kUserExists);
+    if (!r.empty() && r[0] && *r[0] == stmt.user) return CatalogError(err::kUserExists);
   std::string hash = common::HashPassword(stmt.password);
-  if (hash.empty()) return CatalogError(7360);
-  return FromStatus(m_engine.Commit({zantir::Insert{std::string(kUserTable), {stmt.user, hash}}}));
+  if (hash.empty()) return CatalogError(err::kOsError);
+  return m_engine.Commit({zantir::Insert{std::string(kUserTable), {stmt.user, hash}}});
 }
 
 ErrorStack SqlExecutor::CheckUser(const std::string& user, const std::string& password) const {
-  if (m_engine.State() != InstanceState::Open) return CatalogError(code::kShutdownInProgress);
+  if (m_engine.State() != InstanceState::Open) return CatalogError(err::kShutdownInProgress);
   std::vector<zantir::Row> rows;
-  if (!m_engine.Scan(kUserTable, &rows).ok()) return CatalogError(code::kBadLogon);
+  if (!m_engine.Scan(kUserTable, &rows).ok()) return CatalogError(err::kBadLogon);
   std::string name = common::UpperAscii(user);
   for (const auto& r : rows) {
     if (r.size() >= 2 && r[0] && r[1] && *r[0] == name)
-      return common::VerifyPassword(*r[1], password) ? ErrorStack{} : CatalogError(code::kBadLogon);
+      return common::VerifyPassword(*r[1], password) ? ErrorStack{} : CatalogError(err::kBadLogon);
   }
-  return CatalogError(code::kBadLogon);
+  return CatalogError(err::kBadLogon);
 }
 
 ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out) {
@@ -477,23 +463,23 @@ ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, 
     return {};
   }
   if (const auto* s = std::get_if<CreateTableStmt>(&stmt)) {
-    if (!IsUserTableName(s->table)) return CatalogError(kInvalidTableName);
-    if (FindView(common::LowerAscii(s->table))) return CatalogError(955);
+    if (!IsUserTableName(s->table)) return CatalogError(err::kInvalidTableName);
+    if (FindView(common::LowerAscii(s->table))) return CatalogError(err::kNameInUse);
     // DDL commits the work before it, as it does everywhere.
     if (auto e = Commit(session); !e.ok()) return e;
-    return FromStatus(m_engine.CreateTable(s->table, s->columns));
+    return m_engine.CreateTable(s->table, s->columns);
   }
   if (auto e = RequireInternal(session); !e.ok()) return e;
   if (const auto* s = std::get_if<AlterDatabaseStmt>(&stmt)) return RunAlterDatabase(*s);
   if (const auto* s = std::get_if<AlterSystemStmt>(&stmt)) {
-    return FromStatus(s->action == AlterSystemStmt::Action::Checkpoint ? m_engine.Checkpoint()
-                                                                      : m_engine.SwitchLogfile());
+    return s->action == AlterSystemStmt::Action::Checkpoint ? m_engine.Checkpoint()
+                                                                      : m_engine.SwitchLogfile();
   }
   if (const auto* s = std::get_if<CreateUserStmt>(&stmt)) return RunCreateUser(*s);
   if (const auto* s = std::get_if<AlterTablespaceStmt>(&stmt))
-    return FromStatus(m_engine.TablespaceBackup(s->tablespace, s->begin));
-  if (const auto* s = std::get_if<CreateControlFileStmt>(&stmt)) return FromStatus(m_engine.CreateControlFile(s->spec));
-  return CatalogError(code::kSyntax);
+    return m_engine.TablespaceBackup(s->tablespace, s->begin);
+  if (const auto* s = std::get_if<CreateControlFileStmt>(&stmt)) return m_engine.CreateControlFile(s->spec);
+  return CatalogError(err::kSyntax);
 }
 
 }  // namespace zantir::server

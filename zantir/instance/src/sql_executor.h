@@ -50,36 +50,36 @@ class SqlExecutor {
 
   // Returns 0 and the select-list columns of stmt (none for other statements),
   // or the error that stops it before it runs (942, 904, 1219).
-  common::ErrorStack Describe(const Statement& stmt, std::vector<common::ColumnDesc>* columns) const;
+  ErrorStack Describe(const Statement& stmt, std::vector<common::ColumnDesc>* columns) const;
   // Runs stmt for the session. Returns 0 with the columns and rows of a query
   // in *out, or the error (1792 for a select list over 1000 columns, 9306 for
   // a query past max_query_values or an answer past one reply; for an insert
   // that its COMMIT could not take, 1562 (past max_transaction_bytes or the
   // room of one online log) or 1653 (data file full): the rows before it stay
   // pending).
-  common::ErrorStack Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
+  ErrorStack Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
   // Commits the session's pending inserts. Returns 0 or the engine's error
   // (the pending inserts are dropped either way).
-  common::ErrorStack Commit(SessionContext& session);
+  ErrorStack Commit(SessionContext& session);
   // Returns the counters that v$sysstat shows, for the request handler to raise.
   CallStats& Stats() { return m_stats; }
   // Returns 0 when user/password names an account of the database; 1017 when
   // not; 1033 while the database is not open.
-  common::ErrorStack CheckUser(const std::string& user, const std::string& password) const;
+  ErrorStack CheckUser(const std::string& user, const std::string& password) const;
 
  private:
   struct Relation {
     std::vector<common::ColumnDesc> columns;
     std::vector<common::WireRow> rows;
   };
-  common::ErrorStack SourceColumns(const std::string& from, std::vector<common::ColumnDesc>* out) const;
-  common::ErrorStack SourceRows(const std::string& from, const SessionContext* session, Relation* out) const;
-  common::ErrorStack RunSelect(const SelectStmt& stmt, const SessionContext* session, Relation* out) const;
-  common::ErrorStack RunInsert(const InsertStmt& stmt, SessionContext& session);
-  common::ErrorStack RunAlterDatabase(const AlterDatabaseStmt& stmt);
-  common::ErrorStack CheckWork(uint64_t values) const;
-  common::ErrorStack CheckTransactionRoom(SessionContext& session, uint64_t bytes);
-  common::ErrorStack RunCreateUser(const CreateUserStmt& stmt);
+  ErrorStack SourceColumns(const std::string& from, std::vector<common::ColumnDesc>* out) const;
+  ErrorStack SourceRows(const std::string& from, const SessionContext* session, Relation* out) const;
+  ErrorStack RunSelect(const SelectStmt& stmt, const SessionContext* session, Relation* out) const;
+  ErrorStack RunInsert(const InsertStmt& stmt, SessionContext& session);
+  ErrorStack RunAlterDatabase(const AlterDatabaseStmt& stmt);
+  ErrorStack CheckWork(uint64_t values) const;
+  ErrorStack CheckTransactionRoom(SessionContext& session, uint64_t bytes);
+  ErrorStack RunCreateUser(const CreateUserStmt& stmt);
   std::vector<common::WireRow> ParameterRows() const;
 
   zantir::Instance& m_engine;
@@ -91,8 +91,5 @@ class SqlExecutor {
   uint64_t m_nCommits = 0;
   CallStats m_stats;
 };
-
-// Returns the engine's status as an error stack.
-common::ErrorStack FromStatus(const zantir::Status& s);
 
 }  // namespace zantir::server

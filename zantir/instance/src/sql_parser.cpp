@@ -458,14 +458,14 @@ uint16_t StatementKind(const Statement& stmt) {
   return std::visit(Visitor{}, stmt);
 }
 
-common::ErrorStack ParseStatement(std::string_view sql, Statement* out) {
+ErrorStack ParseStatement(std::string_view sql, Statement* out) {
   // A NUL ends the text for every C caller; a statement that holds one would
   // mean one thing here and another there, quoted or not.
-  if (sql.find('\0') != std::string_view::npos) return common::CatalogError(common::code::kSyntax);
+  if (sql.find('\0') != std::string_view::npos) return CatalogError(err::kSyntax);
   std::vector<Token> tokens;
-  if (!Tokenize(sql, &tokens)) return common::CatalogError(common::code::kSyntax);
+  if (!Tokenize(sql, &tokens)) return CatalogError(err::kSyntax);
   Parser parser(std::move(tokens));
-  if (!parser.ParseStatement(out)) return common::CatalogError(common::code::kSyntax);
+  if (!parser.ParseStatement(out)) return CatalogError(err::kSyntax);
   return {};
 }
 

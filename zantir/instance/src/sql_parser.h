@@ -11,6 +11,6 @@ namespace zantir::server {
 // Parses sql. Returns 0 and *out, or 900 for anything that is not one of the
 // statements the server knows (never more than that: a text is never run),
 // and for any text that holds a NUL.
-common::ErrorStack ParseStatement(std::string_view sql, Statement* out);
+ErrorStack ParseStatement(std::string_view sql, Statement* out);
 
 }  // namespace zantir::server

@@ -6,7 +6,7 @@
 
 namespace zantir::server {
 
-common::ErrorStack StatementCache::Parse(std::string_view sql, const Statement** out, bool* parsed) {
+ErrorStack StatementCache::Parse(std::string_view sql, const Statement** out, bool* parsed) {
   *parsed = false;
   auto it = std::find_if(m_arrEntries.begin(), m_arrEntries.end(), [&](const Entry& e) { return e.text == sql; });
   if (it != m_arrEntries.end()) {
@@ -16,7 +16,7 @@ common::ErrorStack StatementCache::Parse(std::string_view sql, const Statement**
   }
   Statement stmt;
   *parsed = true;
-  common::ErrorStack e = ParseStatement(sql, &stmt);
+  ErrorStack e = ParseStatement(sql, &stmt);
   if (!e.ok()) return e;
   if (sql.size() > kMaxTextBytes) {
     m_uncached = std::move(stmt);

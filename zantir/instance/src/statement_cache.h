@@ -23,7 +23,7 @@ class StatementCache {
   // Returns 0 and the parsed statement of sql in *out (valid until the next
   // call), parsing it when it is not kept; or the parse error (900).
   // *parsed tells whether the text was parsed now.
-  common::ErrorStack Parse(std::string_view sql, const Statement** out, bool* parsed);
+  ErrorStack Parse(std::string_view sql, const Statement** out, bool* parsed);
   // Returns the number of statements kept.
   size_t Size() const { return m_arrEntries.size(); }
 

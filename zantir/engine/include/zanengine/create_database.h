@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -34,6 +34,6 @@ struct CreateSpec {
 
 // Lays out all files of a new, cleanly closed database; refuses (1501 with the
 // cause) when any of its files exists already or the layout is incomplete.
-Status CreateDatabase(const CreateSpec& spec);
+ErrorStack CreateDatabase(const CreateSpec& spec);
 
 }  // namespace zantir

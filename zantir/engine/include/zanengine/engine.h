@@ -5,4 +5,4 @@
 #include "zanengine/instance.h"
 #include "zanengine/parameters.h"
 #include "zanengine/schema.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"

@@ -9,7 +9,7 @@
 
 #include "zanengine/parameters.h"
 #include "zanengine/schema.h"
-#include "zanengine/status.h"
+#include "zancommon/error_stack.h"
 
 namespace zantir {
 
@@ -102,7 +102,7 @@ class Instance {
   // Returns 1100 when mounted already; 205 + 202 for a missing or unreadable
   // copy; 214 when copies differ; 1103 when name (or db_name) is not the
   // control file's database. An empty name means db_name.
-  Status Mount(std::string_view dbName);
+  ErrorStack Mount(std::string_view dbName);
   // ALTER DATABASE name OPEN: checks every data file and log group against
   // the control file, then does crash recovery when the last shut-down was not
   // orderly. Returns 1531 when open, 1507 when not mounted; 1157+1110,
@@ -116,59 +116,59 @@ class Instance {
   // it, 1194 + 1110 for a data file not recovered as far as the others;
   // otherwise it starts a new incarnation: log sequence 1, every online log
   // cleared (re-created where missing).
-  Status Open(bool resetLogs);
+  ErrorStack Open(bool resetLogs);
   // ALTER DATABASE name RECOVER AUTOMATIC (mounted). Returns 0 when recovery
   // is complete (a crash-only state is recovered too); 279 + 289 + 280 +
   // 308/310/339 when it needs a log it cannot find or use (LOGFILE may then
   // name it); 283 + cause (1157/1110, 1122/1110(+1207), 312, 264) when it
   // stops; 1112 for LOGFILE or CANCEL without a recovery under way; 1507
   // when not mounted, 1126 when open.
-  Status Recover(const RecoverRequest& request);
+  ErrorStack Recover(const RecoverRequest& request);
   // CREATE CONTROLFILE (started, not mounted): writes a new control file to
   // every control_files copy from the headers of the named files and leaves
   // the database mounted. Returns 1100 when mounted; 1503 + 1565 naming the
   // first missing or foreign data or log file; 1503 + 221 when a copy
   // cannot be written.
-  Status CreateControlFile(const ControlFileSpec& spec);
+  ErrorStack CreateControlFile(const ControlFileSpec& spec);
   // ALTER DATABASE name CREATE DATAFILE 'path' (mounted, not open): an empty
   // data file that recovery fills from all redo since its creation. Returns
   // 1516 for a name the control file does not list, 1119 when a good file is
   // in place or its redo is of an earlier incarnation, 1507/1126.
-  Status CreateDataFile(std::string_view path);
+  ErrorStack CreateDataFile(std::string_view path);
   // ALTER DATABASE name BACKUP CONTROLFILE TO 'path' [REUSE] (mounted or
   // open). Returns 1507 when not mounted, 1119 when path exists without reuse
   // or cannot be written, is not a full path, or is a control file in use, a
   // data file or an online log member of the database (also through a link).
-  Status BackupControlFile(std::string_view path, bool reuse);
+  ErrorStack BackupControlFile(std::string_view path, bool reuse);
   // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns 1109 when not
   // open, 959 for an unknown tablespace, 1142 for END without BEGIN,
   // 1146 (+ 1110) for BEGIN on a file already in backup.
-  Status TablespaceBackup(std::string_view tablespace, bool begin);
+  ErrorStack TablespaceBackup(std::string_view tablespace, bool begin);
 
   // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;
   // the instance stays mounted. Returns 1109 when not open.
-  Status Close();
+  ErrorStack Close();
   // ALTER DATABASE DISMOUNT: closes first when open. Returns 1507 when not
   // mounted.
-  Status Dismount();
+  ErrorStack Dismount();
   // Ends the instance at once writing nothing more; the next Open does crash
   // recovery. The instance is back in the started state.
   void Abort();
 
   // ALTER DATABASE ARCHIVELOG / NOARCHIVELOG (mounted, not open). Returns
   // 1507 when not mounted, 1126 when open, 265 after a crash not yet recovered.
-  Status SetLogMode(bool archive);
+  ErrorStack SetLogMode(bool archive);
   // ALTER SYSTEM CHECKPOINT. Returns 1109 when not open.
-  Status Checkpoint();
+  ErrorStack Checkpoint();
   // ALTER SYSTEM SWITCH LOGFILE: checkpoint, archive the filled log in
   // ARCHIVELOG mode, make the next group current. Returns 1109 when not open,
   // 257 when archiving fails (the current log stays current).
-  Status SwitchLogfile();
+  ErrorStack SwitchLogfile();
 
   // CREATE TABLE, durable when it returns. Returns 1109 when not open, 955
   // when the name is taken, 904 for an empty, duplicate or overlong column
   // name or an empty column list, 910 for a bad size/precision.
-  Status CreateTable(std::string_view name, const std::vector<Column>& columns);
+  ErrorStack CreateTable(std::string_view name, const std::vector<Column>& columns);
   // Adds every row, all or nothing; returns only when the redo is on disk in
   // every member of the current log group that can still be written: a
   // member that fails is marked stale in the control file (v$logfile STALE)
@@ -178,22 +178,22 @@ class Instance {
   // 1562 when the redo would not fit one online log, 257 when a full log
   // cannot be archived, 345 + 312 when no member takes the redo (it is then
   // cut back from every member: the commit never comes back).
-  Status Commit(const std::vector<Insert>& inserts);
+  ErrorStack Commit(const std::vector<Insert>& inserts);
   // Checks one row for Commit without adding it: returns what Commit would
   // answer for it alone (1109, 942, 913/947, 1400, 1401, 1438, 1722, 1861).
-  Status ValidateInsert(const Insert& insert) const;
+  ErrorStack ValidateInsert(const Insert& insert) const;
   // Takes inserts as Commit would, writing nothing, with every block counted
   // whole as after a log switch. Returns 0 when Commit can hold them, with in
   // *moreRows how many further rows of any table and size it can certainly
   // hold besides; otherwise what Commit would answer (1109, 942, 913/947,
   // 1400, 1401, 1438, 1722, 1861, 1653 when the data file is full, 1562 when
   // the redo exceeds the room of the smallest online log).
-  Status MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const;
+  ErrorStack MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const;
   // Returns the columns of table into *out; 942 when no such table.
-  Status TableColumns(std::string_view table, std::vector<Column>* out) const;
+  ErrorStack TableColumns(std::string_view table, std::vector<Column>* out) const;
   // Returns every committed row of table into *out, in insertion order; 942
   // when no such table.
-  Status Scan(std::string_view table, std::vector<Row>* out) const;
+  ErrorStack Scan(std::string_view table, std::vector<Row>* out) const;
   // Returns the names of every table, in creation order (open only).
   std::vector<std::string> Tables() const;
 

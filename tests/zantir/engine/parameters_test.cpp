@@ -2,25 +2,9 @@
 
 #include "log_archive.h"
 #include "zanengine/parameters.h"
-#include "zanengine/status.h"
 
 namespace zantir {
 namespace {
-
-TEST(StatusText, LinesAndQuotes) {
-  EXPECT_EQ(ZanLine(202, "control file: 'x'"), "ZAN-00202: control file: 'x'");
-  EXPECT_EQ(ZanLine(65535, "t"), "ZAN-65535: t");
-  EXPECT_EQ(QuotePath("/db/o'brien.zan"), "'/db/o''brien.zan'");
-  EXPECT_EQ(QuotePath(""), "''");
-
-  Status s = MakeError(1157, "cannot identify data file 3 - file not found");
-  AddLine(s, 1110, "data file 3: '/x'");
-  EXPECT_FALSE(s.ok());
-  EXPECT_EQ(s.code, 1157);
-  ASSERT_EQ(s.lines.size(), 2u);
-  EXPECT_EQ(s.lines[1], "ZAN-01110: data file 3: '/x'");
-  EXPECT_TRUE(OkStatus().ok());
-}
 
 TEST(ParametersTest, NamesIgnoreCaseAndKeepOrder) {
   Parameters p;
