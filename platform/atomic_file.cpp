@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/env.h"
+
 namespace platform {
 namespace {
 
@@ -26,13 +28,10 @@ std::string NameOf(const std::string& path) {
 
 // The file a write really replaces: through a symbolic link to its target.
 std::string ResolveTarget(const std::string& target) {
+    Env& env = CurrentEnv();
     struct stat st {};
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(target.c_str(), nullptr)) {
-            std::string resolved(real);
-            free(real);
-            return resolved;
-        }
+    if (env.LinkStat(target, st) == 0 && S_ISLNK(st.st_mode)) {
+        if (auto real = env.RealPath(target)) return std::move(*real);
     }
     return target;
 }
@@ -45,10 +44,11 @@ std::string UniqueSuffix() {
 }
 
 int SyncFolder(const std::string& folder) {
-    const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Env& env = CurrentEnv();
+    const int dfd = env.Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dfd < 0) return errno;
-    const int rc = fsync(dfd) == 0 ? 0 : errno;
-    close(dfd);
+    const int rc = env.Sync(dfd) == 0 ? 0 : errno;
+    env.Close(dfd);
     // Some file systems cannot sync a folder; the rename itself has happened.
     return rc == EINVAL ? 0 : rc;
 }
@@ -62,16 +62,17 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 int AtomicFileWriter::Open() {
     if (m_fd >= 0) return EBUSY;
+    Env& env = CurrentEnv();
     struct stat existing {};
-    const bool exists = stat(m_strTarget.c_str(), &existing) == 0;
+    const bool exists = env.Stat(m_strTarget, existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
     const std::string folder = FolderOf(m_strTarget);
     // Room for the suffix within the longest file name a folder allows.
     const std::string name = NameOf(m_strTarget).substr(0, 200);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".tmp." + UniqueSuffix();
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            exists ? 0600 : m_newFileMode);
+        const int fd =
+            env.Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return errno;
@@ -79,10 +80,10 @@ int AtomicFileWriter::Open() {
         m_fd = fd;
         m_strTemp = std::move(temp);
         if (exists) {
-            if (existing.st_uid != geteuid() || existing.st_gid != getegid())
-                (void)!fchown(m_fd, existing.st_uid,
-                              existing.st_gid);  // best effort, as the owner allows
-            if (fchmod(m_fd, existing.st_mode & 07777) != 0) {
+            if (existing.st_uid != env.EffectiveUser() || existing.st_gid != env.EffectiveGroup())
+                (void)env.ChangeOwner(m_fd, existing.st_uid,
+                                      existing.st_gid);  // best effort, as the owner allows
+            if (env.ChangeMode(m_fd, existing.st_mode & 07777) != 0) {
                 const int rc = errno;
                 Discard();
                 return rc;
@@ -95,8 +96,9 @@ int AtomicFileWriter::Open() {
 
 int AtomicFileWriter::Write(std::span<const char> bytes) {
     if (m_fd < 0) return EBADF;
+    Env& env = CurrentEnv();
     while (!bytes.empty()) {
-        const ssize_t n = write(m_fd, bytes.data(), bytes.size());
+        const ssize_t n = env.Write(m_fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -108,19 +110,21 @@ int AtomicFileWriter::Write(std::span<const char> bytes) {
 
 void AtomicFileWriter::StartWriteBack() {
     if (m_fd < 0) return;
-    const off_t written = lseek(m_fd, 0, SEEK_CUR);
+    Env& env = CurrentEnv();
+    const off_t written = env.Seek(m_fd, 0, SEEK_CUR);
     if (written <= static_cast<off_t>(m_startedTo)) return;
-    (void)sync_file_range(m_fd, static_cast<off_t>(m_startedTo),
-                          written - static_cast<off_t>(m_startedTo), SYNC_FILE_RANGE_WRITE);
+    env.StartWriteBack(m_fd, static_cast<off_t>(m_startedTo),
+                       written - static_cast<off_t>(m_startedTo));
     m_startedTo = static_cast<uint64_t>(written);
 }
 
 int AtomicFileWriter::Commit() {
     if (m_fd < 0) return EBADF;
-    int rc = fsync(m_fd) == 0 ? 0 : errno;
-    if (close(m_fd) != 0 && rc == 0) rc = errno;
+    Env& env = CurrentEnv();
+    int rc = env.Sync(m_fd) == 0 ? 0 : errno;
+    if (env.Close(m_fd) != 0 && rc == 0) rc = errno;
     m_fd = -1;
-    if (rc == 0 && rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) rc = errno;
+    if (rc == 0 && env.Rename(m_strTemp, m_strTarget) != 0) rc = errno;
     if (rc != 0) {
         Discard();
         return rc;
@@ -133,12 +137,13 @@ int AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Discard() {
+    Env& env = CurrentEnv();
     if (m_fd >= 0) {
-        close(m_fd);
+        env.Close(m_fd);
         m_fd = -1;
     }
     if (!m_strTemp.empty()) {
-        unlink(m_strTemp.c_str());
+        env.Unlink(m_strTemp);
         m_strTemp.clear();
     }
 }

@@ -4,23 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/env.h"
 
 namespace platform {
 namespace {
-
-std::mutex g_mutex;
-std::optional<uint64_t> g_copyFault;
-
-std::optional<uint64_t> CopyFault() {
-    std::lock_guard lock(g_mutex);
-    return g_copyFault;
-}
 
 constexpr size_t kChunk = 1 << 20;
 
@@ -29,7 +20,7 @@ class ScopedFd {
   public:
     explicit ScopedFd(int fd) : m_fd(fd) {}
     ~ScopedFd() {
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) CurrentEnv().Close(m_fd);
     }
     ScopedFd(const ScopedFd&) = delete;
     ScopedFd& operator=(const ScopedFd&) = delete;
@@ -43,20 +34,16 @@ class ScopedFd {
 // it, else through a buffer, letting the disk start on every piece and
 // telling progress. Returns 0 or an errno value.
 int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
+    Env& env = CurrentEnv();
     const int out = writer.Fd();
-    const auto fault = CopyFault();
     uint64_t copied = 0;
     bool inKernel = true;
     std::vector<char> buffer;
     for (;;) {
-        size_t want = kChunk;
-        if (fault) {
-            if (copied >= *fault) return ENOSPC;
-            want = static_cast<size_t>(std::min<uint64_t>(want, *fault - copied));
-        }
+        const size_t want = kChunk;
         ssize_t n = -1;
         if (inKernel) {
-            n = copy_file_range(in, nullptr, out, nullptr, want, 0);
+            n = env.CopyRange(in, out, want);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                           errno == EOPNOTSUPP || errno == EPERM || errno == EBADF)) {
                 if (copied != 0) return errno;  // positions are no longer known to agree
@@ -65,11 +52,11 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
             }
         } else {
             if (buffer.empty()) buffer.resize(kChunk);
-            n = read(in, buffer.data(), want);
+            n = env.Read(in, buffer.data(), want);
             if (n > 0) {
                 for (ssize_t done = 0; done < n;) {
                     const ssize_t w =
-                        write(out, buffer.data() + done, static_cast<size_t>(n - done));
+                        env.Write(out, buffer.data() + done, static_cast<size_t>(n - done));
                     if (w < 0) {
                         if (errno == EINTR) continue;
                         return errno;
@@ -92,26 +79,25 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    // The program never changes its effective user, so it is asked once.
-    static const uid_t kEffectiveUser = geteuid();
+    Env& env = CurrentEnv();
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (env.Stat(path, st) != 0 || S_ISDIR(st.st_mode)) return false;
     // A plain file its owner may read opens for its owner: one look at the
     // file answers the test. Anything else is opened, as the test says.
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0 && st.st_uid == kEffectiveUser)
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0 && st.st_uid == env.EffectiveUser())
         return true;
     // Non-blocking, so that a pipe or a device cannot hold the test up.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = env.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool ok = fstat(fd, &opened) == 0 && !S_ISDIR(opened.st_mode);
-    close(fd);
+    const bool ok = env.FileStat(fd, opened) == 0 && !S_ISDIR(opened.st_mode);
+    env.Close(fd);
     return ok;
 }
 
 std::optional<uint64_t> FileLength(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (CurrentEnv().Stat(path, st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }
 
@@ -122,22 +108,18 @@ int CopyFileReplace(const std::string& from, const std::string& to) {
 int CopyFileReplace(const std::string& from, const std::string& to, const CopyProgress& progress) {
     // Opened without waiting, so that a pipe named as the source cannot hold
     // the copy up; only plain files are copied.
-    ScopedFd in(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Env& env = CurrentEnv();
+    ScopedFd in(env.Open(from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     if (in.Get() < 0) return errno;
     struct stat st {};
-    if (fstat(in.Get(), &st) != 0) return errno;
+    if (env.FileStat(in.Get(), st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+    if (env.SetBlocking(in.Get(), true) != 0) return errno;
     AtomicFileWriter writer(to, st.st_mode & 0777);
     if (int rc = writer.Open()) return rc;
     if (int rc = CopyStream(in.Get(), writer, progress)) return rc;
     return writer.Commit();
-}
-
-void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes) {
-    std::lock_guard lock(g_mutex);
-    g_copyFault = failAfterBytes;
 }
 
 uint32_t FileErrorCode(int errnoValue) {

@@ -36,8 +36,4 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
 // 5 access denied, 19 write-protected, 112 disk full, 1117 any other I/O error.
 uint32_t FileErrorCode(int errnoValue);
 
-// Makes every copy fail with ENOSPC once failAfterBytes bytes are written, as
-// a full disk would; nullopt ends the fault.
-void SetCopyFaultForTesting(std::optional<uint64_t> failAfterBytes);
-
 }  // namespace platform

@@ -1,14 +1,12 @@
 #include "platform/language.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
+
+#include "platform/env.h"
 
 namespace platform {
 namespace {
-
-std::mutex g_mutex;
-std::optional<std::string> g_override;
 
 constexpr std::string_view kEnglish = "US";
 
@@ -40,17 +38,8 @@ std::string CodeFromLocale(std::string_view locale) {
 
 }  // namespace
 
-std::string LanguageCode() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_override) return *g_override;
-    }
-    return CodeFromLocale(MessageLocale());
-}
+std::string LanguageCode() { return CurrentEnv().LanguageCode(); }
 
-void SetLanguageCodeForTesting(std::optional<std::string> code) {
-    std::lock_guard lock(g_mutex);
-    g_override = std::move(code);
-}
+std::string PosixEnv::LanguageCode() { return CodeFromLocale(MessageLocale()); }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -10,9 +9,5 @@ namespace platform {
 // locale at all, or a locale whose language is not plain letters; otherwise
 // the language letters in upper case ("de_DE.UTF-8" gives "DE").
 std::string LanguageCode();
-
-// Makes LanguageCode return code exactly as given; nullopt restores the
-// reading of the locale.
-void SetLanguageCodeForTesting(std::optional<std::string> code);
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/library.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,41 +7,29 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <vector>
 
 #include "platform/case_fold.h"
+#include "platform/env.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
-std::optional<std::string> g_folderOverride;
-
-std::string SearchFolder() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_folderOverride) return *g_folderOverride;
-    }
-    return ProgramFolder();
-}
-
 bool IsPlainFile(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return CurrentEnv().Stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The folder's plain file whose name equals name without regard to case (the
 // first in name order when there are several), as a search on a platform with
 // case-blind file names finds it.
 std::optional<std::string> FindNoCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    if (CurrentEnv().ReadFolder(folder.empty() ? "/" : folder, names) != 0) return std::nullopt;
     const std::string wanted = CaseFold(name);
     std::vector<std::string> matches;
-    while (const dirent* e = readdir(dir))
-        if (CaseFold(e->d_name) == wanted) matches.emplace_back(e->d_name);
-    closedir(dir);
+    for (std::string& entry : names)
+        if (CaseFold(entry) == wanted) matches.push_back(std::move(entry));
     std::sort(matches.begin(), matches.end());
     for (const auto& m : matches)
         if (IsPlainFile(folder + "/" + m)) return folder + "/" + m;
@@ -51,7 +38,9 @@ std::optional<std::string> FindNoCase(const std::string& folder, const std::stri
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::string ProgramFolder() { return CurrentEnv().ProgramFolder(); }
+
+std::string PosixEnv::ProgramFolder() {
     std::vector<char> buf(4096);
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
@@ -61,11 +50,6 @@ std::string ProgramFolder() {
     return slash == 0 ? std::string() : path.substr(0, slash);
 }
 
-void SetProgramFolderForTesting(std::optional<std::string> folder) {
-    std::lock_guard lock(g_mutex);
-    g_folderOverride = std::move(folder);
-}
-
 std::optional<std::string> FindLibrary(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) {
         SetLastError(kErrorFileNotFound);
@@ -73,7 +57,7 @@ std::optional<std::string> FindLibrary(const std::string& name) {
     }
     if (name.find('/') != std::string::npos) {
         struct stat st {};
-        if (stat(name.c_str(), &st) != 0) {
+        if (CurrentEnv().Stat(name, st) != 0) {
             SetLastError(static_cast<uint32_t>(errno));
             return std::nullopt;
         }
@@ -87,7 +71,7 @@ std::optional<std::string> FindLibrary(const std::string& name) {
     // not searched, so a library planted where the program is started from is
     // never loaded. Names match without regard to case, so that "rstrsUS.so"
     // finds rstrsus.so.
-    const std::string folder = SearchFolder();
+    const std::string folder = ProgramFolder();
     const std::string path = folder + "/" + name;
     if (IsPlainFile(path)) return path;
     if (auto found = FindNoCase(folder, name)) return found;
@@ -102,12 +86,13 @@ LibraryHandle LoadLibrary(const std::string& name) {
     if (!path) return nullptr;
     // dlopen says only "failed"; an open first tells an unreadable file from
     // one that is not a library.
-    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    Env& env = CurrentEnv();
+    const int fd = env.Open(*path, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         SetLastError(static_cast<uint32_t>(errno));
         return nullptr;
     }
-    close(fd);
+    env.Close(fd);
     void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         dlerror();

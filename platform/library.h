@@ -14,10 +14,6 @@ using LibraryHandle = void*;
 // (empty when it cannot be read).
 std::string ProgramFolder();
 
-// Makes the library search look in folder instead of the program's folder;
-// nullopt restores the program's folder.
-void SetProgramFolderForTesting(std::optional<std::string> folder);
-
 // Returns the path the library search finds for name, or nullopt (LastError
 // set): a name with '/' as given; a bare name only beside the program, its
 // letter case ignored when no file has exactly that name.

@@ -207,6 +207,4 @@ int WriteProfileSections(std::span<const ProfileSection> sections, const std::st
     });
 }
 
-void SetProfileCacheEnabled(bool enabled) { ProfileCache::Instance().SetEnabled(enabled); }
-
 }  // namespace platform

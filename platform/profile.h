@@ -91,7 +91,4 @@ struct ProfileSection {
 // an errno value (EINVAL for a name or value that cannot stand on one line).
 int WriteProfileSections(std::span<const ProfileSection> sections, const std::string& file);
 
-// Switches the reuse of parsed files off (every read parses) or back on.
-void SetProfileCacheEnabled(bool enabled);
-
 }  // namespace platform

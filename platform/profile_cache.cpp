@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/env.h"
+
 namespace platform {
 namespace {
 
@@ -16,13 +18,14 @@ int64_t Nanoseconds(const timespec& t) {
 
 FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct stat* stOut) {
     text.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Env& env = CurrentEnv();
+    const int fd = env.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::kMissing
                                                    : FileReadStatus::kError;
     struct stat st {};
     FileReadStatus status = FileReadStatus::kOk;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (env.FileStat(fd, st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) > kMaxProfileFileSize) {
         status = FileReadStatus::kError;
     } else {
@@ -37,7 +40,7 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
                 }
                 text.resize(text.size() + 4096);
             }
-            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+            const ssize_t n = env.Read(fd, text.data() + got, text.size() - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 status = FileReadStatus::kError;
@@ -49,7 +52,7 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
         text.resize(got);
     }
     if (stOut) *stOut = st;
-    close(fd);
+    env.Close(fd);
     if (status != FileReadStatus::kOk) text.clear();
     return status;
 }
@@ -66,11 +69,11 @@ ProfileCache::FileKey ProfileCache::KeyOf(const struct stat& st) {
 std::shared_ptr<const ProfileDocument> ProfileCache::Load(const std::string& path) {
     struct stat st {};
     std::lock_guard lock(m_mutex);
-    if (stat(path.c_str(), &st) != 0) {
+    if (CurrentEnv().Stat(path, st) != 0) {
         m_mapEntries.erase(path);
         return nullptr;
     }
-    if (const auto it = m_mapEntries.find(path); m_bEnabled && it != m_mapEntries.end()) {
+    if (const auto it = m_mapEntries.find(path); it != m_mapEntries.end()) {
         if (it->second.trusted && it->second.key == KeyOf(st)) return it->second.doc;
         m_mapEntries.erase(it);
     }
@@ -78,25 +81,17 @@ std::shared_ptr<const ProfileDocument> ProfileCache::Load(const std::string& pat
     struct stat readSt {};
     if (ReadWholeFile(path, text, &readSt) != FileReadStatus::kOk) return nullptr;
     auto doc = std::make_shared<const ProfileDocument>(ProfileDocument::Parse(std::move(text)));
-    if (m_bEnabled) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        const bool trusted = Nanoseconds(now) - Nanoseconds(readSt.st_ctim) > kRacyWindowNs;
-        if (m_mapEntries.size() >= kMaxEntries) m_mapEntries.erase(m_mapEntries.begin());
-        m_mapEntries[path] = Entry{KeyOf(readSt), trusted, doc};
-    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool trusted = Nanoseconds(now) - Nanoseconds(readSt.st_ctim) > kRacyWindowNs;
+    if (m_mapEntries.size() >= kMaxEntries) m_mapEntries.erase(m_mapEntries.begin());
+    m_mapEntries[path] = Entry{KeyOf(readSt), trusted, doc};
     return doc;
 }
 
 void ProfileCache::Forget(const std::string& path) {
     std::lock_guard lock(m_mutex);
     m_mapEntries.erase(path);
-}
-
-void ProfileCache::SetEnabled(bool enabled) {
-    std::lock_guard lock(m_mutex);
-    m_bEnabled = enabled;
-    if (!enabled) m_mapEntries.clear();
 }
 
 ProfileCache& ProfileCache::Instance() {

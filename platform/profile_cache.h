@@ -33,8 +33,6 @@ class ProfileCache {
     std::shared_ptr<const ProfileDocument> Load(const std::string& path);
     // Drops what is known of the file at path.
     void Forget(const std::string& path);
-    // Switches the reuse of parsed files on or off (off: every read parses).
-    void SetEnabled(bool enabled);
 
     // Returns the program-wide cache.
     static ProfileCache& Instance();
@@ -59,7 +57,6 @@ class ProfileCache {
     static constexpr int64_t kRacyWindowNs = 2'000'000'000;  // coarsest common time stamps: 2 s
 
     std::mutex m_mutex;
-    bool m_bEnabled = true;
     std::unordered_map<std::string, Entry> m_mapEntries;
 };
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/case_fold.h"
+#include "platform/env.h"
 #include "platform/install_vars.h"
 #include "platform/tape_image.h"
 #include "platform/tape_scsi.h"
@@ -43,7 +44,7 @@ std::unique_ptr<TapeDevice> OpenTapeDevice(std::string_view deviceName, uint32_t
         return nullptr;
     }
     struct stat st {};
-    if (stat(path->c_str(), &st) != 0) {
+    if (CurrentEnv().Stat(*path, st) != 0) {
         error = errno == EACCES ? kTapeAccessDenied : kTapeFileNotFound;
         return nullptr;
     }

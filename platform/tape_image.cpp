@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/env.h"
+
 namespace platform {
 namespace {
 
@@ -73,21 +75,22 @@ std::string TapeImageDevice::SidecarPath(const std::string& imagePath) {
 
 std::unique_ptr<TapeImageDevice> TapeImageDevice::Open(const std::string& path, uint32_t& error) {
     // Only read here, never written: the program reads tapes.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    Env& env = CurrentEnv();
+    const int fd = env.Open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) {
         error = OpenErrorCode(errno);
         return nullptr;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (env.FileStat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+        env.Close(fd);
         error = kTapeFileNotFound;
         return nullptr;
     }
     // A drive serves one user at a time.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = OpenErrorCode(errno);
-        close(fd);
+        env.Close(fd);
         return nullptr;
     }
     std::unique_ptr<TapeImageDevice> device(
@@ -101,15 +104,16 @@ std::unique_ptr<TapeImageDevice> TapeImageDevice::Open(const std::string& path, 
 
 TapeImageDevice::TapeImageDevice(int fd, uint64_t size) : m_fd(fd), m_fileSize(size) {}
 
-TapeImageDevice::~TapeImageDevice() { close(m_fd); }
+TapeImageDevice::~TapeImageDevice() { CurrentEnv().Close(m_fd); }
 
 void TapeImageDevice::ReadSidecar(const std::string& imagePath) {
+    Env& env = CurrentEnv();
     const int fd =
-        open(SidecarPath(imagePath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        env.Open(SidecarPath(imagePath), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return;
     std::string text(kSidecarMax, '\0');
-    const ssize_t n = read(fd, text.data(), text.size());
-    close(fd);
+    const ssize_t n = env.Read(fd, text.data(), text.size());
+    env.Close(fd);
     text.resize(n > 0 ? static_cast<size_t>(n) : 0);
     std::string_view rest(text);
     while (!rest.empty()) {
@@ -147,7 +151,8 @@ const char* TapeImageDevice::Refill(uint64_t offset, size_t count) {
     m_cacheStart = offset;
     m_cacheLength = 0;
     while (m_cacheLength < want) {
-        const ssize_t n = pread(m_fd, m_cache.data() + m_cacheLength, want - m_cacheLength,
+        const ssize_t n =
+            CurrentEnv().ReadAt(m_fd, m_cache.data() + m_cacheLength, want - m_cacheLength,
                                 static_cast<off_t>(offset + m_cacheLength));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the image shrank or cannot be read: what was read stays valid
@@ -159,7 +164,8 @@ const char* TapeImageDevice::Refill(uint64_t offset, size_t count) {
 bool TapeImageDevice::ReadDirect(uint64_t offset, char* dest, size_t count) {
     if (offset > m_fileSize || count > m_fileSize - offset) return false;
     for (size_t done = 0; done < count;) {
-        const ssize_t n = pread(m_fd, dest + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            CurrentEnv().ReadAt(m_fd, dest + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);

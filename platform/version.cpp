@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <string_view>
+
+#include "platform/env.h"
 
 namespace platform {
 namespace {
-
-std::mutex g_mutex;
-std::optional<std::optional<VersionInfo>> g_override;
 
 // Reads the next decimal number of a release text such as "6.1.0-18-amd64";
 // 0 when none stands there.
@@ -26,11 +24,9 @@ uint32_t NextNumber(std::string_view& text) {
 
 }  // namespace
 
-std::optional<VersionInfo> GetVersionInfo() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_override) return *g_override;
-    }
+std::optional<VersionInfo> GetVersionInfo() { return CurrentEnv().GetVersionInfo(); }
+
+std::optional<VersionInfo> PosixEnv::GetVersionInfo() {
     utsname names{};
     if (uname(&names) != 0) return std::nullopt;
     return VersionFromRelease(names.release);
@@ -43,11 +39,6 @@ VersionInfo VersionFromRelease(std::string_view release) {
     info.build = NextNumber(release);
     info.platformId = kPlatformNt;
     return info;
-}
-
-void SetVersionInfoForTesting(std::optional<std::optional<VersionInfo>> v) {
-    std::lock_guard lock(g_mutex);
-    g_override = v;
 }
 
 }  // namespace platform

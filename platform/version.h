@@ -27,8 +27,4 @@ std::optional<VersionInfo> GetVersionInfo();
 // its first three numbers (0 where one is missing), major at least 4, NT family.
 VersionInfo VersionFromRelease(std::string_view release);
 
-// Replaces what GetVersionInfo returns: the inner value (nullopt = version
-// unavailable); the outer nullopt restores the real reading.
-void SetVersionInfoForTesting(std::optional<std::optional<VersionInfo>> v);
-
 }  // namespace platform

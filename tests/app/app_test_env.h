@@ -1,6 +1,7 @@
 // A temporary program folder with the test resource modules copied in under
-// the names the start-up looks for, and the platform overrides the start-up
-// reads; everything is put back when it goes.
+// the names the start-up looks for, and a platform Env that answers what the
+// start-up reads (program folder, version, language); everything is put back
+// when it goes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/language.h"
-#include "platform/library.h"
 #include "platform/version.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 
 namespace apptest {
@@ -23,15 +23,9 @@ enum class Module { kUs, kFr, kNoMainWindow, kGarbage };
 class AppTestEnv {
   public:
     AppTestEnv() {
-        platform::SetProgramFolderForTesting(m_dir.path().toStdString());
-        platform::SetVersionInfoForTesting(std::make_optional(std::optional<platform::VersionInfo>(
-            platform::VersionInfo{6, 1, 0, platform::kPlatformNt})));
+        m_platform.SetProgramFolder(m_dir.path().toStdString());
+        m_platform.SetVersionInfo(platform::VersionInfo{6, 1, 0, platform::kPlatformNt});
         for (const char* name : {"MSHELP_TOOLS", "QMTL"}) SetEnv(name, std::nullopt);
-    }
-    ~AppTestEnv() {
-        platform::SetProgramFolderForTesting(std::nullopt);
-        platform::SetLanguageCodeForTesting(std::nullopt);
-        platform::SetVersionInfoForTesting(std::nullopt);
     }
     AppTestEnv(const AppTestEnv&) = delete;
     AppTestEnv& operator=(const AppTestEnv&) = delete;
@@ -55,14 +49,19 @@ class AppTestEnv {
     void SetEnv(const std::string& name, std::optional<std::string> value) {
         m_env.Set(name, value);
     }
-    void SetLanguage(const std::string& code) { platform::SetLanguageCodeForTesting(code); }
+    // Makes the start-up read code as the user's language; returns nothing.
+    void SetLanguage(const std::string& code) { m_platform.SetLanguageCode(code); }
+    // Makes the start-up read version (nullopt: the system does not tell); returns nothing.
     void SetVersion(std::optional<platform::VersionInfo> version) {
-        platform::SetVersionInfoForTesting(std::make_optional(version));
+        m_platform.SetVersionInfo(version);
     }
+    // Returns the platform's Env for the test's life, to inject failures.
+    testsupport::FaultEnv& Platform() { return m_platform; }
 
   private:
     QTemporaryDir m_dir;
     testsupport::ScopedEnv m_env;
+    testsupport::FaultEnv m_platform;
 };
 
 }  // namespace apptest

@@ -13,6 +13,7 @@
 #include "app/recovery_dlg.h"
 #include "platform/version.h"
 #include "tests/app/window_test_env.h"
+#include "tests/support/fault_env.h"
 #include "ui/placement.h"
 
 namespace {
@@ -51,10 +52,8 @@ class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         installation.Use(app);
-        platform::SetVersionInfoForTesting(
-            std::make_optional(std::make_optional(platform::VersionInfo{6, 1, 0, 2})));
+        platformEnv.SetVersionInfo(platform::VersionInfo{6, 1, 0, 2});
     }
-    void TearDown() override { platform::SetVersionInfoForTesting(std::nullopt); }
 
     // Opens the window and waits for the start-up check; returns false when it never ran.
     bool OpenAndCheck() {
@@ -65,6 +64,7 @@ class MainWindowTest : public ::testing::Test {
 
     std::string DataFile(const char* name) const { return installation.Database() + "/" + name; }
 
+    testsupport::FaultEnv platformEnv;
     testsupport::ScopedEnv env;
     apptest::Installation installation{env};
     apptest::LanguageModule module;
@@ -256,8 +256,7 @@ TEST_F(MainWindowTest, PlacementRadiosAndDataFileListFollowTheMode) {
 }
 
 TEST_F(MainWindowTest, IconOnlyFromVersionFour) {
-    platform::SetVersionInfoForTesting(
-        std::make_optional(std::make_optional(platform::VersionInfo{3, 51, 0, 2})));
+    platformEnv.SetVersionInfo(platform::VersionInfo{3, 51, 0, 2});
     ObservedRecoveryDlg old;
     ASSERT_TRUE(old.Create());
     EXPECT_FALSE(old.testAttribute(Qt::WA_SetWindowIcon));

@@ -282,12 +282,12 @@ TEST(StartUp, MainWindowMissingFromTheLanguageLibraryIsReportedAndFails) {
 }
 
 TEST(LanguageCode, CutToTheBufferLessTwo) {
-    platform::SetLanguageCodeForTesting(std::string(120, 'L'));
+    testsupport::FaultEnv env;
+    env.SetLanguageCode(std::string(120, 'L'));
     EXPECT_EQ(app::GetLanguageCode(100).size(), 97u);
-    platform::SetLanguageCodeForTesting("us");
+    env.SetLanguageCode("us");
     EXPECT_EQ(app::GetLanguageCode(100), "us") << "the code is kept exactly as returned";
     EXPECT_EQ(app::GetLanguageCode(2), "");
-    platform::SetLanguageCodeForTesting(std::nullopt);
 }
 
 }  // namespace

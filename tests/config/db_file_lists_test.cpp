@@ -12,7 +12,7 @@
 
 #include "config/config_messages.h"
 #include "platform/profile.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -98,9 +98,9 @@ TEST_F(FileListsTest, AFailedWriteIsReportedAndLeavesTheFileWhole) {
     {
         // Room for a file of the old size only, as on a disk that is full: a
         // section emptied first and written key by key would be cut half-way.
-        testsupport::ScopedFileSizeLimit full(before.size() + 16);
-        ASSERT_TRUE(full.ok());
-        EXPECT_EQ(lists.WriteFileLists(), EFBIG);
+        testsupport::FaultEnv full;
+        full.SetFreeSpace(before.size() + 16, "qmtl.ini");
+        EXPECT_EQ(lists.WriteFileLists(), ENOSPC);
     }
     EXPECT_EQ(folder.Read("qmtl.ini"), before);
     EXPECT_EQ(lists.WriteFileLists(), 0);

@@ -11,7 +11,7 @@
 #include "db/db_instance.h"
 #include "tests/db/scripted_client.h"
 #include "tests/db/test_environment.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -107,7 +107,7 @@ class EditFileListsTest : public InstanceFilesTest {
 
     db::CDbInstance instance{dbtest::ScriptedClient::Table()};
     std::string settingsWhileOpen;
-    std::unique_ptr<testsupport::ScopedFileSizeLimit> full;  // as a full disk, while set
+    testsupport::FaultEnv platformEnv;  // fills the settings file's disk when told
 };
 
 TEST_F(EditFileListsTest, OkStoresTheEditedLists) {
@@ -145,16 +145,16 @@ TEST_F(EditFileListsTest, OkWhoseWriteFailsIsNotOkAndSaysSo) {
     // not.
     app.user.filesDialog = [this, edit](auto& data, auto& logs, auto& groups, auto& ctls) {
         const bool ok = edit(data, logs, groups, ctls);
-        full = std::make_unique<testsupport::ScopedFileSizeLimit>(settingsWhileOpen.size());
+        platformEnv.SetFreeSpace(settingsWhileOpen.size(), "qmtl.ini");
         return ok;
     };
     EXPECT_FALSE(instance.EditFileLists());
-    full.reset();
+    platformEnv.SetFreeSpace(std::nullopt);
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, ids::kMsgFileListsNotStored);
     EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
     EXPECT_EQ(app.user.messages[0].insertions,
-              (std::vector<std::string>{app.settingsFile, std::strerror(EFBIG)}));
+              (std::vector<std::string>{app.settingsFile, std::strerror(ENOSPC)}));
     EXPECT_EQ(ReadAll(app.settingsFile), settingsWhileOpen) << "the file is as it was";
     EXPECT_EQ(instance.m_arrDataFiles,
               (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan", "/db/new1.zan"}))
@@ -167,9 +167,9 @@ TEST_F(EditFileListsTest, CancelAfterAFailedSaveGivesBackTheListsOfBefore) {
         "[TBLFILE]\n/older/d.zan=\n[LOGFILE]\n/older/l.zan=1\n[CTLFILE]\n/older/c.zan=\n";
     testsupport::WriteFile(app.settingsFile, old);
     PlayDialog(false);
-    full = std::make_unique<testsupport::ScopedFileSizeLimit>(old.size());
+    platformEnv.SetFreeSpace(old.size(), "qmtl.ini");
     EXPECT_FALSE(instance.EditFileLists());
-    full.reset();
+    platformEnv.SetFreeSpace(std::nullopt);
     EXPECT_EQ(ReadAll(app.settingsFile), old);
     EXPECT_EQ(instance.m_arrDataFiles, (std::vector<std::string>{"/db/sys1.zan", "/db/usr1.zan"}))
         << "not the older lists the file still holds";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/version.h"
+#include "tests/support/fault_env.h"
 
 namespace {
 
@@ -238,10 +239,10 @@ TEST_F(TapeDriveTest, OpenFailureLeavesTheDriveClosed) {
 }
 
 TEST_F(TapeDriveTest, WithoutTapeInterfaceEveryOperationReturnsOne) {
-    platform::SetVersionInfoForTesting(std::optional<platform::VersionInfo>(
-        platform::VersionInfo{4, 0, 950, platform::kPlatform9x}));
+    std::optional<testsupport::FaultEnv> env(std::in_place);
+    env->SetVersionInfo(platform::VersionInfo{4, 0, 950, platform::kPlatform9x});
     CTapeDrive drive("\\\\.\\tape0", Opener());
-    platform::SetVersionInfoForTesting(std::nullopt);
+    env.reset();  // the drive asked once, when it was made
     EXPECT_FALSE(drive.m_bTapeApi);
     EXPECT_EQ(drive.Open(), 1u);
     EXPECT_EQ(drive.Close(), 1u);

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using testsupport::EnvCall;
+using testsupport::FaultEnv;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -94,18 +97,34 @@ TEST(FileExists, AnswersAsOpeningForReadingWouldForEveryKindOfFile) {
 }
 
 TEST(FileExists, AFileOfAnotherUserIsOpenedToTell) {
-    // Only root can hand a file to another user; anyone else has none to test.
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    // The files are the test's own; the process is made to look as if it ran
+    // as someone else, so that they are another user's files to it.
     TempFolder dir;
-    for (const mode_t mode : {0644, 0600, 0000}) {
-        SCOPED_TRACE(mode);
-        const std::string path = dir.File("theirs" + std::to_string(mode));
+    FaultEnv env;
+    const uid_t someoneElse = geteuid() + 1;
+    const struct {
+        mode_t mode;
+        bool refused;  // the open is refused, as it is to a user the bits leave out
+    } cases[] = {{0644, false}, {0600, false}, {0000, false}, {0644, true}, {0600, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.refused ? " refused" : ""));
+        const std::string path =
+            dir.File("theirs" + std::to_string(c.mode) + (c.refused ? "r" : ""));
         WriteFile(path, "x");
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-        // Root reads whatever the bits say, and the test must say so.
-        EXPECT_EQ(platform::FileExists(path), OpensForReading(path));
-        EXPECT_TRUE(platform::FileExists(path));
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        // The owner's own look at a readable file answers without an open.
+        env.SetEffectiveUser(std::nullopt);
+        if ((c.mode & S_IRUSR) != 0) {
+            EXPECT_TRUE(platform::FileExists(path));
+            EXPECT_EQ(env.Calls(EnvCall::kOpen, path), 0u);
+        }
+        env.SetEffectiveUser(someoneElse);
+        if (c.refused) env.Inject({EnvCall::kOpen, EACCES, path, 1, 0});
+        const unsigned opensBefore = env.Calls(EnvCall::kOpen, path);
+        const bool expected = !c.refused && OpensForReading(path);
+        EXPECT_EQ(platform::FileExists(path), expected);
+        EXPECT_EQ(env.Calls(EnvCall::kOpen, path), opensBefore + 1) << "the answer is the open's";
+        env.Heal();
     }
 }
 

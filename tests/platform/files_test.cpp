@@ -2,26 +2,27 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using testsupport::EnvCall;
+using testsupport::EnvFault;
+using testsupport::FaultEnv;
 using testsupport::ModeOf;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-bool RunningAsRoot() { return geteuid() == 0; }
-
 class FilesTest : public testing::Test {
   protected:
-    void TearDown() override { platform::SetCopyFaultForTesting(std::nullopt); }
     TempFolder m_dir;
+    FaultEnv m_env;
 };
 
 TEST_F(FilesTest, ExistenceAndLength) {
@@ -42,9 +43,10 @@ TEST_F(FilesTest, ExistenceAndLength) {
 }
 
 TEST_F(FilesTest, UnreadableFileDoesNotPassExistenceTestButHasLength) {
-    if (RunningAsRoot()) GTEST_SKIP() << "root reads every file";
     WriteFile(m_dir.File("locked"), "abc");
     chmod(m_dir.File("locked").c_str(), 0);
+    // Refused as it is to anyone but root (who reads every file).
+    m_env.Inject({EnvCall::kOpen, EACCES, m_dir.File("locked"), 1, 0});
     EXPECT_FALSE(platform::FileExists(m_dir.File("locked")));
     EXPECT_EQ(platform::FileLength(m_dir.File("locked")), 3u);
 }
@@ -86,12 +88,52 @@ TEST_F(FilesTest, CopyOfMissingSourceLeavesTargetAlone) {
 }
 
 TEST_F(FilesTest, CopyOfUnreadableSourceFails) {
-    if (RunningAsRoot()) GTEST_SKIP() << "root reads every file";
     WriteFile(m_dir.File("src"), "secret");
     chmod(m_dir.File("src").c_str(), 0);
     WriteFile(m_dir.File("dst"), "keep");
+    m_env.Inject({EnvCall::kOpen, EACCES, m_dir.File("src"), 1, 0});
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), EACCES);
     EXPECT_EQ(ReadFile(m_dir.File("dst")), "keep");
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"dst", "src"}));
+}
+
+TEST_F(FilesTest, CopyThatCannotReadWriteOrRenameLeavesTargetAndNoTemporaryFile) {
+    const std::string content(3 << 20, 'r');
+    WriteFile(m_dir.File("src"), content);
+    const struct {
+        EnvFault fault;
+        int rc;
+    } cases[] = {
+        {{EnvCall::kRead, EIO, m_dir.File("src"), 2}, EIO},  // a bad sector in the second piece
+        {{EnvCall::kWrite, EIO, ".dst.tmp.", 1}, EIO},
+        {{EnvCall::kSync, EIO, ".dst.tmp.", 1}, EIO},
+        {{EnvCall::kRename, EACCES, ".dst.tmp.", 1}, EACCES},
+        {{EnvCall::kOpen, EACCES, ".dst.tmp.", 1}, EACCES},
+    };
+    unsigned struck = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault.call));
+        WriteFile(m_dir.File("dst"), "the old target");
+        m_env.Inject(c.fault);
+        EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), c.rc);
+        EXPECT_EQ(m_env.Failures(), ++struck);
+        EXPECT_EQ(ReadFile(m_dir.File("dst")), "the old target");
+        EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"dst", "src"}));
+        m_env.Heal();
+        ASSERT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), 0);
+        EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
+        m_env.Heal();
+    }
+}
+
+TEST_F(FilesTest, ShortReadsStillCopyEveryByte) {
+    std::string content;
+    for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 26);
+    WriteFile(m_dir.File("src"), content);
+    m_env.ShortReads(4093);
+    ASSERT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), 0);
+    EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
+    EXPECT_GT(m_env.Calls(EnvCall::kRead, m_dir.File("src")), content.size() / 4093);
 }
 
 TEST_F(FilesTest, CopyOfPipeFailsAtOnceInsteadOfWaiting) {
@@ -116,12 +158,13 @@ TEST_F(FilesTest, CopyFailingHalfWayLeavesOldTargetAndNoTemporaryFile) {
     const std::string content(3 << 20, 'n');
     WriteFile(m_dir.File("src"), content);
     WriteFile(m_dir.File("dst"), "the old target");
-    platform::SetCopyFaultForTesting(content.size() / 2);
+    m_env.SetFreeSpace(content.size() / 2, m_dir.Path());
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), ENOSPC);
     EXPECT_EQ(ReadFile(m_dir.File("dst")), "the old target");
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"dst", "src"}));
+    EXPECT_EQ(m_env.FreeSpace(), content.size() / 2) << "the temporary file's room is given back";
 
-    platform::SetCopyFaultForTesting(std::nullopt);
+    m_env.SetFreeSpace(std::nullopt);
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), 0);
     EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
 }
@@ -137,7 +180,8 @@ TEST_F(FilesTest, CopyTellsProgressPieceByPieceUpToTheWholeLength) {
           Case{0, std::nullopt, 0}, Case{3 << 20, uint64_t{(3 << 20) / 2}, ENOSPC}}) {
         SCOPED_TRACE(c.size);
         WriteFile(m_dir.File("src"), std::string(c.size, 'p'));
-        platform::SetCopyFaultForTesting(c.fault);
+        std::filesystem::remove(m_dir.File("dst"));
+        m_env.SetFreeSpace(c.fault, m_dir.Path());
         std::vector<uint64_t> told;
         EXPECT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst"),
                                             [&](uint64_t done) { told.push_back(done); }),

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -15,8 +16,8 @@ const std::string kModule = ZR_TEST_MODULE_NAME;  // built beside this test prog
 
 class LibraryTest : public testing::Test {
   protected:
-    void TearDown() override { platform::SetProgramFolderForTesting(std::nullopt); }
     TempFolder m_dir;
+    testsupport::FaultEnv m_env;
 };
 
 TEST_F(LibraryTest, ProgramFolderHoldsThisProgram) {
@@ -60,7 +61,7 @@ TEST_F(LibraryTest, MissingNameIsErrorTwo) {
 
 TEST_F(LibraryTest, FileThatIsNoLibraryExistsButDoesNotLoad) {
     testsupport::WriteFile(m_dir.File("rstrsXX.so"), "not a library\n");
-    platform::SetProgramFolderForTesting(m_dir.Path());
+    m_env.SetProgramFolder(m_dir.Path());
     EXPECT_TRUE(platform::LibraryExists("rstrsXX.so"));
     EXPECT_EQ(platform::LoadLibrary("rstrsXX.so"), nullptr);
     EXPECT_EQ(platform::LastError(), platform::kErrorBadFormat);
@@ -68,7 +69,7 @@ TEST_F(LibraryTest, FileThatIsNoLibraryExistsButDoesNotLoad) {
 
 TEST_F(LibraryTest, BareNameIgnoresLetterCase) {
     std::filesystem::copy_file(platform::ProgramFolder() + "/" + kModule, m_dir.File("rstrsus.so"));
-    platform::SetProgramFolderForTesting(m_dir.Path());
+    m_env.SetProgramFolder(m_dir.Path());
     EXPECT_TRUE(platform::LibraryExists("rstrsus.so"));
     EXPECT_TRUE(platform::LibraryExists("RSTRSUS.so"));
     platform::LibraryHandle h = platform::LoadLibrary("rstrsUS.so");
@@ -79,7 +80,7 @@ TEST_F(LibraryTest, BareNameIgnoresLetterCase) {
 }
 
 TEST_F(LibraryTest, EmptyFolderFindsNothing) {
-    platform::SetProgramFolderForTesting(m_dir.Path());
+    m_env.SetProgramFolder(m_dir.Path());
     EXPECT_FALSE(platform::LibraryExists(kModule));
     EXPECT_EQ(platform::LoadLibrary(kModule), nullptr);
     EXPECT_EQ(platform::LastError(), platform::kErrorFileNotFound);
@@ -87,7 +88,7 @@ TEST_F(LibraryTest, EmptyFolderFindsNothing) {
 
 TEST_F(LibraryTest, FolderIsNotALibrary) {
     std::filesystem::create_directory(m_dir.File("dir.so"));
-    platform::SetProgramFolderForTesting(m_dir.Path());
+    m_env.SetProgramFolder(m_dir.Path());
     EXPECT_FALSE(platform::LibraryExists("dir.so"));
     EXPECT_EQ(platform::LoadLibrary("dir.so"), nullptr);
 }

@@ -12,14 +12,15 @@
 
 #include "platform/case_fold.h"
 #include "platform/profile_document.h"
-#include "tests/support/file_size_limit.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using testsupport::EnvCall;
+using testsupport::FaultEnv;
 using testsupport::ModeOf;
 using testsupport::ReadFile;
-using testsupport::ScopedFileSizeLimit;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -285,9 +286,9 @@ TEST_F(ProfileTest, SectionsThatCannotBeWrittenLeaveTheFileAsItWas) {
     // As on a full disk: the new file cannot be written whole.
     const platform::ProfileSection big{"A", {{std::string(4096, 'k'), "v"}}};
     {
-        ScopedFileSizeLimit full(before.size());
-        ASSERT_TRUE(full.ok());
-        EXPECT_EQ(platform::WriteProfileSections({&big, 1}, m_file), EFBIG);
+        FaultEnv env;
+        env.SetFreeSpace(before.size(), m_dir.Path());
+        EXPECT_EQ(platform::WriteProfileSections({&big, 1}, m_file), ENOSPC);
     }
     EXPECT_EQ(ReadFile(m_file), before);
     EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
@@ -333,19 +334,36 @@ TEST_F(ProfileTest, FileThatCannotBeReadIsNotReplaced) {
 }
 
 TEST_F(ProfileTest, FailedWritesLoseNothing) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     WriteFile(m_file, "[A]\nk=1\n");
-    chmod(m_dir.Path().c_str(), 0500);  // no new file can be made beside the target
-    EXPECT_FALSE(platform::WriteProfileString("A", "k", "2", m_file));
-    chmod(m_dir.Path().c_str(), 0700);
-    EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
-
-    chmod(m_file.c_str(), 0200);  // exists but cannot be read: not replaced by a file of one line
-    EXPECT_FALSE(platform::WriteProfileString("A", "j", "2", m_file));
-    EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
-    chmod(m_file.c_str(), 0600);
-    EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
-    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
+    FaultEnv env;
+    const struct {
+        const char* what;
+        testsupport::EnvFault fault;
+    } cases[] = {
+        // No new file can be made beside the target (a folder without write access).
+        {"the new file cannot be made", {EnvCall::kOpen, EACCES, "/.qmtl.ini.tmp.", 1, 0, O_CREAT}},
+        {"the disk fails under the new file", {EnvCall::kWrite, EIO, "/.qmtl.ini.tmp.", 1, 0}},
+        {"the new file does not reach the disk", {EnvCall::kSync, EIO, "/.qmtl.ini.tmp.", 1, 0}},
+        {"the new file cannot replace the old",
+         {EnvCall::kRename, EACCES, "/.qmtl.ini.tmp.", 1, 0}},
+        // Exists but cannot be read: not replaced by a file of one line.
+        {"the file cannot be read", {EnvCall::kOpen, EACCES, m_file, 1, 0}},
+        {"the file's disk fails", {EnvCall::kRead, EIO, m_file, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned before = env.Failures();
+        env.Inject(c.fault);  // every matching call fails
+        EXPECT_FALSE(platform::WriteProfileString("A", "j", "2", m_file));
+        EXPECT_FALSE(platform::ClearProfileSection("A", m_file));
+        EXPECT_EQ(env.Failures(), before + 2);
+        env.Heal();
+        EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\n");
+        EXPECT_EQ(Read("A", "k"), "1");
+        EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"qmtl.ini"});
+    }
+    ASSERT_TRUE(platform::WriteProfileString("A", "j", "2", m_file));
+    EXPECT_EQ(ReadFile(m_file), "[A]\nk=1\nj=2\n");
 }
 
 TEST_F(ProfileTest, OverlongLinesAndFoldersReadSafely) {

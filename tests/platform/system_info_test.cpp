@@ -4,6 +4,7 @@
 #include "platform/install_vars.h"
 #include "platform/language.h"
 #include "platform/version.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -67,12 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  "US"},  // not a language
                     LanguageCase{std::nullopt, std::nullopt, "d3_DE", "US"}));
 
-TEST(LanguageCode, OverrideIsReturnedExactlyAndCanBeLifted) {
+TEST(LanguageCode, AnInstalledEnvIsAskedAndTheLocaleIsReadAgainWhenItGoes) {
     ScopedEnv env;
     env.Set("LC_ALL", "de_DE.UTF-8");
-    platform::SetLanguageCodeForTesting("us");
-    EXPECT_EQ(platform::LanguageCode(), "us");
-    platform::SetLanguageCodeForTesting(std::nullopt);
+    {
+        testsupport::FaultEnv fake;
+        fake.SetLanguageCode("us");
+        EXPECT_EQ(platform::LanguageCode(), "us");
+        fake.SetLanguageCode(std::nullopt);
+        EXPECT_EQ(platform::LanguageCode(), "DE");
+        fake.SetLanguageCode("us");
+    }
     EXPECT_EQ(platform::LanguageCode(), "DE");
 }
 
@@ -102,18 +108,17 @@ TEST(VersionInfo, FromKernelReleaseText) {
     }
 }
 
-TEST(VersionInfo, OverrideGivesWin32sOrUnavailableThenRestores) {
-    platform::SetVersionInfoForTesting(
-        std::optional(platform::VersionInfo{3, 1, 0, platform::kPlatformWin32s}));
-    ASSERT_TRUE(platform::GetVersionInfo().has_value());
-    EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformWin32s);
-    EXPECT_EQ(platform::GetVersionInfo()->major, 3u);
+TEST(VersionInfo, AnInstalledEnvGivesWin32sOrUnavailableThenTheSystemAgain) {
+    {
+        testsupport::FaultEnv fake;
+        fake.SetVersionInfo(platform::VersionInfo{3, 1, 0, platform::kPlatformWin32s});
+        ASSERT_TRUE(platform::GetVersionInfo().has_value());
+        EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformWin32s);
+        EXPECT_EQ(platform::GetVersionInfo()->major, 3u);
 
-    platform::SetVersionInfoForTesting(
-        std::optional<std::optional<platform::VersionInfo>>(std::in_place, std::nullopt));
-    EXPECT_FALSE(platform::GetVersionInfo().has_value());
-
-    platform::SetVersionInfoForTesting(std::nullopt);
+        fake.SetVersionInfo(std::nullopt);
+        EXPECT_FALSE(platform::GetVersionInfo().has_value());
+    }
     ASSERT_TRUE(platform::GetVersionInfo().has_value());
     EXPECT_EQ(platform::GetVersionInfo()->platformId, platform::kPlatformNt);
 }

@@ -11,6 +11,7 @@
 #include "tests/media/tape_image_builder.h"
 #include "tests/recovery/backup_choices.h"
 #include "tests/recovery/recovery_fixture.h"
+#include "tests/support/fault_env.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -29,7 +30,6 @@ const std::string kTape0 = "\\\\.\\TAPE0";
 class DataFileRestoreTest : public recoverytest::RecoveryFixture {
   protected:
     void TearDown() override {
-        platform::SetCopyFaultForTesting(std::nullopt);
         if (sid.empty()) rdb.reset();  // no instance behind it
         RecoveryFixture::TearDown();
     }
@@ -68,6 +68,7 @@ class DataFileRestoreTest : public recoverytest::RecoveryFixture {
         rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
         rdb->m_pPorts = &ports;
     }
+    testsupport::FaultEnv platformEnv;
     void SetBackupKey(const char* key, const std::string& value) {
         ASSERT_TRUE(platform::WriteProfileString("BACKUP", key, value, app.settingsFile));
     }
@@ -161,7 +162,7 @@ TEST_F(DataFileRestoreTest, ASavedCopyGoneOrNotCopiedIsReportedAndTheFileLeftAlo
     struct Case {
         const char* what;
         bool removeCopy;
-        std::optional<uint64_t> copyFault;
+        std::optional<uint64_t> freeSpace;  // on the data file's disk
         unsigned message;
     };
     const Case cases[] = {
@@ -179,10 +180,10 @@ TEST_F(DataFileRestoreTest, ASavedCopyGoneOrNotCopiedIsReportedAndTheFileLeftAlo
             if (c.removeCopy) std::filesystem::remove(copy);
             return true;
         };
-        platform::SetCopyFaultForTesting(c.copyFault);
+        platformEnv.SetFreeSpace(c.freeSpace, "usr1.zan");
 
         EXPECT_FALSE(rdb->RestoreDataFile(file, false));
-        platform::SetCopyFaultForTesting(std::nullopt);
+        platformEnv.SetFreeSpace(std::nullopt);
         ASSERT_EQ(app.user.messages.size(), 1u);
         EXPECT_EQ(app.user.messages[0].id, c.message);
         EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);

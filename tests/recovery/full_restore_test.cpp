@@ -14,6 +14,7 @@
 #include "tests/media/tape_image_builder.h"
 #include "tests/recovery/backup_choices.h"
 #include "tests/recovery/recovery_fixture.h"
+#include "tests/support/fault_env.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -45,7 +46,6 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
   protected:
     void TearDown() override {
         CAdvancePacer::SetClockForTesting(nullptr);
-        platform::SetCopyFaultForTesting(std::nullopt);
         if (sid.empty()) rdb.reset();  // no instance behind it
         RecoveryFixture::TearDown();
     }
@@ -103,6 +103,7 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
         all.insert(all.end(), rdb->m_arrCtlFiles.begin(), rdb->m_arrCtlFiles.end());
         return all;
     }
+    testsupport::FaultEnv platformEnv;
     std::map<std::string, std::string> Contents(const std::vector<std::string>& files) const {
         std::map<std::string, std::string> contents;
         for (const std::string& f : files) contents[f] = ReadAll(f);
@@ -261,10 +262,10 @@ TEST_F(FullRestoreTest, SizesAndTheTotalCountBeyondFourGiB) {
         c.m_arrCtlSrc = {ctlCopy};
         return true;
     };
-    platform::SetCopyFaultForTesting(0);
+    platformEnv.SetFreeSpace(0, ".zan");  // the targets' disk
 
     EXPECT_FALSE(rdb->RestoreFullBackup());
-    platform::SetCopyFaultForTesting(std::nullopt);
+    platformEnv.SetFreeSpace(std::nullopt);
     ASSERT_EQ(ports.steps.size(), 2u);
     EXPECT_EQ(ports.steps[0].size, big);
     EXPECT_EQ(ports.steps[0].percent, StepPercent(big, 0, big + 400));  // 49 %, not 30 %

@@ -1,0 +1,371 @@
+// A platform Env for tests: it fails chosen calls the way a full disk, a bad
+// sector or a locked file would, keeps a small model of a disk's free space,
+// and answers the program folder, language, version and user as the test
+// sets them. It is the platform's Env for as long as it lives; whatever it is
+// not told passes on to the real system.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace testsupport {
+
+// The kinds of call a FaultEnv can make fail.
+enum class EnvCall {
+    kOpen,
+    kRead,   // Read, ReadAt and the reading side of CopyRange
+    kWrite,  // Write and the writing side of CopyRange
+    kSync,
+    kTruncate,
+    kRename,  // matched against both names
+    kUnlink,
+    kStat,  // Stat and LinkStat
+    kReadFolder,
+};
+
+// One injected failure.
+struct EnvFault {
+    EnvCall call;
+    int error;             // the errno value the call fails with
+    std::string pathPart;  // only calls on a path holding this text; empty: any path
+    unsigned nth = 1;      // the first matching call that fails: 1 is the next one
+    unsigned times = 1;    // matching calls that fail from there on; 0: every one
+    int openFlags = 0;     // kOpen only: only opens with all these flags (O_CREAT, ...)
+};
+
+class FaultEnv : public platform::PosixEnv {
+  public:
+    FaultEnv() : m_pPrevious(platform::InstallEnv(this)) {}
+    ~FaultEnv() override { platform::InstallEnv(m_pPrevious); }
+    FaultEnv(const FaultEnv&) = delete;
+    FaultEnv& operator=(const FaultEnv&) = delete;
+
+    // Adds a failure; the first fault that matches a call decides. Returns nothing.
+    void Inject(EnvFault fault) {
+        std::lock_guard lock(m_mutex);
+        m_arrFaults.push_back({std::move(fault), 0});
+    }
+    // Puts the files whose path holds pathPart on a disk with bytes free:
+    // writes that grow them take from it, truncating and removing them gives
+    // back, and a write that does not fit writes what does, then fails with
+    // error (ENOSPC, EDQUOT). nullopt: room without end again. Returns nothing.
+    void SetFreeSpace(std::optional<uint64_t> bytes, std::string pathPart = "",
+                      int error = ENOSPC) {
+        std::lock_guard lock(m_mutex);
+        m_free = bytes;
+        m_strDiskPart = std::move(pathPart);
+        m_nDiskError = error;
+    }
+    // Returns the bytes the modelled disk has free (nullopt: no model).
+    std::optional<uint64_t> FreeSpace() const {
+        std::lock_guard lock(m_mutex);
+        return m_free;
+    }
+    // Makes every read of a path holding pathPart return at most maxBytes
+    // (0 ends it). Returns nothing.
+    void ShortReads(size_t maxBytes, std::string pathPart = "") {
+        std::lock_guard lock(m_mutex);
+        m_nShortRead = maxBytes;
+        m_strShortPart = std::move(pathPart);
+    }
+    // Ends every fault, the disk model and short reads; returns nothing.
+    void Heal() {
+        std::lock_guard lock(m_mutex);
+        m_arrFaults.clear();
+        m_free.reset();
+        m_nShortRead = 0;
+    }
+    // Returns how many calls of the kind were made on a path holding pathPart.
+    unsigned Calls(EnvCall call, std::string_view pathPart = "") const {
+        std::lock_guard lock(m_mutex);
+        unsigned n = 0;
+        for (const auto& [c, path] : m_arrCalls)
+            if (c == call && path.find(pathPart) != std::string::npos) ++n;
+        return n;
+    }
+    // Returns how many injected failures have struck.
+    unsigned Failures() const {
+        std::lock_guard lock(m_mutex);
+        return m_nFailures;
+    }
+
+    // Makes ProgramFolder answer folder (nullopt: the real one); returns nothing.
+    void SetProgramFolder(std::optional<std::string> folder) {
+        std::lock_guard lock(m_mutex);
+        m_programFolder = std::move(folder);
+    }
+    // Makes LanguageCode answer code exactly (nullopt: the locale's); returns nothing.
+    void SetLanguageCode(std::optional<std::string> code) {
+        std::lock_guard lock(m_mutex);
+        m_language = std::move(code);
+    }
+    // Makes GetVersionInfo answer version, nullopt meaning the system does
+    // not tell; returns nothing.
+    void SetVersionInfo(std::optional<platform::VersionInfo> version) {
+        std::lock_guard lock(m_mutex);
+        m_version = version;
+    }
+    // Makes GetVersionInfo read the system again; returns nothing.
+    void UseRealVersionInfo() {
+        std::lock_guard lock(m_mutex);
+        m_version.reset();
+    }
+    // Makes the process look as if it ran as user (nullopt: the real one); returns nothing.
+    void SetEffectiveUser(std::optional<uid_t> user) {
+        std::lock_guard lock(m_mutex);
+        m_user = user;
+    }
+
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kOpen, path, flags)) return -1;
+        // Opening with O_TRUNC gives the old length back.
+        const uint64_t freed = (flags & O_TRUNC) != 0 ? Length(path) : 0;
+        const int fd = PosixEnv::Open(path, flags, mode);
+        if (fd >= 0) {
+            m_mapPaths[fd] = path;
+            if (m_free) *m_free += freed;
+        }
+        return fd;
+    }
+    int Close(int fd) override {
+        std::lock_guard lock(m_mutex);
+        m_mapPaths.erase(fd);
+        return PosixEnv::Close(fd);
+    }
+    ssize_t Read(int fd, void* buffer, size_t count) override {
+        std::lock_guard lock(m_mutex);
+        const std::string path = PathOf(fd);
+        if (Strikes(EnvCall::kRead, path)) return -1;
+        return PosixEnv::Read(fd, buffer, Shortened(path, count));
+    }
+    ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override {
+        std::lock_guard lock(m_mutex);
+        const std::string path = PathOf(fd);
+        if (Strikes(EnvCall::kRead, path)) return -1;
+        return PosixEnv::ReadAt(fd, buffer, Shortened(path, count), offset);
+    }
+    ssize_t Write(int fd, const void* buffer, size_t count) override {
+        std::lock_guard lock(m_mutex);
+        const std::string path = PathOf(fd);
+        if (Strikes(EnvCall::kWrite, path)) return -1;
+        const Extent extent = ExtentOf(fd, path);
+        const std::optional<size_t> fits = Fitting(extent, count);
+        if (!fits) return -1;
+        const ssize_t n = PosixEnv::Write(fd, buffer, *fits);
+        Grew(extent, n);
+        return n;
+    }
+    ssize_t CopyRange(int in, int out, size_t count) override {
+        std::lock_guard lock(m_mutex);
+        const std::string from = PathOf(in);
+        const std::string to = PathOf(out);
+        if (Strikes(EnvCall::kRead, from) || Strikes(EnvCall::kWrite, to)) return -1;
+        const Extent extent = ExtentOf(out, to);
+        const std::optional<size_t> fits = Fitting(extent, Shortened(from, count));
+        if (!fits) return -1;
+        const ssize_t n = PosixEnv::CopyRange(in, out, *fits);
+        Grew(extent, n);
+        return n;
+    }
+    int Sync(int fd) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kSync, PathOf(fd))) return -1;
+        return PosixEnv::Sync(fd);
+    }
+    int Truncate(int fd, off_t length) override {
+        std::lock_guard lock(m_mutex);
+        const std::string path = PathOf(fd);
+        if (Strikes(EnvCall::kTruncate, path)) return -1;
+        struct stat st {};
+        const bool known = OnDisk(path) && m_free && PosixEnv::FileStat(fd, st) == 0;
+        if (known && length > st.st_size && static_cast<uint64_t>(length - st.st_size) > *m_free) {
+            errno = m_nDiskError;
+            return -1;
+        }
+        const int rc = PosixEnv::Truncate(fd, length);
+        if (rc == 0 && known) {
+            if (length > st.st_size)
+                *m_free -= static_cast<uint64_t>(length - st.st_size);
+            else
+                *m_free += static_cast<uint64_t>(st.st_size - length);
+        }
+        return rc;
+    }
+    int Stat(const std::string& path, struct stat& st) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kStat, path)) return -1;
+        return PosixEnv::Stat(path, st);
+    }
+    int LinkStat(const std::string& path, struct stat& st) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kStat, path)) return -1;
+        return PosixEnv::LinkStat(path, st);
+    }
+    int Rename(const std::string& from, const std::string& to) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kRename, from + "\n" + to)) return -1;
+        const uint64_t freed = Releasable(to);
+        const int rc = PosixEnv::Rename(from, to);
+        if (rc == 0 && m_free) *m_free += freed;
+        return rc;
+    }
+    int Unlink(const std::string& path) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kUnlink, path)) return -1;
+        const uint64_t freed = Releasable(path);
+        const int rc = PosixEnv::Unlink(path);
+        if (rc == 0 && m_free) *m_free += freed;
+        return rc;
+    }
+    int ReadFolder(const std::string& folder, std::vector<std::string>& names) override {
+        std::lock_guard lock(m_mutex);
+        if (Strikes(EnvCall::kReadFolder, folder)) return -1;
+        return PosixEnv::ReadFolder(folder, names);
+    }
+    uid_t EffectiveUser() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_user) return *m_user;
+        }
+        return PosixEnv::EffectiveUser();
+    }
+    std::string ProgramFolder() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_programFolder) return *m_programFolder;
+        }
+        return PosixEnv::ProgramFolder();
+    }
+    std::string LanguageCode() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_language) return *m_language;
+        }
+        return PosixEnv::LanguageCode();
+    }
+    std::optional<platform::VersionInfo> GetVersionInfo() override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_version) return *m_version;
+        }
+        return PosixEnv::GetVersionInfo();
+    }
+
+  private:
+    struct Armed {
+        EnvFault fault;
+        unsigned seen;  // matching calls so far
+    };
+
+    std::string PathOf(int fd) const {
+        const auto it = m_mapPaths.find(fd);
+        return it == m_mapPaths.end() ? std::string() : it->second;
+    }
+    bool OnDisk(const std::string& path) const {
+        return m_free.has_value() && path.find(m_strDiskPart) != std::string::npos;
+    }
+
+    // Records the call; returns true (errno set) when a fault strikes it.
+    bool Strikes(EnvCall call, const std::string& path, int flags = 0) {
+        m_arrCalls.emplace_back(call, path);
+        for (Armed& armed : m_arrFaults) {
+            const EnvFault& f = armed.fault;
+            if (f.call != call || path.find(f.pathPart) == std::string::npos) continue;
+            if (call == EnvCall::kOpen && (flags & f.openFlags) != f.openFlags) continue;
+            const unsigned n = ++armed.seen;
+            if (n < f.nth || (f.times != 0 && n >= f.nth + f.times)) continue;
+            ++m_nFailures;
+            errno = f.error;
+            return true;
+        }
+        return false;
+    }
+
+    size_t Shortened(const std::string& path, size_t count) const {
+        if (m_nShortRead == 0 || path.find(m_strShortPart) == std::string::npos) return count;
+        return std::min(count, m_nShortRead);
+    }
+
+    // Where a write on a file of the modelled disk starts, and the file's length.
+    struct Extent {
+        bool onDisk = false;
+        uint64_t pos = 0;
+        uint64_t size = 0;
+    };
+    Extent ExtentOf(int fd, const std::string& path) {
+        Extent e;
+        struct stat st {};
+        const off_t pos = PosixEnv::Seek(fd, 0, SEEK_CUR);
+        if (!OnDisk(path) || pos < 0 || PosixEnv::FileStat(fd, st) != 0) return e;
+        e.onDisk = true;
+        e.pos = static_cast<uint64_t>(pos);
+        e.size = static_cast<uint64_t>(st.st_size);
+        return e;
+    }
+    // Returns the bytes of a write of count that the modelled disk takes, or
+    // nullopt (errno set) when not one byte fits.
+    std::optional<size_t> Fitting(const Extent& e, size_t count) {
+        if (!e.onDisk || count == 0) return count;
+        const uint64_t room = (e.pos < e.size ? e.size - e.pos : 0) + *m_free;
+        if (room == 0) {
+            errno = m_nDiskError;
+            return std::nullopt;
+        }
+        return static_cast<size_t>(std::min<uint64_t>(count, room));
+    }
+    // Takes from the disk what a write of n bytes added past the file's end.
+    void Grew(const Extent& e, ssize_t n) {
+        if (!e.onDisk || n <= 0 || !m_free) return;
+        const uint64_t end = e.pos + static_cast<uint64_t>(n);
+        const uint64_t added = end > std::max(e.size, e.pos) ? end - std::max(e.size, e.pos) : 0;
+        // A write past the end leaves a hole that takes nothing.
+        *m_free -= std::min(*m_free, added);
+    }
+    // Returns the length of a plain file of the modelled disk, else 0.
+    uint64_t Length(const std::string& path) {
+        struct stat st {};
+        if (!OnDisk(path) || PosixEnv::Stat(path, st) != 0 || !S_ISREG(st.st_mode)) return 0;
+        return static_cast<uint64_t>(st.st_size);
+    }
+
+    // Returns the bytes removing the name would give back to the modelled disk.
+    uint64_t Releasable(const std::string& path) {
+        struct stat st {};
+        if (!OnDisk(path) || PosixEnv::LinkStat(path, st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_nlink != 1)
+            return 0;
+        return static_cast<uint64_t>(st.st_size);
+    }
+
+    platform::Env* m_pPrevious;
+    mutable std::mutex m_mutex;
+    std::vector<Armed> m_arrFaults;
+    std::vector<std::pair<EnvCall, std::string>> m_arrCalls;
+    std::unordered_map<int, std::string> m_mapPaths;
+    unsigned m_nFailures = 0;
+    std::optional<uint64_t> m_free;
+    std::string m_strDiskPart;
+    int m_nDiskError = ENOSPC;
+    size_t m_nShortRead = 0;
+    std::string m_strShortPart;
+    std::optional<std::string> m_programFolder;
+    std::optional<std::string> m_language;
+    std::optional<std::optional<platform::VersionInfo>> m_version;
+    std::optional<uid_t> m_user;
+};
+
+}  // namespace testsupport
