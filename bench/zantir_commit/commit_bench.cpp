@@ -1,8 +1,10 @@
-// Single-row transactions (INSERT + COMMIT) through libzanclnt into a fresh
-// installation, against the physical limit of a commit: one record of the
-// same size written over allocated bytes of a file beside the database and
-// made durable (pwrite + fdatasync), as many times. Rounds of both alternate
-// in one run; the ratios are per round, shown as min / median / max.
+// Single-row transactions through libzanclnt into a fresh installation, in
+// two forms: INSERT + COMMIT as two calls, and the INSERT run with
+// zan_exec_commit. Both against the physical limit of a commit: one record
+// of the same size written over allocated bytes of a file beside the
+// database and made durable (pwrite + fdatasync), as many times. The three
+// alternate in small chunks in one run; the ratios are per round, shown as
+// min / median / max.
 //   bench_zantir_commit [commits per round] [rounds] [folder for the installation]
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -38,13 +40,14 @@ struct Session {
   unsigned char lda[ZAN_LDA_SIZE] = {}, cda[ZAN_CDA_SIZE] = {}, hda[ZAN_HDA_SIZE] = {};
   bool cursor = false;
   int LogOn(int flag) { return zan_logon(lda, hda, "internal", -1, "", -1, flag) ? Code(lda) : 0; }
-  // Parses (deferred, as the recovery program does) and executes sql.
-  int Exec(const std::string& sql) {
+  // Parses (deferred, as the recovery program does) and executes sql,
+  // committing with it when commit is set. Returns the code.
+  int Exec(const std::string& sql, bool commit = false) {
     if (!cursor) {
       if (zan_open(cda, lda, nullptr, -1, -1, nullptr, -1)) return Code(cda);
       cursor = true;
     }
-    if (zan_parse(cda, sql.c_str(), -1, 1, 1) || zan_exec(cda)) return Code(cda);
+    if (zan_parse(cda, sql.c_str(), -1, 1, 1) || (commit ? zan_exec_commit(cda) : zan_exec(cda))) return Code(cda);
     return 0;
   }
   // Returns the value of a v$sysstat row, -1 when it cannot be read.
@@ -120,64 +123,71 @@ int main(int argc, char** argv) {
     }
     const std::string payload(64, 'x');
     int next = 0;
-    // Runs count transactions; returns their seconds, -1 on failure.
-    auto transactions = [&](int count) {
+    // Runs count transactions in one of the two forms; returns their seconds, -1 on failure.
+    auto transactions = [&](int count, bool execCommit) {
       const auto start = Clock::now();
       for (int i = 0; i < count; ++i, ++next) {
-        if (s.Exec("INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')") != 0 ||
-            s.Exec("COMMIT") != 0)
-          return -1.0;
+        const std::string insert = "INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')";
+        if (execCommit ? s.Exec(insert, true) != 0 : s.Exec(insert) != 0 || s.Exec("COMMIT") != 0) return -1.0;
       }
       return benchsupport::SecondsSince(start);
     };
     // The first block of the table is taken and logged whole outside the timing,
     // then a first batch gives the size of a commit's redo.
-    bool ok = transactions(20) >= 0;
+    bool ok = transactions(20, false) >= 0 && transactions(20, true) >= 0;
     const double before = s.Stat("redo size");
-    ok = ok && transactions(n) > 0;
+    ok = ok && transactions(n, false) > 0;
     const size_t record = static_cast<size_t>((s.Stat("redo size") - before) / n);
     InPlaceFile file;
     ok = ok && record > 0 && file.Create(home + "/database/baseline.dat", record * kChunk);
-    // Both sides run in small alternating chunks, so that both meet the same
-    // disk: other work on the machine changes its latency from second to second.
-    std::vector<double> engine, plain;
+    // The three sides run in small chunks, each round in a turning order, so
+    // that all meet the same disk: other work on the machine changes its
+    // latency from second to second.
+    enum Side { kTwoCalls, kExecCommit, kBaseline, kSides };
+    std::vector<double> rates[kSides];
     double redo = 0;
     for (int r = 0; r < rounds && ok; ++r) {
-      double engineSecs = 0, plainSecs = 0;
+      double secs[kSides] = {};
       const double redoBefore = s.Stat("redo size");
       for (int done = 0; done < n && ok; done += kChunk) {
         const int count = std::min(kChunk, n - done);
-        for (int part = 0; part < 2 && ok; ++part) {
-          const bool enginePart = (part == 0) == ((done / kChunk + r) % 2 == 0);
-          const double t = enginePart ? transactions(count) : file.Commit(count, record);
+        for (int part = 0; part < kSides && ok; ++part) {
+          const int side = (part + done / kChunk + r) % kSides;
+          const double t = side == kBaseline ? file.Commit(count, record) : transactions(count, side == kExecCommit);
           ok = t > 0;
-          (enginePart ? engineSecs : plainSecs) += t;
+          secs[side] += t;
         }
       }
       redo += s.Stat("redo size") - redoBefore;
-      engine.push_back(n / engineSecs);
-      plain.push_back(n / plainSecs);
+      for (int side = 0; side < kSides; ++side) rates[side].push_back(n / secs[side]);
     }
     zan_shutdown(s.hda, ZAN_SHUTDOWN_ABORT);
     if (!ok) {
       std::fprintf(stderr, "bench: a commit or a baseline write failed\n");
       break;
     }
-    const double redoPerCommit = redo / (static_cast<double>(n) * rounds);
-    std::printf("commits through libzanclnt: INSERT of one row (%zu payload bytes) + COMMIT, deferred parse\n",
+    const double redoPerCommit = redo / (2.0 * n * rounds);
+    using benchsupport::Format;
+    using benchsupport::Summarize;
+    std::printf("commits through libzanclnt: one row (%zu payload bytes) a transaction, deferred parse, as\n",
                 payload.size());
+    std::printf("  two calls:    zan_exec of the INSERT, then zan_exec of COMMIT (two exchanges)\n");
+    std::printf("  exec+commit:  zan_exec_commit of the INSERT, committed when it returns (one exchange)\n");
     std::printf("baseline: in-place pwrite + fdatasync of one %zu-byte record per commit, beside the database\n",
                 record);
-    std::printf("rounds %d x %d commits, redo per commit %.0f bytes      min / median / max\n", rounds, n,
+    std::printf("rounds %d x %d commits of each, redo per commit %.0f bytes     min / median / max\n", rounds, n,
                 redoPerCommit);
-    std::printf("zantir commits/s              %s\n", benchsupport::Format(benchsupport::Summarize(engine), 1, 0).c_str());
-    std::printf("pwrite+fdatasync records/s    %s\n", benchsupport::Format(benchsupport::Summarize(plain), 1, 0).c_str());
-    std::printf("ratio commits : records       %s   (goal >= 0.7)\n",
-                benchsupport::Format(benchsupport::Summarize(benchsupport::Ratios(engine, plain))).c_str());
-    // What a commit costs beyond its record's write and sync.
-    std::vector<double> extra;
-    for (size_t i = 0; i < engine.size(); ++i) extra.push_back(1 / engine[i] - 1 / plain[i]);
-    std::printf("microseconds beyond a record  %s\n", benchsupport::Format(benchsupport::Summarize(extra), 1e6, 0).c_str());
+    std::printf("pwrite+fdatasync records/s     %s\n", Format(Summarize(rates[kBaseline]), 1, 0).c_str());
+    const char* names[] = {"two calls", "exec+commit"};
+    for (int side : {kTwoCalls, kExecCommit}) {
+      std::printf("%-12s commits/s       %s\n", names[side], Format(Summarize(rates[side]), 1, 0).c_str());
+      std::printf("%-12s ratio           %s   (goal >= 0.7)\n", names[side],
+                  Format(Summarize(benchsupport::Ratios(rates[side], rates[kBaseline]))).c_str());
+      // What a commit costs beyond its record's write and sync.
+      std::vector<double> extra;
+      for (size_t i = 0; i < rates[side].size(); ++i) extra.push_back(1 / rates[side][i] - 1 / rates[kBaseline][i]);
+      std::printf("%-12s us beyond record %s\n", names[side], Format(Summarize(extra), 1e6, 0).c_str());
+    }
     result = 0;
   } while (false);
   std::filesystem::remove_all(home);

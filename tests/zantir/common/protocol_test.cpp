@@ -71,6 +71,13 @@ TEST(Messages, RequestsAndRepliesRoundTrip) {
   EXPECT_EQ(got->user, "internal");
   EXPECT_EQ(got->password, "secret");
 
+  for (Request type : {Request::Parse, Request::Execute, Request::ExecuteCommit}) {
+    got = DecodeRequest(PayloadOf(EncodeRequest({type, "", "", "INSERT INTO t VALUES (1)", 0})));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->type, type);
+    EXPECT_EQ(got->sql, "INSERT INTO t VALUES (1)");
+  }
+
   RequestMsg shut{Request::Shutdown, "", "", "", 64};
   got = DecodeRequest(PayloadOf(EncodeRequest(shut)));
   ASSERT_TRUE(got);

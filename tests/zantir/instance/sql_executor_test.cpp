@@ -315,6 +315,53 @@ TEST_F(SqlExecutorTest, ATransactionIsRefusedWhileItGrowsNotAtCommit) {
   }
 }
 
+TEST_F(SqlExecutorTest, AnExecuteWithCommitTakesAllOrLeavesTheTransactionAsItWas) {
+  Open();
+  ASSERT_TRUE(Run("CREATE TABLE big (l VARCHAR2(3800))").ok());
+  const std::string row = "INSERT INTO big VALUES ('" + std::string(3800, 'y') + "')";
+  auto execCommit = [&row](SqlExecutor& exec, SessionContext& s) {
+    Statement st;
+    EXPECT_TRUE(ParseStatement(row, &st).ok());
+    common::ReplyMsg scratch;
+    return exec.ExecuteAndCommit(st, s, &scratch).code;
+  };
+  struct Case {
+    const char* bound;
+    ServerLimits limits;
+    size_t pending;                  // rows inserted without commit first
+    std::vector<uint16_t> refusals;  // the codes the first refused commit may give
+  };
+  const Case cases[] = {
+      // 5 rows of 3806 bytes fit max_transaction_bytes, a sixth does not.
+      {"max_transaction_bytes", ServerLimits{.maxTransactionBytes = 20000}, 5, {1562}},
+      // A row a block, each committed alone: the 64 blocks of USERS or the
+      // online log end it, found by the commit itself.
+      {"the data file or the online log", ServerLimits{}, 0, {1562, 1653}},
+  };
+  int committed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bound);
+    auto exec = WithLimits(c.limits);
+    SessionContext s{"INTERNAL", true, 9, {}};
+    for (size_t i = 0; i < c.pending; ++i) ASSERT_EQ(RunOn(*exec, s, row).code, 0);
+    uint16_t refused = 0;
+    for (int i = 0; i < 200 && refused == 0; ++i) {
+      refused = execCommit(*exec, s);
+      if (refused != 0) break;
+      ++committed;
+      EXPECT_TRUE(s.pending.empty());
+      EXPECT_EQ(Count("big"), std::to_string(committed)) << "committed when the call returns";
+    }
+    EXPECT_NE(std::find(c.refusals.begin(), c.refusals.end(), refused), c.refusals.end()) << refused;
+    EXPECT_EQ(s.pending.size(), c.pending) << "the rows before the refused one are kept, its own is not";
+    EXPECT_EQ(Count("big"), std::to_string(committed)) << "the refused call committed nothing";
+    // The rows kept commit as they are.
+    ASSERT_EQ(RunOn(*exec, s, "COMMIT").code, 0);
+    committed += static_cast<int>(c.pending);
+    EXPECT_EQ(Count("big"), std::to_string(committed));
+  }
+}
+
 TEST_F(SqlExecutorTest, BackupControlFileNeverReplacesAFileOfTheDatabase) {
   Open();
   const std::string dir = m_db.Dir();

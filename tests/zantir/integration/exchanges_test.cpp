@@ -2,6 +2,7 @@
 // and one parse of each statement text.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "test_installation.h"
@@ -37,9 +38,70 @@ class ExchangesTest : public ::testing::Test {
     std::memcpy(&kind, cda + ZAN_KIND_OFFSET, 2);
     return kind;
   }
+  // Parses sql deferred and runs it with zan_exec_commit; returns the code.
+  int ExecCommit(const std::string& sql) {
+    if (zan_parse(m_s.Cda(), sql.c_str(), -1, 1, 1) != 0 || zan_exec_commit(m_s.Cda()) != 0)
+      return TestSession::CodeOf(m_s.Cda());
+    return 0;
+  }
+  // Returns COUNT(*) of t as a session of its own sees it: the committed rows.
+  std::string CommittedRows() {
+    TestSession other;
+    std::vector<TextRow> rows;
+    if (other.LogOn("internal", "", 0) != 0 || other.Query("SELECT COUNT(*) FROM t", &rows) != 0 || rows.empty())
+      return "no answer";
+    return rows[0][0].value_or("NULL");
+  }
   TestInstallation m_inst;
   TestSession m_s;
 };
+
+TEST_F(ExchangesTest, AnExecuteWithCommitTakesOneExchangeAndIsDurableWhenItReturns) {
+  ASSERT_EQ(ExecCommit("INSERT INTO t VALUES (0, 'warm')"), 0);
+  const Counts before = Read();
+  ASSERT_GE(before.calls, 0);
+  constexpr int kRows = 20;
+  for (int i = 1; i <= kRows; ++i) ASSERT_EQ(ExecCommit("INSERT INTO t VALUES (" + std::to_string(i) + ", 'x')"), 0);
+  const Counts after = Read();
+  EXPECT_EQ(after.calls - before.calls, kRows + 2);
+  EXPECT_EQ(CommittedRows(), std::to_string(kRows + 1));
+  // Committed means in the log: a kill right after the last call loses none.
+  m_inst.KillServer(SIGKILL);
+  TestSession again;
+  ASSERT_EQ(again.Start(m_inst.StartupText(), 2), 0) << again.ErrorText(TestSession::CodeOf(again.Lda()));
+  std::vector<TextRow> rows;
+  ASSERT_EQ(again.Query("SELECT COUNT(*) FROM t", &rows), 0);
+  EXPECT_EQ(rows, (std::vector<TextRow>{{std::to_string(kRows + 1)}}));
+}
+
+TEST_F(ExchangesTest, AFailingExecuteWithCommitLeavesTheOpenTransactionAsItWas) {
+  struct Case {
+    const char* sql;
+    int code;
+  };
+  const Case failing[] = {
+      {"INSERT INTO t VALUES (9, 'far too long for twenty')", 1401},  // found by the commit's checks
+      {"INSERT INTO t VALUES ('nine', 'x')", 1722},
+      {"INSERT INTO t VALUES (9)", 947},
+      {"INSERT INTO no_such_table VALUES (9)", 942},
+      {"INSERT INTO t VALUES (9, 'x'", 900},  // the text itself
+  };
+  int pending = 0;
+  for (size_t i = 0; i < std::size(failing); ++i) {
+    SCOPED_TRACE(failing[i].sql);
+    // One more row of the open transaction before each failing statement.
+    ASSERT_EQ(m_s.Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'pending')"), 0);
+    ++pending;
+    EXPECT_EQ(ExecCommit(failing[i].sql), failing[i].code);
+    EXPECT_EQ(CommittedRows(), "0") << "nothing was committed";
+    std::vector<TextRow> rows;
+    ASSERT_EQ(m_s.Query("SELECT COUNT(*) FROM t", &rows), 0);
+    EXPECT_EQ(rows, (std::vector<TextRow>{{std::to_string(pending)}})) << "the session's own rows are still there";
+  }
+  // The next one that succeeds commits the transaction with its own row.
+  ASSERT_EQ(ExecCommit("INSERT INTO t VALUES (100, 'last')"), 0);
+  EXPECT_EQ(CommittedRows(), std::to_string(pending + 1));
+}
 
 TEST_F(ExchangesTest, AnInsertAndItsCommitTakeOneExchangeEach) {
   ASSERT_EQ(m_s.Exec("INSERT INTO t VALUES (0, 'warm')"), 0);

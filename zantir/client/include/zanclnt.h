@@ -1,6 +1,7 @@
 /* libzanclnt: the Zantir client library.
  *
- * Thirteen operations over three byte areas that the caller owns:
+ * Thirteen operations, and zan_exec_commit of this library's own, over
+ * three byte areas that the caller owns:
  *   logon area  (ZAN_LDA_SIZE bytes): return code, uint16 at offset 12
  *   cursor area (ZAN_CDA_SIZE bytes): statement kind, uint16 at offset 2
  *                                     (ZAN_KIND_QUERY for a query); return
@@ -72,6 +73,16 @@ int zan_define(unsigned char* cda, int pos, void* buffer, int buffer_len, int ex
                uint16_t* returned_len, uint16_t* column_rc);
 /* 8. Executes the parsed statement. */
 int zan_exec(unsigned char* cda);
+/* Executes the parsed statement as zan_exec does and commits the session's
+ * transaction with it, in one exchange with the instance instead of the two
+ * of zan_exec and a COMMIT. On success everything the transaction holds,
+ * this statement's row included, is durably committed when the call
+ * returns. On failure (of the statement or of its commit) nothing of the
+ * statement is committed or kept, and the rows inserted before it are still
+ * pending, as they were. A query's rows are fetched as after zan_exec; a
+ * COMMIT, ROLLBACK or CREATE TABLE run this way does what it does under
+ * zan_exec. */
+int zan_exec_commit(unsigned char* cda);
 /* 9. Fetches one row into the defined buffers: 1403 at the end, 1405 when a
  *    value of the row is NULL (the row is filled all the same). */
 int zan_fetch(unsigned char* cda);

@@ -147,6 +147,36 @@ void DropCursorResults(Cursor& c) {
   c.executed = false;
 }
 
+// Runs the cursor's statement with a request of the given type; returns the
+// operation's code.
+int ExecuteCursor(unsigned char* cda, common::Request type) {
+  if (cda == nullptr) return err::kInvalidCursor;
+  std::lock_guard lock(Lib().mutex);
+  Session* s = nullptr;
+  Cursor* c = FindCursor(cda, &s);
+  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
+  if (!c->parsed) return Fail(cda, s->lda, CatalogError(err::kNoStatementParsed));
+  DropCursorResults(*c);
+  common::RequestMsg msg;
+  msg.type = type;
+  msg.sql = c->sql;
+  auto reply = Call(*s, msg);
+  if (!reply.error.ok()) return Fail(cda, s->lda, reply.error);
+  // The server's parse has the last word on the kind.
+  c->kind = reply.kind;
+  SetKind(cda, c->kind);
+  if (!c->described || reply.columns.size() != c->columns.size()) {
+    // Not described before, or the table changed since: these columns from here on.
+    c->columns = std::move(reply.columns);
+    c->bindings.resize(c->columns.size());
+    c->described = true;
+  }
+  c->rows = std::move(reply.rows);
+  for (auto& row : c->rows) row.resize(c->columns.size());
+  c->executed = true;
+  return Succeed(cda);
+}
+
 }  // namespace
 }  // namespace zantir::client
 
@@ -338,33 +368,9 @@ int zan_define(unsigned char* cda, int pos, void* buffer, int buffer_len, int ex
   return Succeed(cda);
 }
 
-int zan_exec(unsigned char* cda) {
-  if (cda == nullptr) return err::kInvalidCursor;
-  std::lock_guard lock(Lib().mutex);
-  Session* s = nullptr;
-  Cursor* c = FindCursor(cda, &s);
-  if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
-  if (!c->parsed) return Fail(cda, s->lda, CatalogError(err::kNoStatementParsed));
-  DropCursorResults(*c);
-  RequestMsg msg;
-  msg.type = Request::Execute;
-  msg.sql = c->sql;
-  auto reply = Call(*s, msg);
-  if (!reply.error.ok()) return Fail(cda, s->lda, reply.error);
-  // The server's parse has the last word on the kind.
-  c->kind = reply.kind;
-  SetKind(cda, c->kind);
-  if (!c->described || reply.columns.size() != c->columns.size()) {
-    // Not described before, or the table changed since: these columns from here on.
-    c->columns = std::move(reply.columns);
-    c->bindings.resize(c->columns.size());
-    c->described = true;
-  }
-  c->rows = std::move(reply.rows);
-  for (auto& row : c->rows) row.resize(c->columns.size());
-  c->executed = true;
-  return Succeed(cda);
-}
+int zan_exec(unsigned char* cda) { return ExecuteCursor(cda, Request::Execute); }
+
+int zan_exec_commit(unsigned char* cda) { return ExecuteCursor(cda, Request::ExecuteCommit); }
 
 int zan_fetch(unsigned char* cda) {
   if (cda == nullptr) return err::kInvalidCursor;

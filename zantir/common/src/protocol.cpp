@@ -40,6 +40,7 @@ std::string EncodeRequest(const RequestMsg& msg) {
       break;
     case Request::Parse:
     case Request::Execute:
+    case Request::ExecuteCommit:
       w.Str(msg.sql);
       break;
     case Request::Shutdown:
@@ -67,6 +68,7 @@ std::optional<RequestMsg> DecodeRequest(std::string_view payload) {
       break;
     case Request::Parse:
     case Request::Execute:
+    case Request::ExecuteCommit:
       r.Str(&msg.sql);
       break;
     case Request::Shutdown:

@@ -166,7 +166,8 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
       *after = AfterReply::EndSession;
       break;
     case Request::Parse:
-    case Request::Execute: {
+    case Request::Execute:
+    case Request::ExecuteCommit: {
       // A describe and the execute after it parse the text once between them.
       const Statement* stmt = nullptr;
       bool parsed = false;
@@ -176,6 +177,8 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
       reply.kind = StatementKind(*stmt);
       if (msg.type == Request::Parse) {
         reply.error = m_executor.Describe(*stmt, &reply.columns);
+      } else if (msg.type == Request::ExecuteCommit) {
+        reply.error = m_executor.ExecuteAndCommit(*stmt, s.context, &reply);
       } else {
         reply.error = m_executor.Execute(*stmt, s.context, &reply);
       }

@@ -318,15 +318,23 @@ ErrorStack SqlExecutor::Describe(const Statement& stmt, std::vector<ColumnDesc>*
   return {};
 }
 
-ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& session) {
+ErrorStack SqlExecutor::RunInsert(const InsertStmt& stmt, SessionContext& session, bool commitFollows) {
   if (!IsUserTableName(stmt.table)) return CatalogError(err::kNoSuchTable);
   if (m_engine.State() != InstanceState::Open) return CatalogError(err::kNotOpen);
   zantir::Insert ins{stmt.table, {}};
   ins.row.reserve(stmt.values.size());
   for (const auto& v : stmt.values) ins.row.push_back(v.text);
+  const uint64_t bytes = StoredBytes(ins.row);
+  if (commitFollows) {
+    // The commit right after checks the row and measures the transaction
+    // itself, with the same codes, and takes nothing when they fail.
+    if (session.pendingBytes + bytes > m_limits.maxTransactionBytes) return CheckTransactionRoom(session, bytes);
+    session.pending.push_back(std::move(ins));
+    session.pendingBytes += bytes;
+    return {};
+  }
   // The engine's own checks, so that what INSERT accepts COMMIT accepts too.
   if (auto st = m_engine.ValidateInsert(ins); !st.ok()) return st;
-  const uint64_t bytes = StoredBytes(ins.row);
   session.pending.push_back(std::move(ins));
   if (auto e = CheckTransactionRoom(session, bytes); !e.ok()) {
     session.pending.pop_back();
@@ -441,6 +449,31 @@ ErrorStack SqlExecutor::CheckUser(const std::string& user, const std::string& pa
 }
 
 ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out) {
+  return Run(stmt, session, out, false);
+}
+
+ErrorStack SqlExecutor::ExecuteAndCommit(const Statement& stmt, SessionContext& session, common::ReplyMsg* out) {
+  const size_t rowsBefore = session.pending.size();
+  const uint64_t bytesBefore = session.pendingBytes;
+  if (auto e = Run(stmt, session, out, true); !e.ok()) return e;
+  if (session.pending.empty()) return {};
+  auto e = m_engine.Commit(session.pending);
+  if (e.ok()) {
+    ++m_nCommits;
+    session.pending.clear();
+    session.pendingBytes = 0;
+    session.safeRows = 0;
+    return {};
+  }
+  // Nothing reached the log: the transaction is as it was before the statement.
+  session.pending.resize(std::min(rowsBefore, session.pending.size()));
+  session.pendingBytes = bytesBefore;
+  session.safeRows = 0;
+  return e;
+}
+
+ErrorStack SqlExecutor::Run(const Statement& stmt, SessionContext& session, common::ReplyMsg* out,
+                            bool commitFollows) {
   out->kind = StatementKind(stmt);
   if (const auto* s = std::get_if<SelectStmt>(&stmt)) {
     Relation r;
@@ -451,7 +484,7 @@ ErrorStack SqlExecutor::Execute(const Statement& stmt, SessionContext& session, 
     return {};
   }
   if (const auto* s = std::get_if<InsertStmt>(&stmt)) {
-    auto e = RunInsert(*s, session);
+    auto e = RunInsert(*s, session, commitFollows);
     if (e.ok()) out->rowsProcessed = 1;
     return e;
   }

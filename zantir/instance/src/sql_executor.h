@@ -58,6 +58,11 @@ class SqlExecutor {
   // room of one online log) or 1653 (data file full): the rows before it stay
   // pending).
   ErrorStack Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
+  // Runs stmt as Execute does and, when it succeeds, commits the session's
+  // transaction with it. Returns 0 once both are done and durable, or the
+  // error of either; on an error nothing of stmt is committed or kept and
+  // the rows pending before it are still pending.
+  ErrorStack ExecuteAndCommit(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
   // Commits the session's pending inserts. Returns 0 or the engine's error
   // (the pending inserts are dropped either way).
   ErrorStack Commit(SessionContext& session);
@@ -75,7 +80,8 @@ class SqlExecutor {
   ErrorStack SourceColumns(const std::string& from, std::vector<common::ColumnDesc>* out) const;
   ErrorStack SourceRows(const std::string& from, const SessionContext* session, Relation* out) const;
   ErrorStack RunSelect(const SelectStmt& stmt, const SessionContext* session, Relation* out) const;
-  ErrorStack RunInsert(const InsertStmt& stmt, SessionContext& session);
+  ErrorStack RunInsert(const InsertStmt& stmt, SessionContext& session, bool commitFollows);
+  ErrorStack Run(const Statement& stmt, SessionContext& session, common::ReplyMsg* out, bool commitFollows);
   ErrorStack RunAlterDatabase(const AlterDatabaseStmt& stmt);
   ErrorStack CheckWork(uint64_t values) const;
   ErrorStack CheckTransactionRoom(SessionContext& session, uint64_t bytes);

@@ -16,11 +16,12 @@ inline constexpr uint32_t kProtocolVersion = 1;
 inline constexpr uint32_t kMaxReplyColumns = 1000;
 
 enum class Request : uint8_t {
-  Logon = 1,     // user, password
-  Logoff = 2,    // commits the session's pending work
-  Parse = 3,     // sql: kind and columns, nothing run
-  Execute = 4,   // sql: runs it; a query ships every row
-  Shutdown = 5,  // mode 2, 8 or 64
+  Logon = 1,          // user, password
+  Logoff = 2,         // commits the session's pending work
+  Parse = 3,          // sql: kind and columns, nothing run
+  Execute = 4,        // sql: runs it; a query ships every row
+  Shutdown = 5,       // mode 2, 8 or 64
+  ExecuteCommit = 6,  // sql: runs it and commits on success, answered once durable
 };
 
 // A request as the client sends it.
