@@ -122,13 +122,15 @@ int main(int argc, char** argv) {
       break;
     }
     const std::string payload(64, 'x');
-    int next = 0;
+    int next = 0, failure = 0;
     // Runs count transactions in one of the two forms; returns their seconds, -1 on failure.
     auto transactions = [&](int count, bool execCommit) {
       const auto start = Clock::now();
       for (int i = 0; i < count; ++i, ++next) {
         const std::string insert = "INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')";
-        if (execCommit ? s.Exec(insert, true) != 0 : s.Exec(insert) != 0 || s.Exec("COMMIT") != 0) return -1.0;
+        failure = execCommit ? s.Exec(insert, true) : s.Exec(insert);
+        if (failure == 0 && !execCommit) failure = s.Exec("COMMIT");
+        if (failure != 0) return -1.0;
       }
       return benchsupport::SecondsSince(start);
     };
@@ -163,7 +165,8 @@ int main(int argc, char** argv) {
     }
     zan_shutdown(s.hda, ZAN_SHUTDOWN_ABORT);
     if (!ok) {
-      std::fprintf(stderr, "bench: a commit or a baseline write failed\n");
+      // 1653: the USERS data file (2 MiB) is full; fewer commits per round.
+      std::fprintf(stderr, "bench: %s failed (code %d)\n", failure ? "a commit" : "a baseline write", failure);
       break;
     }
     const double redoPerCommit = redo / (2.0 * n * rounds);
