@@ -130,7 +130,8 @@ class ScenarioTest : public ::testing::Test {
         if (archiveLog) args.push_back("--archivelog");
         args.insert(args.end(), options.begin(), options.end());
         Tool(ZR_ZANADM, args);
-        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
+        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
+        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
             env.Set(name, value);
         database = apptest::Installation::Variable("RDBMS73_CONTROL");
         settings = apptest::Installation::Variable("QMTL");

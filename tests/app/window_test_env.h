@@ -17,7 +17,7 @@
 
 #include "tests/db/test_environment.h"
 #include "tests/support/dialog_harness.h"
-#include "tests/support/environment_file.h"
+#include "zancommon/environment_file.h"
 #include "tests/support/language_module.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
@@ -53,7 +53,8 @@ class Installation {
         const testsupport::ToolResult made =
             testsupport::RunTool(ZR_ZANADM, {"create", "--home", m_home, "--sid", m_sid});
         EXPECT_EQ(made.exitCode, 0) << made.Output();
-        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(m_home + "/zantir.env"))
+        const auto vars = zantir::common::ReadEnvironmentFile(m_home + "/zantir.env");
+        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
             env.Set(name, value);
     }
     // The program under test may have started the instance itself: abort it whoever started it.

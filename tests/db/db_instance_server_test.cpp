@@ -16,7 +16,7 @@
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/db/test_environment.h"
-#include "tests/support/environment_file.h"
+#include "zancommon/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -42,7 +42,8 @@ class ServerTest : public ::testing::Test {
         const testsupport::ToolResult created =
             RunTool(kZanadm, {"create", "--home", home, "--sid", sid});
         ASSERT_EQ(created.exitCode, 0) << created.Output();
-        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
+        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
+        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
             env.Set(name, value);
         database = Variable("RDBMS73_CONTROL");
         settings = Variable("QMTL");

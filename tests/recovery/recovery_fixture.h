@@ -16,7 +16,7 @@
 #include "db/stored_password.h"
 #include "recovery/recovery_db.h"
 #include "tests/db/test_environment.h"
-#include "tests/support/environment_file.h"
+#include "zancommon/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_recovery_ports.h"
 #include "tests/support/scripted_user.h"
@@ -45,7 +45,8 @@ class RecoveryFixture : public ::testing::Test {
         args.insert(args.end(), options.begin(), options.end());
         const testsupport::ToolResult created = testsupport::RunTool(kZanadm, args);
         ASSERT_EQ(created.exitCode, 0) << created.Output();
-        for (const auto& [name, value] : testsupport::ReadEnvironmentFile(home + "/zantir.env"))
+        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
+        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
             env.Set(name, value);
         database = Variable("RDBMS73_CONTROL");
         settings = Variable("QMTL");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "zancommon/environment_file.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
 #include "zancommon/known_parameters.h"
@@ -86,15 +87,12 @@ std::string DefinitionsFileText() {
 }
 
 std::string EnvironmentFileText(const InstallOptions& o) {
-  auto line = [](std::string_view name, const std::string& value) {
-    return "export " + std::string(name) + "='" + value + "'\n";
-  };
   std::string t = "# Zantir installation " + o.home + ": source this file.\n";
-  t += line("ZANTIR_SID", o.sid);
-  t += line("ZANTIR_HOME", o.home);
-  t += line("RDBMS73_CONTROL", JoinPath(o.home, "database"));
-  t += line("QMTL", JoinPath(o.home, "settings"));
-  t += line("MSHELP_TOOLS", JoinPath(o.home, "help"));
+  t += common::ExportLine("ZANTIR_SID", o.sid);
+  t += common::ExportLine("ZANTIR_HOME", o.home);
+  t += common::ExportLine("RDBMS73_CONTROL", JoinPath(o.home, "database"));
+  t += common::ExportLine("QMTL", JoinPath(o.home, "settings"));
+  t += common::ExportLine("MSHELP_TOOLS", JoinPath(o.home, "help"));
   return t;
 }
 
@@ -138,27 +136,12 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
 }
 
 bool LoadEnvironmentFile(const std::string& home) {
-  auto text = common::ReadSmallFile(JoinPath(home, "zantir.env"), 64 * 1024);
-  if (!text) return false;
+  const auto vars = common::ReadEnvironmentFile(JoinPath(home, "zantir.env"));
+  if (!vars) return false;
   for (const char* name : {"ZANTIR_HOME", "RDBMS73_CONTROL", "RDBMS72_CONTROL", "RDBMS71_CONTROL", "QMTL",
                            "MSHELP_TOOLS"})
     ::unsetenv(name);
-  size_t pos = 0;
-  while (pos < text->size()) {
-    size_t eol = text->find('\n', pos);
-    std::string line = text->substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-    pos = eol == std::string::npos ? text->size() : eol + 1;
-    constexpr std::string_view kExport = "export ";
-    if (line.compare(0, kExport.size(), kExport) != 0) continue;
-    line.erase(0, kExport.size());
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string name = line.substr(0, eq);
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
-    if (name.empty() || value.find('\'') != std::string::npos) continue;
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  for (const auto& [name, value] : *vars) ::setenv(name.c_str(), value.c_str(), 1);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "zancommon/environment_file.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
@@ -15,30 +16,14 @@
 namespace zantir::backup {
 namespace {
 
-constexpr size_t kMaxEnvFile = 64 * 1024;
 constexpr size_t kMaxParamFile = 1 << 20;
 
-// Reads the "export NAME='value'" lines of an environment file.
-std::map<std::string, std::string> ReadEnvironmentFile(const std::string& path) {
+// Returns the variables of an environment file, the last of a name winning
+// as in a shell; none when it cannot be read.
+std::map<std::string, std::string> EnvironmentOf(const std::string& path) {
     std::map<std::string, std::string> values;
-    const auto text = common::ReadSmallFile(path, kMaxEnvFile);
-    if (!text) return values;
-    size_t pos = 0;
-    while (pos < text->size()) {
-        const size_t eol = text->find('\n', pos);
-        std::string line =
-            text->substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-        pos = eol == std::string::npos ? text->size() : eol + 1;
-        constexpr std::string_view kExport = "export ";
-        if (line.compare(0, kExport.size(), kExport) != 0) continue;
-        line.erase(0, kExport.size());
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, eq)] = value;
-    }
+    if (const auto vars = common::ReadEnvironmentFile(path))
+        for (const auto& [name, value] : *vars) values[name] = value;
     return values;
 }
 
@@ -56,7 +41,7 @@ BackupStatus LocateInstallation(const std::string& home, const std::string& sid,
     if (home.empty()) return BackupStatus::Error("no installation folder given (--home)");
     if (!common::IsValidSid(sid))
         return BackupStatus::Error("'" + sid + "' is not a valid instance name");
-    const auto env = ReadEnvironmentFile(common::JoinPath(home, "zantir.env"));
+    const auto env = EnvironmentOf(common::JoinPath(home, "zantir.env"));
     out.home = home;
     out.sid = sid;
     out.databaseFolder = Pick(env, "RDBMS73_CONTROL", common::JoinPath(home, "database"));
