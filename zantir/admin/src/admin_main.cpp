@@ -8,11 +8,11 @@
 
 #include "admin_session.h"
 #include "installation.h"
-#include "password_prompt.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
+#include "zancommon/password_prompt.h"
 #include "zanengine/parameters.h"
 
 namespace {
@@ -75,7 +75,7 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
   bool internal = zantir::common::EqualsNoCase(user, "internal");
   std::string password;
   if (!internal) {
-    auto pw = zantir::admin::ReadPassword("Password for " + user + ": ");
+    auto pw = zantir::common::ReadPassword("Password for " + user + ": ");
     if (!pw) return NoPassword(user);
     password = *pw;
   }
@@ -83,7 +83,7 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
   if (internal && (rc == err::kEmptyPassword || rc == err::kInsufficientPrivileges)) {
     auto folder = zantir::common::DatabaseFolder();
     if (folder && zantir::common::PasswordFileExists(zantir::common::PasswordFilePath(*folder, sid))) {
-      auto pw = zantir::admin::ReadPassword("Password for INTERNAL: ");
+      auto pw = zantir::common::ReadPassword("Password for INTERNAL: ");
       if (!pw) return NoPassword("INTERNAL");
       password = *pw;
       rc = s.LogOn(user, password, sid, flag);
@@ -239,7 +239,7 @@ int CmdPassword(Args& a) {
   if (!zantir::common::IsValidSid(sid)) return Fail("password: no valid SID given");
   auto folder = zantir::common::DatabaseFolder();
   if (!folder) return Fail("password: RDBMS73_CONTROL (or ZANTIR_HOME) is not set");
-  auto pw = zantir::admin::ReadPassword("New password for INTERNAL: ");
+  auto pw = zantir::common::ReadPassword("New password for INTERNAL: ");
   if (!pw) return Fail("password: no password given");
   if (pw->empty()) return Fail("password: the password must not be empty");
   auto e = zantir::common::WritePasswordFile(zantir::common::PasswordFilePath(*folder, sid), *pw);

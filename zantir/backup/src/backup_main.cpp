@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "client_session.h"
-#include "password_prompt.h"
 #include "tape_sink.h"
 #include "zanbackup/folder_backup.h"
 #include "zanbackup/hot_backup.h"
@@ -20,6 +19,7 @@
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
+#include "zancommon/password_prompt.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ int RunOnline(const Options& opt, const Installation& installation) {
     std::string password;
     if (zantir::common::PasswordFileExists(
             zantir::common::PasswordFilePath(installation.databaseFolder, installation.sid))) {
-        auto typed = ReadPassword("Password for INTERNAL: ");
+        auto typed = zantir::common::ReadPassword("Password for INTERNAL: ");
         if (!typed) return Fail("no password given for INTERNAL");
         password.swap(*typed);
     }
