@@ -1,6 +1,7 @@
 // Restoring files from a backup tape: the files are streamed block by block
 // from the tape to a new file beside the target, which replaces the target
-// only once it is complete and on disk.
+// only once it is complete and on disk; on a disk without room for it an
+// existing target is written over instead.
 #include <algorithm>
 #include <cerrno>
 
@@ -77,7 +78,9 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         target = std::move(*allowed);
     }
 
-    platform::AtomicFileWriter writer(target, kRestoredFileMode);
+    platform::AtomicFileWriter writer(target, kRestoredFileMode,
+                                      platform::WhenDiskFull::kReplaceInPlace);
+    writer.ExpectLength(header->size);
     if (const int rc = writer.Open(); rc != 0) return platform::FileErrorCode(rc);
     // The data blocks are read straight into the write buffer, whose size is a
     // whole number of blocks: a block's bytes past the file's end (the last

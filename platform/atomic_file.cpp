@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -55,10 +57,14 @@ int SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string target, mode_t newFileMode)
-    : m_strTarget(ResolveTarget(target)), m_newFileMode(newFileMode) {}
+AtomicFileWriter::AtomicFileWriter(std::string target, mode_t newFileMode, WhenDiskFull whenFull)
+    : m_strTarget(ResolveTarget(target)), m_newFileMode(newFileMode), m_whenFull(whenFull) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::IsDiskFull(int error) const {
+    return !m_bInPlace && (error == ENOSPC || error == EDQUOT);
+}
 
 int AtomicFileWriter::Open() {
     if (m_fd >= 0) return EBUSY;
@@ -66,6 +72,7 @@ int AtomicFileWriter::Open() {
     struct stat existing {};
     const bool exists = env.Stat(m_strTarget, existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+    m_bTargetIsFile = exists && S_ISREG(existing.st_mode);
     const std::string folder = FolderOf(m_strTarget);
     // Room for the suffix within the longest file name a folder allows.
     const std::string name = NameOf(m_strTarget).substr(0, 200);
@@ -75,7 +82,8 @@ int AtomicFileWriter::Open() {
             env.Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return errno;
+            const int rc = errno;
+            return IsDiskFull(rc) ? GoInPlace(rc) : rc;
         }
         m_fd = fd;
         m_strTemp = std::move(temp);
@@ -94,6 +102,65 @@ int AtomicFileWriter::Open() {
     return EEXIST;
 }
 
+int AtomicFileWriter::GoInPlace(int cause) {
+    if (m_whenFull != WhenDiskFull::kReplaceInPlace || !m_bTargetIsFile) return cause;
+    Env& env = CurrentEnv();
+    const int target = env.Open(m_strTarget, O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
+    if (target < 0) return cause;
+    struct stat st {};
+    if (env.FileStat(target, st) != 0 || !S_ISREG(st.st_mode)) {
+        env.Close(target);
+        return cause;
+    }
+    // The old content gives its room up first, then what the temporary file
+    // holds is copied over, and only then is the temporary file removed: the
+    // disk must hold both the copy and, afterwards, the rest of the content.
+    const uint64_t written = m_written;
+    const uint64_t rest = m_expectedLength > written ? m_expectedLength - written : 0;
+    if (const auto free = env.FreeSpace(target)) {
+        const uint64_t room = *free + static_cast<uint64_t>(st.st_size);
+        if (written > room || rest > room) {
+            env.Close(target);
+            return cause;
+        }
+    }
+    int rc = env.Truncate(target, 0) == 0 ? 0 : errno;
+    if (rc == 0 && written > 0) {
+        const int temp = env.Open(m_strTemp, O_RDONLY | O_CLOEXEC, 0);
+        if (temp < 0) rc = errno;
+        std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(written, 1 << 20)));
+        for (uint64_t done = 0; rc == 0 && done < written;) {
+            const size_t want =
+                static_cast<size_t>(std::min<uint64_t>(buffer.size(), written - done));
+            const ssize_t n = env.ReadAt(temp, buffer.data(), want, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                rc = n < 0 ? errno : EIO;  // the temporary file is shorter than written
+                break;
+            }
+            for (ssize_t put = 0; put < n;) {
+                const ssize_t w =
+                    env.Write(target, buffer.data() + put, static_cast<size_t>(n - put));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    rc = errno;
+                    break;
+                }
+                put += w;
+            }
+            done += static_cast<uint64_t>(n);
+        }
+        if (temp >= 0) env.Close(temp);
+    }
+    // From here on the writer writes the target: the temporary file goes.
+    Discard();
+    m_fd = target;
+    m_bInPlace = true;
+    m_startedTo = 0;
+    if (rc != 0) Discard();
+    return rc;
+}
+
 int AtomicFileWriter::Write(std::span<const char> bytes) {
     if (m_fd < 0) return EBADF;
     Env& env = CurrentEnv();
@@ -101,11 +168,36 @@ int AtomicFileWriter::Write(std::span<const char> bytes) {
         const ssize_t n = env.Write(m_fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            const int rc = errno;
+            if (!IsDiskFull(rc)) return rc;
+            if (const int moved = GoInPlace(rc); moved != 0) return moved;
+            continue;
         }
         bytes = bytes.subspan(static_cast<size_t>(n));
+        m_written += static_cast<uint64_t>(n);
     }
     return 0;
+}
+
+ssize_t AtomicFileWriter::CopyFrom(int in, size_t count) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    Env& env = CurrentEnv();
+    for (;;) {
+        const ssize_t n = env.CopyRange(in, m_fd, count);
+        if (n >= 0) {
+            m_written += static_cast<uint64_t>(n);
+            return n;
+        }
+        const int rc = errno;
+        if (!IsDiskFull(rc)) return -1;
+        if (const int moved = GoInPlace(rc); moved != 0) {
+            errno = moved;
+            return -1;
+        }
+    }
 }
 
 void AtomicFileWriter::StartWriteBack() {
@@ -122,7 +214,20 @@ int AtomicFileWriter::Commit() {
     if (m_fd < 0) return EBADF;
     Env& env = CurrentEnv();
     int rc = env.Sync(m_fd) == 0 ? 0 : errno;
-    if (env.Close(m_fd) != 0 && rc == 0) rc = errno;
+    // A disk that finds out only now that it is full (delayed allocation,
+    // network file systems) is met as at a write.
+    if (IsDiskFull(rc) && GoInPlace(rc) == 0) rc = env.Sync(m_fd) == 0 ? 0 : errno;
+    if (rc != 0) {
+        Discard();
+        return rc;
+    }
+    if (m_bInPlace) {
+        // The target was cut to nothing when the writing went over to it.
+        rc = env.Close(m_fd) == 0 ? 0 : errno;
+        m_fd = -1;
+        return rc;
+    }
+    if (env.Close(m_fd) != 0) rc = errno;
     m_fd = -1;
     if (rc == 0 && env.Rename(m_strTemp, m_strTarget) != 0) rc = errno;
     if (rc != 0) {

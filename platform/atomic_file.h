@@ -9,43 +9,77 @@
 
 namespace platform {
 
+// What a writer does when the disk has no room for the temporary file.
+enum class WhenDiskFull {
+    kFail,            // the write fails; the target stays as it was
+    kReplaceInPlace,  // an existing target is truncated and written over instead
+};
+
 // Replaces a file all at once: the new content goes to a temporary file
 // beside the target, is flushed to disk and then renamed over the target, so
 // a reader (or a crash) sees either the old file or the new one, never a mix.
 // A target that is a symbolic link keeps the link; the file it points to is
 // replaced. The temporary file is removed unless Commit succeeded.
+//
+// That needs room for a second copy. A writer told kReplaceInPlace, finding
+// no room (ENOSPC, EDQUOT) for the temporary file while an existing plain
+// file is the target, removes the temporary file and writes over the target
+// instead, as a plain copy would: what was written so far goes into the
+// target, the rest follows there, and Commit cuts and flushes it. It does so
+// only when the disk has room for the new content once the old is given up;
+// otherwise, and for a target that does not exist, the write fails with the
+// disk's error and the target is as it was. A failure after that point
+// leaves the target cut short: it is used for files a restore puts back.
 class AtomicFileWriter {
   public:
     // newFileMode: permissions of a target that does not exist yet (the umask
     // applies); an existing target keeps its permissions and owner.
-    explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0666);
+    explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0666,
+                              WhenDiskFull whenFull = WhenDiskFull::kFail);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Returns 0 when the temporary file was created, or an errno value.
+    // Tells the length the new content will have, so that a replacement in
+    // place is begun only when the disk can hold it; returns nothing.
+    void ExpectLength(uint64_t bytes) { m_expectedLength = bytes; }
+    // Returns 0 when the temporary file (or, on a full disk, the target) is
+    // open for writing, or an errno value.
     int Open();
-    // Returns the temporary file's descriptor (-1 before Open).
-    int Fd() const { return m_fd; }
-    // Returns 0 when all bytes were written to the temporary file, or an errno value.
+    // Returns 0 when all bytes were written, or an errno value.
     int Write(std::span<const char> bytes);
-    // Lets the disk start on what was written to the descriptor (by Write or
-    // directly) since the last call, while the caller prepares more, so that
-    // Commit has less left to wait for; returns nothing (where the system
-    // cannot, Commit simply does it all).
+    // Moves up to count bytes from descriptor in, at its position, into the
+    // file in the kernel; returns the bytes moved, 0 at in's end, or -1 with
+    // errno set (EXDEV, EOPNOTSUPP... where the kernel cannot).
+    ssize_t CopyFrom(int in, size_t count);
+    // Lets the disk start on what was written since the last call, while the
+    // caller prepares more, so that Commit has less left to wait for; returns
+    // nothing (where the system cannot, Commit simply does it all).
     void StartWriteBack();
-    // Returns 0 when the temporary file was flushed and renamed over the
-    // target, or an errno value (the target is then as it was).
+    // Returns 0 when the new content is on disk in place of the target, or an
+    // errno value (the target is then as it was, unless it was being written
+    // in place).
     int Commit();
+    // Returns true when the disk was full and the target is written in place.
+    bool InPlace() const { return m_bInPlace; }
 
   private:
+    // Returns true for a failure that says the disk has no room.
+    bool IsDiskFull(int error) const;
+    // Returns 0 when the writing went over to the target, else the error to report.
+    int GoInPlace(int cause);
     void Discard();
 
     std::string m_strTarget;
     std::string m_strTemp;
     mode_t m_newFileMode;
+    WhenDiskFull m_whenFull;
+    bool m_bTargetIsFile = false;  // an existing plain file, which can be written in place
+    bool m_bInPlace = false;
     int m_fd = -1;
-    uint64_t m_startedTo = 0;  // bytes handed to the disk by StartWriteBack
+    uint64_t m_written = 0;         // bytes written so far
+    uint64_t m_startedTo = 0;       // bytes handed to the disk by StartWriteBack
+    uint64_t m_expectedLength = 0;  // 0: not told
 };
 
 // Returns 0 when the file now holds exactly content, or an errno value (the

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,6 +94,12 @@ int PosixEnv::ReadFolder(const std::string& folder, std::vector<std::string>& na
     }
     closedir(dir);
     return 0;
+}
+
+std::optional<uint64_t> PosixEnv::FreeSpace(int fd) {
+    struct statvfs st {};
+    if (fstatvfs(fd, &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 uid_t PosixEnv::EffectiveUser() {

@@ -62,6 +62,9 @@ class Env {
     virtual std::optional<std::string> RealPath(const std::string& path) = 0;
     // Returns 0 with the folder's names (without "." and ".."), or -1 (errno set).
     virtual int ReadFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+    // Returns the bytes free for the process on the file's disk, or nullopt
+    // when the file system does not tell.
+    virtual std::optional<uint64_t> FreeSpace(int fd) = 0;
 
     // Returns the effective user the process had when first asked.
     virtual uid_t EffectiveUser() = 0;
@@ -100,6 +103,7 @@ class PosixEnv : public Env {
     int Unlink(const std::string& path) override;
     std::optional<std::string> RealPath(const std::string& path) override;
     int ReadFolder(const std::string& folder, std::vector<std::string>& names) override;
+    std::optional<uint64_t> FreeSpace(int fd) override;
     uid_t EffectiveUser() override;
     gid_t EffectiveGroup() override;
     std::string ProgramFolder() override;                  // in library.cpp

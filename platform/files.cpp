@@ -35,7 +35,6 @@ class ScopedFd {
 // telling progress. Returns 0 or an errno value.
 int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
     Env& env = CurrentEnv();
-    const int out = writer.Fd();
     uint64_t copied = 0;
     bool inKernel = true;
     std::vector<char> buffer;
@@ -43,7 +42,7 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
         const size_t want = kChunk;
         ssize_t n = -1;
         if (inKernel) {
-            n = env.CopyRange(in, out, want);
+            n = writer.CopyFrom(in, want);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                           errno == EOPNOTSUPP || errno == EPERM || errno == EBADF)) {
                 if (copied != 0) return errno;  // positions are no longer known to agree
@@ -54,15 +53,10 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
             if (buffer.empty()) buffer.resize(kChunk);
             n = env.Read(in, buffer.data(), want);
             if (n > 0) {
-                for (ssize_t done = 0; done < n;) {
-                    const ssize_t w =
-                        env.Write(out, buffer.data() + done, static_cast<size_t>(n - done));
-                    if (w < 0) {
-                        if (errno == EINTR) continue;
-                        return errno;
-                    }
-                    done += w;
-                }
+                if (const int rc =
+                        writer.Write(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
+                    rc != 0)
+                    return rc;
             }
         }
         if (n < 0) {
@@ -116,7 +110,14 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
     if (env.SetBlocking(in.Get(), true) != 0) return errno;
-    AtomicFileWriter writer(to, st.st_mode & 0777);
+    // On a disk without room for a second copy the target is written over, as
+    // a plain copy would, unless it is the source itself.
+    struct stat target {};
+    const bool ontoItself =
+        env.Stat(to, target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino;
+    AtomicFileWriter writer(to, st.st_mode & 0777,
+                            ontoItself ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
+    writer.ExpectLength(static_cast<uint64_t>(st.st_size));
     if (int rc = writer.Open()) return rc;
     if (int rc = CopyStream(in.Get(), writer, progress)) return rc;
     return writer.Commit();

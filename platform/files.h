@@ -19,8 +19,12 @@ std::optional<uint64_t> FileLength(const std::string& path);
 
 // Copies from over to, replacing an existing target all at once: the copy is
 // written beside the target, flushed and renamed over it only when complete.
-// Returns 0, or an errno value (EINVAL for a source that is no plain file);
-// on failure the target is exactly as it was and no temporary file is left.
+// Where the disk has no room for the copy beside an existing target, the
+// target is truncated and written over instead, when the disk can hold the
+// copy in its place (see AtomicFileWriter). Returns 0, or an errno value
+// (EINVAL for a source that is no plain file); on failure the target is
+// exactly as it was, unless it failed while written in place, and no
+// temporary file is left.
 int CopyFileReplace(const std::string& from, const std::string& to);
 
 // Told, while a copy runs, how many bytes of the file have been copied so far.

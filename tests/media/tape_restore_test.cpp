@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
-
-#include <cerrno>
 
 #include "media/tape_drive.h"
 #include "platform/case_fold.h"
 #include "platform/files.h"
 #include "tape_image_builder.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,6 +84,56 @@ TEST_F(TapeRestoreTest, ReplacesAnExistingFileOfAnySize) {
     EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
     EXPECT_EQ(ReadAll(target), "new");
     EXPECT_EQ(Names(), (std::vector<std::string>{"sys1.zan"}));
+}
+
+// A restore needs room for a second copy beside the file it replaces; on a
+// disk without it an existing file is written over in place, when the disk
+// can hold the restored file there.
+TEST_F(TapeRestoreTest, ADiskWithoutRoomBesideTheFileRestoresInPlace) {
+    using testsupport::EnvCall;
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += static_cast<char>('A' + i % 26);
+    const std::string target = db.File("sys1.zan");
+    struct Case {
+        const char* what;
+        std::optional<size_t> oldSize;  // nullopt: no file there
+        uint64_t free;                  // bytes free in the database folder
+        unsigned failInPlaceWrite;      // the write over the file that fails (0: none)
+        uint32_t code;
+        const char* after;  // "new", "old", "cut" or "none"
+    };
+    const Case cases[] = {
+        {"an old file of the same length", 5000, 1000, 0, 0, "new"},
+        {"an old file a little shorter", 4000, 1000, 0, 0, "new"},
+        {"an old file too short to make room", 100, 1000, 0, 112, "old"},
+        {"no old file", std::nullopt, 1000, 0, 112, "none"},
+        {"the disk fills in place too", 5000, 1000, 2, 112, "cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(target);
+        const std::string old = c.oldSize ? std::string(*c.oldSize, 'o') : std::string();
+        if (c.oldSize) db.Write("sys1.zan", old);
+        TapeImageBuilder tape;
+        tape.Label()
+            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .File(target, content)
+            .Setmark();
+        auto drive = Drive(tape, KindDataFile, target);
+        testsupport::FaultEnv full;
+        full.SetFreeSpace(c.free, db.Path());
+        if (c.failInPlaceWrite != 0)
+            full.Inject({EnvCall::kWrite, ENOSPC, target, c.failInPlaceWrite, 0});
+
+        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code);
+        const std::string after = c.after;
+        if (after == "new") EXPECT_EQ(ReadAll(target), content);
+        if (after == "old") EXPECT_EQ(ReadAll(target), old);
+        if (after == "cut") EXPECT_LT(ReadAll(target).size(), content.size());
+        EXPECT_EQ(Names(), after == "none" ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"sys1.zan"})
+            << "no temporary file is left";
+    }
 }
 
 TEST_F(TapeRestoreTest, CopiesListSpreadsTheRestoredControlFile) {

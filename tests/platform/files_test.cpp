@@ -200,6 +200,134 @@ TEST_F(FilesTest, CopyTellsProgressPieceByPieceUpToTheWholeLength) {
     }
 }
 
+// The copy needs room for a second file beside the target; a disk without it
+// gets the target written over in place when the disk can hold the copy there.
+TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
+    constexpr uint64_t kMiB = 1 << 20;
+    std::string content;
+    for (size_t i = 0; i < 3 * kMiB; ++i) content += static_cast<char>('a' + i % 251 % 26);
+    std::filesystem::create_directory(m_dir.File("bk"));
+    WriteFile(m_dir.File("bk/src"), content);
+    const std::string target = m_dir.File("db/dst");
+    const std::string tempPart = "/db/.dst.tmp.";
+    enum class After { kNew, kOld, kMissing, kCut };
+    struct Case {
+        const char* what;
+        std::optional<size_t> oldSize;  // the target's length before; nullopt: none
+        std::optional<uint64_t> free;   // bytes free on db/; nullopt: no limit
+        std::vector<EnvFault> faults;
+        int rc;
+        After after;
+        bool inPlace;  // written over: no rename took place
+        std::optional<uint64_t> freeAfter;
+    };
+    const std::vector<Case> cases = {
+        {"room for both: replaced whole", 3 * kMiB, 4 * kMiB, {}, 0, After::kNew, false, 4 * kMiB},
+        {"no room beside it: written over", 3 * kMiB, kMiB, {}, 0, After::kNew, true, kMiB},
+        {"an old file shorter than the new one",
+         2 * kMiB,
+         2 * kMiB,
+         {},
+         0,
+         After::kNew,
+         true,
+         kMiB},
+        {"a quota instead of the disk",
+         3 * kMiB,
+         std::nullopt,
+         {{EnvCall::kWrite, EDQUOT, tempPart, 1, 0}},
+         0,
+         After::kNew,
+         true,
+         std::nullopt},
+        {"not even the temporary file's name",
+         3 * kMiB,
+         std::nullopt,
+         {{EnvCall::kOpen, ENOSPC, tempPart, 1, 0, O_CREAT}},
+         0,
+         After::kNew,
+         true,
+         std::nullopt},
+        {"full only when flushed",
+         3 * kMiB,
+         std::nullopt,
+         {{EnvCall::kSync, ENOSPC, tempPart, 1, 0}},
+         0,
+         After::kNew,
+         true,
+         std::nullopt},
+        // The disk cannot hold the copy even in the old one's place: nothing is begun.
+        {"no room in place either", 14, kMiB, {}, ENOSPC, After::kOld, false, kMiB},
+        {"no target to write over", std::nullopt, kMiB, {}, ENOSPC, After::kMissing, false, kMiB},
+        // Room was there when the writing went over, then went.
+        {"space runs out in place",
+         3 * kMiB,
+         kMiB,
+         {{EnvCall::kWrite, ENOSPC, target, 3, 0}},
+         ENOSPC,
+         After::kCut,
+         true,
+         std::nullopt},
+        // Only a full disk leads there.
+        {"another failure of the temporary file",
+         3 * kMiB,
+         std::nullopt,
+         {{EnvCall::kWrite, EIO, tempPart, 1, 0}},
+         EIO,
+         After::kOld,
+         false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_dir.File("db"));
+        std::filesystem::create_directory(m_dir.File("db"));
+        const std::string old = c.oldSize ? std::string(*c.oldSize, 'o') : std::string();
+        if (c.oldSize) {
+            WriteFile(target, old);
+            chmod(target.c_str(), 0640);
+        }
+        m_env.Heal();
+        m_env.SetFreeSpace(c.free, "/db/");
+        for (const EnvFault& f : c.faults) m_env.Inject(f);
+        const unsigned renames = m_env.Calls(EnvCall::kRename);
+
+        EXPECT_EQ(platform::CopyFileReplace(m_dir.File("bk/src"), target), c.rc);
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.File("db")))
+            left.push_back(e.path().filename().string());
+        switch (c.after) {
+            case After::kNew:
+                EXPECT_EQ(ReadFile(target), content);
+                EXPECT_EQ(ModeOf(target), 0640u) << "the target keeps its permissions";
+                break;
+            case After::kOld:
+                EXPECT_EQ(ReadFile(target), old);
+                break;
+            case After::kMissing:
+                EXPECT_FALSE(std::filesystem::exists(target));
+                break;
+            case After::kCut:
+                EXPECT_LT(testsupport::ReadAll(target).size(), content.size());
+                break;
+        }
+        EXPECT_EQ(left, c.after == After::kMissing ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"dst"})
+            << "no temporary file is left";
+        if (c.rc == 0) EXPECT_EQ(m_env.Calls(EnvCall::kRename) == renames, c.inPlace);
+        if (c.freeAfter) EXPECT_EQ(m_env.FreeSpace(), c.freeAfter);
+        EXPECT_EQ(ReadFile(m_dir.File("bk/src")), content) << "the source is untouched";
+    }
+}
+
+TEST_F(FilesTest, CopyOntoItselfOnAFullDiskIsNotWrittenOver) {
+    WriteFile(m_dir.File("same"), "content");
+    m_env.SetFreeSpace(0, m_dir.Path());
+    EXPECT_EQ(platform::CopyFileReplace(m_dir.File("same"), m_dir.File("same")), ENOSPC);
+    EXPECT_EQ(ReadFile(m_dir.File("same")), "content");
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"same"});
+}
+
 TEST_F(FilesTest, CopyOntoItselfKeepsContent) {
     WriteFile(m_dir.File("same"), "content");
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("same"), m_dir.File("same")), 0);

@@ -236,6 +236,13 @@ class FaultEnv : public platform::PosixEnv {
         if (Strikes(EnvCall::kReadFolder, folder)) return -1;
         return PosixEnv::ReadFolder(folder, names);
     }
+    std::optional<uint64_t> FreeSpace(int fd) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (OnDisk(PathOf(fd))) return m_free;
+        }
+        return PosixEnv::FreeSpace(fd);
+    }
     uid_t EffectiveUser() override {
         {
             std::lock_guard lock(m_mutex);
