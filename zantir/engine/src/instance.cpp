@@ -393,8 +393,9 @@ uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
   return 0;
 }
 
-ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict) {
-  ErrorStack s = SaveDictionary(tx, m_nSystemFile, *dict);
+ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged) {
+  // An unchanged dictionary would give the same blocks, hence no redo.
+  ErrorStack s = dictionaryChanged ? SaveDictionary(tx, m_nSystemFile, *dict) : ErrorStack{};
   // Room for the changed blocks is made before anything is durable: a
   // block that cannot be written out fails the commit, not what follows it.
   if (s.ok()) s = m_cache.Reserve(tx->Blocks());
@@ -472,7 +473,9 @@ ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
     s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
     if (!s.ok()) return s;
   }
-  return CommitTransaction(&tx, &dict);
+  // Rows change the dictionary only when they take a new block, which
+  // raises a high-water mark.
+  return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
 }
 
 ErrorStack Instance::Impl::ValidateInsert(const Insert& insert) const {
@@ -496,7 +499,8 @@ ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts
     s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
     if (!s.ok()) return s;
   }
-  ErrorStack s = SaveDictionary(&tx, m_nSystemFile, dict);
+  // As in Commit: the dictionary's blocks change only with a high-water mark.
+  ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict) : ErrorStack{};
   if (!s.ok()) return s;
   const uint64_t bytes = tx.WholeRedoBytes();
   uint64_t smallest = UINT64_MAX;

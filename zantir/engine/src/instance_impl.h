@@ -82,7 +82,7 @@ class Instance::Impl {
   ErrorStack ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
   ErrorStack DoCheckpoint(bool force);
   ErrorStack DoSwitch();
-  ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict);
+  ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);
   ErrorStack ArchiveCurrent();
   uint32_t FileBlocks(uint32_t file) const;
   // Marks members that missed a commit's redo stale in the control file.
