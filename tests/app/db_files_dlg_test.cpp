@@ -7,6 +7,7 @@
 
 #include "app/db_files_dlg.h"
 #include "tests/app/window_test_env.h"
+#include "tests/support/installation_variables.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::vector<std::string> Entries(ui::CDialog* dlg) {
 class DbFilesDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dbtest::ClearInstallation(env);
+        testsupport::ClearInstallation(env);
         env.Set("RDBMS73_CONTROL", "/inst/database");
     }
 

@@ -51,7 +51,7 @@ std::vector<unsigned> MessageIds(const testsupport::ScriptedUser& user) {
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        installation.Use(app);
+        app.Use(installation);
         platformEnv.SetVersionInfo(platform::VersionInfo{6, 1, 0, 2});
     }
 

@@ -114,30 +114,22 @@ class ScenarioTest : public ::testing::Test {
   protected:
     void TearDown() override {
         dlg.reset();
-        if (!sid.empty()) testsupport::RunTool(ZR_ZANADM, {"stop", sid, "--abort"});
+        installation.reset();  // aborts the instance
         db::StoredPassword().Clear();
     }
 
     // Makes the installation and starts it, with table t holding rows 1..rows.
     void Create(bool archiveLog, int rows, std::vector<std::string> options = {}) {
         db::StoredPassword().Clear();
-        dbtest::ClearInstallation(env);
-        env.Unset("ZANTIR_TAPE0");
-        static int serial = 0;
-        sid = "S" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
-        home = folder.File("inst");
-        std::vector<std::string> args = {"create", "--home", home, "--sid", sid};
-        if (archiveLog) args.push_back("--archivelog");
-        args.insert(args.end(), options.begin(), options.end());
-        Tool(ZR_ZANADM, args);
-        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
-        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
-            env.Set(name, value);
-        database = apptest::Installation::Variable("RDBMS73_CONTROL");
-        settings = apptest::Installation::Variable("QMTL");
-        app.settingsFile = settings + "/qmtl.ini";
-        app.paramDefsFile = settings + "/params1.dat";
-        app.helpFile = apptest::Installation::Variable("MSHELP_TOOLS") + "/bkhlp.hlp";
+        if (archiveLog) options.insert(options.begin(), "--archivelog");
+        installation =
+            std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'S', options);
+        ASSERT_TRUE(installation->ok());
+        sid = installation->Sid();
+        home = installation->Home();
+        database = installation->Database();
+        settings = installation->Settings();
+        app.Use(*installation);
         Tool(ZR_ZANADM, {"start", sid});
         Sql("CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
         Insert(1, rows);
@@ -230,6 +222,7 @@ class ScenarioTest : public ::testing::Test {
     testsupport::DialogWatchdog watchdog{120000};
     testsupport::RecordingClient client;
     std::unique_ptr<ObservedRecoveryDlg> dlg;
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
     std::string sid, home, database, settings;
 };
 

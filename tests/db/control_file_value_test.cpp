@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/db/test_environment.h"
+#include "tests/support/installation_variables.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -14,7 +14,7 @@ std::string OfLength(std::size_t n) { return std::string(n, 'c'); }
 
 TEST(DefaultControlFileRule, OnlyAValueOfExactly50CharactersIsReplaced) {
     ScopedEnv env;
-    dbtest::ClearInstallation(env);
+    testsupport::ClearInstallation(env);
     env.Set("RDBMS73_CONTROL", "/inst/db73");
     EXPECT_EQ(db::ApplyDefaultControlFileRule(OfLength(49)), OfLength(49));
     EXPECT_EQ(db::ApplyDefaultControlFileRule(OfLength(50)), "%RDBMS73_CONTROL%/ctl1zntr.zan");
@@ -40,7 +40,7 @@ TEST(DefaultControlFileRule, FirstVersionVariableThatExpandsChoosesTheValue) {
     };
     for (const Case& c : cases) {
         ScopedEnv env;
-        dbtest::ClearInstallation(env);
+        testsupport::ClearInstallation(env);
         auto set = [&](const char* name, const char* value) {
             env.Set(name, value ? std::optional<std::string>(value) : std::nullopt);
         };

@@ -10,8 +10,8 @@
 
 #include "db/db_instance.h"
 #include "tests/db/scripted_client.h"
-#include "tests/db/test_environment.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/installation_variables.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -26,7 +26,7 @@ class InstanceFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(folder.Path().empty());
-        dbtest::ClearInstallation(env);
+        testsupport::ClearInstallation(env);
         env.Set("RDBMS73_CONTROL", folder.File("database"));
         app.settingsFile = folder.File("qmtl.ini");
     }

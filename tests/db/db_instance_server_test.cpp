@@ -15,12 +15,10 @@
 #include "db/db_instance.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
-#include "tests/db/test_environment.h"
-#include "zancommon/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/zanadm_installation.h"
 
 namespace {
 
@@ -33,24 +31,13 @@ class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db::StoredPassword().Clear();
-        dbtest::ClearInstallation(env);
-        env.Set("ZANTIR_TAPE0", std::nullopt);
-        ASSERT_FALSE(folder.Path().empty());
-        static int serial = 0;
-        sid = "T" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
-        home = folder.File("inst");
-        const testsupport::ToolResult created =
-            RunTool(kZanadm, {"create", "--home", home, "--sid", sid});
-        ASSERT_EQ(created.exitCode, 0) << created.Output();
-        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
-        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
-            env.Set(name, value);
-        database = Variable("RDBMS73_CONTROL");
-        settings = Variable("QMTL");
-        ASSERT_FALSE(database.empty());
-        ASSERT_FALSE(settings.empty());
-        app.settingsFile = settings + "/qmtl.ini";
-        app.paramDefsFile = settings + "/params1.dat";
+        installation = std::make_unique<testsupport::ZanadmInstallation>(env, kZanadm, 'T');
+        ASSERT_TRUE(installation->ok());
+        sid = installation->Sid();
+        home = installation->Home();
+        database = installation->Database();
+        settings = installation->Settings();
+        app.Use(*installation);
         MakeInstance();
     }
 
@@ -65,10 +52,6 @@ class ServerTest : public ::testing::Test {
         db::StoredPassword().Clear();
     }
 
-    static std::string Variable(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    }
     std::string Connect() const { return "2:" + sid; }
     std::string InitFile() const { return database + "/init" + sid + ".zan"; }
 
@@ -92,8 +75,8 @@ class ServerTest : public ::testing::Test {
     }
 
     testsupport::ScopedEnv env;
-    testsupport::TempFolder folder;
     testsupport::ScriptedApp app;
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
     std::string sid, home, database, settings;
     std::unique_ptr<db::CDbInstance> instance;
 };

@@ -11,7 +11,7 @@
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/db/scripted_client.h"
-#include "tests/db/test_environment.h"
+#include "tests/support/installation_variables.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -30,7 +30,7 @@ class InstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db::StoredPassword().Clear();
-        dbtest::ClearInstallation(env);
+        testsupport::ClearInstallation(env);
         app.settingsFile = folder.File("qmtl.ini");
         instance.m_strConnect = "2:ZAN";
     }

@@ -16,9 +16,10 @@
 #include "config/database_folder.h"
 #include "dialogs/progress_dlg.h"
 #include "dialogs/tape_progress_dlg.h"
-#include "tests/support/tool_runner.h"
 #include "tests/dialogs/dialogs_test_env.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/zanadm_installation.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -58,18 +59,17 @@ class QtRecoveryPortsTest : public dialogstest::DialogsTest {
     // Makes an installation with zanadm and a full backup of it by zanbackup,
     // into a folder and onto a tape image; returns false when a tool failed.
     bool MakeBackups() {
-        home = temp.File("inst");
-        const testsupport::ToolResult made =
-            testsupport::RunTool(ZR_ZANADM, {"create", "--home", home, "--sid", "DLGX1"});
-        EXPECT_EQ(made.exitCode, 0) << made.Output();
-        database = home + "/database";
+        installation = std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'D');
+        if (!installation->ok()) return false;
+        database = installation->Database();
         for (const std::string target : {"--folder", "--tape"}) {
             const std::string where =
                 target == "--folder" ? temp.File("backup") : temp.File("t.tap");
-            const testsupport::ToolResult backup = testsupport::RunTool(
-                ZR_ZANBACKUP, {"full", "--home", home, "--sid", "DLGX1", target, where});
+            const testsupport::ToolResult backup =
+                testsupport::RunTool(ZR_ZANBACKUP, {"full", "--home", installation->Home(), "--sid",
+                                                    installation->Sid(), target, where});
             EXPECT_EQ(backup.exitCode, 0) << backup.Output();
-            if (backup.exitCode != 0 || made.exitCode != 0) return false;
+            if (backup.exitCode != 0) return false;
         }
         tapes.drives = {{temp.File("t.tap")}};
         dataFiles = config::DefaultDataFiles(database);
@@ -78,9 +78,11 @@ class QtRecoveryPortsTest : public dialogstest::DialogsTest {
         return true;
     }
 
+    testsupport::ScopedEnv env;
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
     recovery::RunState state;
     dialogs::CQtRecoveryPorts ports{state};
-    std::string home, database;
+    std::string database;
     std::vector<std::string> dataFiles, logFiles, ctlFiles;
 };
 

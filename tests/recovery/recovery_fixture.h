@@ -15,13 +15,12 @@
 
 #include "db/stored_password.h"
 #include "recovery/recovery_db.h"
-#include "tests/db/test_environment.h"
-#include "zancommon/environment_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_recovery_ports.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/zanadm_installation.h"
 
 namespace recoverytest {
 
@@ -34,25 +33,16 @@ class RecoveryFixture : public ::testing::Test {
     // zanadm create options; returns nothing (fails the test on error).
     void CreateDatabase(bool archiveLog, const std::vector<std::string>& options = {}) {
         db::StoredPassword().Clear();
-        dbtest::ClearInstallation(env);
-        env.Unset("ZANTIR_TAPE0");
-        ASSERT_FALSE(folder.Path().empty());
-        static int serial = 0;
-        sid = "R" + std::to_string(::getpid() % 100000) + "X" + std::to_string(serial++);
-        home = folder.File("inst");
-        std::vector<std::string> args = {"create", "--home", home, "--sid", sid};
-        if (archiveLog) args.push_back("--archivelog");
-        args.insert(args.end(), options.begin(), options.end());
-        const testsupport::ToolResult created = testsupport::RunTool(kZanadm, args);
-        ASSERT_EQ(created.exitCode, 0) << created.Output();
-        const auto vars = zantir::common::ReadEnvironmentFile(home + "/zantir.env");
-        for (const auto& [name, value] : vars.value_or(zantir::common::EnvironmentVariables{}))
-            env.Set(name, value);
-        database = Variable("RDBMS73_CONTROL");
-        settings = Variable("QMTL");
-        app.settingsFile = settings + "/qmtl.ini";
-        app.paramDefsFile = settings + "/params1.dat";
-        app.helpFile = home + "/help/bkhlp.hlp";
+        std::vector<std::string> createOptions = options;
+        if (archiveLog) createOptions.insert(createOptions.begin(), "--archivelog");
+        installation =
+            std::make_unique<testsupport::ZanadmInstallation>(env, kZanadm, 'R', createOptions);
+        ASSERT_TRUE(installation->ok());
+        sid = installation->Sid();
+        home = installation->Home();
+        database = installation->Database();
+        settings = installation->Settings();
+        app.Use(*installation);
         Zanadm({"start", sid});
         MakeRecoveryDb();
     }
@@ -63,7 +53,7 @@ class RecoveryFixture : public ::testing::Test {
             if (rdb->m_bLoggedOn) rdb->ShutdownInstance(db::kShutdownAbort, "");
             rdb.reset();
         }
-        if (!sid.empty()) testsupport::RunTool(kZanadm, {"stop", sid, "--abort"});
+        installation.reset();  // aborts what the session could not
         db::StoredPassword().Clear();
     }
 
@@ -86,10 +76,6 @@ class RecoveryFixture : public ::testing::Test {
         }
     }
 
-    static std::string Variable(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    }
     std::string Connect() const { return "2:" + sid; }
     std::string DbFile(const std::string& name) const { return database + "/" + name; }
 
@@ -152,6 +138,7 @@ class RecoveryFixture : public ::testing::Test {
     testsupport::ScriptedApp app;
     recovery::RunState state;
     testsupport::ScriptedRecoveryPorts ports{state};
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
     std::string sid, home, database, settings;
     std::unique_ptr<recovery::CRecoveryDb> rdb;
 };

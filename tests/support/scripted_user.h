@@ -94,6 +94,15 @@ public:
     const std::string& ParamDefsFile() const override { return paramDefsFile; }
     ui::UserPort& User() override { return user; }
 
+    // Points the settings, parameter-definition and help files into an installation (one with
+    // Settings() and HelpFolder(), as testsupport::ZanadmInstallation); returns nothing.
+    template <class Installation>
+    void Use(const Installation& installation) {
+        settingsFile = installation.Settings() + "/qmtl.ini";
+        paramDefsFile = installation.Settings() + "/params1.dat";
+        helpFile = installation.HelpFolder() + "/bkhlp.hlp";
+    }
+
 private:
     ui::AppContext* previous_;
 };
