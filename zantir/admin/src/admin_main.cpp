@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "admin_session.h"
+#include "client_session.h"
 #include "installation.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
-using zantir::admin::AdminSession;
-using zantir::admin::QueryResult;
+using zantir::client::ClientSession;
+using zantir::client::QueryResult;
 
 namespace err = zantir::err;
 
@@ -70,7 +70,7 @@ int NoPassword(const std::string& account) {
 // Logs on as user (INTERNAL by default), asking for the password when the
 // instance (or the password file) wants one. Returns 0, a database error code,
 // or kNoPasswordRead.
-int LogOnInteractive(AdminSession& s, const std::string& user, const std::string& sid, int flag,
+int LogOnInteractive(ClientSession& s, const std::string& user, const std::string& sid, int flag,
                      std::string* passwordOut) {
   bool internal = zantir::common::EqualsNoCase(user, "internal");
   std::string password;
@@ -79,14 +79,14 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
     if (!pw) return NoPassword(user);
     password = *pw;
   }
-  int rc = s.LogOn(user, password, sid, flag);
+  int rc = s.LogOn(user, password, flag, "2:" + sid);
   if (internal && (rc == err::kEmptyPassword || rc == err::kInsufficientPrivileges)) {
     auto folder = zantir::common::DatabaseFolder();
     if (folder && zantir::common::PasswordFileExists(zantir::common::PasswordFilePath(*folder, sid))) {
       auto pw = zantir::common::ReadPassword("Password for INTERNAL: ");
       if (!pw) return NoPassword("INTERNAL");
       password = *pw;
-      rc = s.LogOn(user, password, sid, flag);
+      rc = s.LogOn(user, password, flag, "2:" + sid);
     }
   }
   if (passwordOut) *passwordOut = password;
@@ -95,7 +95,7 @@ int LogOnInteractive(AdminSession& s, const std::string& user, const std::string
 
 // Prints the text of database error rc (nothing for a failure already
 // reported); returns the exit code 1.
-int ReportError(AdminSession& s, int rc) {
+int ReportError(ClientSession& s, int rc) {
   if (rc > 0) std::cerr << s.ErrorText(rc) << "\n";
   return 1;
 }
@@ -172,7 +172,7 @@ int CmdSql(Args& a) {
     else return Fail("sql: one statement at a time");
   }
   if (!zantir::common::IsValidSid(sid)) return Fail("sql: no valid SID given");
-  AdminSession s;
+  ClientSession s;
   int rc = LogOnInteractive(s, user, sid, 0, nullptr);
   if (rc != 0) return ReportError(s, rc);
   if (haveStatement) {
@@ -214,7 +214,7 @@ int CmdState(Args& a) {
   if (WantsHelp(a)) return Help("usage: zanadm state SID\nPrints idle, started, mounted or open.\n");
   std::string sid = a.Next();
   if (!zantir::common::IsValidSid(sid)) return Fail("state: no valid SID given");
-  AdminSession s;
+  ClientSession s;
   int rc = LogOnInteractive(s, "internal", sid, 0, nullptr);
   if (rc == err::kNotAvailable) {
     std::cout << "idle\n";
@@ -290,13 +290,13 @@ int CmdStart(Args& a) {
     }
   }
 
-  AdminSession s;
+  ClientSession s;
   std::string password;
   int rc = LogOnInteractive(s, "internal", sid, 1, &password);
   if (rc != 0) return ReportError(s, rc);
   rc = s.Startup(zantir::common::FormatParameterText(params));
   if (rc != 0) return ReportError(s, rc);
-  rc = s.LogOn("internal", password, sid, 0);
+  rc = s.LogOn("internal", password, 0, "2:" + sid);
   if (rc != 0) return ReportError(s, rc);
   QueryResult r;
   if (stage != "nomount") {
@@ -326,7 +326,7 @@ int CmdStop(Args& a) {
     else return Fail("stop: unknown option '" + k + "'");
   }
   if (!zantir::common::IsValidSid(sid)) return Fail("stop: no valid SID given");
-  AdminSession s;
+  ClientSession s;
   int rc = LogOnInteractive(s, "internal", sid, 0, nullptr);
   if (rc == err::kNotAvailable) {
     std::cout << "Instance " << sid << " is not running\n";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client_session.h"
+#include "library_sql_session.h"
 #include "tape_sink.h"
 #include "zanbackup/folder_backup.h"
 #include "zanbackup/hot_backup.h"
@@ -245,7 +245,7 @@ int RunOnline(const Options& opt, const Installation& installation) {
         if (!typed) return Fail("no password given for INTERNAL");
         password.swap(*typed);
     }
-    ClientSession session;
+    LibrarySqlSession session;
     const int rc = session.LogOnInternal(installation.sid, password);
     explicit_bzero(password.data(), password.size());
     if (rc != 0) {
