@@ -230,6 +230,22 @@ void TapeImageDevice::Advance(const Record& record) {
     m_offsets.Note(m_position, m_offset);
 }
 
+uint32_t TapeImageDevice::StopCode(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::EndOfData:
+            return kTapeNoDataDetected;
+        case RecordKind::EndOfMedium:
+            return kTapeEndOfMedia;
+        case RecordKind::Bad:
+            return kTapeDataError;
+        case RecordKind::Data:
+        case RecordKind::Filemark:
+        case RecordKind::Setmark:
+            break;
+    }
+    return kTapeOk;
+}
+
 uint32_t TapeImageDevice::Prepare(TapePrepareOp op, bool) {
     if (op == TapePrepareOp::Load) {
         if (!m_loadResults.empty()) {
@@ -290,28 +306,12 @@ uint32_t TapeImageDevice::SetDriveInfo(const TapeDriveSettings& settings) {
 uint32_t TapeImageDevice::Space(RecordKind counted, uint64_t count) {
     while (count > 0) {
         const Record record = ParseAt(m_offset);
-        switch (record.kind) {
-            case RecordKind::EndOfData:
-                return kTapeNoDataDetected;
-            case RecordKind::EndOfMedium:
-                return kTapeEndOfMedia;
-            case RecordKind::Bad:
-                return kTapeDataError;
-            case RecordKind::Data:
-                Advance(record);
-                break;
-            case RecordKind::Filemark:
-                Advance(record);
-                if (counted == RecordKind::Filemark) --count;
-                break;
-            case RecordKind::Setmark:
-                Advance(record);
-                if (counted == RecordKind::Setmark) {
-                    --count;
-                } else if (m_bReportSetmarks) {
-                    return kTapeSetmarkDetected;
-                }
-                break;
+        if (const uint32_t stop = StopCode(record.kind)) return stop;
+        Advance(record);
+        if (record.kind == counted) {
+            --count;
+        } else if (record.kind == RecordKind::Setmark && m_bReportSetmarks) {
+            return kTapeSetmarkDetected;
         }
     }
     return kTapeOk;
@@ -323,16 +323,8 @@ uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
     m_offset = known.offset;
     while (m_position < block) {
         const Record record = ParseAt(m_offset);
-        switch (record.kind) {
-            case RecordKind::EndOfData:
-                return kTapeNoDataDetected;
-            case RecordKind::EndOfMedium:
-                return kTapeEndOfMedia;
-            case RecordKind::Bad:
-                return kTapeDataError;
-            default:
-                Advance(record);
-        }
+        if (const uint32_t stop = StopCode(record.kind)) return stop;
+        Advance(record);
     }
     return kTapeOk;
 }
@@ -363,23 +355,10 @@ uint32_t TapeImageDevice::GetPosition(uint64_t& absoluteBlock) {
 uint32_t TapeImageDevice::Read(std::span<char> buffer, uint32_t& bytesRead) {
     bytesRead = 0;
     const Record record = ParseAt(m_offset);
-    switch (record.kind) {
-        case RecordKind::EndOfData:
-            return kTapeNoDataDetected;
-        case RecordKind::EndOfMedium:
-            return kTapeEndOfMedia;
-        case RecordKind::Bad:
-            return kTapeDataError;
-        case RecordKind::Filemark:
-            Advance(record);
-            return kTapeFilemarkDetected;
-        case RecordKind::Setmark:
-            Advance(record);
-            return kTapeSetmarkDetected;
-        case RecordKind::Data:
-            break;
-    }
+    if (const uint32_t stop = StopCode(record.kind)) return stop;
     Advance(record);
+    if (record.kind == RecordKind::Filemark) return kTapeFilemarkDetected;
+    if (record.kind == RecordKind::Setmark) return kTapeSetmarkDetected;
     if (record.badData) return kTapeDataError;
     if (m_dwBlockSize != 0 && record.length != m_dwBlockSize) return kTapeInvalidBlockLength;
     const size_t take = std::min<size_t>(record.length, buffer.size());

@@ -79,6 +79,9 @@ class TapeImageDevice final : public TapeDevice {
     // Reads count bytes at offset into dest past the cache; returns true when all were read.
     bool ReadDirect(uint64_t offset, char* dest, size_t count);
     void Advance(const Record& record);
+    // Returns the code that a record no read or motion passes gives (end of
+    // data, end of medium, a bad record), or kTapeOk for one that is passed.
+    static uint32_t StopCode(RecordKind kind);
     uint32_t Space(RecordKind counted, uint64_t count);
     uint32_t SeekAbsolute(uint64_t block);
 
