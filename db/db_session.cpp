@@ -50,6 +50,7 @@ void CDbSession::RecordLogonCode(int code) {
 
 void CDbSession::ForgetLogon() {
     m_bLoggedOn = 0;
+    m_bChannelLost = false;
     m_strLogonUser.clear();
     WipeString(m_strLogonPassword);
     m_strLogonConnect.clear();

@@ -78,6 +78,10 @@ class CDbSession : public ui::DbErrorSource {
     // Shows the database error report for code over owner.
     void ShowDbError(int code, ui::Window* owner) const;
 
+    // Returns true when a statement of this logon found the channel to the
+    // instance gone (the instance ended under it); the session is of no use then.
+    bool ChannelLost() const { return m_bChannelLost; }
+
     // ui::DbErrorSource: returns true while logged on.
     bool IsLoggedOn() const override { return m_bLoggedOn != 0; }
     // ui::DbErrorSource: returns the library's text for code, at most size - 1 characters.
@@ -108,6 +112,7 @@ class CDbSession : public ui::DbErrorSource {
     void ForgetLogon();
 
   private:
+    int RunStatement(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args);
     int CursorCode() const;
     int DescribeColumns();
     int FetchRows(CDbRowSet* rows);
@@ -122,6 +127,7 @@ class CDbSession : public ui::DbErrorSource {
     alignas(8) std::array<unsigned char, ZAN_HDA_SIZE> m_hostArea{};
     std::array<char, kStatementTextSize> m_szStatement{};
     int32_t m_nColumnCount = 0;
+    bool m_bChannelLost = false;
     std::array<ColumnDescription, kMaxColumns> m_columns{};
     std::array<OutputBuffer, kMaxColumns> m_buffers{};
 };

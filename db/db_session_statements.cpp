@@ -23,6 +23,14 @@ int32_t TruncateToInt(float value) {
 }  // namespace
 
 int CDbSession::Execute(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
+    const int rc = RunStatement(rows, id, args);
+    // The error text of the lost channel is still read through this logon, so
+    // the logon is kept; the next start of work logs off first.
+    if (rc == kZanLostChannel) m_bChannelLost = true;
+    return rc;
+}
+
+int CDbSession::RunStatement(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
     const int formatted = FormatStatement(
         id, std::span<const std::string_view>(args.begin(), args.size()), m_szStatement);
     ClearRows(rows);

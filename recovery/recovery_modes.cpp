@@ -110,6 +110,9 @@ bool CRecoveryDb::RecoverDataFile(const std::string& file) {
 }
 
 bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
+    // The instance ended under the session in an earlier run (killed, say):
+    // that logon is over, and whether an instance runs is asked afresh.
+    if (m_bLoggedOn && ChannelLost()) LogOff();
     bool done = false;
     switch (mode) {
         case RecoveryMode::kAutomatic:

@@ -55,6 +55,18 @@ TEST_F(StatementTest, LibraryFailuresEndExecuteWithTheirCode) {
     EXPECT_EQ(session.Execute(nullptr, 1, {"zantir"}), 1100);
 }
 
+TEST_F(StatementTest, OnlyALostChannelMarksTheLogonLostUntilTheNextLogon) {
+    client.executeErrors["ALTER DATABASE zantir MOUNT"] = 1100;
+    EXPECT_EQ(session.Execute(nullptr, 1, {"zantir"}), 1100);
+    EXPECT_FALSE(session.ChannelLost());
+    client.executeErrors["ALTER DATABASE zantir MOUNT"] = db::kZanLostChannel;
+    EXPECT_EQ(session.Execute(nullptr, 1, {"zantir"}), db::kZanLostChannel);
+    EXPECT_TRUE(session.ChannelLost());
+    EXPECT_TRUE(session.IsLoggedOn());  // the error text is still read through it
+    ASSERT_EQ(session.LogOn("internal", "", "", 0), 0);
+    EXPECT_FALSE(session.ChannelLost());
+}
+
 TEST_F(StatementTest, OverlongStatementIsRefusedAndNothingSent) {
     const std::string name(2100, 'n');
     EXPECT_EQ(session.Execute(nullptr, 1, {name}), db::kDbErrStatementTooLong);

@@ -62,7 +62,7 @@ class RecoveryFixture : public ::testing::Test {
     // running instance (or from the settings file when it is down).
     void MakeRecoveryDb() {
         rdb.reset();
-        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
+        rdb = std::make_unique<recovery::CRecoveryDb>(*clientLibrary, &state);
         rdb->m_pPorts = &ports;
         rdb->m_strConnect = Connect();
         ASSERT_EQ(rdb->m_paramFile.Load(database + "/init" + sid + ".zan", true), 0);
@@ -133,6 +133,8 @@ class RecoveryFixture : public ::testing::Test {
     // Removes a database file as a failed disk would.
     void Lose(const std::string& name) { std::filesystem::remove(DbFile(name)); }
 
+    // The client library the recovery object talks through.
+    const db::ClientLibrary* clientLibrary = &db::DefaultClientLibrary();
     testsupport::ScopedEnv env;
     testsupport::TempFolder folder;
     testsupport::ScriptedApp app;

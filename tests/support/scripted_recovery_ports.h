@@ -41,6 +41,9 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
     std::vector<uint32_t> tapeCounter;  // the counter shown at each NextFile
     std::vector<uint64_t> advances;     // bytes shown by Advance, all windows together
     std::vector<int> waits;             // every wait, in milliseconds
+    // Called at each Advance with the bytes done and the file's size (0 from a
+    // copy window, which shows no file size), when set.
+    std::function<void(uint64_t, uint64_t)> onAdvance;
     int progressWindows = 0;            // windows created
     int openWindows = 0;                // windows not yet dropped
 
@@ -88,7 +91,10 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
             const std::optional<float> percent = m_meter.Step(size);
             m_ports.steps.push_back({source, target, size, percent ? static_cast<int>(*percent) : -1});
         }
-        void Advance(uint64_t bytesDone) override { m_ports.advances.push_back(bytesDone); }
+        void Advance(uint64_t bytesDone) override {
+            m_ports.advances.push_back(bytesDone);
+            if (m_ports.onAdvance) m_ports.onAdvance(bytesDone, 0);
+        }
 
       private:
         ScriptedRecoveryPorts& m_ports;
@@ -102,7 +108,10 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         void NextFile() override {
             m_ports.tapeCounter.push_back(++m_ports.m_state.tapeFileCounter);
         }
-        void Advance(uint64_t bytesDone, uint64_t) override { m_ports.advances.push_back(bytesDone); }
+        void Advance(uint64_t bytesDone, uint64_t fileSize) override {
+            m_ports.advances.push_back(bytesDone);
+            if (m_ports.onAdvance) m_ports.onAdvance(bytesDone, fileSize);
+        }
 
       private:
         ScriptedRecoveryPorts& m_ports;

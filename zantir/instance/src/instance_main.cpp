@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // A write past the file size limit fails (EFBIG) and is reported as a failed
+  // write, as on a full disk, instead of ending the instance.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   std::string run = zantir::common::RunFolder(opt.home);
   if (auto e = PrepareRunFolder(run); !e.ok()) {
