@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include "app/recovery_dlg.h"
 #include "db/db_instance.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/app/window_test_env.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/recording_client.h"
 #include "ui/resource_ids.h"
 
@@ -579,5 +581,191 @@ TEST_F(ScenarioTest, FullRestoreModeFromTape) {
     EXPECT_EQ(after, 10);
     Report("full restore mode from a tape image", 10, after, seconds);
 }
+
+// Faults while a repair runs, injected through the platform's Env: START
+// meets the fault, the user is told what failed, no file that was good before
+// is damaged; once the fault is gone, START again repairs the database with
+// every committed row.
+struct FaultCase {
+    const char* name;
+    enum Setup { kFolderFull, kTapeFull, kFolderDataFile } setup;
+    // Injects the fault: env, the database folder, the tape image.
+    std::function<void(testsupport::FaultEnv&, const std::string&, const std::string&)> inject;
+    std::vector<unsigned> messagesAtFault;  // empty: START repairs at once
+    bool atChoice = false;  // injected once the backup is chosen (its catalog read), not before
+};
+
+// The byte offset of the first data block of the tape's copy of file (the
+// block after its header), or 0 when the image does not hold it.
+uint64_t DataOnTape(const std::string& image, const std::string& file) {
+    const std::string bytes = testsupport::ReadAll(image);
+    const size_t header = bytes.find(file + std::string(1, '\0'));
+    return header == std::string::npos ? 0 : header + 1024;
+}
+
+class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterface<FaultCase> {
+  protected:
+    // Returns every file of the database folder with its content.
+    std::map<std::string, std::string> DatabaseFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(database))
+            if (e.is_regular_file())
+                files[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
+        return files;
+    }
+    // Sets the case's damage up: 10 committed rows, a folder backup (and for
+    // the tape cases the same backup on tape), then the damage.
+    void SetUpDamage(FaultCase::Setup setup) {
+        const bool archiveLog = setup == FaultCase::kFolderDataFile;
+        Create(archiveLog, 10);
+        if (archiveLog) {
+            Backup("datafile", {"--folder", folder.File("bk"), "--file", File("usr1zntr.zan")});
+            Insert(11, 30);
+            Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+            Insert(31, 40);
+            rows = 40;
+            Lose("usr1zntr.zan");
+            Abort();  // the failure took the instance down
+            return;
+        }
+        Stop();
+        Backup("full", {"--folder", folder.File("bk")});
+        tape = folder.File("tape.img");
+        if (setup == FaultCase::kTapeFull) {
+            env.Set("ZANTIR_TAPE0", tape);
+            Backup("full", {"--tape", tape});
+        }
+        rows = 10;
+        Lose("usr1zntr.zan");
+    }
+    // Presses START (automatic recovery for the lost data file, the full
+    // restore otherwise), the selection dialog answered as a user would;
+    // chosen (when set) runs once the backup is chosen, before OK.
+    // Returns the seconds the repair took.
+    double Repair(FaultCase::Setup setup, const std::function<void()>& chosen = {}) {
+        DialogScript dialogs;
+        const bool fromTape = setup == FaultCase::kTapeFull;
+        dialogs.Expect(
+            setup == FaultCase::kFolderDataFile ? ids::kDlgTblsBackup : ids::kDlgFullBackup,
+            [&](ui::CDialog* d) {
+                if (fromTape) EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
+                if (chosen) chosen();
+                EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+            });
+        return PressStart(setup == FaultCase::kFolderDataFile ? ids::kIdModeAutomatic
+                                                              : ids::kIdModeFull);
+    }
+    // The message a repair that worked ends with.
+    static unsigned Done(FaultCase::Setup setup) {
+        return setup == FaultCase::kFolderDataFile ? ids::kMsgAutomaticDone
+                                                   : ids::kMsgFullRestoreDone;
+    }
+
+    std::string tape;
+    long rows = 0;
+};
+
+TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
+    const FaultCase& c = GetParam();
+    SetUpDamage(c.setup);
+    const auto before = DatabaseFiles();
+    std::map<std::string, std::string> saved;  // the backup's copies, by their file's name
+    for (const auto& e : fs::directory_iterator(folder.File("bk")))
+        saved[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
+    const std::string tapeBefore = testsupport::ReadAll(tape);
+    OpenProgram();
+
+    testsupport::FaultEnv platformEnv;
+    const auto inject = [&] { c.inject(platformEnv, database, tape); };
+    if (!c.atChoice) inject();
+    double seconds =
+        Repair(c.setup, c.atChoice ? std::function<void()>(inject) : std::function<void()>());
+    if (!c.messagesAtFault.empty()) {
+        EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
+        EXPECT_EQ(Messages(), c.messagesAtFault);
+        // Every file is as it was, or whole as the backup holds it; nothing
+        // half-written, no temporary file; the backup untouched.
+        for (const auto& [name, content] : DatabaseFiles()) {
+            SCOPED_TRACE(name);
+            EXPECT_NE(name.front(), '.') << "a temporary file was left";
+            const auto was = before.find(name);
+            bool whole = was != before.end() && was->second == content;
+            for (const auto& [copy, data] : saved)
+                if (copy.size() >= name.size() &&
+                    copy.compare(copy.size() - name.size(), name.size(), name) == 0 &&
+                    data == content)
+                    whole = true;
+            if (name.rfind("ctl", 0) == 0 && !whole) {
+                // The instance may have mounted the database before the fault.
+                whole = content.size() == (was != before.end() ? was->second.size() : 0);
+            }
+            EXPECT_TRUE(whole) << "neither as before nor the backup's copy";
+        }
+        for (const auto& e : fs::directory_iterator(folder.File("bk")))
+            EXPECT_EQ(testsupport::ReadAll(e.path().string()), saved[e.path().filename().string()]);
+        EXPECT_EQ(testsupport::ReadAll(tape), tapeBefore);
+
+        platformEnv.Heal();
+        app.user.messages.clear();
+        seconds = Repair(c.setup);
+    }
+    EXPECT_EQ(Messages(), std::vector<unsigned>{Done(c.setup)});
+    const long after = CountRows();
+    EXPECT_EQ(after, rows);
+    Report(c.name, rows, after, seconds);
+}
+
+const FaultCase kFaultCases[] = {
+    {"DiskFullDuringAFolderRestore",
+     FaultCase::kFolderFull,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         env.SetFreeSpace(64 << 10, db + "/");
+     },
+     {ids::kMsgFolderCopyFailed}},
+    {"DiskFullDuringATapeRestore",
+     FaultCase::kTapeFull,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         env.SetFreeSpace(64 << 10, db + "/");
+     },
+     {ids::kMsgTapeRestoreFailed}},
+    {"RenameFailsInAFolderRestore",
+     FaultCase::kFolderDataFile,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         env.Inject({testsupport::EnvCall::kRename, EIO, db + "/.usr1zntr.zan.tmp.", 1, 0});
+     },
+     {ids::kMsgDataFileCopyFailed}},
+    {"ASavedCopyReadsShort",
+     FaultCase::kFolderDataFile,
+     [](testsupport::FaultEnv& env, const std::string&, const std::string&) {
+         env.ShortReads(1000, "/bk/");
+     },
+     {}},
+    {"ASavedCopyHasABadSector",
+     FaultCase::kFolderFull,
+     [](testsupport::FaultEnv& env, const std::string&, const std::string&) {
+         env.BadSector("/bk/", 20000, 512);
+     },
+     {ids::kMsgFolderCopyFailed}},
+    {"TapeReadErrorInTheMiddleOfAFile",
+     FaultCase::kTapeFull,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string& tape) {
+         const uint64_t data = DataOnTape(tape, db + "/usr1zntr.zan");
+         ASSERT_NE(data, 0u);
+         env.BadSector(tape, data + 8192, 512);
+     },
+     {ids::kMsgTapeRestoreFailed},
+     true},
+    {"TapeReadsShort",
+     FaultCase::kTapeFull,
+     [](testsupport::FaultEnv& env, const std::string&, const std::string& tape) {
+         env.ShortReads(700, tape);
+     },
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultScenarioTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

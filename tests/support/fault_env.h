@@ -81,12 +81,21 @@ class FaultEnv : public platform::PosixEnv {
         m_nShortRead = maxBytes;
         m_strShortPart = std::move(pathPart);
     }
-    // Ends every fault, the disk model and short reads; returns nothing.
+    // Makes the bytes [offset, offset + length) of the files whose path holds
+    // pathPart unreadable, as a bad sector: a read that reaches them returns
+    // what comes before them, a read that starts in them fails with EIO.
+    // Returns nothing.
+    void BadSector(std::string pathPart, uint64_t offset, uint64_t length) {
+        std::lock_guard lock(m_mutex);
+        m_arrBadSectors.push_back({std::move(pathPart), offset, length});
+    }
+    // Ends every fault, the disk model, short reads and bad sectors; returns nothing.
     void Heal() {
         std::lock_guard lock(m_mutex);
         m_arrFaults.clear();
         m_free.reset();
         m_nShortRead = 0;
+        m_arrBadSectors.clear();
     }
     // Returns how many calls of the kind were made on a path holding pathPart.
     unsigned Calls(EnvCall call, std::string_view pathPart = "") const {
@@ -96,7 +105,8 @@ class FaultEnv : public platform::PosixEnv {
             if (c == call && path.find(pathPart) != std::string::npos) ++n;
         return n;
     }
-    // Returns how many injected failures have struck.
+    // Returns how many injected failures, full-disk refusals and bad-sector
+    // reads have struck.
     unsigned Failures() const {
         std::lock_guard lock(m_mutex);
         return m_nFailures;
@@ -150,13 +160,18 @@ class FaultEnv : public platform::PosixEnv {
         std::lock_guard lock(m_mutex);
         const std::string path = PathOf(fd);
         if (Strikes(EnvCall::kRead, path)) return -1;
-        return PosixEnv::Read(fd, buffer, Shortened(path, count));
+        const std::optional<size_t> readable =
+            Readable(path, PosixEnv::Seek(fd, 0, SEEK_CUR), count);
+        if (!readable) return -1;
+        return PosixEnv::Read(fd, buffer, Shortened(path, *readable));
     }
     ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override {
         std::lock_guard lock(m_mutex);
         const std::string path = PathOf(fd);
         if (Strikes(EnvCall::kRead, path)) return -1;
-        return PosixEnv::ReadAt(fd, buffer, Shortened(path, count), offset);
+        const std::optional<size_t> readable = Readable(path, offset, count);
+        if (!readable) return -1;
+        return PosixEnv::ReadAt(fd, buffer, Shortened(path, *readable), offset);
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
         std::lock_guard lock(m_mutex);
@@ -174,8 +189,11 @@ class FaultEnv : public platform::PosixEnv {
         const std::string from = PathOf(in);
         const std::string to = PathOf(out);
         if (Strikes(EnvCall::kRead, from) || Strikes(EnvCall::kWrite, to)) return -1;
+        const std::optional<size_t> readable =
+            Readable(from, PosixEnv::Seek(in, 0, SEEK_CUR), count);
+        if (!readable) return -1;
         const Extent extent = ExtentOf(out, to);
-        const std::optional<size_t> fits = Fitting(extent, Shortened(from, count));
+        const std::optional<size_t> fits = Fitting(extent, Shortened(from, *readable));
         if (!fits) return -1;
         const ssize_t n = PosixEnv::CopyRange(in, out, *fits);
         Grew(extent, n);
@@ -193,6 +211,7 @@ class FaultEnv : public platform::PosixEnv {
         struct stat st {};
         const bool known = OnDisk(path) && m_free && PosixEnv::FileStat(fd, st) == 0;
         if (known && length > st.st_size && static_cast<uint64_t>(length - st.st_size) > *m_free) {
+            ++m_nFailures;
             errno = m_nDiskError;
             return -1;
         }
@@ -273,6 +292,11 @@ class FaultEnv : public platform::PosixEnv {
     }
 
   private:
+    struct BadRange {
+        std::string pathPart;
+        uint64_t offset;
+        uint64_t length;
+    };
     struct Armed {
         EnvFault fault;
         unsigned seen;  // matching calls so far
@@ -302,6 +326,24 @@ class FaultEnv : public platform::PosixEnv {
         return false;
     }
 
+    // Returns the bytes of a read of count at offset that come before a bad
+    // sector, or nullopt (errno EIO) for a read that starts in one.
+    std::optional<size_t> Readable(const std::string& path, off_t offset, size_t count) {
+        if (offset < 0) return count;
+        const uint64_t from = static_cast<uint64_t>(offset);
+        for (const BadRange& bad : m_arrBadSectors) {
+            if (path.find(bad.pathPart) == std::string::npos) continue;
+            if (from >= bad.offset && from < bad.offset + bad.length) {
+                ++m_nFailures;
+                errno = EIO;
+                return std::nullopt;
+            }
+            if (from < bad.offset && from + count > bad.offset)
+                count = static_cast<size_t>(bad.offset - from);
+        }
+        return count;
+    }
+
     size_t Shortened(const std::string& path, size_t count) const {
         if (m_nShortRead == 0 || path.find(m_strShortPart) == std::string::npos) return count;
         return std::min(count, m_nShortRead);
@@ -329,6 +371,7 @@ class FaultEnv : public platform::PosixEnv {
         if (!e.onDisk || count == 0) return count;
         const uint64_t room = (e.pos < e.size ? e.size - e.pos : 0) + *m_free;
         if (room == 0) {
+            ++m_nFailures;
             errno = m_nDiskError;
             return std::nullopt;
         }
@@ -361,6 +404,7 @@ class FaultEnv : public platform::PosixEnv {
     platform::Env* m_pPrevious;
     mutable std::mutex m_mutex;
     std::vector<Armed> m_arrFaults;
+    std::vector<BadRange> m_arrBadSectors;
     std::vector<std::pair<EnvCall, std::string>> m_arrCalls;
     std::unordered_map<int, std::string> m_mapPaths;
     unsigned m_nFailures = 0;
