@@ -1,7 +1,8 @@
 // A COMMIT is all or nothing towards its caller when a log member's file
-// system fills up: it succeeds when another member holds the redo (the one
-// that missed it is marked stale and rebuilt at the next open), or it fails
-// and never comes back.
+// system fills up (the member given little room through the engine's write
+// faults): it succeeds when another member holds the redo (the one that
+// missed it is marked stale and rebuilt at the next open), or it fails and
+// never comes back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,41 +12,38 @@
 #include <memory>
 
 #include "log_records.h"
-#include "small_file_system.h"
 #include "test_installation.h"
 #include "test_session.h"
+#include "write_room.h"
 
 namespace zantir::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Room left on the small file system for the member's records: a few
-// single-row commits after CREATE TABLE, not forty.
+// Room left for the member's records: a few single-row commits after
+// CREATE TABLE, not forty.
 constexpr size_t kRoom = 12 * 1024;
 constexpr int kRows = 40;
 
 class LogWriteFailureTest : public ::testing::Test {
  protected:
   // An installation whose log group 1 has members members, the one named
-  // small placed on a file system with kRoom left.
+  // small given kRoom.
   void Prepare(int members, const std::string& small) {
+    if (!WriteRoom::Built()) GTEST_SKIP() << "this build's engine has no write faults (an optimised build)";
     m_pInst = std::make_unique<TestInstallation>(std::vector<std::string>{"--log-members", std::to_string(members)});
     ASSERT_TRUE(m_pInst->ok()) << m_pInst->CreateResult().err;
-    if (const std::string why = WhyNoMount(); !why.empty()) GTEST_SKIP() << why;
-    m_pSmall = std::make_unique<SmallFileSystem>(m_pInst->Home() + "/small", 1 << 20);
-    ASSERT_EQ(m_pSmall->Error(), "");
-    ASSERT_TRUE(m_pSmall->MoveIn(m_pInst->DbFile(small)));
-    ASSERT_TRUE(m_pSmall->Fill(kRoom));
+    m_pRoom = std::make_unique<WriteRoom>(m_pInst->Home() + "/write-faults");
+    ASSERT_TRUE(m_pRoom->Limit(m_pInst->DbFile(small), kRoom));
     m_pSession = std::make_unique<TestSession>();
     ASSERT_EQ(m_pSession->Start(m_pInst->StartupText(), 2), 0);
     ASSERT_EQ(m_pSession->Exec("CREATE TABLE t (n NUMBER, txt VARCHAR2(200))"), 0);
   }
   void TearDown() override {
-    // The server lets go of the small file system before it is unmounted.
     m_pSession.reset();
     if (m_pInst) m_pInst->KillServer(SIGKILL);
-    m_pSmall.reset();
+    m_pRoom.reset();
     m_pInst.reset();
   }
   // Inserts and commits row n; returns the code of the COMMIT.
@@ -78,7 +76,7 @@ class LogWriteFailureTest : public ::testing::Test {
   }
 
   std::unique_ptr<TestInstallation> m_pInst;
-  std::unique_ptr<SmallFileSystem> m_pSmall;
+  std::unique_ptr<WriteRoom> m_pRoom;
   std::unique_ptr<TestSession> m_pSession;
 };
 
@@ -97,7 +95,6 @@ TEST_F(LogWriteFailureTest, ACommitOneMemberMissesSucceedsAndTheMemberIsRebuilt)
     ASSERT_EQ(again.Start(m_pInst->StartupText(), 2), 0) << again.ErrorText(TestSession::CodeOf(again.Lda()));
     EXPECT_EQ(Ids(again), Range(1, kRows));
     EXPECT_EQ(MemberStatus(again), (std::map<std::string, std::string>{{small, ""}, {good, ""}}));
-    EXPECT_FALSE(fs::is_symlink(m_pInst->DbFile(small))) << "rebuilt in place of the full one";
     EXPECT_EQ(FileBytes(m_pInst->DbFile(small)), FileBytes(m_pInst->DbFile(good)));
     again.LogOff();
     TearDown();
@@ -135,7 +132,7 @@ TEST_F(LogWriteFailureTest, ACommitNoMemberTakesFailsAndNeverComesBack) {
   EXPECT_TRUE(std::all_of(log.begin() + static_cast<std::ptrdiff_t>(RecordsEnd(log)), log.end(),
                           [](char c) { return c == 0; }));
   // The member stays in use: once there is room again, commits go on.
-  m_pSmall->Unfill();
+  ASSERT_TRUE(m_pRoom->Unlimit(m_pInst->DbFile("log1zntr.zan")));
   ASSERT_EQ(CommitRow(*m_pSession, 1000), 0);
   EXPECT_EQ(MemberStatus(*m_pSession), (std::map<std::string, std::string>{{"log1zntr.zan", ""}}));
 

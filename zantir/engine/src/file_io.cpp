@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "write_faults.h"
+
 namespace zantir {
 
 File::~File() { Close(); }
@@ -57,6 +59,7 @@ int File::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
 }
 
 int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
