@@ -95,14 +95,14 @@ int main(int argc, char** argv) {
   fs::create_directories(base + "/archive");
   auto path = [&](const char* name) { return base + "/" + name; };
 
-  zantir::CreateSpec spec;
-  spec.dbName = "bench";
-  spec.controlFiles = {path("ctl1.zan")};
+  zantir::CreateOptions options;
+  options.dbName = "bench";
+  options.controlFiles = {path("ctl1.zan")};
   const uint32_t userBlocks = static_cast<uint32_t>((mib + 4) * 256);
-  spec.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", userBlocks}};
-  spec.logGroups = {{1, {path("log1.zan")}, 4u << 20}, {2, {path("log2.zan")}, 4u << 20}};
-  spec.archiveLog = true;
-  if (!Check(zantir::CreateDatabase(spec), "create")) return 1;
+  options.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", userBlocks}};
+  options.logGroups = {{1, {path("log1.zan")}, 4u << 20}, {2, {path("log2.zan")}, 4u << 20}};
+  options.archiveLog = true;
+  if (!Check(zantir::CreateDatabase(options), "create")) return 1;
   zantir::Parameters params;
   params.Set("db_name", "bench");
   params.Set("control_files", path("ctl1.zan"));

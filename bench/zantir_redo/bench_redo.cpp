@@ -100,14 +100,14 @@ int main(int argc, char** argv) {
   const std::string dir = base;
   auto path = [&](const char* name) { return dir + "/" + name; };
 
-  zantir::CreateSpec spec;
-  spec.dbName = "bench";
-  spec.controlFiles = {path("ctl1.zan")};
-  spec.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", 4096}};
+  zantir::CreateOptions options;
+  options.dbName = "bench";
+  options.controlFiles = {path("ctl1.zan")};
+  options.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", 4096}};
   // One round's redo fits the current log: no switch, no checkpoint inside a round.
   const uint64_t logBytes = std::max<uint64_t>(16u << 20, static_cast<uint64_t>(commits) * 1024);
-  spec.logGroups = {{1, {path("log1.zan")}, logBytes}, {2, {path("log2.zan")}, logBytes}};
-  if (!Check(zantir::CreateDatabase(spec), "create")) return 1;
+  options.logGroups = {{1, {path("log1.zan")}, logBytes}, {2, {path("log2.zan")}, logBytes}};
+  if (!Check(zantir::CreateDatabase(options), "create")) return 1;
   zantir::Parameters params;
   params.Set("db_name", "bench");
   params.Set("control_files", path("ctl1.zan"));

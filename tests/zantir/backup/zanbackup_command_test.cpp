@@ -28,12 +28,12 @@ class ZanbackupCommandTest : public ::testing::Test {
             std::filesystem::create_directory(home.File(f));
         chmod(home.File("run").c_str(), 0700);
         const std::string d = home.File("database");
-        zantir::CreateSpec spec;
-        spec.dbName = "zantir";
-        spec.controlFiles = {d + "/ctl1zntr.zan", d + "/ctl2zntr.zan"};
-        spec.dataFiles = {{d + "/sys1zntr.zan", "SYSTEM"}, {d + "/usr1zntr.zan", "USERS"}};
-        spec.logGroups = {{1, {d + "/log1zntr.zan"}}, {2, {d + "/log2zntr.zan"}}};
-        const zantir::ErrorStack s = zantir::CreateDatabase(spec);
+        zantir::CreateOptions options;
+        options.dbName = "zantir";
+        options.controlFiles = {d + "/ctl1zntr.zan", d + "/ctl2zntr.zan"};
+        options.dataFiles = {{d + "/sys1zntr.zan", "SYSTEM"}, {d + "/usr1zntr.zan", "USERS"}};
+        options.logGroups = {{1, {d + "/log1zntr.zan"}}, {2, {d + "/log2zntr.zan"}}};
+        const zantir::ErrorStack s = zantir::CreateDatabase(options);
         ASSERT_TRUE(s.ok()) << testing::PrintToString(s.lines);
         home.Write("database/initORCL.zan", "db_name = zantir\ncontrol_files = (" + d +
                                                 "/ctl1zntr.zan, " + d + "/ctl2zntr.zan)\n");

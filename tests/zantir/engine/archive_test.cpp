@@ -6,7 +6,7 @@ namespace {
 using ArchiveTest = EngineTest;
 
 TEST_F(ArchiveTest, SwitchesArchiveFilledLogsByName) {
-  m_spec.archiveLog = true;
+  m_options.archiveLog = true;
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(m_instance->LogMode(), "ARCHIVELOG");
@@ -23,7 +23,7 @@ TEST_F(ArchiveTest, SwitchesArchiveFilledLogsByName) {
   EXPECT_EQ(groups[0].status, "CURRENT");
   EXPECT_EQ(groups[0].sequence, 3u);
   // An archive is the log up to its last record, not the whole file.
-  EXPECT_LT(fs::file_size(m_root / "arch" / "arch1.zan"), fs::file_size(m_spec.logGroups[0].members[0]));
+  EXPECT_LT(fs::file_size(m_root / "arch" / "arch1.zan"), fs::file_size(m_options.logGroups[0].members[0]));
   AddRows(10, 1500);  // fills logs: switches archive on their own
   size_t archives = std::distance(fs::directory_iterator(m_root / "arch"), fs::directory_iterator{});
   EXPECT_GT(archives, 3u);
@@ -60,7 +60,7 @@ TEST_F(ArchiveTest, LogModeChangesAreKept) {
 }
 
 TEST_F(ArchiveTest, AFailedArchiveKeepsTheCurrentLog) {
-  m_spec.archiveLog = true;
+  m_options.archiveLog = true;
   Create();
   fs::remove_all(m_root / "arch");
   ASSERT_EQ(StartOpen().code, 0);
@@ -84,19 +84,19 @@ namespace zantir::testing {
 namespace {
 
 TEST_F(ArchiveTest, AMemberLostWhileOpenIsStillArchivedAndRebuiltAtItsNextUse) {
-  m_spec.archiveLog = true;
-  for (auto& g : m_spec.logGroups) g.members = {g.members[0], g.members[0] + ".b"};
+  m_options.archiveLog = true;
+  for (auto& g : m_options.logGroups) g.members = {g.members[0], g.members[0] + ".b"};
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
   AddRows(0, 5);
-  fs::remove(m_spec.logGroups[0].members[0]);
-  fs::remove(m_spec.logGroups[0].members[1]);
+  fs::remove(m_options.logGroups[0].members[0]);
+  fs::remove(m_options.logGroups[0].members[1]);
   ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
   EXPECT_TRUE(fs::exists(m_root / "arch" / "arch1.zan"));
   ASSERT_EQ(m_instance->SwitchLogfile().code, 0);  // group 1 again: its members are written anew
-  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[0]));
-  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[1]));
+  EXPECT_TRUE(fs::exists(m_options.logGroups[0].members[0]));
+  EXPECT_TRUE(fs::exists(m_options.logGroups[0].members[1]));
   AddRows(5, 8);
   m_instance->Abort();
   ASSERT_EQ(StartOpen().code, 0);

@@ -154,7 +154,7 @@ class SmallCacheTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // Logs large enough that no switch (no checkpoint) comes between the commits.
-    m_spec.logGroups = {{1, {Path("log1zntr.zan")}, 4u << 20}, {2, {Path("log2zntr.zan")}, 4u << 20}};
+    m_options.logGroups = {{1, {Path("log1zntr.zan")}, 4u << 20}, {2, {Path("log2zntr.zan")}, 4u << 20}};
     Create();
   }
   ErrorStack Open() {

@@ -60,11 +60,11 @@ TEST_F(CrashTest, ATornLastRecordLosesOnlyThatCommit) {
   AddRows(0, 10);
   m_instance->Abort();
   // The log's last non-zero bytes are the end of the last record.
-  std::vector<char> log = ReadBytes(m_spec.logGroups[0].members[0]);
+  std::vector<char> log = ReadBytes(m_options.logGroups[0].members[0]);
   size_t end = log.size();
   while (end > 0 && log[end - 1] == 0) --end;
   ASSERT_GT(end, static_cast<size_t>(kBlockSize));
-  Smear(m_spec.logGroups[0].members[0], end - 4, 4, '\x13');
+  Smear(m_options.logGroups[0].members[0], end - 4, 4, '\x13');
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(CountRows(), 9);
 }
@@ -78,7 +78,7 @@ TEST_F(CrashTest, ATornDataBlockIsRebuiltFromItsLoggedImage) {
   AddRows(10, 20);
   m_instance->Abort();
   // As if a checkpoint had been cut off while writing the table's block.
-  Smear(m_spec.dataFiles[2].path, 1 * kBlockSize + 2000, 1000, '\x55');
+  Smear(m_options.dataFiles[2].path, 1 * kBlockSize + 2000, 1000, '\x55');
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(CountRows(), 20);
 }
@@ -88,7 +88,7 @@ TEST_F(CrashTest, ASwitchCutOffBeforeTheNewLogWasWrittenStillOpens) {
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
   AddRows(0, 10);
-  const std::string next = m_spec.logGroups[1].members[0];
+  const std::string next = m_options.logGroups[1].members[0];
   std::vector<char> before = ReadBytes(next);
   ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
   m_instance->Abort();

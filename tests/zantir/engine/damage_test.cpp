@@ -34,9 +34,9 @@ class DamageTest : public EngineTest, public ::testing::WithParamInterface<Damag
     ASSERT_EQ(m_instance->Checkpoint().code, 0);
     Shutdown();
   }
-  std::string Ctl(int i) { return m_spec.controlFiles[i]; }
-  std::string Data(int i) { return m_spec.dataFiles[i].path; }
-  std::string Log(int g) { return m_spec.logGroups[g].members[0]; }
+  std::string Ctl(int i) { return m_options.controlFiles[i]; }
+  std::string Data(int i) { return m_options.dataFiles[i].path; }
+  std::string Log(int g) { return m_options.logGroups[g].members[0]; }
 };
 
 std::string Q(const std::string& p) { return "'" + p + "'"; }
@@ -182,29 +182,29 @@ INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kCases),
 using MemberTest = EngineTest;
 
 TEST_F(MemberTest, ALostMemberIsRebuiltFromItsPartner) {
-  m_spec.logGroups[0].members.push_back(Path("log1bzntr.zan"));
-  m_spec.logGroups[1].members.push_back(Path("log2bzntr.zan"));
+  m_options.logGroups[0].members.push_back(Path("log1bzntr.zan"));
+  m_options.logGroups[1].members.push_back(Path("log2bzntr.zan"));
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
   AddRows(0, 10);
   m_instance->Abort();  // the rows live only in the redo now
-  fs::remove(m_spec.logGroups[0].members[0]);
+  fs::remove(m_options.logGroups[0].members[0]);
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(CountRows(), 10);
-  EXPECT_TRUE(fs::exists(m_spec.logGroups[0].members[0]));
+  EXPECT_TRUE(fs::exists(m_options.logGroups[0].members[0]));
   for (const auto& m : m_instance->LogMembers()) EXPECT_EQ(m.status, "") << m.member;
   AddRows(10, 12);
   m_instance->Abort();
   // Now the other member goes: the rebuilt one carries the group alone.
-  fs::remove(m_spec.logGroups[0].members[1]);
+  fs::remove(m_options.logGroups[0].members[1]);
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(CountRows(), 12);
 }
 
 TEST_F(MemberTest, AnUnwritableMemberIsReportedAndTheDatabaseOpens) {
   fs::create_directories(m_root / "sub");
-  m_spec.logGroups[1].members.push_back(Path("sub/log2b.zan"));
+  m_options.logGroups[1].members.push_back(Path("sub/log2b.zan"));
   Create();
   fs::remove_all(m_root / "sub");  // the member's folder is gone: it cannot be rebuilt
   ASSERT_EQ(StartOpen().code, 0);
@@ -253,7 +253,7 @@ class ControlCopiesTest : public EngineTest {
     AddRows(0, 5);
     Shutdown();
   }
-  std::string Ctl(int i) const { return m_spec.controlFiles[static_cast<size_t>(i)]; }
+  std::string Ctl(int i) const { return m_options.controlFiles[static_cast<size_t>(i)]; }
   // Rewrites copy i with its contents changed by change, keeping its version.
   void Rewrite(int i, void (*change)(ControlData*)) {
     std::vector<char> raw = ReadBytes(Ctl(i));
@@ -324,7 +324,7 @@ TEST_F(ControlCopiesTest, TheCopyNamedFirstIsTheDamagedOrOlderOne) {
     EXPECT_NE(s.lines[0].find(" inconsistent with file " + Q(Ctl(1 - c.named))), std::string::npos) << s.lines[0];
   }
   // A lone copy damaged where no checksum reaches still mounts: its contents are whole.
-  m_spec.controlFiles.pop_back();
+  m_options.controlFiles.pop_back();
   WriteBytes(Ctl(0), saved);
   Smear(Ctl(0), 1000, 1, 'x');
   Start();

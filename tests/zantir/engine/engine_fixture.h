@@ -57,14 +57,14 @@ class EngineTest : public ::testing::Test {
     m_root = m_folder.Path();
     ASSERT_FALSE(m_root.empty());
     fs::create_directories(m_root / "arch");
-    m_spec.dbName = "zantir";
-    m_spec.dbId = 4242;
-    m_spec.controlFiles = {Path("ctl1zntr.zan"), Path("ctl2zntr.zan")};
-    m_spec.dataFiles = {{Path("sys1zntr.zan"), "SYSTEM", 48},
+    m_options.dbName = "zantir";
+    m_options.dbId = 4242;
+    m_options.controlFiles = {Path("ctl1zntr.zan"), Path("ctl2zntr.zan")};
+    m_options.dataFiles = {{Path("sys1zntr.zan"), "SYSTEM", 48},
                         {Path("rbs1zntr.zan"), "RBS", 16},
                         {Path("usr1zntr.zan"), "USERS", 128},
                         {Path("tmp1zntr.zan"), "TEMP", 16}};
-    m_spec.logGroups = {{1, {Path("log1zntr.zan")}, 64 * 1024}, {2, {Path("log2zntr.zan")}, 64 * 1024}};
+    m_options.logGroups = {{1, {Path("log1zntr.zan")}, 64 * 1024}, {2, {Path("log2zntr.zan")}, 64 * 1024}};
   }
 
   void TearDown() override { m_instance.reset(); }
@@ -73,17 +73,17 @@ class EngineTest : public ::testing::Test {
 
   Parameters Params() const {
     Parameters p;
-    p.Set("db_name", m_spec.dbName);
+    p.Set("db_name", m_options.dbName);
     std::string list = "(";
-    for (size_t i = 0; i < m_spec.controlFiles.size(); ++i) list += (i ? ", " : "") + m_spec.controlFiles[i];
+    for (size_t i = 0; i < m_options.controlFiles.size(); ++i) list += (i ? ", " : "") + m_options.controlFiles[i];
     p.Set("control_files", list + ")");
     p.Set("log_archive_dest", Path("arch"));
     p.Set("log_archive_format", "arch%s.zan");
     return p;
   }
 
-  // Lays out the database described by m_spec.
-  void Create() { ASSERT_EQ(CreateDatabase(m_spec).code, 0); }
+  // Lays out the database described by m_options.
+  void Create() { ASSERT_EQ(CreateDatabase(m_options).code, 0); }
 
   // A fresh instance in the started state.
   Instance& Start() {
@@ -129,7 +129,7 @@ class EngineTest : public ::testing::Test {
 
   testsupport::TempFolder m_folder;  // goes last, with the files the instance wrote
   fs::path m_root;
-  CreateSpec m_spec;
+  CreateOptions m_options;
   std::unique_ptr<Instance> m_instance;
 };
 

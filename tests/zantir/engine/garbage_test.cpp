@@ -24,9 +24,9 @@ class GarbageTest : public EngineTest {
     for (const auto& p : AllFiles()) m_saved.emplace_back(p, ReadBytes(p));
   }
   std::vector<std::string> AllFiles() const {
-    std::vector<std::string> files = m_spec.controlFiles;
-    for (const auto& f : m_spec.dataFiles) files.push_back(f.path);
-    for (const auto& g : m_spec.logGroups) files.push_back(g.members[0]);
+    std::vector<std::string> files = m_options.controlFiles;
+    for (const auto& f : m_options.dataFiles) files.push_back(f.path);
+    for (const auto& g : m_options.logGroups) files.push_back(g.members[0]);
     return files;
   }
   void RestoreAll() {

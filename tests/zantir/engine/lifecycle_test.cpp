@@ -5,31 +5,31 @@ namespace {
 
 using LifecycleTest = EngineTest;
 
-TEST_F(LifecycleTest, CreateRefusesExistingFilesAndBadSpecs) {
+TEST_F(LifecycleTest, CreateRefusesExistingFilesAndBadOptions) {
   Create();
-  ErrorStack again = CreateDatabase(m_spec);
+  ErrorStack again = CreateDatabase(m_options);
   EXPECT_EQ(again.code, err::kCreateFailed);
   ASSERT_GE(again.lines.size(), 2u);
-  EXPECT_NE(again.lines[1].find("'" + m_spec.controlFiles[0] + "'"), std::string::npos) << again.lines[1];
+  EXPECT_NE(again.lines[1].find("'" + m_options.controlFiles[0] + "'"), std::string::npos) << again.lines[1];
 
   struct Case {
     const char* what;
-    void (*change)(CreateSpec&);
+    void (*change)(CreateOptions&);
   } cases[] = {
-      {"no name", [](CreateSpec& s) { s.dbName.clear(); }},
-      {"one log group", [](CreateSpec& s) { s.logGroups.pop_back(); }},
-      {"no SYSTEM first", [](CreateSpec& s) { std::swap(s.dataFiles[0], s.dataFiles[1]); }},
-      {"duplicate path", [](CreateSpec& s) { s.dataFiles[1].path = s.dataFiles[2].path; }},
-      {"no control file", [](CreateSpec& s) { s.controlFiles.clear(); }},
+      {"no name", [](CreateOptions& s) { s.dbName.clear(); }},
+      {"one log group", [](CreateOptions& s) { s.logGroups.pop_back(); }},
+      {"no SYSTEM first", [](CreateOptions& s) { std::swap(s.dataFiles[0], s.dataFiles[1]); }},
+      {"duplicate path", [](CreateOptions& s) { s.dataFiles[1].path = s.dataFiles[2].path; }},
+      {"no control file", [](CreateOptions& s) { s.controlFiles.clear(); }},
   };
   for (const auto& c : cases) {
-    CreateSpec spec = m_spec;
-    for (auto& f : spec.dataFiles) f.path += ".new";
-    for (auto& g : spec.logGroups) g.members[0] += ".new";
-    for (auto& p : spec.controlFiles) p += ".new";
-    c.change(spec);
-    EXPECT_EQ(CreateDatabase(spec).code, err::kCreateFailed) << c.what;
-    for (const auto& f : spec.dataFiles) EXPECT_FALSE(fs::exists(f.path)) << c.what << ": " << f.path;
+    CreateOptions options = m_options;
+    for (auto& f : options.dataFiles) f.path += ".new";
+    for (auto& g : options.logGroups) g.members[0] += ".new";
+    for (auto& p : options.controlFiles) p += ".new";
+    c.change(options);
+    EXPECT_EQ(CreateDatabase(options).code, err::kCreateFailed) << c.what;
+    for (const auto& f : options.dataFiles) EXPECT_FALSE(fs::exists(f.path)) << c.what << ": " << f.path;
   }
 }
 
@@ -115,13 +115,13 @@ TEST_F(LifecycleTest, ViewsDescribeTheLayout) {
   auto files = m_instance->DataFiles();
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[2].number, 3u);
-  EXPECT_EQ(files[2].path, m_spec.dataFiles[2].path);
+  EXPECT_EQ(files[2].path, m_options.dataFiles[2].path);
   EXPECT_EQ(files[2].tablespace, "USERS");
   EXPECT_EQ(files[2].bytes, 128u * kBlockSize);
   auto members = m_instance->LogMembers();
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[1].group, 2u);
-  EXPECT_EQ(members[1].member, m_spec.logGroups[1].members[0]);
+  EXPECT_EQ(members[1].member, m_options.logGroups[1].members[0]);
   auto groups = m_instance->LogGroups();
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].status, "CURRENT");
@@ -132,7 +132,7 @@ TEST_F(LifecycleTest, ViewsDescribeTheLayout) {
   EXPECT_EQ(groups[0].status, "INACTIVE");
   EXPECT_EQ(groups[1].status, "CURRENT");
   EXPECT_EQ(groups[1].sequence, 2u);
-  EXPECT_EQ(m_instance->ControlFiles(), m_spec.controlFiles);
+  EXPECT_EQ(m_instance->ControlFiles(), m_options.controlFiles);
   EXPECT_EQ(m_instance->Database().logMode, "NOARCHIVELOG");
 }
 
@@ -159,7 +159,7 @@ TEST_F(LifecycleTest, TableDefinitionErrors) {
 }
 
 TEST_F(LifecycleTest, TablesFillTheirFileAndSayWhenFull) {
-  m_spec.dataFiles[2].sizeBlocks = 8;
+  m_options.dataFiles[2].sizeBlocks = 8;
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", {{"V", ColumnType::Varchar2, 2000}}).code, 0);

@@ -18,7 +18,7 @@ class LogDamageTest : public EngineTest {
     m_instance->Abort();
     m_instance.reset();
   }
-  std::string Log1() const { return m_spec.logGroups[0].members[0]; }
+  std::string Log1() const { return m_options.logGroups[0].members[0]; }
   static std::vector<std::string> Refusal(int group, const std::string& member) {
     return {"ZAN-00313: open failed for members of log group " + std::to_string(group) + " of thread 1",
             "ZAN-00312: online log " + std::to_string(group) + " thread 1: '" + member + "'"};
@@ -81,8 +81,8 @@ TEST_F(LogDamageTest, ARecordDamagedBeforeTheEndRefusesTheOpen) {
 }
 
 TEST_F(LogDamageTest, ADamagedMemberIsRebuiltFromAGoodOne) {
-  m_spec.logGroups[0].members.push_back(Path("log1bzntr.zan"));
-  m_spec.logGroups[1].members.push_back(Path("log2bzntr.zan"));
+  m_options.logGroups[0].members.push_back(Path("log1bzntr.zan"));
+  m_options.logGroups[1].members.push_back(Path("log2bzntr.zan"));
   Create();
   CommitAndCrash();
   Flip(Log1(), RecordStarts(Log1()).at(11) + 30);
@@ -125,7 +125,7 @@ TEST_F(LogDamageTest, MediaRecoveryThroughADamagedOnlineLogStopsThere) {
 }
 
 TEST_F(LogDamageTest, ADamagedArchivedLogIsAskedForAgain) {
-  m_spec.archiveLog = true;
+  m_options.archiveLog = true;
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);

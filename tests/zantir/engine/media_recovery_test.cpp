@@ -9,7 +9,7 @@ class MediaRecoveryTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    m_spec.archiveLog = true;
+    m_options.archiveLog = true;
     Create();
     ASSERT_EQ(StartOpen().code, 0);
     ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
@@ -184,21 +184,21 @@ TEST_F(MediaRecoveryTest, CreateDataFileIsFilledFromEveryLogSinceTheFileWasMade)
 TEST_F(MediaRecoveryTest, CreateControlFileTakesTheFilesAsTheyAre) {
   AddRowsSwitching(0, 25);
   m_instance->Abort();
-  for (const auto& c : m_spec.controlFiles) fs::remove(c);
-  ControlFileSpec spec;
-  spec.reuse = true;
-  spec.dbName = "zantir";
-  for (const auto& f : m_spec.dataFiles) spec.dataFiles.push_back(f.path);
-  for (const auto& g : m_spec.logGroups) spec.logGroups.push_back({g.group, g.members, 0});
-  spec.archiveLog = true;
+  for (const auto& c : m_options.controlFiles) fs::remove(c);
+  ControlFileLayout layout;
+  layout.reuse = true;
+  layout.dbName = "zantir";
+  for (const auto& f : m_options.dataFiles) layout.dataFiles.push_back(f.path);
+  for (const auto& g : m_options.logGroups) layout.logGroups.push_back({g.group, g.members, 0});
+  layout.archiveLog = true;
   Start();
-  ASSERT_EQ(m_instance->CreateControlFile(spec).code, 0);
+  ASSERT_EQ(m_instance->CreateControlFile(layout).code, 0);
   EXPECT_EQ(m_instance->State(), InstanceState::Mounted);
   EXPECT_EQ(m_instance->LogMode(), "ARCHIVELOG");
   ASSERT_EQ(Recover(RecoverRequest::Kind::Complete).code, 0);  // the crash, replayed
   ASSERT_EQ(m_instance->Open(false).code, 0);
   EXPECT_EQ(CountRows(), 25);
-  EXPECT_EQ(m_instance->DataFiles().size(), m_spec.dataFiles.size());
+  EXPECT_EQ(m_instance->DataFiles().size(), m_options.dataFiles.size());
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ TEST_F(MediaRecoveryTest, FilesLeftHalfRecoveredAreNeitherOpenedNorReset) {
       FileHeader h;
       ASSERT_EQ(f.ReadAt(0, head), 0);
       ASSERT_TRUE(DecodeHeader(head, &h));
-      const auto& d = m_spec.dataFiles[h.fileNumber - 1];
+      const auto& d = m_options.dataFiles[h.fileNumber - 1];
       run.AddFile({h.fileNumber, d.path, d.tablespace, d.sizeBlocks, h.checkpointScn, 1}, h, std::move(f));
     }
     LogContents log;
@@ -269,9 +269,9 @@ class LongLogRecoveryTest : public EngineTest {};
 
 TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
   constexpr uint64_t kLogBytes = 9u << 20;
-  m_spec.archiveLog = true;
-  m_spec.dataFiles[2].sizeBlocks = 2600;  // USERS: room for the rows below
-  m_spec.logGroups = {{1, {Path("log1zntr.zan")}, kLogBytes}, {2, {Path("log2zntr.zan")}, kLogBytes}};
+  m_options.archiveLog = true;
+  m_options.dataFiles[2].sizeBlocks = 2600;  // USERS: room for the rows below
+  m_options.logGroups = {{1, {Path("log1zntr.zan")}, kLogBytes}, {2, {Path("log2zntr.zan")}, kLogBytes}};
   Create();
   ASSERT_EQ(StartOpen().code, 0);
   Column id{"ID", ColumnType::Number, 22, 10, 0, false};

@@ -155,15 +155,15 @@ TEST(SqlParser, CreateControlFileInBothForms) {
   for (const auto& c : cases) {
     Statement s = Parsed(c.sql);
     ASSERT_TRUE(std::holds_alternative<CreateControlFileStmt>(s)) << c.sql;
-    const auto& spec = std::get<CreateControlFileStmt>(s).spec;
-    EXPECT_EQ(spec.reuse, c.reuse) << c.sql;
-    EXPECT_EQ(spec.resetLogs, c.resetLogs) << c.sql;
-    EXPECT_EQ(spec.archiveLog, c.archiveLog) << c.sql;
-    EXPECT_EQ(spec.dataFiles, c.dataFiles) << c.sql;
-    ASSERT_EQ(spec.logGroups.size(), c.members.size()) << c.sql;
+    const auto& layout = std::get<CreateControlFileStmt>(s).layout;
+    EXPECT_EQ(layout.reuse, c.reuse) << c.sql;
+    EXPECT_EQ(layout.resetLogs, c.resetLogs) << c.sql;
+    EXPECT_EQ(layout.archiveLog, c.archiveLog) << c.sql;
+    EXPECT_EQ(layout.dataFiles, c.dataFiles) << c.sql;
+    ASSERT_EQ(layout.logGroups.size(), c.members.size()) << c.sql;
     for (size_t i = 0; i < c.members.size(); ++i) {
-      EXPECT_EQ(spec.logGroups[i].members, c.members[i]) << c.sql;
-      EXPECT_EQ(spec.logGroups[i].sizeBytes, c.sizes[i]) << c.sql;
+      EXPECT_EQ(layout.logGroups[i].members, c.members[i]) << c.sql;
+      EXPECT_EQ(layout.logGroups[i].sizeBytes, c.sizes[i]) << c.sql;
     }
     EXPECT_EQ(StatementKind(s), kind::kCreateControlFile);
   }

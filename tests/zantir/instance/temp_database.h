@@ -13,12 +13,12 @@ class TempDatabase {
  public:
   TempDatabase() : m_strDir(m_folder.Path()) {
     if (m_strDir.empty()) return;
-    CreateSpec spec;
-    spec.dbName = "zantir";
-    spec.controlFiles = {m_strDir + "/ctl1zntr.zan", m_strDir + "/ctl2zntr.zan"};
-    spec.dataFiles = {{m_strDir + "/sys1zntr.zan", "SYSTEM", 64}, {m_strDir + "/usr1zntr.zan", "USERS", 64}};
-    spec.logGroups = {{1, {m_strDir + "/log1zntr.zan"}, 256 * 1024}, {2, {m_strDir + "/log2zntr.zan"}, 256 * 1024}};
-    m_bOk = CreateDatabase(spec).ok();
+    CreateOptions options;
+    options.dbName = "zantir";
+    options.controlFiles = {m_strDir + "/ctl1zntr.zan", m_strDir + "/ctl2zntr.zan"};
+    options.dataFiles = {{m_strDir + "/sys1zntr.zan", "SYSTEM", 64}, {m_strDir + "/usr1zntr.zan", "USERS", 64}};
+    options.logGroups = {{1, {m_strDir + "/log1zntr.zan"}, 256 * 1024}, {2, {m_strDir + "/log2zntr.zan"}, 256 * 1024}};
+    m_bOk = CreateDatabase(options).ok();
     m_arrParams = {{"db_name", "zantir"},
                    {"control_files", "(" + m_strDir + "/ctl1zntr.zan," + m_strDir + "/ctl2zntr.zan)"},
                    {"my_own_setting", "42"}};

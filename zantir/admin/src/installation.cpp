@@ -108,22 +108,22 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
     if (auto e = MakeFolder(folder, static_cast<mode_t>(mode)); !e.ok()) return e;
   }
 
-  zantir::CreateSpec spec;
-  spec.dbName = o.dbName;
-  spec.controlFiles = {Db(o, "ctl1zntr.zan"), Db(o, "ctl2zntr.zan")};
-  spec.dataFiles = {{Db(o, "sys1zntr.zan"), "SYSTEM", 256},
+  zantir::CreateOptions options;
+  options.dbName = o.dbName;
+  options.controlFiles = {Db(o, "ctl1zntr.zan"), Db(o, "ctl2zntr.zan")};
+  options.dataFiles = {{Db(o, "sys1zntr.zan"), "SYSTEM", 256},
                     {Db(o, "rbs1zntr.zan"), "RBS", 64},
                     {Db(o, "usr1zntr.zan"), "USERS", 512},
                     {Db(o, "tmp1zntr.zan"), "TEMP", 64}};
   for (int g = 1; g <= 2; ++g) {
-    zantir::CreateSpec::LogGroup group;
+    zantir::CreateOptions::LogGroup group;
     group.group = static_cast<uint32_t>(g);
     for (int m = 0; m < o.logMembers; ++m) group.members.push_back(LogMember(o, g, m));
     group.sizeBytes = o.logBytes;
-    spec.logGroups.push_back(std::move(group));
+    options.logGroups.push_back(std::move(group));
   }
-  spec.archiveLog = o.archiveLog;
-  if (auto st = zantir::CreateDatabase(spec); !st.ok()) return st;
+  options.archiveLog = o.archiveLog;
+  if (auto st = zantir::CreateDatabase(options); !st.ok()) return st;
 
   if (auto e = WriteNew(init, InitFileText(o), 0644); !e.ok()) return e;
   std::string defs = JoinPath(settings, "params1.dat");

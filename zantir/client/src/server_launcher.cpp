@@ -79,21 +79,21 @@ std::string FindServerProgram(const std::string& home) {
   return {};
 }
 
-ErrorStack LaunchServer(const LaunchSpec& spec) {
-  if (spec.home.empty()) return CannotStart("ZANTIR_HOME is not set");
-  std::string program = FindServerProgram(spec.home);
+ErrorStack LaunchServer(const LaunchOptions& options) {
+  if (options.home.empty()) return CannotStart("ZANTIR_HOME is not set");
+  std::string program = FindServerProgram(options.home);
   if (program.empty()) return CannotStart("no zantird beside the client library or in ZANTIR_HOME/bin");
 
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are made.
-  std::vector<std::string> args = {program,   "--sid",       spec.sid,      "--home",
-                                   spec.home, "--control",   spec.dbFolder, "--status-fd",
+  std::vector<std::string> args = {program,   "--sid",       options.sid,      "--home",
+                                   options.home, "--control",   options.dbFolder, "--status-fd",
                                    std::to_string(kStatusFd), "--params-fd", std::to_string(kParamsFd)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int paramsFd = ParameterFile(spec.params);
+  int paramsFd = ParameterFile(options.params);
   if (paramsFd < 0) return CannotStart(std::string("cannot pass the parameters: ") + std::strerror(errno));
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) {

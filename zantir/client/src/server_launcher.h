@@ -7,7 +7,7 @@
 
 namespace zantir::client {
 
-struct LaunchSpec {
+struct LaunchOptions {
   std::string sid;
   std::string home;       // installation folder (the run folder is inside)
   std::string dbFolder;   // database folder (password file, owner check)
@@ -19,6 +19,6 @@ struct LaunchSpec {
 std::string FindServerProgram(const std::string& home);
 // Starts zantird detached from the caller and waits (bounded) for its
 // start-up answer. Returns 0, the server's start-up error, or 9301.
-ErrorStack LaunchServer(const LaunchSpec& spec);
+ErrorStack LaunchServer(const LaunchOptions& options);
 
 }  // namespace zantir::client

@@ -450,8 +450,8 @@ int zan_startup(unsigned char* hda, const char* params, int, const ZanStartRouti
   } else if (s->connection) {
     result = CatalogError(err::kAlreadyRunning);
   } else {
-    LaunchSpec spec{s->sid, s->home, s->dbFolder, params ? std::string(params) : std::string()};
-    result = LaunchServer(spec);
+    LaunchOptions options{s->sid, s->home, s->dbFolder, params ? std::string(params) : std::string()};
+    result = LaunchServer(options);
   }
   if (!result.ok()) Lib().errors.Remember(s->lda, result);
   return result.code;

@@ -87,7 +87,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{err::kTruncated, "fetched column value was truncated"},
     CatalogEntry{err::kPrecisionExceeded, "value larger than specified precision allows for this column"},
     CatalogEntry{err::kCreateFailed, "CREATE DATABASE failed"},
-    CatalogEntry{err::kCreateSpecError, "invalid CREATE statement"},
+    CatalogEntry{err::kInvalidCreateStatement, "invalid CREATE statement"},
     CatalogEntry{err::kCreateControlFailed, "CREATE CONTROLFILE failed"},
     CatalogEntry{err::kNotMounted, "database not mounted"},
     CatalogEntry{err::kUnknownFile, "nonexistent log file, data file or temporary file"},

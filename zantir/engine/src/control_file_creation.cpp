@@ -25,7 +25,7 @@ ErrorStack CreateFailed(const std::string& path) {
 
 ErrorStack CreateFailedBecause(const std::string& why) {
   ErrorStack s = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
-  AddLine(s, err::kCreateSpecError, why);
+  AddLine(s, err::kInvalidCreateStatement, why);
   return s;
 }
 
@@ -51,20 +51,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
+ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
   if (m_state != InstanceState::Started) return MakeError(err::kAlreadyMounted, "database already mounted");
   std::vector<std::string> paths = m_params.GetList("control_files");
   if (paths.empty()) return CreateFailedBecause("control_files is not set");
-  if (spec.dataFiles.empty()) return CreateFailedBecause("no data file given");
-  if (spec.logGroups.size() < 2) return CreateFailedBecause("at least two log groups are needed");
+  if (layout.dataFiles.empty()) return CreateFailedBecause("no data file given");
+  if (layout.logGroups.size() < 2) return CreateFailedBecause("at least two log groups are needed");
 
   // Names the control file could not hold are refused before anything is read.
-  size_t names = spec.dataFiles.size();
-  for (const auto& g : spec.logGroups) names += g.members.size();
+  size_t names = layout.dataFiles.size();
+  for (const auto& g : layout.logGroups) names += g.members.size();
   if (names > kMaxControlEntries) return CreateFailedBecause("too many files");
-  for (const auto& path : spec.dataFiles)
+  for (const auto& path : layout.dataFiles)
     if (path.empty() || path.size() > kMaxControlPath) return CreateFailed(path);
-  for (const auto& g : spec.logGroups)
+  for (const auto& g : layout.logGroups)
     for (const auto& m : g.members)
       if (m.empty() || m.size() > kMaxControlPath) return CreateFailed(m);
 
@@ -72,10 +72,10 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
   std::set<uint32_t> numbers;
   uint64_t newest = 0;
   uint64_t newestSequence = 1;
-  for (const auto& path : spec.dataFiles) {
+  for (const auto& path : layout.dataFiles) {
     FileHeader h;
     int64_t size = 0;
-    if (!ReadHeader(path, &h, &size) || h.kind != FileKind::Data || !SameName(h.dbName, spec.dbName) ||
+    if (!ReadHeader(path, &h, &size) || h.kind != FileKind::Data || !SameName(h.dbName, layout.dbName) ||
         size < static_cast<int64_t>(h.sizeBlocks) * kBlockSize || h.sizeBlocks < 2 || h.fileNumber == 0)
       return CreateFailed(path);
     if (cd.dataFiles.empty()) {
@@ -102,13 +102,13 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
             [](const DataFileEntry& a, const DataFileEntry& b) { return a.number < b.number; });
 
   std::set<uint32_t> groups;
-  for (const auto& g : spec.logGroups) {
+  for (const auto& g : layout.logGroups) {
     if (g.group == 0 || !groups.insert(g.group).second || g.members.empty())
       return CreateFailedBecause("log group numbers must be distinct and positive, each with a member");
     LogGroupEntry entry;
     entry.group = g.group;
     entry.members = g.members;
-    if (!spec.resetLogs) {
+    if (!layout.resetLogs) {
       // The existing logs carry on: each member must be this database's.
       bool first = true;
       for (const auto& m : g.members) {
@@ -133,7 +133,7 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
     cd.logGroups.push_back(std::move(entry));
   }
 
-  if (!spec.resetLogs) {
+  if (!layout.resetLogs) {
     // The group with the highest sequence was being written; the others
     // ended where the next one began.
     size_t current = 0;
@@ -147,7 +147,7 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
         g.status = LogStatus::Unused;
       } else {
         g.status = LogStatus::Inactive;
-        g.archived = spec.archiveLog;
+        g.archived = layout.archiveLog;
         for (const auto& other : cd.logGroups)
           if (other.sequence == g.sequence + 1) g.nextScn = other.firstScn;
       }
@@ -180,11 +180,11 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileSpec& spec) {
   }
   cd.checkpointScn = newest;
   cd.checkpointSequence = newestSequence;
-  cd.archiveLog = spec.archiveLog;
+  cd.archiveLog = layout.archiveLog;
   // Whether the database was closed in order is not known: the next open
   // replays whatever the online logs hold after the checkpoint.
   cd.cleanlyClosed = false;
-  if (!spec.reuse) {
+  if (!layout.reuse) {
     for (const auto& p : paths)
       if (PathExists(p)) return CreateFailedBecause("control file exists: " + QuotePath(p) + " (REUSE not given)");
   }

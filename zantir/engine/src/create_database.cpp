@@ -20,9 +20,9 @@ namespace {
 constexpr uint32_t kMinDataBlocks = 8;
 constexpr uint64_t kFirstScn = 1;
 
-ErrorStack SpecError(const std::string& why) {
+ErrorStack CreateOptionsError(const std::string& why) {
   ErrorStack s = MakeError(err::kCreateFailed, "CREATE DATABASE failed");
-  AddLine(s, err::kCreateSpecError, why);
+  AddLine(s, err::kInvalidCreateStatement, why);
   return s;
 }
 
@@ -40,32 +40,32 @@ bool ValidDbName(const std::string& name) {
   return true;
 }
 
-ErrorStack CheckSpec(const CreateSpec& spec) {
-  if (!ValidDbName(spec.dbName)) return SpecError("invalid database name '" + spec.dbName + "'");
-  if (spec.controlFiles.empty()) return SpecError("no control file given");
-  if (spec.dataFiles.empty() || !SameName(spec.dataFiles.front().tablespace, "SYSTEM"))
-    return SpecError("the first data file must belong to tablespace SYSTEM");
-  if (spec.dataFiles.front().sizeBlocks < kDictionaryBlocks + kMinDataBlocks)
-    return SpecError("the SYSTEM data file needs at least " + std::to_string(kDictionaryBlocks + kMinDataBlocks) +
+ErrorStack CheckCreateOptions(const CreateOptions& options) {
+  if (!ValidDbName(options.dbName)) return CreateOptionsError("invalid database name '" + options.dbName + "'");
+  if (options.controlFiles.empty()) return CreateOptionsError("no control file given");
+  if (options.dataFiles.empty() || !SameName(options.dataFiles.front().tablespace, "SYSTEM"))
+    return CreateOptionsError("the first data file must belong to tablespace SYSTEM");
+  if (options.dataFiles.front().sizeBlocks < kDictionaryBlocks + kMinDataBlocks)
+    return CreateOptionsError("the SYSTEM data file needs at least " + std::to_string(kDictionaryBlocks + kMinDataBlocks) +
                      " blocks");
-  if (spec.logGroups.size() < 2) return SpecError("a database needs at least two log groups");
+  if (options.logGroups.size() < 2) return CreateOptionsError("a database needs at least two log groups");
   std::set<std::string> paths;
   auto addPath = [&](const std::string& p) { return !p.empty() && paths.insert(p).second; };
-  for (const auto& p : spec.controlFiles)
-    if (!addPath(p)) return SpecError("control file name empty or given twice: " + QuotePath(p));
-  for (const auto& f : spec.dataFiles) {
-    if (!addPath(f.path)) return SpecError("data file name empty or given twice: " + QuotePath(f.path));
-    if (f.tablespace.empty() || f.tablespace.size() > kMaxNameBytes) return SpecError("invalid tablespace name");
-    if (f.sizeBlocks < kMinDataBlocks) return SpecError("data file too small: " + QuotePath(f.path));
+  for (const auto& p : options.controlFiles)
+    if (!addPath(p)) return CreateOptionsError("control file name empty or given twice: " + QuotePath(p));
+  for (const auto& f : options.dataFiles) {
+    if (!addPath(f.path)) return CreateOptionsError("data file name empty or given twice: " + QuotePath(f.path));
+    if (f.tablespace.empty() || f.tablespace.size() > kMaxNameBytes) return CreateOptionsError("invalid tablespace name");
+    if (f.sizeBlocks < kMinDataBlocks) return CreateOptionsError("data file too small: " + QuotePath(f.path));
   }
   std::set<uint32_t> groups;
-  for (const auto& g : spec.logGroups) {
-    if (g.group == 0 || !groups.insert(g.group).second) return SpecError("log group numbers must be distinct and positive");
-    if (g.members.empty()) return SpecError("log group " + std::to_string(g.group) + " has no member");
+  for (const auto& g : options.logGroups) {
+    if (g.group == 0 || !groups.insert(g.group).second) return CreateOptionsError("log group numbers must be distinct and positive");
+    if (g.members.empty()) return CreateOptionsError("log group " + std::to_string(g.group) + " has no member");
     if (g.sizeBytes < static_cast<uint64_t>(kMinLogBlocks) * kBlockSize || g.sizeBytes > static_cast<uint64_t>(kMaxLogBlocks) * kBlockSize)
-      return SpecError("log group " + std::to_string(g.group) + " size out of range");
+      return CreateOptionsError("log group " + std::to_string(g.group) + " size out of range");
     for (const auto& m : g.members)
-      if (!addPath(m)) return SpecError("log member name empty or given twice: " + QuotePath(m));
+      if (!addPath(m)) return CreateOptionsError("log member name empty or given twice: " + QuotePath(m));
   }
   for (const auto& p : paths)
     if (PathExists(p)) return FileError(p, EEXIST);
@@ -85,20 +85,20 @@ int WriteNewFile(const std::string& path, std::span<const uint8_t> head, uint32_
 
 }  // namespace
 
-ErrorStack CreateDatabase(const CreateSpec& spec) {
-  ErrorStack s = CheckSpec(spec);
+ErrorStack CreateDatabase(const CreateOptions& options) {
+  ErrorStack s = CheckCreateOptions(options);
   if (!s.ok()) return s;
 
   ControlData cd;
-  cd.dbName = spec.dbName;
-  cd.dbId = spec.dbId;
+  cd.dbName = options.dbName;
+  cd.dbId = options.dbId;
   if (cd.dbId == 0) {
     auto now = std::chrono::system_clock::now().time_since_epoch().count();
     cd.dbId = static_cast<uint32_t>(now ^ (now >> 32) ^ (static_cast<uint64_t>(::getpid()) << 16));
     if (cd.dbId == 0) cd.dbId = 1;
   }
   cd.creationScn = kFirstScn;
-  cd.archiveLog = spec.archiveLog;
+  cd.archiveLog = options.archiveLog;
   cd.cleanlyClosed = true;
   cd.checkpointScn = kFirstScn;
   cd.checkpointSequence = 1;
@@ -110,8 +110,8 @@ ErrorStack CreateDatabase(const CreateSpec& spec) {
     return failure;
   };
 
-  for (size_t i = 0; i < spec.dataFiles.size(); ++i) {
-    const auto& f = spec.dataFiles[i];
+  for (size_t i = 0; i < options.dataFiles.size(); ++i) {
+    const auto& f = options.dataFiles[i];
     FileHeader h;
     h.kind = FileKind::Data;
     h.dbName = cd.dbName;
@@ -128,8 +128,8 @@ ErrorStack CreateDatabase(const CreateSpec& spec) {
     cd.dataFiles.push_back({h.fileNumber, f.path, f.tablespace, f.sizeBlocks, kFirstScn, kFirstScn});
   }
 
-  for (size_t i = 0; i < spec.logGroups.size(); ++i) {
-    const auto& g = spec.logGroups[i];
+  for (size_t i = 0; i < options.logGroups.size(); ++i) {
+    const auto& g = options.logGroups[i];
     LogGroupEntry entry;
     entry.group = g.group;
     entry.sizeBlocks = static_cast<uint32_t>((g.sizeBytes + kBlockSize - 1) / kBlockSize);
@@ -156,7 +156,7 @@ ErrorStack CreateDatabase(const CreateSpec& spec) {
   }
 
   cd.version = 0;
-  for (const auto& p : spec.controlFiles) {
+  for (const auto& p : options.controlFiles) {
     // Each copy is written new, never over an existing file.
     std::vector<uint8_t> bytes = EncodeControlFile([&] {
       ControlData c = cd;

@@ -688,7 +688,7 @@ const Parameters& Instance::Params() const { return m_pImpl->m_params; }
 ErrorStack Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
 ErrorStack Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
 ErrorStack Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
-ErrorStack Instance::CreateControlFile(const ControlFileSpec& spec) { return m_pImpl->CreateControlFile(spec); }
+ErrorStack Instance::CreateControlFile(const ControlFileLayout& layout) { return m_pImpl->CreateControlFile(layout); }
 ErrorStack Instance::CreateDataFile(std::string_view path) { return m_pImpl->CreateDataFile(path); }
 ErrorStack Instance::BackupControlFile(std::string_view path, bool reuse) { return m_pImpl->BackupControlFile(path, reuse); }
 ErrorStack Instance::TablespaceBackup(std::string_view tablespace, bool begin) {

@@ -49,7 +49,7 @@ class Instance::Impl {
   std::vector<LogMemberInfo> LogMembers() const;
   std::vector<LogGroupInfo> LogGroups() const;
   ErrorStack Recover(const RecoverRequest& request);
-  ErrorStack CreateControlFile(const ControlFileSpec& spec);
+  ErrorStack CreateControlFile(const ControlFileLayout& layout);
   ErrorStack CreateDataFile(std::string_view path);
   ErrorStack BackupControlFile(std::string_view path, bool reuse);
   ErrorStack TablespaceBackup(std::string_view tablespace, bool begin);

@@ -511,7 +511,7 @@ ErrorStack SqlExecutor::Run(const Statement& stmt, SessionContext& session, comm
   if (const auto* s = std::get_if<CreateUserStmt>(&stmt)) return RunCreateUser(*s);
   if (const auto* s = std::get_if<AlterTablespaceStmt>(&stmt))
     return m_engine.TablespaceBackup(s->tablespace, s->begin);
-  if (const auto* s = std::get_if<CreateControlFileStmt>(&stmt)) return m_engine.CreateControlFile(s->spec);
+  if (const auto* s = std::get_if<CreateControlFileStmt>(&stmt)) return m_engine.CreateControlFile(s->layout);
   return CatalogError(err::kSyntax);
 }
 

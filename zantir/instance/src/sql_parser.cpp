@@ -207,34 +207,34 @@ class Parser {
 
   bool CreateControlFile(Statement* out) {
     CreateControlFileStmt stmt;
-    auto& spec = stmt.spec;
-    spec.reuse = Keyword("REUSE");
-    if (!Keyword("DATABASE") || !Identifier(&spec.dbName)) return false;
+    auto& layout = stmt.layout;
+    layout.reuse = Keyword("REUSE");
+    if (!Keyword("DATABASE") || !Identifier(&layout.dbName)) return false;
     if (!Keyword("DATAFILE")) return false;
     do {
       std::string name;
       if (!Text(&name)) return false;
-      spec.dataFiles.push_back(std::move(name));
+      layout.dataFiles.push_back(std::move(name));
     } while (Symbol(","));
     if (!Keyword("LOGFILE")) return false;
     do {
-      zantir::ControlFileSpec::Group g;
+      zantir::ControlFileLayout::Group g;
       int number = 0;
       if (!Keyword("GROUP") || !SmallNumber(&number, 9999) || number == 0) return false;
       g.group = static_cast<uint32_t>(number);
       if (!FileList(&g.members)) return false;
       if (Keyword("SIZE") && !Size(&g.sizeBytes)) return false;
-      spec.logGroups.push_back(std::move(g));
+      layout.logGroups.push_back(std::move(g));
     } while (Symbol(","));
     bool logs = false, mode = false;
     for (;;) {
       if (!logs && (IsKeyword(Peek(), "RESETLOGS") || IsKeyword(Peek(), "NORESETLOGS"))) {
-        spec.resetLogs = Keyword("RESETLOGS");
-        if (!spec.resetLogs) Keyword("NORESETLOGS");
+        layout.resetLogs = Keyword("RESETLOGS");
+        if (!layout.resetLogs) Keyword("NORESETLOGS");
         logs = true;
       } else if (!mode && (IsKeyword(Peek(), "ARCHIVELOG") || IsKeyword(Peek(), "NOARCHIVELOG"))) {
-        spec.archiveLog = Keyword("ARCHIVELOG");
-        if (!spec.archiveLog) Keyword("NOARCHIVELOG");
+        layout.archiveLog = Keyword("ARCHIVELOG");
+        if (!layout.archiveLog) Keyword("NOARCHIVELOG");
         mode = true;
       } else {
         break;

@@ -77,7 +77,7 @@ struct AlterTablespaceStmt {
 };
 
 struct CreateControlFileStmt {
-  zantir::ControlFileSpec spec;
+  zantir::ControlFileLayout layout;
 };
 
 struct CommitStmt {

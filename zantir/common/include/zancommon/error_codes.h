@@ -81,7 +81,7 @@ inline constexpr uint16_t kNullValue = 1405;
 inline constexpr uint16_t kTruncated = 1406;
 inline constexpr uint16_t kPrecisionExceeded = 1438;
 inline constexpr uint16_t kCreateFailed = 1501;                // CREATE DATABASE failed, + 1502 or 1119
-inline constexpr uint16_t kCreateSpecError = 1502;
+inline constexpr uint16_t kInvalidCreateStatement = 1502;
 inline constexpr uint16_t kCreateControlFailed = 1503;         // + 1565
 inline constexpr uint16_t kNotMounted = 1507;
 inline constexpr uint16_t kUnknownFile = 1516;
@@ -180,7 +180,7 @@ inline constexpr auto kAllCodes = std::to_array<uint16_t>({
     kTruncated,
     kPrecisionExceeded,
     kCreateFailed,
-    kCreateSpecError,
+    kInvalidCreateStatement,
     kCreateControlFailed,
     kNotMounted,
     kUnknownFile,

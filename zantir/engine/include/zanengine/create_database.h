@@ -13,7 +13,7 @@ namespace zantir {
 inline constexpr uint32_t kBlockSize = 4096;
 
 // What `zanadm create` asks for.
-struct CreateSpec {
+struct CreateOptions {
   std::string dbName;                       // at most 30 bytes
   uint32_t dbId = 0;                        // 0: chosen from the clock
   std::vector<std::string> controlFiles;    // every copy
@@ -34,6 +34,6 @@ struct CreateSpec {
 
 // Lays out all files of a new, cleanly closed database; refuses (1501 with the
 // cause) when any of its files exists already or the layout is incomplete.
-ErrorStack CreateDatabase(const CreateSpec& spec);
+ErrorStack CreateDatabase(const CreateOptions& options);
 
 }  // namespace zantir

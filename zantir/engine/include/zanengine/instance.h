@@ -67,7 +67,7 @@ struct RecoverRequest {
 };
 
 // CREATE CONTROLFILE, as the statement gives it.
-struct ControlFileSpec {
+struct ControlFileLayout {
   bool reuse = false;
   std::string dbName;
   std::vector<std::string> dataFiles;
@@ -129,7 +129,7 @@ class Instance {
   // the database mounted. Returns 1100 when mounted; 1503 + 1565 naming the
   // first missing or foreign data or log file; 1503 + 221 when a copy
   // cannot be written.
-  ErrorStack CreateControlFile(const ControlFileSpec& spec);
+  ErrorStack CreateControlFile(const ControlFileLayout& layout);
   // ALTER DATABASE name CREATE DATAFILE 'path' (mounted, not open): an empty
   // data file that recovery fills from all redo since its creation. Returns
   // 1516 for a name the control file does not list, 1119 when a good file is
