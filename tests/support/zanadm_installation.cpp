@@ -24,9 +24,9 @@ ZanadmInstallation::ZanadmInstallation(ScopedEnv& env, std::string zanadm, char 
     m_strHome = m_folder.File("inst");
     std::vector<std::string> args = {"create", "--home", m_strHome, "--sid", m_strSid};
     args.insert(args.end(), createOptions.begin(), createOptions.end());
-    const ToolResult created = Zanadm(args);
-    EXPECT_EQ(created.exitCode, 0) << "zanadm create: " << created.Output();
-    if (created.exitCode != 0) return;
+    m_created = Zanadm(args);
+    EXPECT_EQ(m_created.exitCode, 0) << "zanadm create: " << m_created.Output();
+    if (m_created.exitCode != 0) return;
     const auto vars = zantir::common::ReadEnvironmentFile(m_strHome + "/zantir.env");
     EXPECT_TRUE(vars.has_value()) << "no environment file in " << m_strHome;
     if (!vars) return;

@@ -23,6 +23,8 @@ class ZanadmInstallation {
     ZanadmInstallation(const ZanadmInstallation&) = delete;
     ZanadmInstallation& operator=(const ZanadmInstallation&) = delete;
 
+    // Returns what zanadm create printed.
+    const ToolResult& CreateResult() const { return m_created; }
     // Returns true when zanadm made the installation and its environment file was read.
     bool ok() const { return m_bOk; }
     // Returns the instance name.
@@ -55,6 +57,7 @@ class ZanadmInstallation {
     std::string m_strDatabase;
     std::string m_strSettings;
     std::string m_strHelp;
+    ToolResult m_created;
     bool m_bOk = false;
 };
 

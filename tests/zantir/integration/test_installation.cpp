@@ -22,36 +22,34 @@ ToolResult RunZanadm(const std::vector<std::string>& args, const std::string& in
   return testsupport::RunTool(ZANADM_PATH, args, input);
 }
 
-TestInstallation::TestInstallation(const std::vector<std::string>& createOptions) {
-  if (m_folder.Path().empty()) return;
-  m_strHome = m_folder.Path();
-  m_strSid = "T" + std::to_string(::getpid());
-  ::setenv("ZANTIR_HOME", m_strHome.c_str(), 1);
-  ::setenv("ZANTIR_SID", m_strSid.c_str(), 1);
-  ::setenv("RDBMS73_CONTROL", (m_strHome + "/database").c_str(), 1);
-  ::setenv("QMTL", (m_strHome + "/settings").c_str(), 1);
-  ::setenv("MSHELP_TOOLS", (m_strHome + "/help").c_str(), 1);
-  ::unsetenv("ZANTIR_CALL_TIMEOUT");
-  std::vector<std::string> args = {"create", "--home", m_strHome, "--sid", m_strSid, "--log-size", "262144"};
-  args.insert(args.end(), createOptions.begin(), createOptions.end());
-  m_create = RunZanadm(args);
-  m_bCreated = m_create.exitCode == 0;
+namespace {
+
+// Returns createOptions after the log size the tests expect, and clears the call
+// timeout a test may have left behind.
+std::vector<std::string> CreateOptions(testsupport::ScopedEnv& env, const std::vector<std::string>& createOptions) {
+  env.Unset("ZANTIR_CALL_TIMEOUT");
+  std::vector<std::string> options = {"--log-size", "262144"};
+  options.insert(options.end(), createOptions.begin(), createOptions.end());
+  return options;
 }
 
-TestInstallation::~TestInstallation() {
-  KillServer(SIGKILL);
-}
+}  // namespace
 
-std::string TestInstallation::DbFile(const std::string& name) const { return m_strHome + "/database/" + name; }
+TestInstallation::TestInstallation(const std::vector<std::string>& createOptions)
+    : m_installation(m_env, ZANADM_PATH, 'T', CreateOptions(m_env, createOptions)) {}
+
+TestInstallation::~TestInstallation() { KillServer(SIGKILL); }
+
+std::string TestInstallation::DbFile(const std::string& name) const { return m_installation.DbFile(name); }
 
 std::string TestInstallation::StartupText() const {
-  auto text = common::ReadSmallFile(DbFile("init" + m_strSid + ".zan"), 1 << 20);
+  auto text = common::ReadSmallFile(m_installation.InitFile(), 1 << 20);
   if (!text) return {};
   return common::FormatParameterText(common::ParseParameterFile(*text, nullptr));
 }
 
 pid_t TestInstallation::ServerPid() const {
-  std::string path = common::LockPath(m_strHome, m_strSid);
+  std::string path = common::LockPath(Home(), Sid());
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   pid_t pid = 0;

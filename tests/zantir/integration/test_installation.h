@@ -1,5 +1,6 @@
-// A temporary installation made by zanadm, with its environment set in this
-// process, and the zantird it starts killed when the test ends.
+// A temporary installation made by zanadm (testsupport::ZanadmInstallation), with
+// its environment set in this process while it lives, and the zantird it starts
+// killed when the test ends.
 #pragma once
 
 #include <sys/types.h>
@@ -7,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/zanadm_installation.h"
 
 namespace zantir::testing {
 
@@ -19,17 +21,19 @@ ToolResult RunZanadm(const std::vector<std::string>& args, const std::string& in
 
 class TestInstallation {
  public:
-  // Creates the installation (zanadm create) with extra options; sid is
-  // unique per process so parallel tests never meet.
+  // Creates the installation (zanadm create, logs of 256 KiB) with extra
+  // options; the sid is unique, so parallel tests never meet.
   explicit TestInstallation(const std::vector<std::string>& createOptions = {});
   ~TestInstallation();
   TestInstallation(const TestInstallation&) = delete;
   TestInstallation& operator=(const TestInstallation&) = delete;
 
   // Returns true when zanadm create succeeded.
-  bool ok() const { return m_bCreated; }
-  const std::string& Home() const { return m_strHome; }
-  const std::string& Sid() const { return m_strSid; }
+  bool ok() const { return m_installation.ok(); }
+  // Returns the installation folder.
+  const std::string& Home() const { return m_installation.Home(); }
+  // Returns the instance name.
+  const std::string& Sid() const { return m_installation.Sid(); }
   // Returns the path of a file in the database folder.
   std::string DbFile(const std::string& name) const;
   // Returns the start-up text of init<SID>.zan.
@@ -39,14 +43,11 @@ class TestInstallation {
   // Kills the server with signal and waits until its lock is free.
   void KillServer(int signal = 9);
   // Returns the output of zanadm create.
-  const ToolResult& CreateResult() const { return m_create; }
+  const ToolResult& CreateResult() const { return m_installation.CreateResult(); }
 
  private:
-  testsupport::TempFolder m_folder;
-  std::string m_strHome;
-  std::string m_strSid;
-  bool m_bCreated = false;
-  ToolResult m_create;
+  testsupport::ScopedEnv m_env;  // goes last: the installation is aborted in its environment
+  testsupport::ZanadmInstallation m_installation;
 };
 
 // Copies a file (for stale-copy damage).
