@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibrary>
 #include <QString>
 #include <cctype>
@@ -32,6 +33,17 @@
 namespace dialogstest {
 
 using testsupport::LanguageModule;
+
+// Counts the paint events of the widgets it is installed on as an event filter.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    // Counts a paint; returns false, so that the widget still paints.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // One drive of a TapeBank: a tape image, or a scripted drive when image is empty.
 struct TapeSlot {

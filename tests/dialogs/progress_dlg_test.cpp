@@ -19,6 +19,8 @@
 
 namespace {
 
+using dialogstest::PaintCounter;
+
 const QColor kBlue(0, 0, 255);
 
 class ProgressDlgTest : public dialogstest::DialogsTest {
@@ -87,16 +89,6 @@ TEST_F(ProgressDlgTest, TheBarSurvivesARepaint) {
     EXPECT_EQ(BlueIn(shown, dlg.Bar()->height() / 2), dlg.Bar()->BarRect().width() - 2);
     EXPECT_EQ(Text(dlg, ids::kIdProgressPercent), "20%");
 }
-
-// Counts the paints of the widgets it watches.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 TEST_F(ProgressDlgTest, EachStepPaintsTheBarAtOnce) {
     dialogs::CProgressDlg dlg(nullptr, 1000, running);

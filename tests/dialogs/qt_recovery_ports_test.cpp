@@ -24,6 +24,7 @@
 
 namespace {
 
+using dialogstest::PaintCounter;
 using testsupport::Click;
 
 // Returns the visible top-level windows of class W.
@@ -35,16 +36,6 @@ std::vector<W*> Windows() {
             found.push_back(window);
     return found;
 }
-
-// Counts the paints of the widget it watches.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // A window that owns dialogs, as the main window does.
 class OwnerWindow : public ui::CDialog {

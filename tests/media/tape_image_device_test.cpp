@@ -9,6 +9,7 @@
 #include "platform/tape_image.h"
 #include "platform/tape_scsi.h"
 #include "tape_image_builder.h"
+#include "tape_image_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using mediatest::TapeImageBuilder;
 using testsupport::ScopedEnv;
-using testsupport::TempFolder;
 using namespace platform;
 
 struct NameCase {
@@ -82,18 +82,8 @@ TEST(ScsiTapeDevice, ACharacterDeviceThatIsNoTapeRefusesTapeOperations) {
     EXPECT_EQ(n, 0u);
 }
 
-class TapeImageTest : public ::testing::Test {
+class TapeImageTest : public mediatest::TapeImageFixture {
   protected:
-    // Writes the image and opens it as drive 0.
-    std::unique_ptr<TapeDevice> OpenImage(const std::string& image, std::string_view sidecar = {}) {
-        const std::string path = folder.Write("tape.tap", image);
-        if (!sidecar.empty()) folder.Write("tape.tap.drive", sidecar);
-        env.Set("ZANTIR_TAPE0", path);
-        uint32_t error = 0;
-        auto device = OpenTapeDevice("\\\\.\\TAPE0", error);
-        EXPECT_EQ(error, 0u);
-        return device;
-    }
     // Returns the code of one read and stores the text read in *text.
     static uint32_t ReadText(TapeDevice& device, std::string* text = nullptr, size_t size = 512) {
         std::vector<char> buffer(size);
@@ -107,9 +97,6 @@ class TapeImageTest : public ::testing::Test {
         EXPECT_EQ(device.GetPosition(p), 0u);
         return p;
     }
-
-    TempFolder folder;
-    ScopedEnv env;
 };
 
 TEST_F(TapeImageTest, OpenFailsForMissingImageAndWhileHeld) {

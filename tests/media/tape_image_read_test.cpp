@@ -12,14 +12,11 @@
 #include "platform/tape_device.h"
 #include "platform/tape_image_index.h"
 #include "tape_image_builder.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_folder.h"
+#include "tape_image_fixture.h"
 
 namespace {
 
 using mediatest::TapeImageBuilder;
-using testsupport::ScopedEnv;
-using testsupport::TempFolder;
 using namespace platform;
 
 // Returns the bytes this process has read through read calls so far, or -1.
@@ -38,21 +35,7 @@ std::string RecordContent(size_t index, size_t length) {
     return content;
 }
 
-class TapeImageReadTest : public ::testing::Test {
-  protected:
-    std::unique_ptr<TapeDevice> OpenImage(const std::string& image, std::string_view sidecar = {}) {
-        const std::string path = folder.Write("tape.tap", image);
-        if (!sidecar.empty()) folder.Write("tape.tap.drive", sidecar);
-        env.Set("ZANTIR_TAPE0", path);
-        uint32_t error = 0;
-        auto device = OpenTapeDevice("\\\\.\\TAPE0", error);
-        EXPECT_EQ(error, 0u);
-        return device;
-    }
-
-    TempFolder folder;
-    ScopedEnv env;
-};
+using TapeImageReadTest = mediatest::TapeImageFixture;
 
 TEST_F(TapeImageReadTest, RecordsOfEveryLengthComeBackWholeAcrossTheCacheEnd) {
     // Lengths around the block sizes, odd ones (with their pad byte), one that
