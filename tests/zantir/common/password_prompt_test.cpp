@@ -73,7 +73,9 @@ TEST(PasswordPrompt, TheTerminalShowsThePromptButNotThePassword) {
         EXPECT_EQ(read, c.read);
         const std::string shown = pty.Shown();
         EXPECT_NE(shown.find("Password: "), std::string::npos) << shown;
-        if (!c.read->empty()) EXPECT_EQ(shown.find(*c.read), std::string::npos) << shown;
+        if (!c.read->empty()) {
+            EXPECT_EQ(shown.find(*c.read), std::string::npos) << shown;
+        }
         termios after{};
         ASSERT_EQ(::tcgetattr(pty.m_nSlave, &after), 0);
         EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo is back on";
