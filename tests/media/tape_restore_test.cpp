@@ -281,6 +281,31 @@ TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(TapeRestoreTest, ABadSectorInTheMiddleOfAFileLeavesTheOldFileWhole) {
+    const std::string target = db.Write("usr1.zan", "old usr1");
+    std::string content;
+    // Larger than the drive's read cache, so that the restore reads the image again.
+    for (int i = 0; i < 3 << 20; ++i) content += static_cast<char>('a' + i % 26);
+    TapeImageBuilder tape;
+    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(target, content).Setmark();
+    testsupport::FaultEnv bad;  // before the drive opens the image, so that it knows its reads
+    auto drive = Drive(tape, KindDataFile, target);
+    // Half-way through the file's data on the image, past its header block.
+    const size_t header = tape.Image().find(target + std::string(1, '\0'));
+    ASSERT_NE(header, std::string::npos);
+    bad.BadSector(tapes.File("tape.tap"), header + 512 + content.size() / 2, 512);
+    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr),
+              platform::kTapeDataError);
+    EXPECT_NE(bad.Failures(), 0u);
+    EXPECT_EQ(ReadAll(target), "old usr1");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"usr1.zan"}));
+    bad.Heal();
+    drive.reset();  // a drive serves one user at a time
+    auto again = Drive(tape, KindDataFile, target);
+    EXPECT_EQ(again->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    EXPECT_TRUE(ReadAll(target) == content);
+}
+
 TEST_F(TapeRestoreTest, ImageCutInTheDataLeavesTheOldFileWhole) {
     // A catalog read over such a tape fails, so the address is given here.
     const std::string victim = db.Write("victim", "keep");

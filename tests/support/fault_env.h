@@ -2,7 +2,8 @@
 // sector or a locked file would, keeps a small model of a disk's free space,
 // and answers the program folder, language, version and user as the test
 // sets them. It is the platform's Env for as long as it lives; whatever it is
-// not told passes on to the real system.
+// not told passes on to the real system. Faults on a descriptor's reads and
+// writes know its path only when it was opened while the FaultEnv lived.
 #pragma once
 
 #include <fcntl.h>
