@@ -588,11 +588,17 @@ TEST_F(ScenarioTest, FullRestoreModeFromTape) {
 // every committed row.
 struct FaultCase {
     const char* name;
-    enum Setup { kFolderFull, kTapeFull, kFolderDataFile } setup;
+    enum Setup {
+        kFolderFull,         // a lost data file, the full restore from a folder
+        kFolderFullDamaged,  // a damaged data file (still there), the same
+        kTapeFull,           // a lost data file, the full restore from tape
+        kFolderDataFile,     // a lost data file in ARCHIVELOG mode, automatic recovery
+    } setup;
     // Injects the fault: env, the database folder, the tape image.
     std::function<void(testsupport::FaultEnv&, const std::string&, const std::string&)> inject;
     std::vector<unsigned> messagesAtFault;  // empty: START repairs at once
     bool atChoice = false;  // injected once the backup is chosen (its catalog read), not before
+    bool struckYetRepaired = false;  // repaired at once although the fault was met
 };
 
 // The byte offset of the first data block of the tape's copy of file (the
@@ -636,7 +642,10 @@ class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterf
             Backup("full", {"--tape", tape});
         }
         rows = 10;
-        Lose("usr1zntr.zan");
+        if (setup == FaultCase::kFolderFullDamaged)
+            Damage("usr1zntr.zan");
+        else
+            Lose("usr1zntr.zan");
     }
     // Presses START (automatic recovery for the lost data file, the full
     // restore otherwise), the selection dialog answered as a user would;
@@ -680,6 +689,7 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
     if (!c.atChoice) inject();
     double seconds =
         Repair(c.setup, c.atChoice ? std::function<void()>(inject) : std::function<void()>());
+    if (c.struckYetRepaired) EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
     if (!c.messagesAtFault.empty()) {
         EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
         EXPECT_EQ(Messages(), c.messagesAtFault);
@@ -716,6 +726,15 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
 }
 
 const FaultCase kFaultCases[] = {
+    // Every file still there: no room for a second copy, each is written over in place.
+    {"DiskFullButEveryFileThereRestoresInPlace",
+     FaultCase::kFolderFullDamaged,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         env.SetFreeSpace(64 << 10, db + "/");
+     },
+     {},
+     false,
+     true},
     {"DiskFullDuringAFolderRestore",
      FaultCase::kFolderFull,
      [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
