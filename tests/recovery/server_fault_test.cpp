@@ -90,6 +90,13 @@ class ServerFaultTest : public recoverytest::RecoveryFixture {
         app.user.dbErrors.clear();
     }
     std::vector<std::string> OnlineLogs() const { return rdb->m_arrLogFiles; }
+    // Returns the number of files in the database folder that are copies
+    // being written beside their targets.
+    size_t PartialCopies() const {
+        size_t n = 0;
+        for (const std::string& f : FilesIn(database)) n += f.find(".tmp") != std::string::npos;
+        return n;
+    }
     std::vector<std::string> DataAndLogFiles() const {
         std::vector<std::string> files = rdb->m_arrDataFiles;
         files.insert(files.end(), rdb->m_arrLogFiles.begin(), rdb->m_arrLogFiles.end());
@@ -238,6 +245,7 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
         const std::string told = Told();
         EXPECT_FALSE(app.user.dbErrors.empty()) << told;
         EXPECT_EQ(Contents(DataAndLogFiles()), kept);
+        const size_t leftBehind = PartialCopies();
 
         ClearTold();
         EXPECT_TRUE(rdb->RunMode(RecoveryMode::kControlFile, ""));
@@ -246,7 +254,9 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
         const long rows = CountRows("t");
         EXPECT_EQ(rows, 10);
         Report(std::string("killed during CREATE CONTROLFILE ") + point.name,
-               "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) + " of 10");
+               "told: " + told + "; " + std::to_string(leftBehind) + " partial copy left beside a control file (" +
+                   std::to_string(PartialCopies()) + " after the next START); second START: " + Told() + "; rows " +
+                   std::to_string(rows) + " of 10");
     }
 }
 
@@ -270,8 +280,7 @@ TEST_F(ServerFaultTest, DiskFullDuringCreateControlFile) {
     EXPECT_FALSE(app.user.dbErrors.empty()) << told;
     EXPECT_EQ(Contents(DataAndLogFiles()), kept);
     for (const std::string& ctl : rdb->m_arrCtlFiles) EXPECT_FALSE(std::filesystem::exists(ctl)) << ctl;
-    // No half-written copy is left beside a control file.
-    for (const std::string& f : FilesIn(database)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    EXPECT_EQ(PartialCopies(), 0u);  // the failed write took its copy away
 
     // The instance the program starts next has no limit.
     ClearTold();
@@ -368,13 +377,7 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
         }
     }
     EXPECT_GT(restored, 0);  // the kill came after the first file
-    const auto leftovers = [&] {
-        size_t n = 0;
-        for (const std::string& f : FilesIn(database))
-            if (std::find(files.begin(), files.end(), f) == files.end() && f.find(".tmp") != std::string::npos) ++n;
-        return n;
-    };
-    const size_t leftBehind = leftovers();
+    const size_t leftBehind = PartialCopies();
 
     // The program run again.
     MakeRecoveryDb();
@@ -385,7 +388,7 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     EXPECT_EQ(rows, 8);
     Report("program killed in the middle of a file of a full restore from tape",
            std::to_string(restored) + " files restored before, the rest as they were, " +
-               std::to_string(leftBehind) + " partial copy left beside its target (" + std::to_string(leftovers()) +
+               std::to_string(leftBehind) + " partial copy left beside its target (" + std::to_string(PartialCopies()) +
                " after the next START); second START: " + Told() + "; rows " + std::to_string(rows) + " of 8");
 }
 

@@ -62,9 +62,16 @@ std::string RenameTarget(const SyscallEntry& call) {
 }
 
 SyscallKill::SyscallKill(pid_t pid, std::function<bool(const SyscallEntry&)> matches, int nth)
-    : m_pid(pid), m_fnMatches(std::move(matches)), m_nNth(nth), m_thread([this] { Trace(); }) {}
+    : m_pid(pid),
+      m_pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
+      m_fnMatches(std::move(matches)),
+      m_nNth(nth),
+      m_thread([this] { Trace(); }) {}
 
-SyscallKill::~SyscallKill() { Finish(); }
+SyscallKill::~SyscallKill() {
+    Finish();
+    if (m_pidFd >= 0) ::close(m_pidFd);
+}
 
 int SyscallKill::Attached() {
     std::unique_lock lock(m_mutex);
@@ -75,7 +82,10 @@ int SyscallKill::Attached() {
 bool SyscallKill::Finish() {
     if (m_thread.joinable()) {
         m_bStop = true;
-        ::kill(m_pid, kWakeSignal);
+        // Through the pid descriptor: once the process is gone its number may
+        // belong to another.
+        if (m_pidFd < 0 || ::syscall(SYS_pidfd_send_signal, m_pidFd, kWakeSignal, nullptr, 0) != 0)
+            ::kill(m_pid, kWakeSignal);
         m_thread.join();
     }
     return m_bKilled;

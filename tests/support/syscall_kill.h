@@ -55,6 +55,7 @@ class SyscallKill {
     void Trace();
 
     pid_t m_pid;
+    int m_pidFd;  // names the process, not its number
     std::function<bool(const SyscallEntry&)> m_fnMatches;
     int m_nNth;
     std::atomic<int> m_nMatched{0};
