@@ -66,7 +66,7 @@ class HeldSigpipe {
 }  // namespace
 
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& input) {
+                   const std::string& input, const std::string& folder) {
     ToolResult result;
     Pipe in, out, err;
     if (!in.ok() || !out.ok() || !err.ok()) return result;
@@ -76,6 +76,7 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -15,9 +15,9 @@ struct ToolResult {
     std::string Output() const { return out + err; }
 };
 
-// Runs program with args (no shell; program is a path), feeding input on its standard input;
-// returns its exit code and what it wrote.
+// Runs program with args (no shell; program is a path) in the working folder folder ("": this
+// process's), feeding input on its standard input; returns its exit code and what it wrote.
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& input = "");
+                   const std::string& input = "", const std::string& folder = "");
 
 }  // namespace testsupport

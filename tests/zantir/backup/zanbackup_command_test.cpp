@@ -1,17 +1,17 @@
 // zanbackup as a command on a real (offline) database: the files it finds,
 // the backups it writes, and the instance it refuses to back up while it runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/installation_variables.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 #include "zanbackup/installation_layout.h"
 #include "zanengine/create_database.h"
 
@@ -39,27 +39,12 @@ class ZanbackupCommandTest : public ::testing::Test {
                                                 "/ctl1zntr.zan, " + d + "/ctl2zntr.zan)\n");
         home.Write("settings/qmtl.ini", "[TBLFILE]\n");
     }
-    // Runs zanbackup with the arguments; returns its exit status.
-    int Run(std::vector<std::string> args, const std::string& cwd = "/") const {
-        args.insert(args.begin(), ZANBACKUP_PATH);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            unsetenv("ZANTIR_HOME");
-            unsetenv("RDBMS73_CONTROL");
-            unsetenv("QMTL");
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Runs zanbackup with the arguments in the folder cwd, without the machine's installation
+    // variables; returns its exit status.
+    int Run(const std::vector<std::string>& args, const std::string& cwd = "/") const {
+        testsupport::ScopedEnv env;
+        testsupport::ClearInstallation(env);
+        return testsupport::RunTool(ZANBACKUP_PATH, args, "", cwd).exitCode;
     }
 
     TempFolder home;
