@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev libgmock-dev
   libsodium-dev
+  clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
 )
 

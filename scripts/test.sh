@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds every test under AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Builds every test under AddressSanitizer and UndefinedBehaviorSanitizer and runs them;
+# then runs each fuzz target for a few seconds from its corpus, two at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci -j "$(nproc)"
+FUZZ_PARALLEL=2 scripts/fuzz.sh "" 6
