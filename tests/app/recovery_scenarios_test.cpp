@@ -657,7 +657,9 @@ class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterf
         dialogs.Expect(
             setup == FaultCase::kFolderDataFile ? ids::kDlgTblsBackup : ids::kDlgFullBackup,
             [&](ui::CDialog* d) {
-                if (fromTape) EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
+                if (fromTape) {
+                    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
+                }
                 if (chosen) chosen();
                 EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
             });
@@ -689,7 +691,9 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
     if (!c.atChoice) inject();
     double seconds =
         Repair(c.setup, c.atChoice ? std::function<void()>(inject) : std::function<void()>());
-    if (c.struckYetRepaired) EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
+    if (c.struckYetRepaired) {
+        EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
+    }
     if (!c.messagesAtFault.empty()) {
         EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
         EXPECT_EQ(Messages(), c.messagesAtFault);

@@ -127,9 +127,15 @@ TEST_F(TapeRestoreTest, ADiskWithoutRoomBesideTheFileRestoresInPlace) {
 
         EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code);
         const std::string after = c.after;
-        if (after == "new") EXPECT_EQ(ReadAll(target), content);
-        if (after == "old") EXPECT_EQ(ReadAll(target), old);
-        if (after == "cut") EXPECT_LT(ReadAll(target).size(), content.size());
+        if (after == "new") {
+            EXPECT_EQ(ReadAll(target), content);
+        }
+        if (after == "old") {
+            EXPECT_EQ(ReadAll(target), old);
+        }
+        if (after == "cut") {
+            EXPECT_LT(ReadAll(target).size(), content.size());
+        }
         EXPECT_EQ(Names(), after == "none" ? std::vector<std::string>{}
                                            : std::vector<std::string>{"sys1.zan"})
             << "no temporary file is left";

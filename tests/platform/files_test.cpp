@@ -314,8 +314,12 @@ TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
         EXPECT_EQ(left, c.after == After::kMissing ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"dst"})
             << "no temporary file is left";
-        if (c.rc == 0) EXPECT_EQ(m_env.Calls(EnvCall::kRename) == renames, c.inPlace);
-        if (c.freeAfter) EXPECT_EQ(m_env.FreeSpace(), c.freeAfter);
+        if (c.rc == 0) {
+            EXPECT_EQ(m_env.Calls(EnvCall::kRename) == renames, c.inPlace);
+        }
+        if (c.freeAfter) {
+            EXPECT_EQ(m_env.FreeSpace(), c.freeAfter);
+        }
         EXPECT_EQ(ReadFile(m_dir.File("bk/src")), content) << "the source is untouched";
     }
 }
