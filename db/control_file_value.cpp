@@ -21,8 +21,8 @@ constexpr std::array<VersionDefault, 3> kVersionDefaults = {{
 
 std::size_t CountCharacters(std::string_view utf8) {
     std::size_t count = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80) ++count;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
     return count;
 }
 

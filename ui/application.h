@@ -36,7 +36,9 @@ class CApplication : public QObject {
     // Returns the exit code after the program's own exit work.
     virtual int ExitInstance() { return m_nExitCode; }
     // Returns true when it consumed event, sent to receiver inside a dialog (code kMsgfDialogBox).
-    virtual bool ProcessMessageFilter(int code, QObject* receiver, QEvent* event) { return false; }
+    virtual bool ProcessMessageFilter(int /*code*/, QObject* /*receiver*/, QEvent* /*event*/) {
+        return false;
+    }
 
     // Returns the application title that captions message boxes.
     const QString& AppName() const { return m_strAppName; }

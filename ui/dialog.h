@@ -117,13 +117,13 @@ class CDialog : public QDialog, public Window {
     // fails.
     virtual void OnOK();
     // Lists the member-control pairs of the dialog; the base has none.
-    virtual void DoDataExchange(CDataExchange& dx) {}
+    virtual void DoDataExchange(CDataExchange& /*dx*/) {}
     // Cancel (control 2) clicked or Escape; the base ends the dialog with 2.
     virtual void OnCancel() { EndDialog(kIdCancelButton); }
     // The window's close box; the base sends the Cancel command.
     virtual void OnClose() { SendCommand(kIdCancelButton); }
     // One-shot timer id fired.
-    virtual void OnTimer(unsigned id) {}
+    virtual void OnTimer(unsigned /*id*/) {}
 
     // Binds the handlers of the table to this dialog; a class calls it once in its constructor.
     template <class D>

@@ -126,9 +126,8 @@ void LookupBench(const std::string& path, int runs) {
     std::vector<std::string> sections, keys, mapKeys;
     for (int s = 0; s < kSections; ++s) sections.push_back(SectionName(s));
     for (int k = 0; k < kKeys; ++k) keys.push_back(KeyName(k));
-    for (int s = 0; s < kSections; ++s)
-        for (int k = 0; k < kKeys; ++k)
-            mapKeys.push_back(Lower(sections[s]) + '\n' + Lower(keys[k]));
+    for (const std::string& section : sections)
+        for (const std::string& key : keys) mapKeys.push_back(Lower(section) + '\n' + Lower(key));
     std::vector<double> service, plain;
     size_t sink = 0;
     char buf[256];
@@ -148,9 +147,9 @@ void LookupBench(const std::string& path, int runs) {
                     }
                 plain.push_back(SecondsSince(start));
             } else {
-                for (int s = 0; s < kSections; ++s)
-                    for (int k = 0; k < kKeys; ++k)
-                        sink += platform::GetProfileString(sections[s], keys[k], "", buf, path);
+                for (const std::string& section : sections)
+                    for (const std::string& key : keys)
+                        sink += platform::GetProfileString(section, key, "", buf, path);
                 service.push_back(SecondsSince(start));
             }
         }

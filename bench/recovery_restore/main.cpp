@@ -109,7 +109,8 @@ void WriteTape(const std::string& image, const std::vector<std::string>& copies,
     out.Block(std::string("ZANTIR_TAPE") + '\0');
     out.Mark(kSetmark);
     std::string header;
-    for (uint16_t field : {2026, 1, 0, 2, 3, 4, 5, 0}) {
+    const uint16_t kFields[] = {2026, 1, 0, 2, 3, 4, 5, 0};
+    for (const uint16_t field : kFields) {
         header.push_back(static_cast<char>(field & 0xFF));
         header.push_back(static_cast<char>(field >> 8));
     }

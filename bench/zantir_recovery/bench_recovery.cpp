@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
   std::printf("  peak resident before the first commit   %6ld KiB\n", startKiB);
   for (const auto& [at, kib] : peaks) std::printf("  peak resident at %4d MiB of redo        %6ld KiB\n", at, kib);
   std::printf("redo: %.1f MiB in %zu archived and 2 online logs, %zu rows; recovery writes %.1f MiB of blocks\n",
-              redoBytes / 1048576.0, logs.size() - 2, rowCount, written / 1048576.0);
+              static_cast<double>(redoBytes) / 1048576.0, logs.size() - 2, rowCount,
+              static_cast<double>(written) / 1048576.0);
   std::printf("baseline: read of the same log files + pwrite of as many bytes into a restored copy + fdatasync\n");
   std::printf("rounds %d                      min / median / max\n", rounds);
   std::printf("media recovery s         %s\n", benchsupport::Format(benchsupport::Summarize(recovery), 1, 4).c_str());

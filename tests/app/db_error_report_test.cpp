@@ -25,7 +25,7 @@ class FakeSession : public ui::DbErrorSource {
     mutable int busyDuringCall = -1;
 
     bool IsLoggedOn() const override { return loggedOn; }
-    std::string LibraryErrorText(int code, int size) const override {
+    std::string LibraryErrorText(int /*code*/, int size) const override {
         sizesAsked.push_back(size);
         busyDuringCall = ui::App()->Busy().Count();
         return libraryText.substr(0, static_cast<std::size_t>(size));

@@ -132,8 +132,8 @@ TEST_F(FileListsTest, GroupsThatAreNotNumbersReadAsZero) {
 
 TEST_F(FileListsTest, KeyNamesAreCutTo511Bytes) {
     Paths many;
-    for (int i = 0; i < 12; ++i)
-        many.push_back("/db/" + std::string(50, 'a' + i) + ".zan");  // 59 bytes each
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        many.push_back("/db/" + std::string(50, c) + ".zan");  // 59 bytes each
     lists.m_arrDataFiles = many;
     lists.m_arrLogFiles = {"/db/l.zan"};
     lists.m_arrLogGroups = {1};
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"all_three",
                     "[TBLFILE]\n/s/d.zan=\n[LOGFILE]\n/s/l.zan=5\n[CTLFILE]\n/s/c.zan=\n", true,
                     true, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& p) { return std::string(p.param.label); });
 
 // Message 19 goes to the owner window the derived object names.
 class OwnedFileLists : public CDbFileLists {
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/zh/database"},
         FolderCase{"nothing_set", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                    "/zannt/database"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(FileListsTest, GarbageSettingsFileReadsWithoutHarm) {
     static constexpr char kBinary[] = "\x00\xff[TBLFILE\n=\n[\n]]]\n\x01=\x02\n";

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
             "overlong_line_read_in_pieces", kLongName + " 2\n", {{std::string(51, 'n'), 2, 0}}, 0},
         DefinitionsCase{"nul_ends_the_line_text", std::string("a\0 1\nb 2\n", 9), {{"b", 2, 0}}, 0},
         DefinitionsCase{"binary_bytes", "\xff\xfe 2\n\x01\x02\x03\n", {{"\xff\xfe", 2, 0}}, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST(ReadTypeCodeTest, ReadsLikeStringToLong) {
     const struct {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x01\xff=\xfe\x80\n\xc3(\n",
                     {{"\x01\xff", "\xfe\x80"}},
                     {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& p) { return std::string(p.param.label); });
 
 class ParamFileTest : public ::testing::Test {
   protected:

@@ -315,7 +315,7 @@ TEST_P(SelectionDialogTest, HelpOpensTheDialogsTopic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SelectionDialogTest, ::testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The dialogs with a re-create choice (control files, data file).
 class RecreateChoiceTest : public SelectionDialogTest {};
@@ -352,6 +352,6 @@ TEST_P(RecreateChoiceTest, RecreateEmptiesAndDisablesTheListAndEnablesOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, RecreateChoiceTest, ::testing::Values(kKinds[1], kKinds[2]),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_P(TemplateTest, HasEveryControlOnceWithItsKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest, ::testing::ValuesIn(kTemplates),
-                         [](const auto& info) { return "T" + std::to_string(info.param.number); });
+                         [](const auto& p) { return "T" + std::to_string(p.param.number); });
 
 // Every template's radio buttons form one group: clicking one unchecks the rest.
 TEST(Templates, RadioButtonsExcludeEachOther) {

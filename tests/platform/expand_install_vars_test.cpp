@@ -96,6 +96,6 @@ TEST_P(ExpandInstallVarsTest, ExpandsOrFailsLeavingDestination) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpandInstallVarsTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_P(ProfileTableTest, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileTableTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class ProfileTest : public testing::Test {
   protected:

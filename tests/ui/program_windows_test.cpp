@@ -114,10 +114,12 @@ TEST_F(ProgramWindowsTest, PasswordPromptAfterARefusalSaysSoWithTheTextSelected)
         QString selected;
         testsupport::WhenDialogAppears(ids::kDlgPassword, [&](ui::CDialog* d) {
             lineShown = d->GetDlgItem(ids::kIdPasswordRefused)->isVisible();
-            for (auto* label : d->findChildren<QLabel*>())
-                if (label->isVisible() && label->wordWrap())
+            for (auto* label : d->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->wordWrap()) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                         << label->objectName().toStdString() << " is cut";
+                }
+            }
             auto* edit = qobject_cast<QLineEdit*>(d->GetDlgItem(ids::kIdPassword));
             EXPECT_EQ(d->focusWidget(), edit);
             selected = edit->selectedText();

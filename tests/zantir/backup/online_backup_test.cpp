@@ -25,7 +25,7 @@ using zantir::testing::TextRow;
 
 uint32_t Le32At(const std::string& s, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    for (size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(s[at + i]);
     return v;
 }
 
@@ -173,7 +173,7 @@ TEST_P(OnlineBackupToMedium, SavedCopyIsRecoveredWithEveryCommittedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderAndTape, OnlineBackupToMedium, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Tape" : "Folder"; });
+                         [](const auto& p) { return p.param ? "Tape" : "Folder"; });
 
 TEST_F(OnlineBackupTest, RefusesWhatItCannotSaveWhileTheInstanceRuns) {
     const struct {

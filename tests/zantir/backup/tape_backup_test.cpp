@@ -25,7 +25,7 @@ BackupSet Set(BackupKind kind, std::vector<std::string> files) {
 
 std::string Le32(uint32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     return s;
 }
 
@@ -49,7 +49,7 @@ TEST(TapeBackup, WritesTheLayoutOntoANewImage) {
 
     std::string header(20, '\0');
     const uint16_t fields[8] = {1997, 5, 3, 28, 14, 3, 0, 999};
-    for (int i = 0; i < 8; ++i) std::memcpy(&header[2 * i], Le32(fields[i]).data(), 2);
+    for (size_t i = 0; i < 8; ++i) std::memcpy(&header[2 * i], Le32(fields[i]).data(), 2);
     std::memcpy(&header[16], Le32(1).data(), 4);
     const std::string setmark = Le32(kTapeImageSetmarkWord);
     const std::string expected = Block("ZANTIR_TAPE", 512) + setmark + Block(header, 512) +

@@ -18,8 +18,10 @@ TEST(ErrorCatalogue, LinesCarryFiveDigitCodes) {
 }
 
 TEST(ErrorCatalogue, EveryCodeTheProgramHandlesHasAText) {
-  for (uint16_t c : {1034, 1005, 1031, 9317, 1017, 1403, 1405, 1007, 9301, 265, 283, 279, 205, 214, 1157, 1113,
-                     1122, 313, 1219, 1507, 1100, 1531, 1109, 900, 932, 936, 942, 3113, 1589, 1503})
+  const uint16_t kHandled[] = {1034, 1005, 1031, 9317, 1017, 1403, 1405, 1007, 9301, 265,
+                               283,  279,  205,  214,  1157, 1113, 1122, 313,  1219, 1507,
+                               1100, 1531, 1109, 900,  932,  936,  942,  3113, 1589, 1503};
+  for (const uint16_t c : kHandled)
     EXPECT_TRUE(CatalogText(c).has_value()) << c;
   EXPECT_FALSE(CatalogText(4242).has_value());
   EXPECT_EQ(CatalogLine(4242), "ZAN-04242: Message 4242 not found");

@@ -25,8 +25,8 @@ TEST_F(ArchiveTest, SwitchesArchiveFilledLogsByName) {
   // An archive is the log up to its last record, not the whole file.
   EXPECT_LT(fs::file_size(m_root / "arch" / "arch1.zan"), fs::file_size(m_options.logGroups[0].members[0]));
   AddRows(10, 1500);  // fills logs: switches archive on their own
-  size_t archives = std::distance(fs::directory_iterator(m_root / "arch"), fs::directory_iterator{});
-  EXPECT_GT(archives, 3u);
+  const auto archives = std::distance(fs::directory_iterator(m_root / "arch"), fs::directory_iterator{});
+  EXPECT_GT(archives, 3);
   m_instance->Abort();
   ASSERT_EQ(StartOpen().code, 0);
   EXPECT_EQ(CountRows(), 1500);

@@ -34,7 +34,7 @@ class BufferCacheTest : public EngineTest {
   static BlockImage Image(uint32_t block, int version) {
     BlockImage image;
     image.scn = static_cast<uint64_t>(version);
-    for (size_t i = 0; i < image.body.size(); ++i) image.body[i] = static_cast<uint8_t>(block * 31 + version + i);
+    for (size_t i = 0; i < image.body.size(); ++i) image.body[i] = static_cast<uint8_t>(block * 31 + static_cast<uint32_t>(version) + i);
     return image;
   }
 
@@ -56,16 +56,22 @@ TEST_F(BufferCacheTest, HoldsNoMoreThanItsCapacityAndLosesNoChange) {
       cache.Install({kUserFile, b}, Image(b, 1));
       const BlockImage* image = nullptr;
       ASSERT_TRUE(cache.Get({kUserFile, b}, &image).ok());
-      if (c.capacity > 0) EXPECT_LE(cache.Cached(), c.capacity);
+      if (c.capacity > 0) {
+        EXPECT_LE(cache.Cached(), c.capacity);
+      }
     }
     for (uint32_t b = 1; b <= c.blocks; ++b) {
       BlockImage* image = nullptr;
       ASSERT_TRUE(cache.GetForChange({kUserFile, b}, &image).ok()) << b;
       ASSERT_EQ(image->body, Image(b, 1).body) << "block " << b << " came back as written";
       image->body[0] ^= 0xFF;
-      if (c.capacity > 0) EXPECT_LE(cache.Cached(), c.capacity);
+      if (c.capacity > 0) {
+        EXPECT_LE(cache.Cached(), c.capacity);
+      }
     }
-    if (c.capacity == 0) EXPECT_EQ(cache.Cached(), c.blocks);
+    if (c.capacity == 0) {
+      EXPECT_EQ(cache.Cached(), c.blocks);
+    }
     ASSERT_TRUE(cache.Flush().ok());
     cache.Clear();
     for (uint32_t b = 1; b <= c.blocks; ++b) {
@@ -168,7 +174,7 @@ class SmallCacheTest : public EngineTest {
   void AddWideRows(int from, int to) {
     for (int i = from; i < to;) {
       std::vector<Insert> batch;
-      for (int j = 0; j < 50 && i < to; ++j, ++i) batch.push_back({"T", {std::to_string(i), std::string(40, 'a' + i % 26)}});
+      for (int j = 0; j < 50 && i < to; ++j, ++i) batch.push_back({"T", {std::to_string(i), std::string(40, static_cast<char>('a' + i % 26))}});
       ErrorStack s = m_instance->Commit(batch);
       ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
     }
@@ -180,7 +186,7 @@ class SmallCacheTest : public EngineTest {
     ASSERT_EQ(rows.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(rows[static_cast<size_t>(i)][0], std::to_string(i));
-      ASSERT_EQ(rows[static_cast<size_t>(i)][1], std::string(40, 'a' + i % 26)) << i;
+      ASSERT_EQ(rows[static_cast<size_t>(i)][1], std::string(40, static_cast<char>('a' + i % 26))) << i;
     }
   }
   // Returns the data blocks of the USERS file that hold table rows on disk.

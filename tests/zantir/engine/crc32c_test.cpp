@@ -43,7 +43,7 @@ TEST(Crc32c, KnownValues) {
 std::vector<size_t> LengthsToCheck() {
   std::vector<size_t> out;
   for (size_t n = 0; n <= 1100; ++n) out.push_back(n);
-  for (size_t step : {3 * 256, 3 * 1360})
+  for (size_t step : {3u * 256, 3u * 1360})
     for (size_t m = 2 * step; m <= 20000; m += step)
       for (size_t n = m - 9; n <= m + 9; ++n) out.push_back(n);
   out.push_back(20011);
@@ -54,7 +54,7 @@ TEST(Crc32c, HardwareEqualsPortableForEveryLengthAndOffset) {
   const std::vector<uint8_t> data = RandomBytes(20011 + 8);
   const std::span<const uint8_t> all(data);
   for (size_t n : LengthsToCheck()) {
-    for (size_t offset : {0, 1, 3, 7}) {
+    for (size_t offset : {0u, 1u, 3u, 7u}) {
       const auto part = all.subspan(offset, n);
       ASSERT_EQ(Crc32c(part), Crc32cPortable(part)) << "length " << n << " offset " << offset;
     }
@@ -66,7 +66,7 @@ TEST(Crc32c, ChainedCallsEqualOneCall) {
   const std::span<const uint8_t> all(data);
   const uint32_t whole = Crc32cPortable(all);
   ASSERT_EQ(Crc32c(all), whole);
-  for (size_t split : {0, 1, 7, 8, 255, 767, 768, 769, 4079, 4080, 4081, 8999, 9000}) {
+  for (size_t split : {0u, 1u, 7u, 8u, 255u, 767u, 768u, 769u, 4079u, 4080u, 4081u, 8999u, 9000u}) {
     const auto head = all.first(split);
     const auto tail = all.subspan(split);
     EXPECT_EQ(Crc32c(tail, Crc32c(head)), whole) << split;
@@ -80,7 +80,7 @@ TEST(Crc32c, ChainedCallsEqualOneCall) {
 TEST(Crc32c, EveryFlippedBitChangesTheValue) {
   std::vector<uint8_t> data = RandomBytes(4096);
   const uint32_t good = Crc32c(data);
-  for (size_t i : {0, 1, 1359, 1360, 2720, 4088, 4095}) {
+  for (size_t i : {0u, 1u, 1359u, 1360u, 2720u, 4088u, 4095u}) {
     for (int bit : {0, 7}) {
       data[i] ^= static_cast<uint8_t>(1u << bit);
       EXPECT_NE(Crc32c(data), good) << i << ":" << bit;

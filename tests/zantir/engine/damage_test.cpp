@@ -34,9 +34,9 @@ class DamageTest : public EngineTest, public ::testing::WithParamInterface<Damag
     ASSERT_EQ(m_instance->Checkpoint().code, 0);
     Shutdown();
   }
-  std::string Ctl(int i) { return m_options.controlFiles[i]; }
-  std::string Data(int i) { return m_options.dataFiles[i].path; }
-  std::string Log(int g) { return m_options.logGroups[g].members[0]; }
+  std::string Ctl(size_t i) { return m_options.controlFiles[i]; }
+  std::string Data(size_t i) { return m_options.dataFiles[i].path; }
+  std::string Log(size_t g) { return m_options.logGroups[g].members[0]; }
 };
 
 std::string Q(const std::string& p) { return "'" + p + "'"; }
@@ -177,7 +177,7 @@ TEST_P(DamageTest, IsReportedWithTheFileAtFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 using MemberTest = EngineTest;
 
@@ -275,7 +275,7 @@ TEST_F(ControlCopiesTest, TheCopyNamedFirstIsTheDamagedOrOlderOne) {
     void (*damage)(ControlCopiesTest& t);
     int named;  // the copy the error names first
   };
-  const Case kCases[] = {
+  const Case kCopyCases[] = {
       {"a byte no checksum covers flipped in the first", [](ControlCopiesTest& t) { Smear(t.Ctl(0), 1000, 1, 'x'); }, 0},
       {"a byte no checksum covers flipped in the second", [](ControlCopiesTest& t) { Smear(t.Ctl(1), 3000, 1, 'x'); },
        1},
@@ -311,7 +311,7 @@ TEST_F(ControlCopiesTest, TheCopyNamedFirstIsTheDamagedOrOlderOne) {
        0},
   };
   const std::vector<char> saved = ReadBytes(Ctl(0));
-  for (const auto& c : kCases) {
+  for (const auto& c : kCopyCases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Ctl(0), saved);
     WriteBytes(Ctl(1), saved);

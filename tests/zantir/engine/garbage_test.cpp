@@ -113,7 +113,7 @@ TEST(DecoderFuzz, AValidLogWithATailOfJunkKeepsItsRecords) {
   h.sequence = 5;
   std::vector<uint8_t> bytes = FreshLogBlock(h);
   bytes.resize(kBlockSize);
-  for (uint64_t scn : {10, 11}) {
+  for (uint64_t scn : {10u, 11u}) {
     RedoRecord rec{scn, {{3, 1, 100, {1, 2, 3}}}};
     auto r = EncodeRecord(rec, 5);
     bytes.insert(bytes.end(), r.begin(), r.end());

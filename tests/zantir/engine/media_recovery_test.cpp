@@ -285,7 +285,7 @@ TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
   long rows = 0;
   while (m_instance->RedoBytesWritten() - before < (33u << 18)) {  // 8.25 MiB
     std::vector<Insert> batch;
-    for (int i = 0; i < 100; ++i, ++rows) batch.push_back({"T", {std::to_string(rows), std::string(3000, 'a' + rows % 26)}});
+    for (int i = 0; i < 100; ++i, ++rows) batch.push_back({"T", {std::to_string(rows), std::string(3000, static_cast<char>('a' + rows % 26))}});
     ASSERT_EQ(m_instance->Commit(batch).code, 0);
   }
   std::string current;

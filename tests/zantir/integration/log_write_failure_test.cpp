@@ -48,7 +48,7 @@ class LogWriteFailureTest : public ::testing::Test {
   }
   // Inserts and commits row n; returns the code of the COMMIT.
   int CommitRow(TestSession& s, int n) {
-    if (int rc = s.Exec("INSERT INTO t VALUES (" + std::to_string(n) + ", '" + std::string(200, 'a' + n % 26) + "')"))
+    if (int rc = s.Exec("INSERT INTO t VALUES (" + std::to_string(n) + ", '" + std::string(200, static_cast<char>('a' + n % 26)) + "')"))
       return rc;
     return s.Exec("COMMIT");
   }

@@ -55,7 +55,8 @@ ErrorStack WriteNew(const std::string& path, const std::string& text, unsigned m
 
 std::string CheckInstallPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return "the folder must be an absolute path";
-  for (unsigned char c : path) {
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
     // These would be cut apart or changed by the parameter-file and
     // environment-file readers.
     if (c < 0x20 || c == ' ' || c == '=' || c == '#' || c == '(' || c == ')' || c == ',' || c == '"' ||

@@ -40,7 +40,7 @@ size_t CacheBlocks(const Parameters& params) {
 }
 
 BufferCache::Entry* BufferCache::Insert(BlockKey key, BlockImage image) {
-  Entry& entry = m_mapBlocks.emplace(key, Entry{std::move(image)}).first->second;
+  Entry& entry = m_mapBlocks.emplace(key, Entry{std::move(image), false, {}}).first->second;
   m_listClean.push_front(key);
   entry.clean = m_listClean.begin();
   return &entry;

@@ -68,13 +68,13 @@ class ByteReader {
   void Fail() { m_bOk = false; }
 
  private:
-  uint64_t GetLe(int n) {
-    if (!m_bOk || Remaining() < static_cast<size_t>(n)) {
+  uint64_t GetLe(size_t n) {
+    if (!m_bOk || Remaining() < n) {
       m_bOk = false;
       return 0;
     }
     uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(m_data[m_nPos + i]) << (8 * i);
+    for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(m_data[m_nPos + i]) << (8 * i);
     m_nPos += n;
     return v;
   }

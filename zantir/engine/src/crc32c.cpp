@@ -76,7 +76,7 @@ Shift MakeShift(size_t n) {
   for (size_t j = 0; j < 4; ++j)
     for (uint32_t v = 0; v < 256; ++v) {
       uint32_t r = 0;
-      for (int k = 0; k < 8; ++k)
+      for (size_t k = 0; k < 8; ++k)
         if (v & (1u << k)) r ^= bit[j * 8 + k];
       s.table[j][v] = r;
     }

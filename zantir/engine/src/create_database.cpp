@@ -93,7 +93,7 @@ ErrorStack CreateDatabase(const CreateOptions& options) {
   cd.dbName = options.dbName;
   cd.dbId = options.dbId;
   if (cd.dbId == 0) {
-    auto now = std::chrono::system_clock::now().time_since_epoch().count();
+    const auto now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     cd.dbId = static_cast<uint32_t>(now ^ (now >> 32) ^ (static_cast<uint64_t>(::getpid()) << 16));
     if (cd.dbId == 0) cd.dbId = 1;
   }
