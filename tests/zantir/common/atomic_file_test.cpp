@@ -54,14 +54,14 @@ TEST_F(AtomicFileTest, WritersOfOnePathNeverShareATemporary) {
     // Each writer's content has a length and a letter of its own: a reader
     // must always find one of them whole.
     const std::string target = Path("ctl1.zan");
-    constexpr int kWriters = 4;
+    constexpr size_t kWriters = 4;
     constexpr int kRounds = 150;
     std::vector<std::string> contents;
-    for (int w = 0; w < kWriters; ++w)
+    for (size_t w = 0; w < kWriters; ++w)
         contents.push_back(std::string(1000 + 7919 * w, static_cast<char>('a' + w)));
     std::vector<int> failures(kWriters, 0);
     std::vector<std::thread> threads;
-    for (int w = 0; w < kWriters; ++w) {
+    for (size_t w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
             for (int r = 0; r < kRounds; ++r)
                 if (ReplaceFile(target, Bytes(contents[w]), 0640) != 0) ++failures[w];

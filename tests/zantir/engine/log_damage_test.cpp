@@ -61,8 +61,8 @@ TEST_F(LogDamageTest, ARecordDamagedBeforeTheEndRefusesTheOpen) {
     const size_t record = c.record < 0 ? starts.size() - 1 : static_cast<size_t>(c.record);
     if (c.tornTail) {
       // The second half of the record never reached the disk.
-      const size_t length = 24 + static_cast<uint8_t>(saved[starts[record]]) +
-                            256 * static_cast<uint8_t>(saved[starts[record] + 1]);
+      const size_t length = 24 + size_t{static_cast<uint8_t>(saved[starts[record]])} +
+                            256 * size_t{static_cast<uint8_t>(saved[starts[record] + 1])};
       Smear(Log1(), starts[record] + length / 2, length - length / 2, '\0');
     } else {
       Flip(Log1(), starts[record] + c.offset);

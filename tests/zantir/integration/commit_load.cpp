@@ -48,7 +48,7 @@ void WriteAll(int fd, const void* data, size_t size) {
 uint64_t RowChecksum(int session, int seq, const std::string& note) {
   const std::string text = std::to_string(session) + "|" + std::to_string(seq) + "|" + note;
   uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return h;
 }
 
