@@ -14,7 +14,7 @@ inline constexpr int kZanCannotStart = 9301;
 // Size passed to the client library for the message text.
 inline constexpr int kErrorTextSize = 1999;
 
-// Returns the text of the report for code: string 4005 for 9301; the client
+// Returns the text of the report for code: string 4005 for kZanCannotStart; the client
 // library's text (at most 1999 characters) while source is logged on; else
 // string 4006 followed by " (ZAN-<code>)".
 std::string DbErrorText(const ui::DbErrorSource& source, int code);

@@ -55,7 +55,8 @@ class CTapeDrive {
                          const std::vector<std::string>* fileList);
 
     // Moves to the listed backup of date text date and, for kinds 1 and 2,
-    // restores the one file there; returns 0, 1, 232 or the failing code.
+    // restores the one file there; returns 0, kTapeNoInterface, kTapeDateNotListed or
+    // the failing code.
     uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
                            const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the

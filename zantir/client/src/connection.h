@@ -19,9 +19,8 @@ class Connection {
   // Connects to the socket at path. Returns NoInstance when nothing listens
   // there, Refused when access is denied.
   ConnectResult Connect(const std::string& path);
-  // Sends msg and waits for the reply. Returns the reply, or 3113 in its error
-  // when the server went away, answered garbage or did not answer in time;
-  // the connection is then closed.
+  // Sends msg and waits for the reply. Returns the reply, or kEndOfChannel in its error when the
+  // server went away, answered garbage or did not answer in time; the connection is then closed.
   common::ReplyMsg Call(const common::RequestMsg& msg);
   // Waits (bounded) until the server closes its end; used after it was told
   // to end, so that its socket and lock are gone when this returns.

@@ -17,8 +17,8 @@ struct LaunchOptions {
 // Returns the path of the zantird to start: beside libzanclnt.so, else in
 // $ZANTIR_HOME/bin; empty when neither is executable.
 std::string FindServerProgram(const std::string& home);
-// Starts zantird detached from the caller and waits (bounded) for its
-// start-up answer. Returns 0, the server's start-up error, or 9301.
+// Starts zantird detached from the caller and waits (bounded) for its start-up answer. Returns 0,
+// the server's start-up error, or kCannotStart.
 ErrorStack LaunchServer(const LaunchOptions& options);
 
 }  // namespace zantir::client

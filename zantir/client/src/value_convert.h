@@ -19,9 +19,9 @@ struct OutputBinding {
 
 // Returns true when ext is an external type fetch can fill (3, 4, 5, 8).
 bool IsSupportedExtType(int ext);
-// Fills the binding with value (NULL: indicator -1). Returns the column code:
-// 0, 1405 for NULL, 1406 when the text was cut to fit, 1722 when a number
-// was asked for and the value is not one.
+// Fills the binding with value (NULL: indicator -1). Returns the column code: 0, kNullValue for
+// NULL, kTruncated when the text was cut to fit, kInvalidNumber when a number was asked for and the
+// value is not one.
 uint16_t FillBinding(const common::WireValue& value, const OutputBinding& out);
 
 }  // namespace zantir::client

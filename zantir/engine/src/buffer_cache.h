@@ -144,8 +144,8 @@ class Transaction {
   std::map<BlockKey, Copy> m_mapCopies;
 };
 
-// Applies one change of the record stamped scn to the cache: a block whose
-// SCN is later already holds it. Returns 1578 for a block outside the files.
+// Applies one change of the record stamped scn to the cache: a block whose SCN is later already
+// holds it. Returns kBlockCorrupted for a block outside the files.
 ErrorStack ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c);
 
 // Applies one redo record to the cache: changes older than a block's SCN are

@@ -70,14 +70,14 @@ std::vector<uint8_t> EncodeControlFile(const ControlData& data);
 // Reads a control file image; false when anything in it is malformed.
 bool DecodeControlFile(std::span<const uint8_t> bytes, ControlData* data);
 
-// Reads and compares every copy: 205 + 202 for the first missing or unreadable
-// copy; 214 when copies differ, naming first the one of lower version; of
-// equal versions, one damaged where no checksum reaches (its bytes are not
-// what its contents encode to), else the one less far on (incarnation,
-// checkpoint, log sequence), else the one written earlier.
+// Reads and compares every copy: kControlFileIdentify + kControlFileName for the first missing or
+// unreadable copy; kControlFileInconsistent when copies differ, naming first the one of lower
+// version; of equal versions, one damaged where no checksum reaches (its bytes are not what its
+// contents encode to), else the one less far on (incarnation, checkpoint, log sequence), else the
+// one written earlier.
 ErrorStack ReadControlFiles(const std::vector<std::string>& paths, ControlData* data);
-// Raises data's version and writes it to every copy, each replaced atomically.
-// Returns 221 + 202 with the copy that could not be written.
+// Raises data's version and writes it to every copy, each replaced atomically. Returns
+// kControlFileWrite + kControlFileName with the copy that could not be written.
 ErrorStack WriteControlFiles(const std::vector<std::string>& paths, ControlData* data);
 
 }  // namespace zantir

@@ -22,11 +22,11 @@ class DataFileSet {
   void Add(const DataFileEntry& entry, const FileHeader& header, File file);
   // Returns the file with number, or nullptr.
   const DataFileEntry* Find(uint32_t number) const;
-  // Reads and checks one block: 1578 + 1110 when damaged (all zeros counts
-  // as damage below the header's used blocks), 1115 on a read error.
+  // Reads and checks one block: kBlockCorrupted + kDataFileName when damaged (all zeros counts as
+  // damage below the header's used blocks), kReadError on a read error.
   ErrorStack ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
-  // Reads and checks every block the header of file number counts as used.
-  // Returns 1578 + 1110 for the first damaged one, 1115 on a read error.
+  // Reads and checks every block the header of file number counts as used. Returns kBlockCorrupted
+  // + kDataFileName for the first damaged one, kReadError on a read error.
   ErrorStack VerifyBlocks(uint32_t number);
   // Writes one block (not synced).
   ErrorStack WriteBlock(uint32_t number, uint32_t block, const BlockImage& image);
@@ -68,7 +68,7 @@ class DataFileSet {
   std::vector<uint8_t> m_arrWriteBuffer;  // sealed blocks of one WriteBlocks
 };
 
-// Returns 1110's text for a data file.
+// Returns kDataFileName's text for a data file.
 std::string DataFileLine(uint32_t number, const std::string& path);
 
 }  // namespace zantir

@@ -41,8 +41,8 @@ class RecoveryRun {
   std::vector<uint32_t> Files() const { return m_files.Numbers(); }
   // Returns the header of file number as read when it was added.
   const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
-  // Applies the records of one log and starts writing the blocks they
-  // changed. Returns 1578 + 1110 for a damaged block.
+  // Applies the records of one log and starts writing the blocks they changed. Returns
+  // kBlockCorrupted + kDataFileName for a damaged block.
   ErrorStack Apply(const LogImage& log);
   // Applies the records of one log read into memory; returns as above.
   ErrorStack Apply(const LogContents& log);

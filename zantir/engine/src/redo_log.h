@@ -111,12 +111,11 @@ class LogWriter {
   // Opens every member for writing at offset; capacity is the file length.
   ErrorStack Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
               uint64_t offset, uint64_t capacity);
-  // Writes bytes to each member at the current offset and syncs each one.
-  // Succeeds when a member holds them: the members that failed are no longer
-  // written and are added to *lost. When none holds them, they are cut back
-  // from every member, so that nothing of them comes back, and the result is
-  // 345 + 312 for the first member that failed (a member that cannot be cut
-  // back is added to *lost too). 345 also when no member is left.
+  // Writes bytes to each member at the current offset and syncs each one. Succeeds when a member
+  // holds them: the members that failed are no longer written and are added to *lost. When none
+  // holds them, they are cut back from every member, so that nothing of them comes back, and the
+  // result is kLogWriteError + kOnlineLog for the first member that failed (a member that cannot be
+  // cut back is added to *lost too). kLogWriteError also when no member is left.
   ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
   // Returns the bytes still free in the log.
   uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
@@ -143,7 +142,7 @@ class LogWriter {
   uint64_t m_nCapacity = 0;
 };
 
-// Returns 312's text for a member of group.
+// Returns kOnlineLog's text for a member of group.
 std::string OnlineLogLine(uint32_t group, const std::string& path);
 
 template <typename Visit>

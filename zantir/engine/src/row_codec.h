@@ -10,11 +10,12 @@
 
 namespace zantir {
 
-// Checks a column list for CREATE TABLE: 904 for a bad or repeated name, 910
-// for a bad size, precision or scale.
+// Checks a column list for CREATE TABLE: kInvalidIdentifier for a bad or repeated name,
+// kInvalidLength for a bad size, precision or scale.
 ErrorStack ValidateColumns(const std::vector<Column>& columns);
-// Checks row against columns: 913/947 for the count, then 1400, 1401, 1438,
-// 1722, 1861 for the first bad value.
+// Checks row against columns: kTooManyValues/kNotEnoughValues for the count, then
+// kCannotInsertNull, kValueTooLarge, kPrecisionExceeded, kInvalidNumber, kBadDate for the first bad
+// value.
 ErrorStack ValidateRow(const std::vector<Column>& columns, const Row& row);
 // Returns the stored form of row.
 std::vector<uint8_t> EncodeRow(const Row& row);

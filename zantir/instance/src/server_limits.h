@@ -16,9 +16,8 @@ struct ServerLimits {
   uint64_t maxTransactionBytes = 16u << 20;  // max_transaction_bytes: rows one transaction may hold
 };
 
-// Reads the limits from params into *out, the defaults where a name is not
-// given. Returns 0, or 1078 naming a parameter whose value is not a number in
-// its range.
+// Reads the limits from params into *out, the defaults where a name is not given. Returns 0, or
+// kParameterError naming a parameter whose value is not a number in its range.
 ErrorStack ReadServerLimits(const common::ParamList& params, ServerLimits* out);
 
 }  // namespace zantir::server

@@ -19,7 +19,7 @@ class SocketServer {
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
 
-  // Binds and listens on the socket (owner-only). Returns 0 or 9301 with the cause.
+  // Binds and listens on the socket (owner-only). Returns 0 or kCannotStart with the cause.
   ErrorStack Listen();
   // Serves until a request ends the server or stopFd becomes readable.
   void Run(int stopFd);

@@ -48,15 +48,14 @@ class SqlExecutor {
               std::function<std::vector<SessionInfo>()> sessions, ServerLimits limits = {},
               std::string dbFolder = {});
 
-  // Returns 0 and the select-list columns of stmt (none for other statements),
-  // or the error that stops it before it runs (942, 904, 1219).
+  // Returns 0 and the select-list columns of stmt (none for other statements), or the error that
+  // stops it before it runs (kNoSuchTable, kInvalidIdentifier, kDatabaseNotOpen).
   ErrorStack Describe(const Statement& stmt, std::vector<common::ColumnDesc>* columns) const;
-  // Runs stmt for the session. Returns 0 with the columns and rows of a query
-  // in *out, or the error (1792 for a select list over 1000 columns, 9306 for
-  // a query past max_query_values or an answer past one reply; for an insert
-  // that its COMMIT could not take, 1562 (past max_transaction_bytes or the
-  // room of one online log) or 1653 (data file full): the rows before it stay
-  // pending).
+  // Runs stmt for the session. Returns 0 with the columns and rows of a query in *out, or the error
+  // (kTooManyColumns for a select list over 1000 columns, kQueryTooLarge for a query past
+  // max_query_values or an answer past one reply; for an insert that its COMMIT could not take,
+  // kTransactionTooLarge (past max_transaction_bytes or the room of one online log) or
+  // kCannotExtend (data file full): the rows before it stay pending).
   ErrorStack Execute(const Statement& stmt, SessionContext& session, common::ReplyMsg* out);
   // Runs stmt as Execute does and, when it succeeds, commits the session's
   // transaction with it. Returns 0 once both are done and durable, or the
@@ -68,8 +67,8 @@ class SqlExecutor {
   ErrorStack Commit(SessionContext& session);
   // Returns the counters that v$sysstat shows, for the request handler to raise.
   CallStats& Stats() { return m_stats; }
-  // Returns 0 when user/password names an account of the database; 1017 when
-  // not; 1033 while the database is not open.
+  // Returns 0 when user/password names an account of the database; kBadLogon when not;
+  // kShutdownInProgress while the database is not open.
   ErrorStack CheckUser(const std::string& user, const std::string& password) const;
 
  private:

@@ -8,9 +8,8 @@
 
 namespace zantir::server {
 
-// Parses sql. Returns 0 and *out, or 900 for anything that is not one of the
-// statements the server knows (never more than that: a text is never run),
-// and for any text that holds a NUL.
+// Parses sql. Returns 0 and *out, or kSyntax for anything that is not one of the statements the
+// server knows (never more than that: a text is never run), and for any text that holds a NUL.
 ErrorStack ParseStatement(std::string_view sql, Statement* out);
 
 }  // namespace zantir::server

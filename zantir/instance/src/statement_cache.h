@@ -20,9 +20,8 @@ class StatementCache {
   static constexpr size_t kMaxEntries = 8;
   static constexpr size_t kMaxTextBytes = 4096;
 
-  // Returns 0 and the parsed statement of sql in *out (valid until the next
-  // call), parsing it when it is not kept; or the parse error (900).
-  // *parsed tells whether the text was parsed now.
+  // Returns 0 and the parsed statement of sql in *out (valid until the next call), parsing it when
+  // it is not kept; or the parse error (kSyntax). *parsed tells whether the text was parsed now.
   ErrorStack Parse(std::string_view sql, const Statement** out, bool* parsed);
   // Returns the number of statements kept.
   size_t Size() const { return m_arrEntries.size(); }

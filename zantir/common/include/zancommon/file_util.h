@@ -9,9 +9,8 @@
 
 namespace zantir::common {
 
-// Writes data to path through a temporary file in the same folder, flushed
-// and renamed over path, so a reader sees the old or the new content whole.
-// Returns 0 or 7360 with the cause.
+// Writes data to path through a temporary file in the same folder, flushed and renamed over path,
+// so a reader sees the old or the new content whole. Returns 0 or kOsError with the cause.
 ErrorStack WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
 // Returns the content of path, at most maxBytes, or nullopt when it cannot be
 // read or is longer.

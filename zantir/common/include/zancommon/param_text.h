@@ -13,10 +13,10 @@ namespace zantir::common {
 
 using ParamList = std::vector<std::pair<std::string, std::string>>;
 
-// Parses a start-up text: settings "name=value" separated by blanks; a value
-// that begins with "(" runs to the next ")", one that begins with a double
-// quote to the next double quote, blanks included. A name set twice keeps
-// its first place and its last value. Returns 0, or 1078 with the cause.
+// Parses a start-up text: settings "name=value" separated by blanks; a value that begins with "("
+// runs to the next ")", one that begins with a double quote to the next double quote, blanks
+// included. A name set twice keeps its first place and its last value. Returns 0, or
+// kParameterError with the cause.
 ErrorStack ParseParameterText(std::string_view text, ParamList* out);
 // Returns the start-up text of params: "name=value " for each non-empty value.
 std::string FormatParameterText(const ParamList& params);

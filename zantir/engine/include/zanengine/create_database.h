@@ -32,8 +32,8 @@ struct CreateOptions {
   bool archiveLog = false;
 };
 
-// Lays out all files of a new, cleanly closed database; refuses (1501 with the
-// cause) when any of its files exists already or the layout is incomplete.
+// Lays out all files of a new, cleanly closed database; refuses (kCreateFailed with the cause) when
+// any of its files exists already or the layout is incomplete.
 ErrorStack CreateDatabase(const CreateOptions& options);
 
 }  // namespace zantir

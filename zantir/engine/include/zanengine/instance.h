@@ -84,7 +84,8 @@ struct ControlFileLayout {
 // One instance: the started state holds only the parameters; Mount reads the
 // control files, Open checks and recovers the data and log files. Not
 // thread-safe: one caller at a time. Destroying it without Close writes
-// nothing more, like Abort.
+// nothing more, like Abort. The codes its operations return are err::'s
+// (zancommon/error_codes.h).
 class Instance {
  public:
   // The started state: parameters kept, no file opened.
@@ -98,101 +99,102 @@ class Instance {
   // Returns the start-up parameters.
   const Parameters& Params() const;
 
-  // ALTER DATABASE name MOUNT: reads and compares every copy of control_files.
-  // Returns 1100 when mounted already; 205 + 202 for a missing or unreadable
-  // copy; 214 when copies differ; 1103 when name (or db_name) is not the
-  // control file's database. An empty name means db_name.
+  // ALTER DATABASE name MOUNT: reads and compares every copy of control_files. Returns
+  // kAlreadyMounted when mounted already; kControlFileIdentify + kControlFileName for a missing or
+  // unreadable copy; kControlFileInconsistent when copies differ; kDbNameMismatch when name (or
+  // db_name) is not the control file's database. An empty name means db_name.
   ErrorStack Mount(std::string_view dbName);
-  // ALTER DATABASE name OPEN: checks every data file and log group against
-  // the control file, then does crash recovery when the last shut-down was not
-  // orderly. Returns 1531 when open, 1507 when not mounted; 1157+1110,
-  // 1113+1110, 1122+1110(+1207), 313+312 (a member also counts as damaged
-  // when a bad record is followed by good ones); 1578+1110 for a block in
-  // use that is damaged (all zeros included). A log member that is missing,
-  // damaged or stale while its group has a good one is rebuilt from it
-  // (v$logfile shows INVALID when it cannot be). 1589 when an incomplete
-  // recovery or a backup control file asks for
-  // RESETLOGS. resetLogs (OPEN RESETLOGS) answers 1139 while nothing asks for
-  // it, 1194 + 1110 for a data file not recovered as far as the others;
-  // otherwise it starts a new incarnation: log sequence 1, every online log
+  // ALTER DATABASE name OPEN: checks every data file and log group against the control file, then
+  // does crash recovery when the last shut-down was not orderly. Returns kAlreadyOpen when open,
+  // kNotMounted when not mounted; kCannotIdentifyFile+kDataFileName,
+  // kNeedsMediaRecovery+kDataFileName, kVerificationFailed+kDataFileName(+kMoreRecentThanControl),
+  // kLogGroupOpen+kOnlineLog (a member also counts as damaged when a bad record is followed by good
+  // ones); kBlockCorrupted+kDataFileName for a block in use that is damaged (all zeros included). A
+  // log member that is missing, damaged or stale while its group has a good one is rebuilt from it
+  // (v$logfile shows INVALID when it cannot be). kMustUseResetLogs when an incomplete recovery or a
+  // backup control file asks for RESETLOGS. resetLogs (OPEN RESETLOGS) answers kResetLogsNotValid
+  // while nothing asks for it, kNeedsMoreRecovery + kDataFileName for a data file not recovered as
+  // far as the others; otherwise it starts a new incarnation: log sequence 1, every online log
   // cleared (re-created where missing).
   ErrorStack Open(bool resetLogs);
-  // ALTER DATABASE name RECOVER AUTOMATIC (mounted). Returns 0 when recovery
-  // is complete (a crash-only state is recovered too); 279 + 289 + 280 +
-  // 308/310/339 when it needs a log it cannot find or use (LOGFILE may then
-  // name it); 283 + cause (1157/1110, 1122/1110(+1207), 312, 264) when it
-  // stops; 1112 for LOGFILE or CANCEL without a recovery under way; 1507
-  // when not mounted, 1126 when open.
+  // ALTER DATABASE name RECOVER AUTOMATIC (mounted). Returns 0 when recovery is complete (a
+  // crash-only state is recovered too); kNeedLog + kSuggestion + kLogChange +
+  // kCannotOpenArchived/kWrongSequence/kNoRedo when it needs a log it cannot find or use (LOGFILE
+  // may then name it); kRecoveryCanceled + cause (kCannotIdentifyFile/kDataFileName,
+  // kVerificationFailed/kDataFileName(+kMoreRecentThanControl), kOnlineLog, kNoRecoveryRequired)
+  // when it stops; kRecoveryNotStarted for LOGFILE or CANCEL without a recovery under way;
+  // kNotMounted when not mounted, kMustBeMountedNotOpen when open.
   ErrorStack Recover(const RecoverRequest& request);
-  // CREATE CONTROLFILE (started, not mounted): writes a new control file to
-  // every control_files copy from the headers of the named files and leaves
-  // the database mounted. Returns 1100 when mounted; 1503 + 1565 naming the
-  // first missing or foreign data or log file; 1503 + 221 when a copy
-  // cannot be written.
+  // CREATE CONTROLFILE (started, not mounted): writes a new control file to every control_files
+  // copy from the headers of the named files and leaves the database mounted. Returns
+  // kAlreadyMounted when mounted; kCreateControlFailed + kIdentifyFile naming the first missing or
+  // foreign data or log file; kCreateControlFailed + kControlFileWrite when a copy cannot be
+  // written.
   ErrorStack CreateControlFile(const ControlFileLayout& layout);
-  // ALTER DATABASE name CREATE DATAFILE 'path' (mounted, not open): an empty
-  // data file that recovery fills from all redo since its creation. Returns
-  // 1516 for a name the control file does not list, 1119 when a good file is
-  // in place or its redo is of an earlier incarnation, 1507/1126.
+  // ALTER DATABASE name CREATE DATAFILE 'path' (mounted, not open): an empty data file that
+  // recovery fills from all redo since its creation. Returns kUnknownFile for a name the control
+  // file does not list, kCreateFileError when a good file is in place or its redo is of an earlier
+  // incarnation, kNotMounted/kMustBeMountedNotOpen.
   ErrorStack CreateDataFile(std::string_view path);
-  // ALTER DATABASE name BACKUP CONTROLFILE TO 'path' [REUSE] (mounted or
-  // open). Returns 1507 when not mounted, 1119 when path exists without reuse
-  // or cannot be written, is not a full path, or is a control file in use, a
-  // data file or an online log member of the database (also through a link).
+  // ALTER DATABASE name BACKUP CONTROLFILE TO 'path' [REUSE] (mounted or open). Returns kNotMounted
+  // when not mounted, kCreateFileError when path exists without reuse or cannot be written, is not
+  // a full path, or is a control file in use, a data file or an online log member of the database
+  // (also through a link).
   ErrorStack BackupControlFile(std::string_view path, bool reuse);
-  // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns 1109 when not
-  // open, 959 for an unknown tablespace, 1142 for END without BEGIN,
-  // 1146 (+ 1110) for BEGIN on a file already in backup.
+  // ALTER TABLESPACE name BEGIN/END BACKUP (open). Returns kNotOpen when not open,
+  // kNoSuchTablespace for an unknown tablespace, kNotInBackup for END without BEGIN,
+  // kAlreadyInBackup (+ kDataFileName) for BEGIN on a file already in backup.
   ErrorStack TablespaceBackup(std::string_view tablespace, bool begin);
 
-  // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent;
-  // the instance stays mounted. Returns 1109 when not open.
+  // ALTER DATABASE CLOSE NORMAL: checkpoint, files marked closed consistent; the instance stays
+  // mounted. Returns kNotOpen when not open.
   ErrorStack Close();
-  // ALTER DATABASE DISMOUNT: closes first when open. Returns 1507 when not
-  // mounted.
+  // ALTER DATABASE DISMOUNT: closes first when open. Returns kNotMounted when not mounted.
   ErrorStack Dismount();
   // Ends the instance at once writing nothing more; the next Open does crash
   // recovery. The instance is back in the started state.
   void Abort();
 
-  // ALTER DATABASE ARCHIVELOG / NOARCHIVELOG (mounted, not open). Returns
-  // 1507 when not mounted, 1126 when open, 265 after a crash not yet recovered.
+  // ALTER DATABASE ARCHIVELOG / NOARCHIVELOG (mounted, not open). Returns kNotMounted when not
+  // mounted, kMustBeMountedNotOpen when open, kInstanceRecoveryRequired after a crash not yet
+  // recovered.
   ErrorStack SetLogMode(bool archive);
-  // ALTER SYSTEM CHECKPOINT. Returns 1109 when not open.
+  // ALTER SYSTEM CHECKPOINT. Returns kNotOpen when not open.
   ErrorStack Checkpoint();
-  // ALTER SYSTEM SWITCH LOGFILE: checkpoint, archive the filled log in
-  // ARCHIVELOG mode, make the next group current. Returns 1109 when not open,
-  // 257 when archiving fails (the current log stays current).
+  // ALTER SYSTEM SWITCH LOGFILE: checkpoint, archive the filled log in ARCHIVELOG mode, make the
+  // next group current. Returns kNotOpen when not open, kArchiverError when archiving fails (the
+  // current log stays current).
   ErrorStack SwitchLogfile();
 
-  // CREATE TABLE, durable when it returns. Returns 1109 when not open, 955
-  // when the name is taken, 904 for an empty, duplicate or overlong column
-  // name or an empty column list, 910 for a bad size/precision.
+  // CREATE TABLE, durable when it returns. Returns kNotOpen when not open, kNameInUse when the name
+  // is taken, kInvalidIdentifier for an empty, duplicate or overlong column name or an empty column
+  // list, kInvalidLength for a bad size/precision.
   ErrorStack CreateTable(std::string_view name, const std::vector<Column>& columns);
-  // Adds every row, all or nothing; returns only when the redo is on disk in
-  // every member of the current log group that can still be written: a
-  // member that fails is marked stale in the control file (v$logfile STALE)
-  // and the commit succeeds in the others. Returns 942 for an unknown table,
-  // 913/947 for a wrong number of values, 1400, 1401, 1438, 1722, 1861 for a
-  // bad value (nothing written), 1653 when the table's data file is full,
-  // 1562 when the redo would not fit one online log, 257 when a full log
-  // cannot be archived, 345 + 312 when no member takes the redo (it is then
-  // cut back from every member: the commit never comes back).
+  // Adds every row, all or nothing; returns only when the redo is on disk in every member of the
+  // current log group that can still be written: a member that fails is marked stale in the control
+  // file (v$logfile STALE) and the commit succeeds in the others. Returns kNoSuchTable for an
+  // unknown table, kTooManyValues/kNotEnoughValues for a wrong number of values, kCannotInsertNull,
+  // kValueTooLarge, kPrecisionExceeded, kInvalidNumber, kBadDate for a bad value (nothing written),
+  // kCannotExtend when the table's data file is full, kTransactionTooLarge when the redo would not
+  // fit one online log, kArchiverError when a full log cannot be archived, kLogWriteError +
+  // kOnlineLog when no member takes the redo (it is then cut back from every member: the commit
+  // never comes back).
   ErrorStack Commit(const std::vector<Insert>& inserts);
-  // Checks one row for Commit without adding it: returns what Commit would
-  // answer for it alone (1109, 942, 913/947, 1400, 1401, 1438, 1722, 1861).
+  // Checks one row for Commit without adding it: returns what Commit would answer for it alone
+  // (kNotOpen, kNoSuchTable, kTooManyValues/kNotEnoughValues, kCannotInsertNull, kValueTooLarge,
+  // kPrecisionExceeded, kInvalidNumber, kBadDate).
   ErrorStack ValidateInsert(const Insert& insert) const;
-  // Takes inserts as Commit would, writing nothing, with every block counted
-  // whole as after a log switch. Returns 0 when Commit can hold them, with in
-  // *moreRows how many further rows of any table and size it can certainly
-  // hold besides; otherwise what Commit would answer (1109, 942, 913/947,
-  // 1400, 1401, 1438, 1722, 1861, 1653 when the data file is full, 1562 when
-  // the redo exceeds the room of the smallest online log).
+  // Takes inserts as Commit would, writing nothing, with every block counted whole as after a log
+  // switch. Returns 0 when Commit can hold them, with in *moreRows how many further rows of any
+  // table and size it can certainly hold besides; otherwise what Commit would answer (kNotOpen,
+  // kNoSuchTable, kTooManyValues/kNotEnoughValues, kCannotInsertNull, kValueTooLarge,
+  // kPrecisionExceeded, kInvalidNumber, kBadDate, kCannotExtend when the data file is full,
+  // kTransactionTooLarge when the redo exceeds the room of the smallest online log).
   ErrorStack MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const;
-  // Returns the columns of table into *out; 942 when no such table.
+  // Returns the columns of table into *out; kNoSuchTable when no such table.
   ErrorStack TableColumns(std::string_view table, std::vector<Column>* out) const;
-  // Returns every committed row of table into *out, in insertion order; 942
-  // when no such table.
+  // Returns every committed row of table into *out, in insertion order; kNoSuchTable when no such
+  // table.
   ErrorStack Scan(std::string_view table, std::vector<Row>* out) const;
   // Returns the names of every table, in creation order (open only).
   std::vector<std::string> Tables() const;
@@ -206,8 +208,8 @@ class Instance {
   uint32_t DbId() const;
   // Returns "ARCHIVELOG" or "NOARCHIVELOG".
   std::string LogMode() const;
-  // Returns the data files in file-number order (dba_data_files; the SQL
-  // layer answers 1219 unless open).
+  // Returns the data files in file-number order (dba_data_files; the SQL layer answers
+  // kDatabaseNotOpen unless open).
   std::vector<DataFileInfo> DataFiles() const;
   // Returns every log member, by group then member order (v$logfile).
   std::vector<LogMemberInfo> LogMembers() const;
