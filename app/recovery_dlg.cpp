@@ -151,7 +151,8 @@ void CRecoveryDlg::OnModeChange() {
 }
 
 void CRecoveryDlg::OnDbFiles() {
-    m_db.EditFileLists();  // the combo shows the lists as they are now, whatever the answer
+    // The dialog has told of its own failure; the combo shows the lists as they are now.
+    (void)m_db.EditFileLists();
     FillDataFiles();
 }
 
@@ -165,7 +166,8 @@ void CRecoveryDlg::OnStart() {
             break;
         }
     }
-    m_db.RunMode(mode, m_strDataFile);
+    // The mode has shown its outcome; the window stays for the next choice either way.
+    (void)m_db.RunMode(mode, m_strDataFile);
 }
 
 void CRecoveryDlg::OnSysCommand(unsigned command) {

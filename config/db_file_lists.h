@@ -26,7 +26,7 @@ class CDbFileLists {
     // Stores the lists in the settings file, replacing its three sections in
     // one replace of the file. Returns 0, or an errno value when the file was
     // not written (it is then as it was).
-    int WriteFileLists() const;
+    [[nodiscard]] int WriteFileLists() const;
 
     // Returns true when path can be a key of the settings file: not empty, no
     // "=", line end or NUL, not starting with "[" or ";", and not blanks only

@@ -27,9 +27,9 @@ class CParamDefList {
     int Find(std::string_view name) const;
     // Returns the index of a new definition of name and type code (set with value
     // as an added parameter when value is not empty), or -1 when memory runs out.
-    int AddDefinition(std::string_view name, int32_t type, const std::string& value);
+    [[nodiscard]] int AddDefinition(std::string_view name, int32_t type, const std::string& value);
     // Returns the index of def, put into the next free slot, or -1 when memory runs out.
-    int Append(CParamDef def);
+    [[nodiscard]] int Append(CParamDef def);
     // Returns m with name -> value added for every definition that has a value set.
     CMapStringToString& Collect(CMapStringToString& m) const;
     // Deletes every definition, last first; returns nothing.

@@ -1,5 +1,7 @@
 #include "config/param_file.h"
 
+#include <cerrno>
+
 #include "config/config_messages.h"
 #include "config/param_line_parser.h"
 #include "config/text_line_reader.h"
@@ -107,7 +109,8 @@ int CParamFile::ReadDefinitions(bool showErrors) {
                 user->ShowText(nullptr, kTextParamDefsError, ui::kMbIconExclamation);
             }
         }
-        m_definitions.Append(std::move(*def));
+        // A definition that cannot be kept fails the reading, never shortens the list unseen.
+        if (m_definitions.Append(std::move(*def)) < 0) return ENOMEM;
     }
     return 0;
 }

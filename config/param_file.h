@@ -17,17 +17,18 @@ class CParamFile {
     CParamFile& operator=(const CParamFile&) = delete;
 
     // Returns 0 when the definitions and the file at path were read and merged, else 2.
-    int Load(const std::string& path, bool showErrors);
+    [[nodiscard]] int Load(const std::string& path, bool showErrors);
     // Returns 1 with the settings of the file at path added to m, 0 when it cannot be opened.
-    int ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
+    [[nodiscard]] int ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
     // Sets m's values on the matching definitions, adding the others; returns nothing.
     void Merge(CParamDefList& defs, const CMapStringToString& m);
     // Returns m_mapSettings rebuilt from the definitions that have a value.
     CMapStringToString& CollectSettings();
     // Forgets the settings and definitions; returns nothing.
     void Reset();
-    // Returns 0 when the definitions file was read into m_definitions, else the file error's cause.
-    int ReadDefinitions(bool showErrors);
+    // Returns 0 when the definitions file was read into m_definitions, else the file error's cause
+    // (ENOMEM when a definition could not be kept).
+    [[nodiscard]] int ReadDefinitions(bool showErrors);
 
     CMapStringToString m_mapSettings;
     int32_t m_bLoaded = 0;

@@ -15,10 +15,10 @@ class CTextLineReader {
     CTextLineReader() = default;
 
     // Returns 0 when path is open for reading, otherwise the errno cause (non-zero).
-    int Open(const std::string& path);
+    [[nodiscard]] int Open(const std::string& path);
     // Returns true while a piece was read into piece: at most maxChars characters,
     // up to and including a line feed. The last piece counts without a line end.
-    bool ReadPiece(std::string& piece, size_t maxChars);
+    [[nodiscard]] bool ReadPiece(std::string& piece, size_t maxChars);
 
   private:
     struct Closer {

@@ -121,7 +121,8 @@ int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
         RecordLogonCode(rc);
         if (rc == 0) {
             if (IsPlainName(dbName)) {
-                Execute(nullptr, kStmtCloseNormal, {dbName});
+                // A database only mounted refuses CLOSE; the DISMOUNT's answer decides.
+                (void)Execute(nullptr, kStmtCloseNormal, {dbName});
                 rc = Execute(nullptr, kStmtDismount, {dbName});
             } else {
                 rc = kDbErrBadName;
@@ -147,8 +148,8 @@ int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
 }
 
 void CDbInstance::DropSession() {
-    LogOff();
     // The instance is gone: so is the session, whatever the log-off said.
+    (void)LogOff();
     ForgetLogon();
     m_nInstanceUp = 0;
 }
@@ -176,8 +177,14 @@ bool CDbInstance::ReadLayoutFromInstance() {
     CDbRowSet rows;
     const int rc = ReadLayoutStatements(rows);
     ClearRows(&rows);
-    if (rc != 0) ShowDbError(rc, m_pOwner);
-    return rc == 0;
+    if (rc != 0) {
+        ShowDbError(rc, m_pOwner);
+        return false;
+    }
+    // The lists read serve this run either way; a later start that cannot reach the instance
+    // finds the files only from the settings file, so a failed store is told.
+    if (const int stored = WriteFileLists(); stored != 0) ShowFileListsNotStored(stored);
+    return true;
 }
 
 int CDbInstance::ReadLayoutStatements(CDbRowSet& rows) {
@@ -210,8 +217,6 @@ int CDbInstance::ReadLayoutStatements(CDbRowSet& rows) {
     // taken as the instance gave it.
     if (auto expanded = platform::ExpandInstallVars(value, 256)) value = std::move(*expanded);
     m_arrCtlFiles = SplitControlFiles(value);
-
-    WriteFileLists();
     return 0;
 }
 

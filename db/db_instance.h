@@ -28,32 +28,33 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     // Logs on as internal with the stored password, prompting while the logon is
     // refused for the password; returns true when logged on, false when the user
     // cancelled or another refusal was reported.
-    bool LogOnInternal(int startupFlag);
+    [[nodiscard]] bool LogOnInternal(int startupFlag);
     // Starts the instance with parameters and brings it to stage (open with the
     // archive mode of archive, mounted, or started); returns 0 or the failing step's code.
-    int StartInstance(const config::CMapStringToString& parameters, int stage, int archive);
+    [[nodiscard]] int StartInstance(const config::CMapStringToString& parameters, int stage,
+                                    int archive);
     // Shuts the instance down (kShutdownAbort, else orderly with abort as fall-back);
     // returns 0 or the code of the failed abort.
-    int ShutdownInstance(int mode, const std::string& dbName);
+    [[nodiscard]] int ShutdownInstance(int mode, const std::string& dbName);
     // Returns the parameters read from the running instance, or else the parameter file's settings.
     config::CMapStringToString& StartupParameters();
     // Returns true when the running instance's database is in archive-log mode.
     bool IsArchiveLogMode();
     // Reads the file lists and database name from the running instance and stores
     // the lists in the settings file; returns false after a refused logon or a reported error.
-    bool ReadLayoutFromInstance();
+    [[nodiscard]] bool ReadLayoutFromInstance();
     // Reads the non-default parameters (and always the control files) of the
     // running instance; returns false after a reported error.
-    bool ReadInstanceParameters();
+    [[nodiscard]] bool ReadInstanceParameters();
 
     // Runs the database files dialog on the lists, saving them first; OK stores the
     // edited lists, Cancel reads the saved ones back. Returns true on OK when the
     // settings file holds the edited lists; after a failed write it has shown
     // message 56, keeps the edited lists for this run and returns false.
-    bool EditFileLists();
+    [[nodiscard]] bool EditFileLists();
 
     // Returns true when the saved copy at source was copied to target, replacing it.
-    static bool CopySavedFile(const std::string& source, const std::string& target);
+    [[nodiscard]] static bool CopySavedFile(const std::string& source, const std::string& target);
     // Returns true when path is a file that opens for reading.
     static bool FileExists(const std::string& path);
     // Returns the low 32 bits of the file's length, 0 when it cannot be opened.
@@ -72,7 +73,10 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     ui::Window* FileListsOwner() const override { return m_pOwner; }
 
   private:
-    int ReadLayoutStatements(CDbRowSet& rows);
+    [[nodiscard]] int ReadLayoutStatements(CDbRowSet& rows);
+    // Tells the user that the file lists could not be stored (cause: an errno value); returns
+    // nothing.
+    void ShowFileListsNotStored(int cause) const;
     // Logs off after the instance stopped and marks it not running.
     void DropSession();
 };

@@ -34,13 +34,19 @@ bool CDbInstance::EditFileLists() {
     }
     if (const int rc = WriteFileLists(); rc != 0) {
         // The file is as it was; the edited lists serve this run.
-        ui::AppContext* app = ui::CurrentApp();
-        user->ShowMessage(
-            m_pOwner, ids::kMsgFileListsNotStored, ui::kMbIconExclamation,
-            {app != nullptr ? app->SettingsFile() : std::string(), std::strerror(rc)});
+        ShowFileListsNotStored(rc);
         return false;
     }
     return true;
+}
+
+void CDbInstance::ShowFileListsNotStored(int cause) const {
+    ui::UserPort* user = ui::CurrentUser();
+    if (user == nullptr) return;
+    const ui::AppContext* app = ui::CurrentApp();
+    user->ShowMessage(
+        m_pOwner, ids::kMsgFileListsNotStored, ui::kMbIconExclamation,
+        {app != nullptr ? app->SettingsFile() : std::string(), std::strerror(cause)});
 }
 
 bool CDbInstance::CopySavedFile(const std::string& source, const std::string& target) {

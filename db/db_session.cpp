@@ -34,7 +34,7 @@ std::size_t CutUtf8(std::string_view text, std::size_t limit) {
 CDbSession::CDbSession(const ClientLibrary& library) : m_pLibrary(&library) {}
 
 CDbSession::~CDbSession() {
-    if (m_bLoggedOn) LogOff();
+    if (m_bLoggedOn) (void)LogOff();  // nothing is left to tell a failure to
     if (m_bCursorOpen) CloseCursor();
     ForgetLogon();
 }
@@ -124,7 +124,8 @@ int CDbSession::ConnectInternal(const std::string& connect) {
         default:
             return rc;
     }
-    if (m_bLoggedOn) LogOff();
+    // The probe has learnt what it asked; its log-off changes nothing of that.
+    if (m_bLoggedOn) (void)LogOff();
     return 0;
 }
 

@@ -51,29 +51,31 @@ class CDbSession : public ui::DbErrorSource {
     CDbSession& operator=(const CDbSession&) = delete;
 
     // Logs on as user/password at connect with the start-up flag; returns 0 or the library's code.
-    int LogOn(std::string user, const std::string& password, std::string connect, int startupFlag);
+    [[nodiscard]] int LogOn(std::string user, const std::string& password, std::string connect,
+                            int startupFlag);
     // Logs off; returns 0 (also when not logged on) or the library's code (still logged on).
-    int LogOff();
+    [[nodiscard]] int LogOff();
     // Probes the instance at connect as internal; returns 0 when it answered as expected
     // (m_nInstanceUp then set), any other code unchanged. Leaves the session logged off.
-    int ConnectInternal(const std::string& connect);
+    [[nodiscard]] int ConnectInternal(const std::string& connect);
     // Returns the library's text for code in the program-wide 512-byte buffer,
     // valid until the next call.
     std::string_view ErrorText(int code);
 
     // Opens the cursor; returns -1 when already open, 0, or the cursor area's code.
-    int OpenCursor();
+    [[nodiscard]] int OpenCursor();
     // Closes the cursor; returns -1 when not open, 0, or the cursor area's code.
     int CloseCursor();
     // Parses text on the cursor; returns 0 or the cursor area's code.
-    int Parse(const char* text);
+    [[nodiscard]] int Parse(const char* text);
     // Executes the parsed statement; returns 0 or the cursor area's code.
-    int ExecuteCursor();
+    [[nodiscard]] int ExecuteCursor();
 
     // Runs catalogue statement id with args; a query's rows go into rows (a query
     // needs one). Returns 0 or a database error code; kDbErrStatementTooLong when
     // the text would not fit, kDbErrBadStatement for an unknown id or wrong arguments.
-    int Execute(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args = {});
+    [[nodiscard]] int Execute(CDbRowSet* rows, int id,
+                              std::initializer_list<std::string_view> args = {});
 
     // Shows the database error report for code over owner.
     void ShowDbError(int code, ui::Window* owner) const;
@@ -114,11 +116,11 @@ class CDbSession : public ui::DbErrorSource {
   private:
     int RunStatement(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args);
     int CursorCode() const;
-    int DescribeColumns();
-    int FetchRows(CDbRowSet* rows);
-    int DefineColumn(int position);
+    [[nodiscard]] int DescribeColumns();
+    [[nodiscard]] int FetchRows(CDbRowSet* rows);
+    [[nodiscard]] int DefineColumn(int position);
     CDbValue FetchedValue(int column) const;
-    int ReadLongValue(int column, std::string& text);
+    [[nodiscard]] int ReadLongValue(int column, std::string& text);
 
     const ClientLibrary* m_pLibrary;
     // The library keeps its own bookkeeping in the logon area, also for error texts.

@@ -41,7 +41,8 @@ int StatementArgumentCount(int id);
 // Formats statement id with args into dest (zero-terminated). Returns 0, or
 // kDbErrBadStatement (unknown id, wrong argument count, a zero byte in an
 // argument) or kDbErrStatementTooLong; on failure dest holds the empty text.
-int FormatStatement(int id, std::span<const std::string_view> args, std::span<char> dest);
+[[nodiscard]] int FormatStatement(int id, std::span<const std::string_view> args,
+                                  std::span<char> dest);
 
 // Returns text with every single quote written twice, for a value placed
 // between single quotes in a statement.

@@ -40,34 +40,34 @@ class CTapeDrive {
     void SetDeviceName(std::string_view deviceName);
     // Returns 0 when the device is open (also when it already was), 1 without
     // the tape interface, or the open's error code.
-    uint32_t Open();
+    [[nodiscard]] uint32_t Open();
     // Returns 0 when the device is closed, 1 without the tape interface.
     uint32_t Close();
     // Loads the tape, settles the block size and switches setmark reporting
     // on; returns 0 or the failing step's code.
-    uint32_t Prepare();
+    [[nodiscard]] uint32_t Prepare();
     // Returns true when the block at the current position carries the backup label.
     bool HasBackupLabel();
     // Lists the backups of kind (by search for fileName or one of fileList
     // where the kind asks for it) in m_arrDates, m_arrBlockLow and
     // m_arrBlockHigh; returns 0 or the code the scan ended with (arrays empty).
-    uint32_t ReadCatalog(TapeBackupKind kind, std::string_view fileName,
+    [[nodiscard]] uint32_t ReadCatalog(TapeBackupKind kind, std::string_view fileName,
                          const std::vector<std::string>* fileList);
 
     // Moves to the listed backup of date text date and, for kinds 1 and 2,
     // restores the one file there; returns 0, kTapeNoInterface, kTapeDateNotListed or
     // the failing code.
-    uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
+    [[nodiscard]] uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
                            const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the
     // path its header names (as m_fnTarget allows it), then over the other
     // copies when that path is one of copies; returns 0, a tape code, or a
     // file error as platform::FileErrorCode gives it.
-    uint32_t RestoreFile(const std::vector<std::string>* copies);
+    [[nodiscard]] uint32_t RestoreFile(const std::vector<std::string>* copies);
     // Restores the file at the current position and passes the filemark after
     // it; end is set on failure and after the backup's last file. Returns 0 or
     // the failing code.
-    uint32_t RestoreNextFile(bool& end, const std::vector<std::string>* copies);
+    [[nodiscard]] uint32_t RestoreNextFile(bool& end, const std::vector<std::string>* copies);
 
     // Told while RestoreFile writes a file: the bytes of it written so far and
     // its size; called after every piece written (at most 1 MiB apart), last
@@ -95,19 +95,21 @@ class CTapeDrive {
     // Returns true when the high feature flags hold bit.
     bool HighFeature(uint32_t bit) const { return (m_dwFeaturesHigh & bit) != 0; }
     // Reads one block of exactly B bytes; returns 0 or the code.
-    uint32_t ReadBlock(std::span<char> block);
+    [[nodiscard]] uint32_t ReadBlock(std::span<char> block);
     // Lists a backup at address; returns nothing.
     void ListBackup(const std::string& date, uint64_t address);
     // Scans one backup's files for a matching header; returns 0 when listed,
     // otherwise the code that ended the search (positionFailed: the position
     // request failed, which ends the whole scan).
-    uint32_t SearchBackup(std::span<char> block, const std::string& date, TapeBackupKind kind,
-                          std::string_view fileName, const std::vector<std::string>& fileList,
-                          bool& positionFailed);
+    [[nodiscard]] uint32_t SearchBackup(std::span<char> block, const std::string& date,
+                                        TapeBackupKind kind, std::string_view fileName,
+                                        const std::vector<std::string>& fileList,
+                                        bool& positionFailed);
     // Returns 0 when the data of a file of size bytes fit on what is left of the medium.
-    uint32_t CheckFileFits(uint32_t size);
+    [[nodiscard]] uint32_t CheckFileFits(uint32_t size);
     // Copies the restored file at path over every other element of copies.
-    uint32_t CopyOverOthers(const std::string& path, const std::vector<std::string>& copies);
+    [[nodiscard]] uint32_t CopyOverOthers(const std::string& path,
+                                          const std::vector<std::string>& copies);
 
     TapeOpener m_opener;
 };

@@ -45,9 +45,9 @@ class AtomicFileWriter {
     void ExpectLength(uint64_t bytes) { m_expectedLength = bytes; }
     // Returns 0 when the temporary file (or, on a full disk, the target) is
     // open for writing, or an errno value.
-    int Open();
+    [[nodiscard]] int Open();
     // Returns 0 when all bytes were written, or an errno value.
-    int Write(std::span<const char> bytes);
+    [[nodiscard]] int Write(std::span<const char> bytes);
     // Moves up to count bytes from descriptor in, at its position, into the
     // file in the kernel; returns the bytes moved, 0 at in's end, or -1 with
     // errno set (EXDEV, EOPNOTSUPP... where the kernel cannot).
@@ -59,7 +59,7 @@ class AtomicFileWriter {
     // Returns 0 when the new content is on disk in place of the target, or an
     // errno value (the target is then as it was, unless it was being written
     // in place).
-    int Commit();
+    [[nodiscard]] int Commit();
     // Returns true when the disk was full and the target is written in place.
     bool InPlace() const { return m_bInPlace; }
 
@@ -84,6 +84,6 @@ class AtomicFileWriter {
 
 // Returns 0 when the file now holds exactly content, or an errno value (the
 // file is then as it was).
-int WriteFileAtomically(const std::string& path, std::span<const char> content);
+[[nodiscard]] int WriteFileAtomically(const std::string& path, std::span<const char> content);
 
 }  // namespace platform

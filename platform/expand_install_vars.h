@@ -17,9 +17,10 @@ inline constexpr int kExpandMaxPasses = 32;
 // zero-terminated result was written to dest; 1 on any failure (a variable
 // without value, a text over 255 characters, a result that does not fit
 // destSize with its terminator, or the pass bound reached), dest unchanged.
-int ExpandInstallVars(std::string_view source, char* dest, size_t destSize);
+[[nodiscard]] int ExpandInstallVars(std::string_view source, char* dest, size_t destSize);
 
 // Returns the expansion as above, or nullopt on failure.
-std::optional<std::string> ExpandInstallVars(std::string_view source, size_t destSize = 256);
+[[nodiscard]] std::optional<std::string> ExpandInstallVars(std::string_view source,
+                                                           size_t destSize = 256);
 
 }  // namespace platform

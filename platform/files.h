@@ -25,7 +25,7 @@ std::optional<uint64_t> FileLength(const std::string& path);
 // (EINVAL for a source that is no plain file); on failure the target is
 // exactly as it was, unless it failed while written in place, and no
 // temporary file is left.
-int CopyFileReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int CopyFileReplace(const std::string& from, const std::string& to);
 
 // Told, while a copy runs, how many bytes of the file have been copied so far.
 using CopyProgress = std::function<void(uint64_t bytesDone)>;
@@ -33,7 +33,8 @@ using CopyProgress = std::function<void(uint64_t bytesDone)>;
 // As CopyFileReplace, calling progress (when set) after every piece copied,
 // at most 1 MiB apart, the last call with the whole length (none for an empty
 // file). Returns 0 or an errno value.
-int CopyFileReplace(const std::string& from, const std::string& to, const CopyProgress& progress);
+[[nodiscard]] int CopyFileReplace(const std::string& from, const std::string& to,
+                                  const CopyProgress& progress);
 
 // Returns the platform's error code for an errno value of a file service, in
 // the number space the tape operations share: 2 not found, 3 no such folder,

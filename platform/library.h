@@ -25,7 +25,7 @@ bool LibraryExists(const std::string& name);
 
 // Returns the loaded library found by the search, or null with LastError set
 // (2 not found, 8 not a loadable library, other errno values).
-LibraryHandle LoadLibrary(const std::string& name);
+[[nodiscard]] LibraryHandle LoadLibrary(const std::string& name);
 
 // Returns true when the library was released; false for a null handle or a
 // failed release (LastError set).

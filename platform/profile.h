@@ -70,12 +70,12 @@ class ProfileSnapshot {
 // "key="), creating the section and the file as needed; returns true on
 // success. Names or values that cannot stand on one line of the file
 // (line breaks; '=' in a key; ']' in a section) are refused with false.
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& file);
+[[nodiscard]] bool WriteProfileString(std::string_view section, std::string_view key,
+                                      std::string_view value, const std::string& file);
 
 // Empties the section (its line stays; it is created when missing); returns
 // true on success.
-bool ClearProfileSection(std::string_view section, const std::string& file);
+[[nodiscard]] bool ClearProfileSection(std::string_view section, const std::string& file);
 
 // The new content of one section for WriteProfileSections.
 struct ProfileSection {
@@ -89,6 +89,7 @@ struct ProfileSection {
 // and the file as needed; every other line and section stays. The file is
 // replaced once, all at once, so a failure leaves it as it was. Returns 0, or
 // an errno value (EINVAL for a name or value that cannot stand on one line).
-int WriteProfileSections(std::span<const ProfileSection> sections, const std::string& file);
+[[nodiscard]] int WriteProfileSections(std::span<const ProfileSection> sections,
+                                       const std::string& file);
 
 }  // namespace platform

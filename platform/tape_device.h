@@ -108,26 +108,26 @@ class TapeDevice {
     virtual ~TapeDevice() = default;
 
     // Loads (and rewinds) or unloads the tape; returns the result code.
-    virtual uint32_t Prepare(TapePrepareOp op, bool immediate) = 0;
+    [[nodiscard]] virtual uint32_t Prepare(TapePrepareOp op, bool immediate) = 0;
     // Returns the drive's readiness: 0, or why it is not ready.
-    virtual uint32_t GetStatus() = 0;
+    [[nodiscard]] virtual uint32_t GetStatus() = 0;
     // Fills info with the medium's parameters; returns the result code.
-    virtual uint32_t GetMediaInfo(TapeMediaInfo& info) = 0;
+    [[nodiscard]] virtual uint32_t GetMediaInfo(TapeMediaInfo& info) = 0;
     // Sets the medium's fixed block size (0: variable); returns the result code.
-    virtual uint32_t SetMediaBlockSize(uint32_t blockSize) = 0;
+    [[nodiscard]] virtual uint32_t SetMediaBlockSize(uint32_t blockSize) = 0;
     // Fills info with the drive's parameters and features; returns the result code.
-    virtual uint32_t GetDriveInfo(TapeDriveInfo& info) = 0;
+    [[nodiscard]] virtual uint32_t GetDriveInfo(TapeDriveInfo& info) = 0;
     // Changes the drive's settings; returns the result code.
-    virtual uint32_t SetDriveInfo(const TapeDriveSettings& settings) = 0;
+    [[nodiscard]] virtual uint32_t SetDriveInfo(const TapeDriveSettings& settings) = 0;
     // Moves the tape; returns the result code (a mark met while spacing is
     // reported, an end of data as kTapeNoDataDetected).
-    virtual uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
-                                 bool immediate) = 0;
+    [[nodiscard]] virtual uint32_t SetPosition(TapePositionMethod method, uint32_t partition,
+                                               uint64_t offset, bool immediate) = 0;
     // Stores the absolute block address of the current position; returns the result code.
-    virtual uint32_t GetPosition(uint64_t& absoluteBlock) = 0;
+    [[nodiscard]] virtual uint32_t GetPosition(uint64_t& absoluteBlock) = 0;
     // Reads the next block into buffer and stores its length in bytesRead;
     // returns the result code.
-    virtual uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) = 0;
+    [[nodiscard]] virtual uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) = 0;
 };
 
 // Returns what a device name "\\.\TAPE" + N (any case, N decimal) stands for:

@@ -42,16 +42,16 @@ class TapeImageDevice final : public TapeDevice {
     TapeImageDevice(const TapeImageDevice&) = delete;
     TapeImageDevice& operator=(const TapeImageDevice&) = delete;
 
-    uint32_t Prepare(TapePrepareOp op, bool immediate) override;
-    uint32_t GetStatus() override;
-    uint32_t GetMediaInfo(TapeMediaInfo& info) override;
-    uint32_t SetMediaBlockSize(uint32_t blockSize) override;
-    uint32_t GetDriveInfo(TapeDriveInfo& info) override;
-    uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
-    uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
-                         bool immediate) override;
-    uint32_t GetPosition(uint64_t& absoluteBlock) override;
-    uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
+    [[nodiscard]] uint32_t Prepare(TapePrepareOp op, bool immediate) override;
+    [[nodiscard]] uint32_t GetStatus() override;
+    [[nodiscard]] uint32_t GetMediaInfo(TapeMediaInfo& info) override;
+    [[nodiscard]] uint32_t SetMediaBlockSize(uint32_t blockSize) override;
+    [[nodiscard]] uint32_t GetDriveInfo(TapeDriveInfo& info) override;
+    [[nodiscard]] uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
+    [[nodiscard]] uint32_t SetPosition(TapePositionMethod method, uint32_t partition,
+                                       uint64_t offset, bool immediate) override;
+    [[nodiscard]] uint32_t GetPosition(uint64_t& absoluteBlock) override;
+    [[nodiscard]] uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
 
     // Returns the sidecar path of an image.
     static std::string SidecarPath(const std::string& imagePath);
@@ -77,13 +77,13 @@ class TapeImageDevice final : public TapeDevice {
     // Refills the cache from offset for CacheView; returns as CacheView does.
     const char* Refill(uint64_t offset, size_t count);
     // Reads count bytes at offset into dest past the cache; returns true when all were read.
-    bool ReadDirect(uint64_t offset, char* dest, size_t count);
+    [[nodiscard]] bool ReadDirect(uint64_t offset, char* dest, size_t count);
     void Advance(const Record& record);
     // Returns the code that a record no read or motion passes gives (end of
     // data, end of medium, a bad record), or kTapeOk for one that is passed.
     static uint32_t StopCode(RecordKind kind);
-    uint32_t Space(RecordKind counted, uint64_t count);
-    uint32_t SeekAbsolute(uint64_t block);
+    [[nodiscard]] uint32_t Space(RecordKind counted, uint64_t count);
+    [[nodiscard]] uint32_t SeekAbsolute(uint64_t block);
 
     int m_fd;
     uint64_t m_fileSize;

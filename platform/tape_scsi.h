@@ -23,23 +23,23 @@ class ScsiTapeDevice final : public TapeDevice {
     ScsiTapeDevice(const ScsiTapeDevice&) = delete;
     ScsiTapeDevice& operator=(const ScsiTapeDevice&) = delete;
 
-    uint32_t Prepare(TapePrepareOp op, bool immediate) override;
-    uint32_t GetStatus() override;
-    uint32_t GetMediaInfo(TapeMediaInfo& info) override;
-    uint32_t SetMediaBlockSize(uint32_t blockSize) override;
-    uint32_t GetDriveInfo(TapeDriveInfo& info) override;
-    uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
-    uint32_t SetPosition(TapePositionMethod method, uint32_t partition, uint64_t offset,
-                         bool immediate) override;
-    uint32_t GetPosition(uint64_t& absoluteBlock) override;
-    uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
+    [[nodiscard]] uint32_t Prepare(TapePrepareOp op, bool immediate) override;
+    [[nodiscard]] uint32_t GetStatus() override;
+    [[nodiscard]] uint32_t GetMediaInfo(TapeMediaInfo& info) override;
+    [[nodiscard]] uint32_t SetMediaBlockSize(uint32_t blockSize) override;
+    [[nodiscard]] uint32_t GetDriveInfo(TapeDriveInfo& info) override;
+    [[nodiscard]] uint32_t SetDriveInfo(const TapeDriveSettings& settings) override;
+    [[nodiscard]] uint32_t SetPosition(TapePositionMethod method, uint32_t partition,
+                                       uint64_t offset, bool immediate) override;
+    [[nodiscard]] uint32_t GetPosition(uint64_t& absoluteBlock) override;
+    [[nodiscard]] uint32_t Read(std::span<char> buffer, uint32_t& bytesRead) override;
 
     // Returns the tape code for an errno value of the st driver.
     static uint32_t CodeFromErrno(int err);
 
   private:
     explicit ScsiTapeDevice(int fd) : m_fd(fd) {}
-    uint32_t Operation(short op, long count, bool motion = false);
+    [[nodiscard]] uint32_t Operation(short op, long count, bool motion = false);
     // Returns the mark or end the drive status shows, or fallback.
     uint32_t CodeFromStatus(uint32_t fallback);
 

@@ -46,8 +46,9 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
         for (std::size_t i = again ? attempt.index + 1 : 0; i < m_arrCtlFiles.size(); ++i) {
             const std::string& copy = m_arrCtlFiles[i];
             if (platform::EqualsNoCase(copy, damaged) || !FileExists(copy)) continue;
-            // A copy that fails shows at the next start, which names the file again.
-            CopySavedFile(copy, damaged);
+            // A copy that fails shows at the next start, which names the file again
+            // and takes the next copy.
+            (void)CopySavedFile(copy, damaged);
             attempt = {damaged, i};
             return true;
         }
@@ -89,7 +90,8 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
     // A copy that fails is met by the media recovery, which cannot mount.
     const std::vector<std::string> sources =
         ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) CopySavedFile(sources[i], m_arrCtlFiles[i]);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        (void)CopySavedFile(sources[i], m_arrCtlFiles[i]);
     return MediaRecovery(true);
 }
 

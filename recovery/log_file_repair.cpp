@@ -26,8 +26,9 @@ bool CRecoveryDb::RepairLogFile(const std::string& file) {
         const std::string& member = m_arrLogFiles[i];
         if (platform::EqualsNoCase(member, file) || groupOf(i) != group || !FileExists(member))
             continue;
-        // A copy that fails shows at the next start, which names the file again.
-        CopySavedFile(member, file);
+        // A copy that fails shows at the next start, which names the file again
+        // and takes the next member.
+        (void)CopySavedFile(member, file);
         attempt = {file, i};
         return true;
     }

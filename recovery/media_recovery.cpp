@@ -79,12 +79,17 @@ StopRemedy RemedyForStop(const CRecoveryDb& db, std::string_view text, const std
 }
 
 // Empties the references to the latest backups: after a reset of the logs
-// none of them can be recovered forward any more.
-void ForgetLatestBackups() {
+// none of them can be recovered forward any more. Returns false when one of
+// them could not be emptied.
+bool ForgetLatestBackups() {
     const ui::AppContext* app = ui::CurrentApp();
-    if (app == nullptr) return;
-    for (std::string_view key : {kKeyFullBackup, kKeyDataFileBackup, kKeyControlFileBackup})
-        platform::WriteProfileString("BACKUP", key, "", app->SettingsFile());
+    if (app == nullptr) return true;
+    bool forgotten = true;
+    for (std::string_view key : {kKeyFullBackup, kKeyDataFileBackup, kKeyControlFileBackup}) {
+        if (!platform::WriteProfileString("BACKUP", key, "", app->SettingsFile()))
+            forgotten = false;
+    }
+    return forgotten;
 }
 
 }  // namespace
@@ -174,7 +179,8 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     }
 
     if (rc > 0) {
-        Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
+        // The OPEN RESETLOGS that follows answers for the cancelled recovery.
+        (void)Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
         backup = true;
     }
     if (const int opened =
@@ -193,8 +199,14 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     }
     busyOff();
     if (!backup) return true;
-    ForgetLatestBackups();
-    if (user) user->ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
+    if (ForgetLatestBackups()) {
+        if (user) user->ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
+    } else if (user) {
+        // The references stay in the settings file: the user must not restore what they name.
+        const ui::AppContext* app = ui::CurrentApp();
+        user->ShowMessage(m_pOwner, ids::kMsgLogsResetBackupsKept, ui::kMbIconExclamation,
+                          {app != nullptr ? app->SettingsFile() : std::string()});
+    }
     return true;
 }
 

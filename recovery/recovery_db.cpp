@@ -12,7 +12,10 @@ RunState& ProgramRunState() {
 CRecoveryDb::CRecoveryDb(const db::ClientLibrary& library, RunState* state)
     : CDbInstance(library), m_pState(state ? state : &ProgramRunState()) {}
 
-void CRecoveryDb::ShutDownAtOnce() { ShutdownInstance(db::kShutdownAbort, m_strDbName); }
+void CRecoveryDb::ShutDownAtOnce() {
+    // Only ever the way out of a failed step: the failure already reported is the one that counts.
+    (void)ShutdownInstance(db::kShutdownAbort, m_strDbName);
+}
 
 std::optional<bool> CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
     const bool archiveLog = IsArchiveLogMode();

@@ -26,9 +26,9 @@ class CRecoveryDb : public db::CDbInstance {
     // Restore preparation (restore_preparation.cpp).
     // Returns true when the instance is not running or has been shut down;
     // false when the user declined or a step failed.
-    bool ShutDownForRestore();
+    [[nodiscard]] bool ShutDownForRestore();
     // Returns true when the instance created data file file anew (left mounted).
-    bool CreateDataFile(const std::string& file);
+    [[nodiscard]] bool CreateDataFile(const std::string& file);
 
     // Error file classification (error_file.cpp).
     // Returns the file the error text quotes, installation variables expanded; "" when none.
@@ -42,38 +42,38 @@ class CRecoveryDb : public db::CDbInstance {
 
     // Full restore (full_restore.cpp).
     // Returns true when every file of the chosen full backup was put back.
-    bool RestoreFullBackup();
+    [[nodiscard]] bool RestoreFullBackup();
 
     // Data-file restore (data_file_restore.cpp).
     // Returns true when data file file was put in place (or created anew);
     // shutDownFirst stops a running instance first.
-    bool RestoreDataFile(const std::string& file, bool shutDownFirst);
+    [[nodiscard]] bool RestoreDataFile(const std::string& file, bool shutDownFirst);
 
     // Media recovery (media_recovery.cpp).
     // Returns true when the database was recovered, opened and shut down in
     // order (or needed no recovery); the full restore's result when that takes over.
-    bool MediaRecovery(bool useBackupControlFile);
+    [[nodiscard]] bool MediaRecovery(bool useBackupControlFile);
 
     // Control-file restore and re-creation (control_file_restore.cpp,
     // control_file_recreate.cpp).
     // Returns true when a surviving copy was put over damaged or a restore
     // succeeded; false on cancel, failure, or when everything was tried for it.
-    bool RestoreControlFile(const std::string& damaged, bool skipCopies);
+    [[nodiscard]] bool RestoreControlFile(const std::string& damaged, bool skipCopies);
     // Returns the result of media recovery after a successful CREATE
     // CONTROLFILE, the full restore's when that takes over, false otherwise.
-    bool RecreateControlFiles();
+    [[nodiscard]] bool RecreateControlFiles();
 
     // Recovery modes (recovery_modes.cpp, log_file_repair.cpp).
     // Returns true when data file file was restored and recovered.
-    bool RecoverDataFile(const std::string& file);
+    [[nodiscard]] bool RecoverDataFile(const std::string& file);
     // Returns true when another member of the file's group was copied over it,
     // or media recovery succeeded.
-    bool RepairLogFile(const std::string& file);
+    [[nodiscard]] bool RepairLogFile(const std::string& file);
     // Runs the automatic recovery until the database opens; returns true when it opened.
-    bool AutomaticRecovery();
+    [[nodiscard]] bool AutomaticRecovery();
     // Runs mode with the main window's data file; shows the mode's message on
     // success. Returns true when the mode succeeded.
-    bool RunMode(RecoveryMode mode, const std::string& dataFile);
+    [[nodiscard]] bool RunMode(RecoveryMode mode, const std::string& dataFile);
 
     RecoveryPorts* m_pPorts = nullptr;
     int m_nFullRestoresDone = 0;  // full restores that put every file back
@@ -90,7 +90,7 @@ class CRecoveryDb : public db::CDbInstance {
     // otherwise the instance is shut down at once and the full restore takes
     // over. Returns nullopt when the file was restored (the caller goes on),
     // else the caller's result, with the busy cursor off and the instance down.
-    std::optional<bool> PutBackNamedDataFile(const std::string& file);
+    [[nodiscard]] std::optional<bool> PutBackNamedDataFile(const std::string& file);
 
   private:
     RunState* m_pState;

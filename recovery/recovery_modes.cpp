@@ -62,7 +62,7 @@ bool CRecoveryDb::AutomaticRecovery() {
                                                  : ids::kMsgAutomaticDone,
                                   ui::kMbIconInformation);
             }
-            LogOff();  // the database stays open
+            (void)LogOff();  // the database stays open; the session is not needed any more
             return true;
         }
         if (user) user->BusyOff();
@@ -112,7 +112,7 @@ bool CRecoveryDb::RecoverDataFile(const std::string& file) {
 bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
     // The instance ended under the session in an earlier run (killed, say):
     // that logon is over, and whether an instance runs is asked afresh.
-    if (m_bLoggedOn && ChannelLost()) LogOff();
+    if (m_bLoggedOn && ChannelLost()) (void)LogOff();  // over the lost channel it can only fail
     bool done = false;
     switch (mode) {
         case RecoveryMode::kAutomatic:

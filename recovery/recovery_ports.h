@@ -94,11 +94,13 @@ class RecoveryPorts {
   public:
     virtual ~RecoveryPorts() = default;
     // Runs the full backup dialog over owner; returns true on OK, with the out members set.
-    virtual bool ChooseFullBackup(ui::Window* owner, FullBackupChoice& choice) = 0;
+    [[nodiscard]] virtual bool ChooseFullBackup(ui::Window* owner, FullBackupChoice& choice) = 0;
     // Runs the control file backup dialog over owner; returns true on OK.
-    virtual bool ChooseControlFileBackup(ui::Window* owner, CntlBackupChoice& choice) = 0;
+    [[nodiscard]] virtual bool ChooseControlFileBackup(ui::Window* owner,
+                                                       CntlBackupChoice& choice) = 0;
     // Runs the data file backup dialog over owner; returns true on OK.
-    virtual bool ChooseDataFileBackup(ui::Window* owner, TblsBackupChoice& choice) = 0;
+    [[nodiscard]] virtual bool ChooseDataFileBackup(ui::Window* owner,
+                                                    TblsBackupChoice& choice) = 0;
     // Creates and shows the progress window of a copy of total bytes; returns it.
     virtual std::unique_ptr<ProgressWindow> ShowProgress(ui::Window* owner, uint64_t total) = 0;
     // Creates and shows the file counter window of a tape restore; returns it.

@@ -79,6 +79,7 @@ inline constexpr unsigned kMsgSavedCopyGone = 16;     // the chosen saved copy i
 inline constexpr unsigned kMsgOtherSessions = 17;     // other sessions: stop the instance?
 inline constexpr unsigned kMsgFolderCopyFailed = 20;  // a copy from the backup folder failed
 inline constexpr unsigned kMsgLogsReset = 24;         // opened with RESETLOGS, backup keys emptied
+inline constexpr unsigned kMsgLogsResetBackupsKept = 57;  // as 24, the keys not emptied in %s
 inline constexpr unsigned kMsgFullRestoreDone = 25;
 inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;

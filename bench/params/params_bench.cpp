@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,13 @@ void Report(const char* what, int n, double small, double large) {
                 small, 4 * n, large, small > 0 ? large / small : 0.0);
 }
 
+// Ends the bench when a step it measures failed: a figure of a failure means nothing.
+void Require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "bench_params: %s failed\n", what);
+    std::exit(1);
+}
+
 }  // namespace
 
 int main() {
@@ -50,12 +58,15 @@ int main() {
     {
         const std::string a = StartupText(n), b = StartupText(4 * n);
         zantir::common::ParamList out;
-        const double ta = Time([&] { zantir::common::ParseParameterText(a, &out); });
-        const double tb = Time([&] { zantir::common::ParseParameterText(b, &out); });
+        const auto parse = [&out](const std::string& text) {
+            Require(zantir::common::ParseParameterText(text, &out).ok(), "a start-up text");
+        };
+        const double ta = Time([&] { parse(a); });
+        const double tb = Time([&] { parse(b); });
         Report("start-up text", n, ta, tb);
         auto engine = [](const std::string& text) {
             zantir::common::ParamList list;
-            zantir::common::ParseParameterText(text, &list);
+            Require(zantir::common::ParseParameterText(text, &list).ok(), "a start-up text");
             zantir::Parameters p;
             for (const auto& [name, value] : list) p.Set(name, value);
             return p.Get("db_name").has_value();
@@ -84,7 +95,7 @@ int main() {
     auto load = [](const std::string& defs, const std::string& init) {
         config::CParamFile f;
         f.m_strDefsFile = defs;
-        f.Load(init, false);
+        Require(f.Load(init, false) == 0, "the parameter file");
     };
     Report("program's parameter file", m, Time([&] { load(defsA, initA); }),
            Time([&] { load(defsB, initB); }));

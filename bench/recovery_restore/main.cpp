@@ -195,7 +195,10 @@ int main(int argc, char** argv) {
 
     testsupport::ScriptedApp app;
     app.settingsFile = work + "/qmtl.ini";
-    platform::WriteProfileString("BACKUP", "FULLBACK", bk, app.settingsFile);
+    if (!platform::WriteProfileString("BACKUP", "FULLBACK", bk, app.settingsFile)) {
+        std::fprintf(stderr, "cannot write %s\n", app.settingsFile.c_str());
+        return 1;
+    }
     recovery::RunState state;
     testsupport::ScriptedRecoveryPorts ports(state);
     recovery::CRecoveryDb rdb(db::DefaultClientLibrary(), &state);

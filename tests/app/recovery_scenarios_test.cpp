@@ -144,7 +144,7 @@ class ScenarioTest : public ::testing::Test {
         reader.m_strConnect = "2:" + sid;
         ASSERT_TRUE(reader.LogOnInternal(0));
         ASSERT_TRUE(reader.ReadLayoutFromInstance());
-        reader.LogOff();
+        ASSERT_EQ(reader.LogOff(), 0);
     }
     std::string Tool(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = "") {

@@ -67,7 +67,7 @@ TEST_F(FileListsTest, RoundTripKeepsListsAndOtherSections) {
     lists.m_arrLogFiles = {"/db/log1a.zan", "/db/log1b.zan", "/db/log2.zan"};
     lists.m_arrLogGroups = {1, 1, 2};
     lists.m_arrCtlFiles = {"/db/ctl1.zan", "/db/ctl2.zan"};
-    lists.WriteFileLists();
+    ASSERT_EQ(lists.WriteFileLists(), 0);
 
     EXPECT_EQ(Value("LOGFILE", "/db/log1b.zan"), "1");
     EXPECT_EQ(Value("LOGFILE", "/db/log2.zan"), "2");
@@ -138,7 +138,7 @@ TEST_F(FileListsTest, KeyNamesAreCutTo511Bytes) {
     lists.m_arrLogFiles = {"/db/l.zan"};
     lists.m_arrLogGroups = {1};
     lists.m_arrCtlFiles = {"/db/c.zan"};
-    lists.WriteFileLists();
+    ASSERT_EQ(lists.WriteFileLists(), 0);
     for (const std::string& path : many) EXPECT_EQ(Value("TBLFILE", path), "") << "all keys stored";
 
     ASSERT_TRUE(lists.ReadFileLists());
@@ -164,7 +164,7 @@ TEST_F(FileListsTest, NamesDifferingInCaseBecomeOneKey) {
     lists.m_arrLogFiles = {"/db/l.zan"};
     lists.m_arrLogGroups = {1};
     lists.m_arrCtlFiles = {"/db/c.zan"};
-    lists.WriteFileLists();
+    ASSERT_EQ(lists.WriteFileLists(), 0);
     ASSERT_TRUE(lists.ReadFileLists());
     ASSERT_EQ(lists.m_arrDataFiles.size(), 2u);
     EXPECT_EQ(lists.m_arrDataFiles[1], "/db/other.zan");
@@ -178,7 +178,7 @@ TEST_F(FileListsTest, PathsTheFileCannotHoldAreLeftOut) {
     lists.m_arrLogFiles = {"/db/l=1.zan", "/db/l.zan"};
     lists.m_arrLogGroups = {1, 2};
     lists.m_arrCtlFiles = {"/db/c.zan"};
-    lists.WriteFileLists();
+    ASSERT_EQ(lists.WriteFileLists(), 0);
 
     const std::string text = folder.Read("qmtl.ini");
     EXPECT_EQ(text.find("[EVIL]"), std::string::npos) << text;
@@ -353,7 +353,7 @@ TEST_F(FileListsTest, MissingGroupsAreWrittenAsZero) {
     lists.m_arrLogFiles = {"/l1", "/l2"};
     lists.m_arrLogGroups = {4};
     lists.m_arrCtlFiles = {"/c"};
-    lists.WriteFileLists();
+    ASSERT_EQ(lists.WriteFileLists(), 0);
     EXPECT_EQ(Value("LOGFILE", "/l1"), "4");
     EXPECT_EQ(Value("LOGFILE", "/l2"), "0");
 }

@@ -44,9 +44,10 @@ class ServerTest : public ::testing::Test {
     void TearDown() override {
         // Whatever this test left running is aborted through its own session.
         if (instance) {
+            // A logon that fails finds nothing running; an abort that fails finds it gone.
             if (!instance->m_bLoggedOn)
-                instance->LogOn("internal", db::StoredPassword().Get(), Connect(), 0);
-            if (instance->m_bLoggedOn) instance->ShutdownInstance(db::kShutdownAbort, "");
+                (void)instance->LogOn("internal", db::StoredPassword().Get(), Connect(), 0);
+            if (instance->m_bLoggedOn) (void)instance->ShutdownInstance(db::kShutdownAbort, "");
             instance.reset();
         }
         db::StoredPassword().Clear();

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "db/db_error_codes.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/db/scripted_client.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/installation_variables.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -256,7 +260,7 @@ TEST_F(InstanceTest, SessionIsDroppedAfterShutdownEvenWhenLogOffFails) {
 // --- StartupParameters, IsArchiveLogMode ---
 
 TEST_F(InstanceTest, StartupParametersPreferTheInstancesOwn) {
-    instance.m_paramFile.m_definitions.AddDefinition("db_name", 2, "fromfile");
+    ASSERT_GE(instance.m_paramFile.m_definitions.AddDefinition("db_name", 2, "fromfile"), 0);
     EXPECT_EQ(&instance.StartupParameters(), &instance.m_paramFile.m_mapSettings);
     EXPECT_EQ(instance.StartupParameters().at("db_name"), "fromfile");
     instance.m_mapParameters["DB_NAME"] = "running";
@@ -332,6 +336,22 @@ TEST_F(LayoutTest, ReadsTheListsAndStoresThem) {
               (std::vector<std::string>{"/d/ctl1.zan", "/d/ctl2.zan ", "/d/ctl3.zan"}));
     EXPECT_EQ(Section("TBLFILE"), instance.m_arrDataFiles);
     EXPECT_EQ(Section("LOGFILE"), instance.m_arrLogFiles);
+    EXPECT_TRUE(app.user.dbErrors.empty());
+}
+
+TEST_F(LayoutTest, ListsTheSettingsFileCannotTakeServeTheRunAndAreTold) {
+    Answer("/d/ctl1.zan");
+    testsupport::FaultEnv failing;
+    failing.Inject({testsupport::EnvCall::kWrite, EIO, "qmtl.ini", 1, 0});
+    ASSERT_TRUE(instance.ReadLayoutFromInstance());
+    failing.Heal();
+    EXPECT_EQ(instance.m_arrDataFiles, (std::vector<std::string>{"/d/sys1.zan", "/d/usr1.zan"}));
+    EXPECT_TRUE(Section("TBLFILE").empty()) << "nothing was stored";
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFileListsNotStored);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(app.user.messages[0].insertions,
+              (std::vector<std::string>{app.settingsFile, std::strerror(EIO)}));
     EXPECT_TRUE(app.user.dbErrors.empty());
 }
 

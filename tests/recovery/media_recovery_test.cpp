@@ -1,10 +1,13 @@
 // Media recovery against a scripted instance: the statements sent for each
 // way a recovery can end, the files restored on the way, the wait, the
 // shut-down, and the settings and message after a reset of the logs.
+#include <cerrno>
 #include <functional>
 
 #include "db/db_error_codes.h"
+#include "platform/profile.h"
 #include "tests/recovery/scripted_instance.h"
+#include "tests/support/fault_env.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -378,6 +381,23 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         EXPECT_EQ(t.BackupKeys(), c.keysEmptied ? emptied : Keys());
         for (const auto& shown : t.app.user.messages) EXPECT_EQ(shown.type, ui::kMbIconInformation);
     }
+}
+
+// After a reset of the logs the earlier backups are of no more use: when the
+// settings file will not let go of them, the user is told not to restore them.
+TEST(MediaRecovery, BackupKeysTheSettingsFileKeepsAfterAResetAreTold) {
+    RecoveryScene t;
+    ASSERT_TRUE(platform::WriteProfileString("BACKUP", "FULLBACK", "1", t.app.settingsFile));
+    testsupport::FaultEnv failing;
+    failing.Inject({testsupport::EnvCall::kWrite, EIO, "qmtl.ini", 1, 0});
+    EXPECT_TRUE(t.rdb.MediaRecovery(true));
+    failing.Heal();
+    ASSERT_EQ(t.app.user.messages.size(), 1u);
+    EXPECT_EQ(t.app.user.messages[0].id, ids::kMsgLogsResetBackupsKept);
+    EXPECT_EQ(t.app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(t.app.user.messages[0].insertions, std::vector<std::string>{t.app.settingsFile});
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(t.BackupKeys(), (Keys{{"FULLBACK", "1"}})) << "the keys are as they were";
 }
 
 TEST_F(MediaRecoveryTest, ADataFileRestoredOnTheWayIsTheOneTheRecoveryNamed) {

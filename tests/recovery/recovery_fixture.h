@@ -49,8 +49,10 @@ class RecoveryFixture : public ::testing::Test {
 
     void TearDown() override {
         if (rdb) {
-            if (!rdb->m_bLoggedOn) rdb->LogOn("internal", db::StoredPassword().Get(), Connect(), 0);
-            if (rdb->m_bLoggedOn) rdb->ShutdownInstance(db::kShutdownAbort, "");
+            // A logon that fails finds nothing running; an abort that fails finds it gone.
+            if (!rdb->m_bLoggedOn)
+                (void)rdb->LogOn("internal", db::StoredPassword().Get(), Connect(), 0);
+            if (rdb->m_bLoggedOn) (void)rdb->ShutdownInstance(db::kShutdownAbort, "");
             rdb.reset();
         }
         installation.reset();  // aborts what the session could not
@@ -69,8 +71,8 @@ class RecoveryFixture : public ::testing::Test {
         ASSERT_EQ(rdb->ConnectInternal(Connect()), 0);
         if (rdb->m_nInstanceUp == 1) {
             ASSERT_TRUE(rdb->ReadLayoutFromInstance());
-            rdb->ReadInstanceParameters();
-            rdb->LogOff();
+            ASSERT_TRUE(rdb->ReadInstanceParameters());
+            ASSERT_EQ(rdb->LogOff(), 0);
         } else {
             rdb->ReadFileLists();
         }

@@ -242,7 +242,7 @@ TEST_F(RecoveryModesTest, RecoverDataFileAsksARunningInstanceThroughANewSession)
 TEST_F(RecoveryModesTest, RecoverDataFilePassesAnEmptyName) {
     rdb.m_nInstanceUp = 1;
     LogMode("ARCHIVELOG");
-    rdb.RecoverDataFile("");
+    (void)rdb.RecoverDataFile("");  // only the question asked is looked at here
     ASSERT_EQ(ports.dataFileAsked.size(), 1u);
     EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, "");
 }

@@ -348,7 +348,8 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
             [[maybe_unused]] ssize_t n = ::write(midFile[1], &c, 1);
             for (;;) ::pause();
         };
-        rdb->RunMode(RecoveryMode::kFullRestore, "");
+        // The exit code tells what happened.
+        (void)rdb->RunMode(RecoveryMode::kFullRestore, "");
         ::_exit(3);  // the restore ended without a piece inside a file
     }
     ASSERT_GT(child, 0);

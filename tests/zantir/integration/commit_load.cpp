@@ -101,7 +101,7 @@ void CommitLoad::RunSession(int session, int readyFd, int goFd, int stopFd, int 
       out.longestWaitUs = std::max<int64_t>(out.longestWaitUs, waited);
       if (seq >= m_nMinCommits && Signalled(stopFd)) break;
     }
-    s.LogOff();
+    (void)s.LogOff();  // the figures are in; the session is not needed any more
   }
   WriteAll(reportFd, &out, sizeof out);
 }

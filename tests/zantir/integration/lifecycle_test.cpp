@@ -57,7 +57,7 @@ TEST_F(LifecycleTest, AbortEndsAtOnceAndTheNextChangeOfLogModeIs265) {
   ASSERT_EQ(s.Exec("COMMIT"), 0);
   ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_ABORT), 0);
   EXPECT_EQ(State(), "idle\n");
-  s.LogOff();
+  (void)s.LogOff();  // the instance is gone: the session ends either way
 
   ASSERT_EQ(s.Start(m_inst.StartupText(), 1), 0);
   EXPECT_EQ(s.Exec("ALTER DATABASE NOARCHIVELOG"), 265);

@@ -96,7 +96,7 @@ TEST_F(LogWriteFailureTest, ACommitOneMemberMissesSucceedsAndTheMemberIsRebuilt)
     EXPECT_EQ(Ids(again), Range(1, kRows));
     EXPECT_EQ(MemberStatus(again), (std::map<std::string, std::string>{{small, ""}, {good, ""}}));
     EXPECT_EQ(FileBytes(m_pInst->DbFile(small)), FileBytes(m_pInst->DbFile(good)));
-    again.LogOff();
+    ASSERT_EQ(again.LogOff(), 0);
     TearDown();
   }
 }

@@ -72,14 +72,14 @@ int RecoveryDriver::MediaRecovery(bool b, TestSession* session, RestoreDataFile 
     session = own.get();
     if (int rc = session->Start(m_inst.StartupText(), 1); rc != 0) {
       m_strText = session->ErrorText(rc);
-      session->Shutdown(ZAN_SHUTDOWN_ABORT);
+      (void)session->Shutdown(ZAN_SHUTDOWN_ABORT);  // rc is the failure that counts
       return rc;
     }
   }
   TestSession& s = *session;
   m_bResetLogs = false;
   auto atOnce = [&](int rc) {
-    s.Shutdown(ZAN_SHUTDOWN_ABORT);
+    (void)s.Shutdown(ZAN_SHUTDOWN_ABORT);  // rc is the failure that counts
     return rc;
   };
   const std::string recover = std::string("ALTER DATABASE ") + kDbName + " RECOVER AUTOMATIC ";
@@ -169,7 +169,7 @@ int RecoveryDriver::RecreateControlFiles() {
       reset = true;
       continue;
     }
-    s.Shutdown(ZAN_SHUTDOWN_ABORT);
+    (void)s.Shutdown(ZAN_SHUTDOWN_ABORT);  // rc is the failure that counts
     return rc;
   }
 }

@@ -61,7 +61,7 @@ class RecoveryTest : public ::testing::Test {
     int rc = m_pSession->Start(m_pInst->StartupText(), stage);
     *text = rc != 0 ? m_pSession->ErrorText(rc) : std::string();
     if (rc != 0) {
-      m_pSession->Shutdown(ZAN_SHUTDOWN_ABORT);
+      (void)m_pSession->Shutdown(ZAN_SHUTDOWN_ABORT);  // rc is the failure that counts
       m_pSession = std::make_unique<TestSession>();
     }
     return rc;
@@ -199,7 +199,7 @@ TEST_F(RecoveryTest, CreateControlFileNamesTheFirstMissingOrForeignFile) {
     EXPECT_EQ(rc, 1503);
     EXPECT_NE(text.find("ZAN-01565: error in identifying file '"), std::string::npos) << text;
     EXPECT_EQ(FirstQuoted(text), c.named) << text;
-    s.Shutdown(ZAN_SHUTDOWN_ABORT);
+    ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_ABORT), 0);
   }
 }
 
@@ -341,7 +341,7 @@ TEST_F(RecoveryTest, AbortedInstanceRefusesALogModeChangeUntilCrashRecovery) {
   ASSERT_EQ(s.Start(m_pInst->StartupText(), 1), 0);
   ASSERT_EQ(s.Exec("ALTER DATABASE zantir NOARCHIVELOG"), 265);
   EXPECT_NE(s.ErrorText(265).find("instance recovery required"), std::string::npos);
-  s.Shutdown(ZAN_SHUTDOWN_ABORT);
+  ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_ABORT), 0);
 
   ASSERT_EQ(m_pDriver->MediaRecovery(false), 0) << m_pDriver->LastText();
   EXPECT_FALSE(m_pDriver->ResetLogsUsed());
@@ -404,7 +404,7 @@ TEST_F(RecoveryTest, IncompleteRecoveryNeverOpensWithRowsMissing) {
   rc = s.Exec("ALTER DATABASE zantir OPEN RESETLOGS");
   EXPECT_EQ(rc, 1194);
   EXPECT_EQ(FirstQuoted(s.ErrorText(rc)), File("usr1zntr.zan"));
-  s.Shutdown(ZAN_SHUTDOWN_ABORT);
+  ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_ABORT), 0);
 }
 
 TEST_F(RecoveryTest, NothingToRecoverAnswers264) {

@@ -129,7 +129,7 @@ TEST_F(RobustnessTest, StaleAndForeignAreasAreRefused) {
   ASSERT_EQ(s.Exec("COMMIT"), 0);
   unsigned char copy[ZAN_CDA_SIZE];
   std::memcpy(copy, s.Cda(), sizeof copy);
-  s.LogOff();
+  ASSERT_EQ(s.LogOff(), 0);
   EXPECT_NE(zan_exec(copy), 0);
   EXPECT_EQ(TestSession::CodeOf(copy), 1001);
   std::memset(lda, 0xff, sizeof lda);

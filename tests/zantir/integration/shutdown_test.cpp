@@ -84,7 +84,7 @@ TEST_F(ShutdownTest, WhileAShutdownIsPendingTheOwnerCanAbort) {
 }
 
 TEST_F(ShutdownTest, AFailedStopLeavesTheAbortItAdvises) {
-  m_s.LogOff();
+  ASSERT_EQ(m_s.LogOff(), 0);
   // As on a full disk: the control file cannot be replaced (a folder stands
   // where it goes), so the close fails.
   const std::string blocked = m_inst.DbFile("ctl2zntr.zan");

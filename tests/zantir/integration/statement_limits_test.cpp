@@ -76,7 +76,7 @@ TEST(StatementLimits, TheWorkOfOneQueryIsASetting) {
   EXPECT_NE(s.ErrorText(9306).find("max_query_values"), std::string::npos);
   // A value that is not a number in its range is refused at start-up, with its name.
   ASSERT_EQ(s.Shutdown(ZAN_SHUTDOWN_ABORT), 0);
-  s.LogOff();
+  (void)s.LogOff();  // the instance is gone: the session ends either way
   ASSERT_EQ(s.LogOn("internal", "", 1), 0);
   EXPECT_EQ(s.Startup(inst.StartupText() + "max_query_values=lots "), 1078);
   EXPECT_NE(s.ErrorText(1078).find("max_query_values"), std::string::npos) << s.ErrorText(1078);

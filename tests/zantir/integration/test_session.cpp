@@ -4,11 +4,12 @@ namespace zantir::testing {
 
 int TestSession::StopOrderly(const std::string& dbName) {
   if (int rc = Shutdown(ZAN_SHUTDOWN_BEGIN); rc != 0) return rc;
-  Exec("ALTER DATABASE " + dbName + " CLOSE NORMAL");
+  // A database only mounted refuses CLOSE; the DISMOUNT's answer decides.
+  (void)Exec("ALTER DATABASE " + dbName + " CLOSE NORMAL");
   int rc = Exec("ALTER DATABASE " + dbName + " DISMOUNT");
   if (rc != 0) return rc;
   rc = Shutdown(ZAN_SHUTDOWN_END);
-  if (rc == 0) LogOff();
+  if (rc == 0) (void)LogOff();  // the instance is down: the session ends either way
   return rc;
 }
 

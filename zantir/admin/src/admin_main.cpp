@@ -344,8 +344,8 @@ int CmdStop(Args& a) {
   QueryResult r;
   // Either may find nothing to do (not open, not mounted); the end step says
   // whether the instance could be shut down.
-  s.Run("ALTER DATABASE  CLOSE NORMAL", &r);
-  s.Run("ALTER DATABASE  DISMOUNT", &r);
+  (void)s.Run("ALTER DATABASE  CLOSE NORMAL", &r);
+  (void)s.Run("ALTER DATABASE  DISMOUNT", &r);
   rc = s.Shutdown(ZAN_SHUTDOWN_END);
   if (rc != 0) {
     std::cerr << s.ErrorText(rc) << "\n";

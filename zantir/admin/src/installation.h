@@ -32,7 +32,7 @@ ErrorStack CreateInstallation(const InstallOptions& opt);
 // Sets the variables of home/zantir.env in this process, after clearing the
 // installation variables that the file may set, so that none of another
 // installation is left over. Returns false when the file cannot be read.
-bool LoadEnvironmentFile(const std::string& home);
+[[nodiscard]] bool LoadEnvironmentFile(const std::string& home);
 // Returns the folder of the installation (the nearest folder above path that
 // holds a zantir.env) that path belongs to when that is not home; empty when
 // path belongs to home or to no installation.

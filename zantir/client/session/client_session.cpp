@@ -14,7 +14,7 @@ constexpr uint32_t kLongPiece = 4096;
 
 }  // namespace
 
-ClientSession::~ClientSession() { LogOff(); }
+ClientSession::~ClientSession() { (void)LogOff(); }  // nothing is left to tell a failure to
 
 int ClientSession::CodeOf(const unsigned char* area) {
     uint16_t code = 0;
@@ -24,7 +24,7 @@ int ClientSession::CodeOf(const unsigned char* area) {
 
 int ClientSession::LogOn(const std::string& user, const std::string& password, int flag,
                          const std::string& connect) {
-    LogOff();
+    (void)LogOff();  // the new logon's answer is the one that counts
     const std::string text = connect.empty() ? user : user + "@" + connect;
     if (zan_logon(m_lda, m_hda, text.c_str(), -1, password.c_str(), -1, flag) != 0)
         return CodeOf(m_lda);

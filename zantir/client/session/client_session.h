@@ -31,21 +31,21 @@ class ClientSession {
 
     // Logs on as user@connect (connect "" leaves it out) with the logon flag
     // (1 for an idle instance). Returns 0 or the logon code.
-    int LogOn(const std::string& user, const std::string& password, int flag,
+    [[nodiscard]] int LogOn(const std::string& user, const std::string& password, int flag,
               const std::string& connect = "");
     // Logs off when logged on. Returns 0 or the code.
-    int LogOff();
+    [[nodiscard]] int LogOff();
     // Runs one statement on the session's cursor; a query fills *out with its
     // columns and every row (LONG columns whole). Returns 0 or the code.
-    int Run(const std::string& sql, QueryResult* out);
+    [[nodiscard]] int Run(const std::string& sql, QueryResult* out);
     // Runs one statement, a query's rows left unfetched. Returns 0 or the code.
-    int Exec(const std::string& sql);
+    [[nodiscard]] int Exec(const std::string& sql);
     // Runs a query and fetches every row into *rows. Returns 0 or the code.
-    int Query(const std::string& sql, std::vector<TextRow>* rows);
+    [[nodiscard]] int Query(const std::string& sql, std::vector<TextRow>* rows);
     // Starts the instance with the parameter text. Returns 0 or the code.
-    int Startup(const std::string& params);
+    [[nodiscard]] int Startup(const std::string& params);
     // Shuts the instance down in mode (ZAN_SHUTDOWN_*). Returns 0 or the code.
-    int Shutdown(int mode);
+    [[nodiscard]] int Shutdown(int mode);
     // Returns the text of code (the whole stack of this session's last error).
     std::string ErrorText(int code);
     // Returns true while logged on.
@@ -59,9 +59,9 @@ class ClientSession {
     static int CodeOf(const unsigned char* area);
 
   private:
-    int OpenCursor();
+    [[nodiscard]] int OpenCursor();
     void CloseCursor();
-    int Parse(const std::string& sql);
+    [[nodiscard]] int Parse(const std::string& sql);
 
     alignas(8) unsigned char m_lda[ZAN_LDA_SIZE] = {};
     alignas(8) unsigned char m_cda[ZAN_CDA_SIZE] = {};

@@ -63,7 +63,7 @@ class DataFileSet {
   ErrorStack IoError(uint16_t code, const Open& f, int error) const;
   ErrorStack Corrupted(const Open& f, uint32_t block) const;
   // Writes f's header with its used blocks raised to what is synced, and syncs.
-  int WriteHeader(Open* f);
+  [[nodiscard]] int WriteHeader(Open* f);
   std::vector<std::unique_ptr<Open>> m_arrFiles;
   std::vector<uint8_t> m_arrWriteBuffer;  // sealed blocks of one WriteBlocks
 };

@@ -24,22 +24,22 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file for reading (and writing when writable).
-  int Open(const std::string& path, bool writable);
+  [[nodiscard]] int Open(const std::string& path, bool writable);
   // Creates a new file; fails with EEXIST when it is there already.
-  int CreateNew(const std::string& path);
+  [[nodiscard]] int CreateNew(const std::string& path);
   // Returns true while a descriptor is held.
   bool IsOpen() const { return m_fd >= 0; }
   // Reads exactly out.size() bytes at offset.
-  int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
+  [[nodiscard]] int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
   // Writes all of data at offset.
-  int WriteAt(uint64_t offset, std::span<const uint8_t> data);
+  [[nodiscard]] int WriteAt(uint64_t offset, std::span<const uint8_t> data);
   // Flushes data (and metadata needed to read it back) to the disk.
-  int Sync();
+  [[nodiscard]] int Sync();
   // Starts writing the file's changed data to the disk without waiting for
   // it; returns 0 or the error.
   int StartWriteBack();
   // Sets the file's length.
-  int Truncate(uint64_t length);
+  [[nodiscard]] int Truncate(uint64_t length);
   // Returns the length, or -1 on failure.
   int64_t Size() const;
   // Returns the first offset at or after offset that may hold data other
@@ -59,7 +59,8 @@ class File {
 // Returns true when something exists at path.
 bool PathExists(const std::string& path);
 // Reads a whole file of at most maxBytes into *out (EFBIG when larger).
-int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out);
+[[nodiscard]] int ReadWholeFile(const std::string& path, uint64_t maxBytes,
+                                std::vector<uint8_t>* out);
 // Returns the operating system's text for an errno value (or short read).
 std::string ErrorText(int error);
 

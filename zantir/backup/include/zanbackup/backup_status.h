@@ -6,7 +6,7 @@
 
 namespace zantir::backup {
 
-class BackupStatus {
+class [[nodiscard]] BackupStatus {
   public:
     // Returns success.
     static BackupStatus Ok() { return BackupStatus(); }

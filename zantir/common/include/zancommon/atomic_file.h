@@ -20,14 +20,14 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the temporary beside path with permissions mode; returns 0 or errno.
-    int Open(const std::string& path, unsigned mode);
+    [[nodiscard]] int Open(const std::string& path, unsigned mode);
     // Appends data to the temporary; returns 0 or errno.
-    int Append(std::span<const uint8_t> data);
+    [[nodiscard]] int Append(std::span<const uint8_t> data);
     // Sets the temporary's length (zeros beyond the data take no space); returns 0 or errno.
-    int SetLength(uint64_t length);
+    [[nodiscard]] int SetLength(uint64_t length);
     // Flushes the temporary, renames it over the path and flushes the folder;
     // returns 0 or errno (the path keeps its old content when the rename fails).
-    int Commit();
+    [[nodiscard]] int Commit();
 
   private:
     void Discard();
@@ -39,9 +39,10 @@ class AtomicFileWriter {
 
 // Flushes the folder that holds path, so that a created or renamed entry
 // lasts; returns 0 or errno.
-int SyncParentFolder(const std::string& path);
+[[nodiscard]] int SyncParentFolder(const std::string& path);
 // Replaces path with data, atomically and durably; returns 0 or errno.
-int ReplaceFile(const std::string& path, std::span<const uint8_t> data, unsigned mode);
+[[nodiscard]] int ReplaceFile(const std::string& path, std::span<const uint8_t> data,
+                              unsigned mode);
 // Replaces path with head followed by zeros up to length bytes (the zeros
 // take no space), atomically and durably; returns 0 or errno.
 int ReplaceFileSized(const std::string& path, std::span<const uint8_t> head, uint64_t length,

@@ -14,7 +14,7 @@ namespace zantir {
 
 // A result: code 0 = success; otherwise lines[0] is the line of code and the
 // lines after it explain it.
-struct ErrorStack {
+struct [[nodiscard]] ErrorStack {
   uint16_t code = 0;
   std::vector<std::string> lines;
   // True when no error is held.
