@@ -45,6 +45,28 @@ std::string UniqueSuffix() {
            std::to_string(rng() % 1000000007ULL);
 }
 
+// Removes what an earlier writer of the same target left when it was killed
+// mid-write: its temporary file holds a copy as large as the file, which a
+// nearly full disk may need for this write. Only a name in this writer's form
+// whose process is gone is removed; a live writer's file, or one of another
+// thread of this process, is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    Env& env = CurrentEnv();
+    std::vector<std::string> names;
+    if (env.ReadFolder(folder, names) != 0) return;
+    const std::string prefix = "." + name + ".tmp.";
+    for (const std::string& entry : names) {
+        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = entry.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot > 9) continue;
+        if (rest.find_first_not_of("0123456789") != dot) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+        if (pid <= 0 || pid == getpid() || env.ProcessExists(pid)) continue;
+        (void)env.Unlink((folder == "/" ? "" : folder) + "/" + entry);  // another try next time
+    }
+}
+
 int SyncFolder(const std::string& folder) {
     Env& env = CurrentEnv();
     const int dfd = env.Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -76,6 +98,7 @@ int AtomicFileWriter::Open() {
     const std::string folder = FolderOf(m_strTarget);
     // Room for the suffix within the longest file name a folder allows.
     const std::string name = NameOf(m_strTarget).substr(0, 200);
+    RemoveStaleTemporaries(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".tmp." + UniqueSuffix();
         const int fd =

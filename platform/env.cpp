@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace platform {
 namespace {
@@ -100,6 +103,16 @@ std::optional<uint64_t> PosixEnv::FreeSpace(int fd) {
     struct statvfs st {};
     if (fstatvfs(fd, &st) != 0) return std::nullopt;
     return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+bool PosixEnv::ProcessExists(pid_t pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+    // A killed process its parent has not waited for yet still answers: it is gone all the same.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'Z';
 }
 
 uid_t PosixEnv::EffectiveUser() {

@@ -66,6 +66,8 @@ class Env {
     // when the file system does not tell.
     virtual std::optional<uint64_t> FreeSpace(int fd) = 0;
 
+    // Returns false only when no process with this id exists (kill with signal 0).
+    virtual bool ProcessExists(pid_t pid) = 0;
     // Returns the effective user the process had when first asked.
     virtual uid_t EffectiveUser() = 0;
     // Returns the effective group the process had when first asked.
@@ -104,6 +106,7 @@ class PosixEnv : public Env {
     std::optional<std::string> RealPath(const std::string& path) override;
     int ReadFolder(const std::string& folder, std::vector<std::string>& names) override;
     std::optional<uint64_t> FreeSpace(int fd) override;
+    bool ProcessExists(pid_t pid) override;
     uid_t EffectiveUser() override;
     gid_t EffectiveGroup() override;
     std::string ProgramFolder() override;                  // in library.cpp

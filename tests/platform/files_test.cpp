@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -124,6 +127,45 @@ TEST_F(FilesTest, CopyThatCannotReadWriteOrRenameLeavesTargetAndNoTemporaryFile)
         EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
         m_env.Heal();
     }
+}
+
+// A writer killed mid-copy leaves its temporary file, as large as the copy;
+// the next write of that target removes it, and only it.
+TEST_F(FilesTest, CopyRemovesTheTemporaryFilesOfKilledWritersOfItsTarget) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    // A writer killed but not yet waited for by its parent is gone as well.
+    const pid_t unreaped = fork();
+    ASSERT_GE(unreaped, 0);
+    if (unreaped == 0) _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(unreaped), &info, WEXITED | WNOWAIT), 0);
+    const std::string zombie = std::to_string(unreaped);
+    const std::string live = std::to_string(getppid());
+    const std::string own = std::to_string(getpid());
+    const std::vector<std::string> kept = {
+        ".dst.tmp." + live + ".0.1",  // a writer still at work
+        ".dst.tmp." + own + ".7.1",   // another thread of this process
+        ".other.tmp." + dead + ".0.1",
+        ".dst.tmp.x" + dead + ".0.1",
+        "dst.tmp." + dead + ".0.1",
+    };
+    WriteFile(m_dir.File(".dst.tmp." + dead + ".3.99"), std::string(4096, 'k'));
+    for (const std::string& name : kept) WriteFile(m_dir.File(name), "k");
+    WriteFile(m_dir.File("src"), "the new content");
+    WriteFile(m_dir.File(".dst.tmp." + zombie + ".1.5"), "z");
+
+    ASSERT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), 0);
+    ASSERT_EQ(waitpid(unreaped, nullptr, 0), unreaped);
+    EXPECT_EQ(ReadFile(m_dir.File("dst")), "the new content");
+    std::vector<std::string> expected = kept;
+    expected.push_back("dst");
+    expected.push_back("src");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m_dir.Entries(), expected);
 }
 
 TEST_F(FilesTest, ShortReadsStillCopyEveryByte) {

@@ -253,6 +253,7 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
         for (const std::string& ctl : rdb->m_arrCtlFiles) EXPECT_TRUE(std::filesystem::exists(ctl)) << ctl;
         const long rows = CountRows("t");
         EXPECT_EQ(rows, 10);
+        EXPECT_EQ(PartialCopies(), 0u) << "the next re-creation removes what the killed one left";
         Report(std::string("killed during CREATE CONTROLFILE ") + point.name,
                "told: " + told + "; " + std::to_string(leftBehind) + " partial copy left beside a control file (" +
                    std::to_string(PartialCopies()) + " after the next START); second START: " + Told() + "; rows " +
@@ -387,6 +388,7 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgFullRestoreDone});
     const long rows = CountRows("t");
     EXPECT_EQ(rows, 8);
+    EXPECT_EQ(PartialCopies(), 0u) << "the next restore removes what the killed one left";
     Report("program killed in the middle of a file of a full restore from tape",
            std::to_string(restored) + " files restored before, the rest as they were, " +
                std::to_string(leftBehind) + " partial copy left beside its target (" + std::to_string(PartialCopies()) +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,6 +151,40 @@ TEST_F(AtomicFileTest, AWriterDroppedUncommittedLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(Read(Path("ctl")), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"ctl"});
+}
+
+// A writer killed mid-write leaves its temporary, as large as the file; the
+// next write of that path removes it, and only it.
+TEST_F(AtomicFileTest, AWriteRemovesTheTemporariesOfKilledWritersOfItsPath) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    // A writer killed but not yet waited for by its parent is gone as well.
+    const pid_t unreaped = ::fork();
+    ASSERT_GE(unreaped, 0);
+    if (unreaped == 0) ::_exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(unreaped), &info, WEXITED | WNOWAIT), 0);
+    const std::string zombie = std::to_string(unreaped);
+    const std::vector<std::string> kept = {
+        "ctl.tmp." + std::to_string(::getppid()) + ".a1b2c3",  // a writer still at work
+        "ctl.tmp." + std::to_string(::getpid()) + ".a1b2c3",   // another thread of this process
+        "other.tmp." + dead + ".a1b2c3",
+        "ctl.tmp.x" + dead + ".a1b2c3",
+    };
+    ASSERT_EQ(ReplaceFile(Path("ctl.tmp." + dead + ".Zz9Yy8"), Bytes(std::string(4096, 'k')), 0600), 0);
+    for (const std::string& name : kept) ASSERT_EQ(ReplaceFile(Path(name), Bytes("k"), 0600), 0);
+    ASSERT_EQ(ReplaceFile(Path("ctl.tmp." + zombie + ".Qq7Rr6"), Bytes("z"), 0600), 0);
+
+    ASSERT_EQ(ReplaceFile(Path("ctl"), Bytes("new"), 0600), 0);
+    ASSERT_EQ(::waitpid(unreaped, nullptr, 0), unreaped);
+    EXPECT_EQ(Read(Path("ctl")), "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back("ctl");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
 }
 
 }  // namespace

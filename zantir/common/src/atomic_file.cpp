@@ -1,11 +1,15 @@
 #include "zancommon/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace zantir::common {
@@ -40,6 +44,44 @@ class Fd {
     int m_fd;
 };
 
+// Returns false when no process pid exists, or only its exit status waits
+// for its parent (a killed writer not yet reaped).
+bool ProcessExists(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'Z';
+}
+
+// Removes what an earlier writer of path left when it was killed mid-write:
+// its temporary file, as large as the file, may hold the room this write
+// needs. Only a name in this writer's form whose process is gone is removed.
+void RemoveStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot > 9) continue;
+        if (rest.find_first_not_of("0123456789") != dot) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+        if (pid <= 0 || pid == ::getpid() || ProcessExists(pid)) continue;
+        stale.push_back((folder == "/" ? "" : folder) + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale) ::unlink(file.c_str());  // another try next time
+}
+
 }  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
@@ -54,7 +96,9 @@ void AtomicFileWriter::Discard() {
 int AtomicFileWriter::Open(const std::string& path, unsigned mode) {
     Discard();
     m_strPath = path;
-    std::string temp = path + ".tmpXXXXXX";
+    RemoveStaleTemporaries(path);
+    // The writer's process id in the name tells a later writer whether it is still at work.
+    std::string temp = path + ".tmp." + std::to_string(::getpid()) + ".XXXXXX";
     m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (m_fd < 0) return errno;
     m_strTemp = std::move(temp);
