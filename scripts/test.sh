@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every test under AddressSanitizer and UndefinedBehaviorSanitizer and runs them, then
-# builds the tree once more with the release flags (the optimiser finds warnings that a debug
-# build does not; both builds treat warnings as errors), then runs each fuzz target for a few
-# seconds from its corpus, two at a time.
+# builds the program, the platform and the benches once more with the release flags (the
+# optimiser finds warnings that a debug build does not; both builds treat warnings as errors),
+# then runs each fuzz target for a few seconds from its corpus, two at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
