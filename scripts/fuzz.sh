@@ -30,6 +30,11 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 out=build/fuzz
+# The targets' files go in one folder of this run, in memory where there is
+# room, removed however the run ends (an interrupted target cannot clean up).
+TMPDIR="$(mktemp -d /dev/shm/zr-fuzz-run.XXXXXX 2>/dev/null || mktemp -d)"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
