@@ -106,9 +106,8 @@ void CDbFilesDlg::OnEditChange() {
         // The field holds at most nine digits, so the value fits.
         const int64_t value = group.isEmpty() ? -1 : group.toLongLong();
         const auto at = static_cast<std::size_t>(selected);
-        unfit = value == -1 ||
-                (selected != -1 && at < m_pCurrentGroups->size() &&
-                 static_cast<int64_t>((*m_pCurrentGroups)[at]) != value);
+        unfit = value == -1 || (selected != -1 && at < m_pCurrentGroups->size() &&
+                                static_cast<int64_t>((*m_pCurrentGroups)[at]) != value);
     }
 
     if (name.isEmpty()) {

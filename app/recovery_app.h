@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QTranslator>
-
 #include <memory>
 #include <string>
 

@@ -40,7 +40,8 @@ QString MenuText(unsigned id) {
 CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
     : CDialog(ids::kDlgMain, parent),
       m_db(library),
-      m_pSystemMenu(new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
+      m_pSystemMenu(
+          new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
     static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {
         {ui::Notify::kClicked, ui::kIdHelpCommand, &CRecoveryDlg::OnHelp},
         {ui::Notify::kClicked, kIdStart, &CRecoveryDlg::OnStart},
@@ -56,7 +57,9 @@ CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
 
 CRecoveryDlg::~CRecoveryDlg() = default;
 
-void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) { dx.CBString(kIdDataFiles, m_strDataFile); }
+void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) {
+    dx.CBString(kIdDataFiles, m_strDataFile);
+}
 
 bool CRecoveryDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -142,7 +145,8 @@ void CRecoveryDlg::OnTimer(unsigned id) {
 void CRecoveryDlg::FillDataFiles() {
     ui::CComboBox files = Combo(kIdDataFiles);
     files.ResetContent();
-    for (const std::string& name : m_db.m_arrDataFiles) files.AddString(QString::fromStdString(name));
+    for (const std::string& name : m_db.m_arrDataFiles)
+        files.AddString(QString::fromStdString(name));
     files.SetCurSel(0);
 }
 

@@ -3,12 +3,12 @@
 #include <cctype>
 
 #include "db/control_file_value.h"
-#include "ui/user_port.h"
 #include "db/db_error_codes.h"
 #include "db/secret_text.h"
 #include "db/stored_password.h"
 #include "platform/case_fold.h"
 #include "platform/expand_install_vars.h"
+#include "ui/user_port.h"
 
 namespace db {
 

@@ -2,10 +2,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "ui/user_port.h"
 #include "db/db_instance.h"
 #include "platform/files.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace db {
 
@@ -18,9 +18,9 @@ bool CDbInstance::EditFileLists() {
     const auto ctlFiles = m_arrCtlFiles;
     const bool saved = WriteFileLists() == 0;
     ui::UserPort* user = ui::CurrentUser();
-    const bool ok = user != nullptr && user->RunDbFilesDialog(m_pOwner, m_arrDataFiles,
-                                                              m_arrLogFiles, m_arrLogGroups,
-                                                              m_arrCtlFiles);
+    const bool ok =
+        user != nullptr && user->RunDbFilesDialog(m_pOwner, m_arrDataFiles, m_arrLogFiles,
+                                                  m_arrLogGroups, m_arrCtlFiles);
     if (!ok) {
         if (saved) {
             ReadFileLists();
@@ -44,9 +44,8 @@ void CDbInstance::ShowFileListsNotStored(int cause) const {
     ui::UserPort* user = ui::CurrentUser();
     if (user == nullptr) return;
     const ui::AppContext* app = ui::CurrentApp();
-    user->ShowMessage(
-        m_pOwner, ids::kMsgFileListsNotStored, ui::kMbIconExclamation,
-        {app != nullptr ? app->SettingsFile() : std::string(), std::strerror(cause)});
+    user->ShowMessage(m_pOwner, ids::kMsgFileListsNotStored, ui::kMbIconExclamation,
+                      {app != nullptr ? app->SettingsFile() : std::string(), std::strerror(cause)});
 }
 
 bool CDbInstance::CopySavedFile(const std::string& source, const std::string& target) {

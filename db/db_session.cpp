@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/user_port.h"
 #include "db/db_error_codes.h"
 #include "db/secret_text.h"
+#include "ui/user_port.h"
 
 namespace db {
 

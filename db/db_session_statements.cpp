@@ -30,7 +30,8 @@ int CDbSession::Execute(CDbRowSet* rows, int id, std::initializer_list<std::stri
     return rc;
 }
 
-int CDbSession::RunStatement(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
+int CDbSession::RunStatement(CDbRowSet* rows, int id,
+                             std::initializer_list<std::string_view> args) {
     const int formatted = FormatStatement(
         id, std::span<const std::string_view>(args.begin(), args.size()), m_szStatement);
     ClearRows(rows);

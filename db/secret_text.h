@@ -15,13 +15,13 @@ void ReplaceSecret(std::string& text, const std::string& value);
 
 // Wipes a text when it goes out of scope.
 class ScopedWipe {
-public:
+  public:
     explicit ScopedWipe(std::string& text) : m_text(text) {}
     ~ScopedWipe() { WipeString(m_text); }
     ScopedWipe(const ScopedWipe&) = delete;
     ScopedWipe& operator=(const ScopedWipe&) = delete;
 
-private:
+  private:
     std::string& m_text;
 };
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "ui/user_port.h"
 #include "dialogs/folder_dialog.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace dialogs {
 

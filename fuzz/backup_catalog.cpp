@@ -1,6 +1,8 @@
 // Feeds the selection rules of a backup folder's catalog (vsbackup.ini).
 // The input is the catalog, with every '$' standing for the backup folder,
 // which holds the saved copies S1, U1, L1, C1 and C2.
+#include "media/backup_catalog.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "media/backup_catalog.h"
 #include "platform/profile.h"
 
 namespace {
@@ -43,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One rule an input, chosen by its length: each selection reads the catalog afresh.
     const size_t rule = size % 3;
     if (rule == 0) {
-        for (const media::CBackupEntry& e : catalog.SelectFullBackups(kDataFiles, kLogFiles, kCtlFiles))
-            for (const std::string& file : kDataFiles) FUZZ_CHECK(Exists(catalog.GetSavedCopy(e.m_strKey, file)));
+        for (const media::CBackupEntry& e :
+             catalog.SelectFullBackups(kDataFiles, kLogFiles, kCtlFiles))
+            for (const std::string& file : kDataFiles)
+                FUZZ_CHECK(Exists(catalog.GetSavedCopy(e.m_strKey, file)));
     } else if (rule == 1) {
         for (const media::CBackupEntry& e : catalog.SelectControlFileBackups(kCtlFiles)) {
             FUZZ_CHECK(e.m_arrSavedFiles.size() <= kCtlFiles.size());
-            for (const std::string& copy : e.m_arrSavedFiles) FUZZ_CHECK(copy.empty() || Exists(copy));
+            for (const std::string& copy : e.m_arrSavedFiles)
+                FUZZ_CHECK(copy.empty() || Exists(copy));
         }
     } else {
         const std::string& file = kDataFiles[size / 3 % kDataFiles.size()];

@@ -1,11 +1,12 @@
 // Feeds the engine's reader of control files: the input is a control file
 // image (checksums put right unless stored as 0xFFFFFFFF), decoded in memory
 // and read from disk alone and beside a copy of itself.
+#include "control_file.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "control_file.h"
 #include "engine_seals.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"

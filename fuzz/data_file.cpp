@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file.Open(path, false) == 0);
     std::vector<uint8_t> head(kBlockSize);
     FileHeader header;
-    if (file.ReadAt(0, head) != 0 || !DecodeHeader(head, &header) || header.kind != FileKind::Data) return 0;
+    if (file.ReadAt(0, head) != 0 || !DecodeHeader(head, &header) || header.kind != FileKind::Data)
+        return 0;
     if (header.fileNumber == 0 || header.sizeBlocks < 2 ||
         file.Size() < static_cast<int64_t>(header.sizeBlocks) * kBlockSize)
         return 0;
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ReadRows(&tx, table, entry.sizeBlocks, &rows).ok()) continue;
         for (const auto& stored : rows) {
             Row row;
-            if (DecodeRow(stored, table.columns.size(), &row)) FUZZ_CHECK(row.size() == table.columns.size());
+            if (DecodeRow(stored, table.columns.size(), &row))
+                FUZZ_CHECK(row.size() == table.columns.size());
         }
     }
     return 0;

@@ -49,7 +49,9 @@ inline void SealLogRecords(std::vector<uint8_t>& bytes) {
         if (len == 0 || len > bytes.size() - pos - kRecordHeaderBytes) return;
         if (LoadLe(rh + 4, 4) != kKeptBroken) {
             const std::span<const uint8_t> record(rh, kRecordHeaderBytes + len);
-            StoreLe(rh + 4, Crc32c(record.subspan(kRecordHeaderBytes), Crc32c(record.subspan(8, kRecordHeaderBytes - 8))),
+            StoreLe(rh + 4,
+                    Crc32c(record.subspan(kRecordHeaderBytes),
+                           Crc32c(record.subspan(8, kRecordHeaderBytes - 8))),
                     4);
         }
         pos += kRecordHeaderBytes + len;

@@ -1,12 +1,13 @@
 // Feeds the readers of an instance parameter file (init<SID>.zan): the
 // program's, merged with a fixed set of definitions, and the platform's, both
 // as a file and as the start-up text the program hands the instance.
+#include "config/param_file.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/param_file.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "zancommon/param_text.h"

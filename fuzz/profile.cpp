@@ -1,6 +1,8 @@
 // Feeds the private-profile service: the input is a whole profile file; the
 // names looked up are the file's own (as written, in other case, padded) and
 // names cut from the input's last bytes, so any section and key is asked for.
+#include "platform/profile.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "platform/profile.h"
 #include "platform/profile_document.h"
 
 namespace {
@@ -109,7 +110,8 @@ void CheckFileService(std::string_view text, const std::vector<std::string>& nam
     FUZZ_CHECK(got == snapshot.GetKeyNames(section, list));
     FUZZ_CHECK(std::string_view(viaPath.data(), got) == std::string_view(list.data(), got));
     const size_t n = platform::GetProfileString(section, names.front(), "(none)", buffer, path);
-    FUZZ_CHECK(std::string_view(buffer.data(), n) == snapshot.String(section, names.front(), "(none)", buffer.size()));
+    FUZZ_CHECK(std::string_view(buffer.data(), n) ==
+               snapshot.String(section, names.front(), "(none)", buffer.size()));
     if (platform::WriteProfileString(section, "FuzzKey", "written", path)) {
         char out[16] = {};
         FUZZ_CHECK(platform::GetProfileString(section, "fuzzkey", "", out, path) == 7);

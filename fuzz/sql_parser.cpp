@@ -1,12 +1,13 @@
 // Feeds the server's SQL parser: the input is one statement text, cut into
 // tokens and parsed; a text the parser refuses gets 900 and nothing else.
+#include "sql_parser.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "sql_lexer.h"
-#include "sql_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view sql(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,8 @@
 // Feeds the SIMH tape-image reader: the input is a whole image, read by
 // every operation of the drive: records forward with buffers of several
 // sizes, spacing over filemarks and setmarks, absolute seeks back and forth.
+#include "platform/tape_image.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -11,7 +13,6 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "platform/tape_device.h"
-#include "platform/tape_image.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)tape->GetPosition(at);
     }
     for (uint64_t block : {records / 2, seed, records, records + 1, uint64_t{0}}) {
-        if (tape->SetPosition(TapePositionMethod::AbsoluteBlock, 0, block, false) == platform::kTapeOk) {
+        if (tape->SetPosition(TapePositionMethod::AbsoluteBlock, 0, block, false) ==
+            platform::kTapeOk) {
             uint64_t at = 0;
             FUZZ_CHECK(tape->GetPosition(at) == platform::kTapeOk);
             FUZZ_CHECK(at == block);

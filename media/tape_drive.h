@@ -52,13 +52,13 @@ class CTapeDrive {
     // where the kind asks for it) in m_arrDates, m_arrBlockLow and
     // m_arrBlockHigh; returns 0 or the code the scan ended with (arrays empty).
     [[nodiscard]] uint32_t ReadCatalog(TapeBackupKind kind, std::string_view fileName,
-                         const std::vector<std::string>* fileList);
+                                       const std::vector<std::string>* fileList);
 
     // Moves to the listed backup of date text date and, for kinds 1 and 2,
     // restores the one file there; returns 0, kTapeNoInterface, kTapeDateNotListed or
     // the failing code.
     [[nodiscard]] uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
-                           const std::vector<std::string>* copies);
+                                         const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the
     // path its header names (as m_fnTarget allows it), then over the other
     // copies when that path is one of copies; returns 0, a tape code, or a

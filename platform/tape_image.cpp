@@ -147,7 +147,8 @@ inline const char* TapeImageDevice::CacheView(uint64_t offset, size_t count) {
 const char* TapeImageDevice::Refill(uint64_t offset, size_t count) {
     if (count > kCacheSize || offset > m_fileSize || count > m_fileSize - offset) return nullptr;
     // A small image takes no more room than its own size.
-    if (m_cache.empty()) m_cache.resize(static_cast<size_t>(std::min<uint64_t>(kCacheSize, m_fileSize)));
+    if (m_cache.empty())
+        m_cache.resize(static_cast<size_t>(std::min<uint64_t>(kCacheSize, m_fileSize)));
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kCacheSize, m_fileSize - offset));
     m_cacheStart = offset;
     m_cacheLength = 0;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/user_port.h"
 #include "db/db_error_codes.h"
 #include "recovery/recovery_db.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/user_port.h"
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {

@@ -3,12 +3,12 @@
 // place; media recovery is left to the caller.
 #include <string>
 
-#include "ui/user_port.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_progress_link.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {

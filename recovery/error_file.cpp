@@ -11,8 +11,9 @@ namespace {
 
 // Returns true when name equals an element of list without regard to case.
 bool InList(const std::vector<std::string>& list, std::string_view name) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& entry) { return platform::EqualsNoCase(entry, name); });
+    return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
+        return platform::EqualsNoCase(entry, name);
+    });
 }
 
 }  // namespace

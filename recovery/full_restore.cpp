@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ui/user_port.h"
 #include "platform/files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
@@ -13,6 +12,7 @@
 #include "recovery/tape_progress_link.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "ui/user_port.h"
 #include "db/db_error_codes.h"
 #include "platform/profile.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {

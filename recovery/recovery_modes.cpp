@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "ui/user_port.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 namespace {
@@ -59,7 +59,7 @@ bool CRecoveryDb::AutomaticRecovery() {
                 user->ShowMessage(m_pOwner,
                                   m_nFullRestoresDone != fullRestoresBefore
                                       ? ids::kMsgAutomaticFromFullBackup
-                                                 : ids::kMsgAutomaticDone,
+                                      : ids::kMsgAutomaticDone,
                                   ui::kMbIconInformation);
             }
             (void)LogOff();  // the database stays open; the session is not needed any more

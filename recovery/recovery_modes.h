@@ -18,8 +18,8 @@ enum class RecoveryMode : int {
 
 struct RecoveryModeInfo {
     RecoveryMode mode;
-    int radioId;               // the main window's radio button
-    unsigned successMessage;   // shown with the information icon
+    int radioId;              // the main window's radio button
+    unsigned successMessage;  // shown with the information icon
 };
 
 // In the order in which the main window tests the radio buttons.

@@ -60,8 +60,8 @@ struct TblsBackupChoice {
     // In: the folder or tape drive name to preselect. Out: the date of the chosen
     // tape backup (tape only; otherwise unchanged).
     std::string m_strFolder;
-    int m_nSource = SourceFolder;  // in: tape or folder; out: any source
-    std::string m_strSavedCopy;    // out (folder): the saved copy of the data file
+    int m_nSource = SourceFolder;               // in: tape or folder; out: any source
+    std::string m_strSavedCopy;                 // out (folder): the saved copy of the data file
     std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
 };
 

@@ -1,9 +1,9 @@
 // Restore preparation: stopping a running instance before its files are
 // overwritten, and creating a lost data file anew.
-#include "ui/user_port.h"
 #include "db/db_error_codes.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 
@@ -19,9 +19,9 @@ bool CRecoveryDb::ShutDownForRestore() {
     db::CDbRowSet rows;
     if (Execute(&rows, db::kStmtSessions) != 0) mode = db::kShutdownAbort;
     if (mode == db::kShutdownOrderly && rows.GetSize() > 1) {
-        const int answer = user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions,
-                                                    ui::kMbYesNoQuestion)
-                                : ui::kIdNo;
+        const int answer =
+            user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions, ui::kMbYesNoQuestion)
+                 : ui::kIdNo;
         if (answer != ui::kIdYes) {
             rows.RemoveAll();
             if (user) user->BusyOff();
@@ -53,9 +53,9 @@ bool CRecoveryDb::CreateDataFile(const std::string& file) {
     }
     if (user) user->BusyOn();
     // The database name goes into the text as it stands, so only a plain word may.
-    const int rc = db::IsPlainName(m_strDbName)
-                       ? Execute(nullptr, db::kStmtCreateDataFile, {m_strDbName, db::QuoteDoubled(file)})
-                       : db::kDbErrBadName;
+    const int rc = db::IsPlainName(m_strDbName) ? Execute(nullptr, db::kStmtCreateDataFile,
+                                                          {m_strDbName, db::QuoteDoubled(file)})
+                                                : db::kDbErrBadName;
     if (rc != 0) {
         if (user) user->BusyOff();
         ShowDbError(rc, m_pOwner);

@@ -65,14 +65,14 @@ inline constexpr int kIdFolderDrives = 1137;
 inline constexpr int kIdFolderFileName = 1152;
 
 // Strings and messages.
-inline constexpr unsigned kMsgLatestBackup = 5;       // line 0 of a backup list
-inline constexpr unsigned kMsgTapeOpenFailed = 6;     // the tape drive cannot be opened
-inline constexpr unsigned kMsgNoTape = 7;             // no medium in the drive (1112)
-inline constexpr unsigned kMsgTapePrepareFailed = 8;  // preparing the tape failed otherwise
-inline constexpr unsigned kMsgNoBackupLabel = 9;      // the tape carries no backup label
-inline constexpr unsigned kMsgTapeCatalogFailed = 10; // the tape's catalog cannot be read
-inline constexpr unsigned kMsgTapeRestoreFailed = 11; // a restore from tape failed
-inline constexpr unsigned kMsgAutomaticDone = 13;     // automatic recovery opened the database
+inline constexpr unsigned kMsgLatestBackup = 5;        // line 0 of a backup list
+inline constexpr unsigned kMsgTapeOpenFailed = 6;      // the tape drive cannot be opened
+inline constexpr unsigned kMsgNoTape = 7;              // no medium in the drive (1112)
+inline constexpr unsigned kMsgTapePrepareFailed = 8;   // preparing the tape failed otherwise
+inline constexpr unsigned kMsgNoBackupLabel = 9;       // the tape carries no backup label
+inline constexpr unsigned kMsgTapeCatalogFailed = 10;  // the tape's catalog cannot be read
+inline constexpr unsigned kMsgTapeRestoreFailed = 11;  // a restore from tape failed
+inline constexpr unsigned kMsgAutomaticDone = 13;      // automatic recovery opened the database
 // Automatic recovery opened the database after putting a full backup back: later work is not in it.
 inline constexpr unsigned kMsgAutomaticFromFullBackup = 33;
 inline constexpr unsigned kMsgSavedCopyGone = 16;     // the chosen saved copy is gone (%s)
@@ -83,10 +83,10 @@ inline constexpr unsigned kMsgLogsResetBackupsKept = 57;  // as 24, the keys not
 inline constexpr unsigned kMsgFullRestoreDone = 25;
 inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;
-inline constexpr unsigned kMsgNoArchiveLog = 31;  // a data-file restore needs ARCHIVELOG mode
+inline constexpr unsigned kMsgNoArchiveLog = 31;        // a data-file restore needs ARCHIVELOG mode
 inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not copied over %s
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
-inline constexpr unsigned kStrBytesOfFile = 60;   // "%s of %s": bytes of a file restored from tape
+inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;

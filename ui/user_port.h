@@ -12,7 +12,7 @@ namespace ui {
 
 // A window that can own dialogs and message boxes; the Qt dialogs derive from it.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 };
 
@@ -27,7 +27,7 @@ enum Answer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 // What the database error report needs of the session that asks for it.
 class DbErrorSource {
-public:
+  public:
     virtual ~DbErrorSource() = default;
     // Returns true while the session is logged on.
     virtual bool IsLoggedOn() const = 0;
@@ -37,7 +37,7 @@ public:
 
 // The user, as the program's operations see it.
 class UserPort {
-public:
+  public:
     virtual ~UserPort() = default;
     // Returns the text of string number id of the language library ("" when absent).
     virtual std::string LoadString(unsigned id) = 0;
@@ -64,7 +64,7 @@ public:
 
 // What the program-wide application object offers to the rest of the program.
 class AppContext {
-public:
+  public:
     virtual ~AppContext() = default;
     // Returns the full path of the application help file.
     virtual const std::string& HelpFile() const = 0;

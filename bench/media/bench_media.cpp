@@ -66,7 +66,8 @@ bool HoldsPattern(const std::string& path, uint64_t size) {
     std::vector<char> got(kMiB), want(kMiB);
     uint64_t done = 0;
     bool same = true;
-    for (ssize_t n; same && (n = read(fd, got.data(), got.size())) > 0; done += static_cast<uint64_t>(n)) {
+    for (ssize_t n; same && (n = read(fd, got.data(), got.size())) > 0;
+         done += static_cast<uint64_t>(n)) {
         FillPattern(want.data(), done, static_cast<size_t>(n));
         same = std::memcmp(got.data(), want.data(), static_cast<size_t>(n)) == 0;
     }

@@ -1,11 +1,12 @@
 // The database files dialog on the real template: its enable and disable
 // rules as a table of user steps and the state they leave, and the lists it
 // edits in place.
+#include "app/db_files_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
-#include "app/db_files_dlg.h"
 #include "tests/app/window_test_env.h"
 #include "tests/support/installation_variables.h"
 
@@ -31,7 +32,7 @@ struct Lists {
 // One thing the user does in the dialog.
 struct Step {
     enum Kind { kClick, kTypeName, kTypeGroup, kClearGroup, kSelect } kind;
-    int id = 0;            // kClick: the control; kSelect: the entry
+    int id = 0;             // kClick: the control; kSelect: the entry
     const char* text = "";  // kTypeName, kTypeGroup
 };
 
@@ -95,8 +96,8 @@ class DbFilesDialogTest : public ::testing::Test {
             if (shown) *shown = Entries(dlg);
             EXPECT_TRUE(testsupport::Click(dlg, answer));
         });
-        const bool ok = app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups,
-                                              lists.ctls);
+        const bool ok =
+            app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups, lists.ctls);
         EXPECT_TRUE(ran);
         return ok;
     }
@@ -195,7 +196,8 @@ TEST_F(DbFilesDialogTest, AddLogFileAppendsNameAndGroup) {
                       {Step::kTypeGroup, 0, "2"},
                       {Step::kClick, kAdd}},
                      {false, false, "2", true, -1}, ui::kIdOkButton, &shown));
-    EXPECT_EQ(lists.logs, (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"}));
+    EXPECT_EQ(lists.logs,
+              (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"}));
     EXPECT_EQ(lists.groups, (std::vector<uint32_t>{1, 2, 2}));
     EXPECT_EQ(shown.back(), "/db/log3.zan");
 }
@@ -203,8 +205,7 @@ TEST_F(DbFilesDialogTest, AddLogFileAppendsNameAndGroup) {
 TEST_F(DbFilesDialogTest, RemoveTakesTheSelectedEntryWhateverIsTyped) {
     Lists lists;
     std::vector<std::string> shown;
-    EXPECT_TRUE(Play(lists,
-                     {{Step::kClick, kShowLog}, {Step::kSelect, 0}, {Step::kClick, kRemove}},
+    EXPECT_TRUE(Play(lists, {{Step::kClick, kShowLog}, {Step::kSelect, 0}, {Step::kClick, kRemove}},
                      {false, false, "", true, -1}, ui::kIdOkButton, &shown));
     EXPECT_EQ(lists.logs, std::vector<std::string>{"/db/log2.zan"});
     EXPECT_EQ(lists.groups, std::vector<uint32_t>{2});

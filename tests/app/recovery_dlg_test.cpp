@@ -2,6 +2,8 @@
 // the start-up check with the instance running, stopped, and without an
 // installation; the window menu, placement, icon, modes and help; and the
 // database files button refilling the data-file list.
+#include "app/recovery_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,7 +12,6 @@
 #include <fstream>
 
 #include "app/db_files_dlg.h"
-#include "app/recovery_dlg.h"
 #include "platform/version.h"
 #include "tests/app/window_test_env.h"
 #include "tests/support/fault_env.h"
@@ -107,7 +108,8 @@ TEST_F(MainWindowTest, StoppedInstanceTakesTheListsOfTheSettingsFile) {
     ASSERT_TRUE(OpenAndCheck());
 
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
-    EXPECT_EQ(ComboEntries(*dlg, kCombo), (std::vector<std::string>{"/saved/a.zan", "/saved/b.zan"}));
+    EXPECT_EQ(ComboEntries(*dlg, kCombo),
+              (std::vector<std::string>{"/saved/a.zan", "/saved/b.zan"}));
     EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
     EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
     EXPECT_TRUE(dlg->IsDlgItemEnabled(kParameterSource));
@@ -129,9 +131,7 @@ TEST_F(MainWindowTest, StoppedInstanceWithoutSavedListsTakesTheDefaultsWithMessa
 }
 
 TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
-    const struct {
-        const char* unset;
-    } cases[] = {{"RDBMS73_CONTROL"}, {"ZANTIR_SID"}};
+    const struct { const char* unset; } cases[] = {{"RDBMS73_CONTROL"}, {"ZANTIR_SID"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unset);
         testsupport::ScopedEnv scoped;
@@ -198,8 +198,8 @@ TEST_F(MainWindowTest, WindowMenuMinimizeAndRestoreRules) {
     std::vector<unsigned> commands;
     for (const auto& item : menu.Items()) commands.push_back(item.command);
     EXPECT_EQ(commands, (std::vector<unsigned>{ui::kScRestore, ui::kScMove, ui::kScMinimize,
-                                               ui::kMenuSeparator, ui::kScClose,
-                                               ui::kMenuSeparator, ui::kIdmAbout}));
+                                               ui::kMenuSeparator, ui::kScClose, ui::kMenuSeparator,
+                                               ui::kIdmAbout}));
     EXPECT_EQ(menu.Items()[0].text, "string 14");
     EXPECT_EQ(menu.Items()[2].text, "string 15");
     EXPECT_EQ(menu.Items()[6].text, "string 12");

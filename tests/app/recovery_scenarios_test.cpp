@@ -32,7 +32,8 @@ using apptest::SpinUntil;
 // The main window, with the start-up check's end observed.
 class ObservedRecoveryDlg : public app::CRecoveryDlg {
   public:
-    explicit ObservedRecoveryDlg(const db::ClientLibrary& library) : CRecoveryDlg(nullptr, library) {}
+    explicit ObservedRecoveryDlg(const db::ClientLibrary& library)
+        : CRecoveryDlg(nullptr, library) {}
     void OnTimer(unsigned id) override {
         app::CRecoveryDlg::OnTimer(id);
         checked = true;
@@ -105,7 +106,8 @@ void Recreate(ui::CDialog* d) {
         if (at == sent.size()) {
             std::string all;
             for (const std::string& s : sent) all += "\n  " + s;
-            return ::testing::AssertionFailure() << "missing in order: '" << want << "'; sent:" << all;
+            return ::testing::AssertionFailure()
+                   << "missing in order: '" << want << "'; sent:" << all;
         }
         ++at;
     }
@@ -194,7 +196,8 @@ class ScenarioTest : public ::testing::Test {
         if (state.out.rfind("open", 0) != 0 &&
             testsupport::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
             return -1;
-        const testsupport::ToolResult r = testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
+        const testsupport::ToolResult r =
+            testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
         if (r.exitCode != 0) return -1;
         return std::stol(r.out);
     }
@@ -309,9 +312,9 @@ TEST_F(ScenarioTest, LostDataFileRecreatedAndRecovered) {
     DialogScript dialogs;
     dialogs.Expect(ids::kDlgTblsBackup, Recreate);
     const double seconds = PressStart(ids::kIdModeDataFile);
-    EXPECT_TRUE(SentInOrder(client.Statements(),
-                            {"ALTER DATABASE zantir CREATE DATAFILE '" + File("usr1zntr.zan") + "'",
-                             kRecover, kOpen}));
+    EXPECT_TRUE(SentInOrder(
+        client.Statements(),
+        {"ALTER DATABASE zantir CREATE DATAFILE '" + File("usr1zntr.zan") + "'", kRecover, kOpen}));
     EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
     const long after = CountRows();
     EXPECT_EQ(after, 25);
@@ -398,11 +401,13 @@ TEST_F(ScenarioTest, AllControlFilesLostRecreated) {
     DialogScript dialogs;
     dialogs.Expect(ids::kDlgCntlBackup, Recreate);
     const double seconds = PressStart();
-    EXPECT_TRUE(SentInOrder(client.Statements(),
-                            {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE '", kRecover, kOpen}));
+    EXPECT_TRUE(
+        SentInOrder(client.Statements(),
+                    {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE '", kRecover, kOpen}));
     const std::vector<std::string> sent = client.Statements();
     const bool noResetForm = std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
-        return s.rfind("CREATE CONTROLFILE", 0) == 0 && s.find(" NORESETLOGS ") != std::string::npos;
+        return s.rfind("CREATE CONTROLFILE", 0) == 0 &&
+               s.find(" NORESETLOGS ") != std::string::npos;
     });
     EXPECT_TRUE(noResetForm);
     const long after = CountRows();
@@ -428,7 +433,8 @@ TEST_F(ScenarioTest, LostCurrentLogGroupOpensWithResetLogs) {
     OpenProgram();
     const double seconds = PressStart();
     EXPECT_TRUE(SentInOrder(client.Statements(), {kOpenReset}));
-    EXPECT_NE(std::find(Messages().begin(), Messages().end(), ids::kMsgLogsReset), Messages().end());
+    EXPECT_NE(std::find(Messages().begin(), Messages().end(), ids::kMsgLogsReset),
+              Messages().end());
     EXPECT_EQ(Setting("FULLBACK"), "");
     const long after = CountRows();
     EXPECT_EQ(after, before);

@@ -42,9 +42,9 @@ TEST_F(InstanceFilesTest, IsTapeNameTable) {
         const char* text;
         bool tape;
     } cases[] = {
-        {"TAPE0", true},        {"tape1", true},         {"TaPe12", true},
-        {"TAPE", false},        {"TAP", false},          {"", false},
-        {"/backups/TAPE0", false}, {"XTAPE0", false},    {"TAPE0/saved", true},
+        {"TAPE0", true},           {"tape1", true},   {"TaPe12", true},
+        {"TAPE", false},           {"TAP", false},    {"", false},
+        {"/backups/TAPE0", false}, {"XTAPE0", false}, {"TAPE0/saved", true},
         {"T\xC3\x81PE0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(db::CDbInstance::IsTapeName(c.text), c.tape) << c.text;

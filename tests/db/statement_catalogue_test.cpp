@@ -81,7 +81,8 @@ TEST(StatementFormat, FillsArgumentsInOrder) {
     // An argument holding %s is taken as text, not as a further conversion.
     EXPECT_EQ(Format(48, {"%s"}), "ALTER DATABASE %s");
     // A default view has no storage at all (the sanitizer refuses copying from it).
-    EXPECT_EQ(Format(57, {"zantir", std::string_view()}), "ALTER DATABASE zantir RECOVER AUTOMATIC ");
+    EXPECT_EQ(Format(57, {"zantir", std::string_view()}),
+              "ALTER DATABASE zantir RECOVER AUTOMATIC ");
 }
 
 TEST(StatementFormat, RefusesWhatItCannotSendWhole) {

@@ -3,15 +3,14 @@
 // strings with the same insertion marks in the same order, so that the
 // program, which refers to all of them by number only, works the same in
 // each. The libraries are read one after the other, each while it is loaded.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUiLoader>
 #include <QWidget>
-
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -167,8 +166,7 @@ TEST(InsertionMarks, AreReadInOrderWithTheirKind) {
         {"100%% of %5.2f", {"%%", "%5.2f"}},
         {"ZAN-%d: %-8s", {"%d", "%-8s"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MarksOf(QString::fromUtf8(c.text)), c.marks) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(MarksOf(QString::fromUtf8(c.text)), c.marks) << c.text;
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class TapeImageBuilder {
             block[2 * i] = static_cast<char>(fields[i] & 0xFF);
             block[2 * i + 1] = static_cast<char>(fields[i] >> 8);
         }
-        for (std::size_t i = 0; i < 4; ++i) block[16 + i] = static_cast<char>((kind >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < 4; ++i)
+            block[16 + i] = static_cast<char>((kind >> (8 * i)) & 0xFF);
         return Block(block);
     }
     // A file header block with path and size, then the data blocks of content.

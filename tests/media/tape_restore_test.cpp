@@ -391,7 +391,10 @@ TEST_F(TapeRestoreTest, FileErrorsComeBackAsThePlatformsCodes) {
     };
     for (const Case& c : cases) {
         TapeImageBuilder tape;
-        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(c.target, "data").Setmark();
+        tape.Label()
+            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .File(c.target, "data")
+            .Setmark();
         auto drive = Drive(tape, KindDataFile, c.target);
         EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code) << c.what;
     }
@@ -401,7 +404,7 @@ TEST_F(TapeRestoreTest, FileErrorsComeBackAsThePlatformsCodes) {
 
 TEST(FileErrorCodeTest, ErrnoValuesMapToPlatformCodes) {
     const std::vector<std::pair<int, uint32_t>> cases = {
-        {0, 0},      {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5},
+        {0, 0},      {ENOENT, 2},   {ENOTDIR, 3},  {EACCES, 5}, {EPERM, 5},
         {EROFS, 19}, {ENOSPC, 112}, {EDQUOT, 112}, {EIO, 1117}, {EMFILE, 1117},
     };
     for (const auto& [err, code] : cases) EXPECT_EQ(platform::FileErrorCode(err), code) << err;

@@ -149,9 +149,7 @@ TEST_F(FilesTest, CopyRemovesTheTemporaryFilesOfKilledWritersOfItsTarget) {
     const std::vector<std::string> kept = {
         ".dst.tmp." + live + ".0.1",  // a writer still at work
         ".dst.tmp." + own + ".7.1",   // another thread of this process
-        ".other.tmp." + dead + ".0.1",
-        ".dst.tmp.x" + dead + ".0.1",
-        "dst.tmp." + dead + ".0.1",
+        ".other.tmp." + dead + ".0.1", ".dst.tmp.x" + dead + ".0.1", "dst.tmp." + dead + ".0.1",
     };
     WriteFile(m_dir.File(".dst.tmp." + dead + ".3.99"), std::string(4096, 'k'));
     for (const std::string& name : kept) WriteFile(m_dir.File(name), "k");

@@ -49,7 +49,8 @@ std::map<std::string, std::string> Contents(const std::vector<std::string>& file
 // Returns the files of folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -164,7 +165,8 @@ struct KillPoint {
 };
 
 // Returns a matcher for call against the database's files.
-std::function<bool(const SyscallEntry&)> Matcher(Call call, const std::vector<std::string>& dataFiles,
+std::function<bool(const SyscallEntry&)> Matcher(Call call,
+                                                 const std::vector<std::string>& dataFiles,
                                                  const std::vector<std::string>& ctlFiles) {
     return [=](const SyscallEntry& e) {
         switch (call) {
@@ -210,7 +212,8 @@ TEST_F(ServerFaultTest, KilledDuringMediaRecovery) {
         const auto archived = Contents(ArchivedLogs());
 
         EXPECT_FALSE(StartKilledAt(RecoveryMode::kAutomatic, "RECOVER",
-                                   Matcher(point.call, rdb->m_arrDataFiles, rdb->m_arrCtlFiles), point.nth));
+                                   Matcher(point.call, rdb->m_arrDataFiles, rdb->m_arrCtlFiles),
+                                   point.nth));
         const std::string told = Told();
         EXPECT_FALSE(app.user.dbErrors.empty()) << told;
         EXPECT_EQ(Contents(OnlineLogs()), logs);
@@ -222,7 +225,8 @@ TEST_F(ServerFaultTest, KilledDuringMediaRecovery) {
         const long rows = CountRows("t");
         EXPECT_EQ(rows, 18);
         Report(std::string("killed during media recovery ") + point.name,
-               "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) + " of 18");
+               "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) +
+                   " of 18");
     }
 }
 
@@ -241,7 +245,8 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
         const auto kept = Contents(DataAndLogFiles());
 
         EXPECT_FALSE(StartKilledAt(RecoveryMode::kControlFile, "CREATE CONTROLFILE",
-                                   Matcher(point.call, rdb->m_arrDataFiles, rdb->m_arrCtlFiles), point.nth));
+                                   Matcher(point.call, rdb->m_arrDataFiles, rdb->m_arrCtlFiles),
+                                   point.nth));
         const std::string told = Told();
         EXPECT_FALSE(app.user.dbErrors.empty()) << told;
         EXPECT_EQ(Contents(DataAndLogFiles()), kept);
@@ -250,13 +255,15 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
         ClearTold();
         EXPECT_TRUE(rdb->RunMode(RecoveryMode::kControlFile, ""));
         EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgControlFileDone});
-        for (const std::string& ctl : rdb->m_arrCtlFiles) EXPECT_TRUE(std::filesystem::exists(ctl)) << ctl;
+        for (const std::string& ctl : rdb->m_arrCtlFiles)
+            EXPECT_TRUE(std::filesystem::exists(ctl)) << ctl;
         const long rows = CountRows("t");
         EXPECT_EQ(rows, 10);
         EXPECT_EQ(PartialCopies(), 0u) << "the next re-creation removes what the killed one left";
         Report(std::string("killed during CREATE CONTROLFILE ") + point.name,
-               "told: " + told + "; " + std::to_string(leftBehind) + " partial copy left beside a control file (" +
-                   std::to_string(PartialCopies()) + " after the next START); second START: " + Told() + "; rows " +
+               "told: " + told + "; " + std::to_string(leftBehind) +
+                   " partial copy left beside a control file (" + std::to_string(PartialCopies()) +
+                   " after the next START); second START: " + Told() + "; rows " +
                    std::to_string(rows) + " of 10");
     }
 }
@@ -267,12 +274,15 @@ TEST_F(ServerFaultTest, KilledDuringCreateControlFile) {
 TEST_F(ServerFaultTest, DiskFullDuringCreateControlFile) {
     LoseControlFilesAfterWork();
     const auto kept = Contents(DataAndLogFiles());
-    recoverytest::StatementFault fault("CREATE CONTROLFILE", [&] {
-        const pid_t server = ServerPid();
-        ASSERT_GT(server, 0);
-        const rlimit full{1, RLIM_INFINITY};
-        ASSERT_EQ(::prlimit(server, RLIMIT_FSIZE, &full, nullptr), 0);
-    }, nullptr);
+    recoverytest::StatementFault fault(
+        "CREATE CONTROLFILE",
+        [&] {
+            const pid_t server = ServerPid();
+            ASSERT_GT(server, 0);
+            const rlimit full{1, RLIM_INFINITY};
+            ASSERT_EQ(::prlimit(server, RLIMIT_FSIZE, &full, nullptr), 0);
+        },
+        nullptr);
 
     EXPECT_FALSE(rdb->RunMode(RecoveryMode::kControlFile, ""));
     EXPECT_TRUE(fault.Fired());
@@ -280,7 +290,8 @@ TEST_F(ServerFaultTest, DiskFullDuringCreateControlFile) {
     const std::string told = Told();
     EXPECT_FALSE(app.user.dbErrors.empty()) << told;
     EXPECT_EQ(Contents(DataAndLogFiles()), kept);
-    for (const std::string& ctl : rdb->m_arrCtlFiles) EXPECT_FALSE(std::filesystem::exists(ctl)) << ctl;
+    for (const std::string& ctl : rdb->m_arrCtlFiles)
+        EXPECT_FALSE(std::filesystem::exists(ctl)) << ctl;
     EXPECT_EQ(PartialCopies(), 0u);  // the failed write took its copy away
 
     // The instance the program starts next has no limit.
@@ -290,7 +301,8 @@ TEST_F(ServerFaultTest, DiskFullDuringCreateControlFile) {
     const long rows = CountRows("t");
     EXPECT_EQ(rows, 10);
     Report("file size limit of the server during CREATE CONTROLFILE",
-           "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) + " of 10");
+           "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) +
+               " of 10");
 }
 
 // A full restore from tape runs in the program with the instance down: the
@@ -342,7 +354,8 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
         // Every piece written is shown; the first inside a file after the
         // first file stops here.
         auto now = std::chrono::steady_clock::time_point{};
-        recovery::CAdvancePacer::SetClockForTesting([&] { return now += std::chrono::milliseconds(100); });
+        recovery::CAdvancePacer::SetClockForTesting(
+            [&] { return now += std::chrono::milliseconds(100); });
         ports.onAdvance = [&](uint64_t done, uint64_t size) {
             if (ports.tapeCounter.size() < 2 || done == 0 || done >= size) return;
             const char c = 'm';
@@ -361,7 +374,8 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(reached) << "the restore ended (status " << status << ") before a file was half written";
+    ASSERT_TRUE(reached) << "the restore ended (status " << status
+                         << ") before a file was half written";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
     // Each file as it was, or put back whole as the backup has it.
@@ -391,8 +405,9 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     EXPECT_EQ(PartialCopies(), 0u) << "the next restore removes what the killed one left";
     Report("program killed in the middle of a file of a full restore from tape",
            std::to_string(restored) + " files restored before, the rest as they were, " +
-               std::to_string(leftBehind) + " partial copy left beside its target (" + std::to_string(PartialCopies()) +
-               " after the next START); second START: " + Told() + "; rows " + std::to_string(rows) + " of 8");
+               std::to_string(leftBehind) + " partial copy left beside its target (" +
+               std::to_string(PartialCopies()) + " after the next START); second START: " + Told() +
+               "; rows " + std::to_string(rows) + " of 8");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ StatementFault* g_current = nullptr;
 
 }  // namespace
 
-StatementFault::StatementFault(std::string piece, std::function<void()> before, std::function<void()> after)
+StatementFault::StatementFault(std::string piece, std::function<void()> before,
+                               std::function<void()> after)
     : m_strPiece(std::move(piece)), m_fnBefore(std::move(before)), m_fnAfter(std::move(after)) {
     g_current = this;
 }
@@ -18,13 +19,15 @@ StatementFault::~StatementFault() {
 
 int StatementFault::Parse(unsigned char* cda, const char* sql, int len, int defer, int language) {
     if (g_current && sql)
-        g_current->m_mapParsed[cda] = len < 0 ? std::string(sql) : std::string(sql, static_cast<size_t>(len));
+        g_current->m_mapParsed[cda] =
+            len < 0 ? std::string(sql) : std::string(sql, static_cast<size_t>(len));
     return zan_parse(cda, sql, len, defer, language);
 }
 
 int StatementFault::Exec(unsigned char* cda) {
     StatementFault* fault = g_current;
-    if (!fault || fault->m_bFired || fault->m_mapParsed[cda].find(fault->m_strPiece) == std::string::npos)
+    if (!fault || fault->m_bFired ||
+        fault->m_mapParsed[cda].find(fault->m_strPiece) == std::string::npos)
         return zan_exec(cda);
     fault->m_bFired = true;
     if (fault->m_fnBefore) fault->m_fnBefore();
@@ -35,8 +38,8 @@ int StatementFault::Exec(unsigned char* cda) {
 
 const db::ClientLibrary& StatementFault::Table() {
     static const db::ClientLibrary table = {
-        zan_logon, zan_logoff, zan_open,  zan_close,    Parse,       zan_describe, zan_define,
-        Exec,      zan_fetch,  zan_flng,  zan_errtext,  zan_startup, zan_shutdown,
+        zan_logon, zan_logoff, zan_open, zan_close,   Parse,       zan_describe, zan_define,
+        Exec,      zan_fetch,  zan_flng, zan_errtext, zan_startup, zan_shutdown,
     };
     return table;
 }

@@ -13,7 +13,8 @@ int Logon(unsigned char* lda, unsigned char* hda, const char* user, int userLen,
 }
 
 int Parse(unsigned char* cda, const char* sql, int len, int defer, int language) {
-    if (g_current) g_current->parsed = len < 0 ? std::string(sql) : std::string(sql, static_cast<size_t>(len));
+    if (g_current)
+        g_current->parsed = len < 0 ? std::string(sql) : std::string(sql, static_cast<size_t>(len));
     return zan_parse(cda, sql, len, defer, language);
 }
 
@@ -23,7 +24,8 @@ int Exec(unsigned char* cda) {
     return rc;
 }
 
-int Startup(unsigned char* hda, const char* params, int reserved, const ZanStartRoutines* routines) {
+int Startup(unsigned char* hda, const char* params, int reserved,
+            const ZanStartRoutines* routines) {
     const int rc = zan_startup(hda, params, reserved, routines);
     if (g_current) g_current->calls.push_back({"startup", rc});
     return rc;
@@ -45,8 +47,8 @@ RecordingClient::~RecordingClient() {
 
 const db::ClientLibrary& RecordingClient::Table() {
     static const db::ClientLibrary table = {
-        Logon,     zan_logoff, zan_open,     zan_close,   Parse,    zan_describe, zan_define,
-        Exec,      zan_fetch,  zan_flng,     zan_errtext, Startup,  Shutdown,
+        Logon, zan_logoff, zan_open, zan_close,   Parse,   zan_describe, zan_define,
+        Exec,  zan_fetch,  zan_flng, zan_errtext, Startup, Shutdown,
     };
     return table;
 }

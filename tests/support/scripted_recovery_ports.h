@@ -44,19 +44,21 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
     // Called at each Advance with the bytes done and the file's size (0 from a
     // copy window, which shows no file size), when set.
     std::function<void(uint64_t, uint64_t)> onAdvance;
-    int progressWindows = 0;            // windows created
-    int openWindows = 0;                // windows not yet dropped
+    int progressWindows = 0;  // windows created
+    int openWindows = 0;      // windows not yet dropped
 
     bool ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) override {
         fullBackupAsked.push_back(InCopy(choice));
         return fullBackup && fullBackup(choice);
     }
     bool ChooseControlFileBackup(ui::Window*, recovery::CntlBackupChoice& choice) override {
-        controlFileAsked.push_back({choice.m_pCtlFiles, choice.m_strFolder, choice.m_nSource, {}, {}});
+        controlFileAsked.push_back(
+            {choice.m_pCtlFiles, choice.m_strFolder, choice.m_nSource, {}, {}});
         return controlFileBackup && controlFileBackup(choice);
     }
     bool ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) override {
-        dataFileAsked.push_back({choice.m_strFileName, choice.m_strFolder, choice.m_nSource, {}, {}});
+        dataFileAsked.push_back(
+            {choice.m_strFileName, choice.m_strFolder, choice.m_nSource, {}, {}});
         return dataFileBackup && dataFileBackup(choice);
     }
     std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window*, uint64_t total) override {
@@ -89,7 +91,8 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         ~Progress() override { --m_ports.openWindows; }
         void Step(const std::string& source, const std::string& target, uint64_t size) override {
             const std::optional<float> percent = m_meter.Step(size);
-            m_ports.steps.push_back({source, target, size, percent ? static_cast<int>(*percent) : -1});
+            m_ports.steps.push_back(
+                {source, target, size, percent ? static_cast<int>(*percent) : -1});
         }
         void Advance(uint64_t bytesDone) override {
             m_ports.advances.push_back(bytesDone);
@@ -103,7 +106,9 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
 
     class TapeProgress : public recovery::TapeProgressWindow {
       public:
-        explicit TapeProgress(ScriptedRecoveryPorts& ports) : m_ports(ports) { ++m_ports.openWindows; }
+        explicit TapeProgress(ScriptedRecoveryPorts& ports) : m_ports(ports) {
+            ++m_ports.openWindows;
+        }
         ~TapeProgress() override { --m_ports.openWindows; }
         void NextFile() override {
             m_ports.tapeCounter.push_back(++m_ports.m_state.tapeFileCounter);

@@ -15,7 +15,7 @@
 namespace testsupport {
 
 class ScriptedUser : public ui::UserPort {
-public:
+  public:
     struct Shown {
         unsigned id;
         unsigned type;
@@ -28,15 +28,15 @@ public:
     std::deque<std::optional<std::string>> passwords;
 
     // Plays the database files dialog on the lists; without one the dialog is cancelled untouched.
-    std::function<bool(std::vector<std::string>&, std::vector<std::string>&,
-                       std::vector<uint32_t>&, std::vector<std::string>&)>
+    std::function<bool(std::vector<std::string>&, std::vector<std::string>&, std::vector<uint32_t>&,
+                       std::vector<std::string>&)>
         filesDialog;
 
     std::vector<Shown> messages;
     std::vector<std::string> texts;  // literal texts shown with ShowText
     std::vector<int> dbErrors;
     std::vector<std::string> promptPresets;  // password shown when each prompt opened
-    int filesDialogs = 0;  // database files dialogs run
+    int filesDialogs = 0;                    // database files dialogs run
     int busy = 0;
     int busyRestores = 0;
 
@@ -78,7 +78,7 @@ public:
 
 // Installs itself as the current application object for its lifetime.
 class ScriptedApp : public ui::AppContext {
-public:
+  public:
     ScriptedApp() : previous_(ui::CurrentApp()) { ui::SetCurrentApp(this); }
     ~ScriptedApp() override { ui::SetCurrentApp(previous_); }
     ScriptedApp(const ScriptedApp&) = delete;
@@ -103,7 +103,7 @@ public:
         helpFile = installation.HelpFolder() + "/bkhlp.hlp";
     }
 
-private:
+  private:
     ui::AppContext* previous_;
 };
 

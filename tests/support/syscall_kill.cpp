@@ -57,7 +57,8 @@ std::string RenameTarget(const SyscallEntry& call) {
 #ifdef SYS_rename
     if (call.nr == SYS_rename) return TracedString(call.pid, call.args[1]);
 #endif
-    if (call.nr == SYS_renameat || call.nr == SYS_renameat2) return TracedString(call.pid, call.args[3]);
+    if (call.nr == SYS_renameat || call.nr == SYS_renameat2)
+        return TracedString(call.pid, call.args[3]);
     return {};
 }
 
@@ -94,8 +95,10 @@ bool SyscallKill::Finish() {
 void SyscallKill::Trace() {
     int state = 0;
     int status = 0;
-    if (::ptrace(PTRACE_SEIZE, m_pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) != 0 ||
-        ::ptrace(PTRACE_INTERRUPT, m_pid, nullptr, nullptr) != 0 || ::waitpid(m_pid, &status, __WALL) != m_pid)
+    if (::ptrace(PTRACE_SEIZE, m_pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) !=
+            0 ||
+        ::ptrace(PTRACE_INTERRUPT, m_pid, nullptr, nullptr) != 0 ||
+        ::waitpid(m_pid, &status, __WALL) != m_pid)
         state = errno != 0 ? errno : ESRCH;
     {
         std::lock_guard lock(m_mutex);
@@ -117,7 +120,8 @@ void SyscallKill::Trace() {
         const int sig = WSTOPSIG(status);
         if (sig == kSyscallStop) {
             __ptrace_syscall_info info{};
-            if (::ptrace(PTRACE_GET_SYSCALL_INFO, m_pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, m_pid, reinterpret_cast<void*>(sizeof info),
+                         &info) <= 0 ||
                 info.op != PTRACE_SYSCALL_INFO_ENTRY)
                 continue;
             SyscallEntry call{m_pid, static_cast<long>(info.entry.nr), {}};

@@ -21,7 +21,7 @@ namespace testsupport {
 // A system call the traced process is about to make.
 struct SyscallEntry {
     pid_t pid = 0;
-    long nr = -1;                      // SYS_... of <sys/syscall.h>
+    long nr = -1;  // SYS_... of <sys/syscall.h>
     std::array<uint64_t, 6> args{};
 };
 

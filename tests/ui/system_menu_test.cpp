@@ -1,10 +1,10 @@
 // The window menu's list of commands: insertion by position, appending,
 // enabling and greying by command, and the window's own handling of a command.
+#include "ui/system_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
-
-#include "ui/system_menu.h"
 
 namespace {
 
@@ -24,16 +24,16 @@ TEST(SystemMenu, InsertAppendAndEnableByCommand) {
         int position;
         unsigned command;
         bool inserted;
-    } inserts[] = {{0, ui::kScRestore, true}, {2, ui::kScMinimize, true},
-                   {3, ui::kMenuSeparator, true}, {6, 0x1234, false}, {-1, 0x1234, false},
-                   {5, ui::kIdmAbout, true}};
+    } inserts[] = {{0, ui::kScRestore, true},     {2, ui::kScMinimize, true},
+                   {3, ui::kMenuSeparator, true}, {6, 0x1234, false},
+                   {-1, 0x1234, false},           {5, ui::kIdmAbout, true}};
     for (const auto& step : inserts)
-        EXPECT_EQ(menu.InsertItem(step.position, step.command, "x"), step.inserted) << step.position;
+        EXPECT_EQ(menu.InsertItem(step.position, step.command, "x"), step.inserted)
+            << step.position;
     menu.AppendItem(ui::kMenuSeparator);
-    EXPECT_EQ(Commands(menu),
-              (std::vector<unsigned>{ui::kScRestore, ui::kScMove, ui::kScMinimize,
-                                     ui::kMenuSeparator, ui::kScClose, ui::kIdmAbout,
-                                     ui::kMenuSeparator}));
+    EXPECT_EQ(Commands(menu), (std::vector<unsigned>{ui::kScRestore, ui::kScMove, ui::kScMinimize,
+                                                     ui::kMenuSeparator, ui::kScClose,
+                                                     ui::kIdmAbout, ui::kMenuSeparator}));
 
     EXPECT_TRUE(menu.EnableItem(ui::kScRestore, false));
     EXPECT_EQ(menu.IsItemEnabled(ui::kScRestore), false);

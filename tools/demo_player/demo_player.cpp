@@ -148,9 +148,11 @@ std::string CDemoPlayer::Shot(QWidget* window, const std::string& name) {
 void CDemoPlayer::Poll() {
     QWidget* front = QApplication::activeModalWidget();
     if (!m_pMain) {
-        auto* main = ui::App() ? qobject_cast<app::CRecoveryDlg*>(ui::App()->MainWindow()) : nullptr;
+        auto* main =
+            ui::App() ? qobject_cast<app::CRecoveryDlg*>(ui::App()->MainWindow()) : nullptr;
         if (main && front == main) {
-            // The start-up check fills the data-file list when it ends; a message it shows comes first.
+            // The start-up check fills the data-file list when it ends; a message it shows comes
+            // first.
             if (main->isVisible() && main->Combo(ids::kIdDataFiles).GetCount() > 0)
                 OnMainWindowReady(main);
             return;
@@ -183,8 +185,8 @@ void CDemoPlayer::Poll() {
 void CDemoPlayer::OnMainWindowReady(app::CRecoveryDlg* main) {
     m_pMain = main;
     // Every progress window of the restores is grabbed before it goes.
-    m_pPorts = std::make_unique<CShootingPorts>(main->m_ports,
-                                                [this](QWidget* w) { OnProgressGone(w); });
+    m_pPorts =
+        std::make_unique<CShootingPorts>(main->m_ports, [this](QWidget* w) { OnProgressGone(w); });
     main->m_db.m_pPorts = m_pPorts.get();
     const bool fromInstance = !main->IsDlgItemEnabled(ids::kIdDbFilesButton);
     Say(std::string("the main window is up; the file lists come from ") +
@@ -266,10 +268,13 @@ void CDemoPlayer::Answer(QMessageBox* box) {
         return;
     }
     Say("message: " + text + " -> OK", shot);
-    if (m_bStarted && id == recovery::ModeInfo(m_plan[static_cast<std::size_t>(m_nStep)].mode).successMessage)
+    if (m_bStarted &&
+        id == recovery::ModeInfo(m_plan[static_cast<std::size_t>(m_nStep)].mode).successMessage)
         m_bSucceeded = true;
-    if (ok) ok->click();
-    else box->reject();
+    if (ok)
+        ok->click();
+    else
+        box->reject();
 }
 
 void CDemoPlayer::Answer(ui::CDialog* dialog) {

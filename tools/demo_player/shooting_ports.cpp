@@ -24,7 +24,8 @@ QWidget* NewestWindow(int templateId) {
 template <class Window>
 class Watched : public Window {
   public:
-    Watched(std::unique_ptr<Window> inner, QWidget* window, const CShootingPorts::Farewell& farewell)
+    Watched(std::unique_ptr<Window> inner, QWidget* window,
+            const CShootingPorts::Farewell& farewell)
         : m_inner(std::move(inner)), m_pWindow(window), m_farewell(farewell) {}
     ~Watched() override {
         if (m_pWindow && m_farewell) m_farewell(m_pWindow);

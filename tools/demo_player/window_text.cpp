@@ -24,10 +24,14 @@ std::string WindowText(QWidget* window) {
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (!child->isVisibleTo(window)) continue;
         QString text;
-        if (auto* label = qobject_cast<QLabel*>(child)) text = label->text();
-        else if (auto* edit = qobject_cast<QLineEdit*>(child)) text = edit->text();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(child)) text = plain->toPlainText();
-        else if (auto* rich = qobject_cast<QTextEdit*>(child)) text = rich->toPlainText();
+        if (auto* label = qobject_cast<QLabel*>(child))
+            text = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(child))
+            text = edit->text();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(child))
+            text = plain->toPlainText();
+        else if (auto* rich = qobject_cast<QTextEdit*>(child))
+            text = rich->toPlainText();
         text = OneLine(text);
         if (!text.isEmpty()) parts << text;
     }

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,7 +174,8 @@ TEST_F(AtomicFileTest, AWriteRemovesTheTemporariesOfKilledWritersOfItsPath) {
         "other.tmp." + dead + ".a1b2c3",
         "ctl.tmp.x" + dead + ".a1b2c3",
     };
-    ASSERT_EQ(ReplaceFile(Path("ctl.tmp." + dead + ".Zz9Yy8"), Bytes(std::string(4096, 'k')), 0600), 0);
+    ASSERT_EQ(ReplaceFile(Path("ctl.tmp." + dead + ".Zz9Yy8"), Bytes(std::string(4096, 'k')), 0600),
+              0);
     for (const std::string& name : kept) ASSERT_EQ(ReplaceFile(Path(name), Bytes("k"), 0600), 0);
     ASSERT_EQ(ReplaceFile(Path("ctl.tmp." + zombie + ".Qq7Rr6"), Bytes("z"), 0600), 0);
 

@@ -27,9 +27,11 @@ std::string ShellValue(const std::string& path) {
 
 TEST(EnvironmentFile, WhatIsWrittenReadsBackAsAShellSetsIt) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("zanenv-" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("zanenv-" + std::to_string(::getpid())))
+            .string();
     const char* const kValues[] = {
-        "/opt/zantir/database", "", "it's", "''", "a b\tc", "$HOME `id` \"x\"", "back\\slash", "#not a comment",
+        "/opt/zantir/database", "", "it's", "''", "a b\tc", "$HOME `id` \"x\"", "back\\slash",
+        "#not a comment",
     };
     for (const char* value : kValues) {
         SCOPED_TRACE(value);

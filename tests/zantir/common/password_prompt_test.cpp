@@ -33,7 +33,8 @@ class PseudoTerminal {
         const int flags = ::fcntl(m_nMaster, F_GETFL);
         ::fcntl(m_nMaster, F_SETFL, flags | O_NONBLOCK);
         char buf[256];
-        for (ssize_t n; (n = ::read(m_nMaster, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(m_nMaster, buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
         ::fcntl(m_nMaster, F_SETFL, flags);
         return out;
     }
@@ -60,7 +61,8 @@ TEST(PasswordPrompt, TheTerminalShowsThePromptButNotThePassword) {
         // Typed ahead of the prompt, the line is discarded when echo goes off;
         // so the test types once echo is off, from a second thread.
         std::optional<std::string> read;
-        std::thread reader([&] { read = ReadTerminalLineQuietly(pty.m_nSlave, pty.m_nSlave, "Password: "); });
+        std::thread reader(
+            [&] { read = ReadTerminalLineQuietly(pty.m_nSlave, pty.m_nSlave, "Password: "); });
         bool echoOff = false;
         for (int i = 0; i < 10000 && !echoOff; ++i) {
             termios now{};
@@ -68,7 +70,8 @@ TEST(PasswordPrompt, TheTerminalShowsThePromptButNotThePassword) {
             if (!echoOff) ::usleep(1000);
         }
         EXPECT_TRUE(echoOff);
-        EXPECT_EQ(::write(pty.m_nMaster, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        EXPECT_EQ(::write(pty.m_nMaster, typed.data(), typed.size()),
+                  static_cast<ssize_t>(typed.size()));
         reader.join();
         EXPECT_EQ(read, c.read);
         const std::string shown = pty.Shown();

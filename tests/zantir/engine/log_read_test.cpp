@@ -15,203 +15,208 @@ constexpr uint64_t kSequence = 7;
 
 // A log file laid out by the test: a header, records, then zeros.
 class LogFileBuilder {
- public:
-  explicit LogFileBuilder(size_t fileBytes) : m_bytes(fileBytes, 0) {
-    FileHeader h;
-    h.kind = FileKind::Log;
-    h.dbName = "zantir";
-    h.dbId = 4242;
-    h.fileNumber = 1;
-    h.sequence = kSequence;
-    h.sizeBlocks = static_cast<uint32_t>(fileBytes / kBlockSize);
-    EncodeHeader(h, std::span<uint8_t>(m_bytes).first(kBlockSize));
-  }
-  // Appends rec encoded for sequence; returns false when it does not fit.
-  bool Add(const RedoRecord& rec, uint64_t sequence = kSequence) {
-    const std::vector<uint8_t> bytes = EncodeRecord(rec, sequence);
-    if (m_nEnd + bytes.size() > m_bytes.size()) return false;
-    std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nEnd));
-    m_arrStarts.push_back(m_nEnd);
-    m_nEnd += bytes.size();
-    return true;
-  }
-  // Offset just past the last record added.
-  uint64_t End() const { return m_nEnd; }
-  // Offset where the last record added starts.
-  uint64_t LastStart() const { return m_arrStarts.back(); }
-  // Offset where record i starts.
-  uint64_t Start(size_t i) const { return m_arrStarts.at(i); }
-  std::vector<uint8_t>& Bytes() { return m_bytes; }
+  public:
+    explicit LogFileBuilder(size_t fileBytes) : m_bytes(fileBytes, 0) {
+        FileHeader h;
+        h.kind = FileKind::Log;
+        h.dbName = "zantir";
+        h.dbId = 4242;
+        h.fileNumber = 1;
+        h.sequence = kSequence;
+        h.sizeBlocks = static_cast<uint32_t>(fileBytes / kBlockSize);
+        EncodeHeader(h, std::span<uint8_t>(m_bytes).first(kBlockSize));
+    }
+    // Appends rec encoded for sequence; returns false when it does not fit.
+    bool Add(const RedoRecord& rec, uint64_t sequence = kSequence) {
+        const std::vector<uint8_t> bytes = EncodeRecord(rec, sequence);
+        if (m_nEnd + bytes.size() > m_bytes.size()) return false;
+        std::copy(bytes.begin(), bytes.end(),
+                  m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nEnd));
+        m_arrStarts.push_back(m_nEnd);
+        m_nEnd += bytes.size();
+        return true;
+    }
+    // Offset just past the last record added.
+    uint64_t End() const { return m_nEnd; }
+    // Offset where the last record added starts.
+    uint64_t LastStart() const { return m_arrStarts.back(); }
+    // Offset where record i starts.
+    uint64_t Start(size_t i) const { return m_arrStarts.at(i); }
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
 
- private:
-  std::vector<uint8_t> m_bytes;
-  uint64_t m_nEnd = kBlockSize;
-  std::vector<uint64_t> m_arrStarts;
+  private:
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_nEnd = kBlockSize;
+    std::vector<uint64_t> m_arrStarts;
 };
 
 // Returns record i of a test log: one to three changes of varying length.
 RedoRecord MakeRecord(uint32_t i, uint16_t length) {
-  RedoRecord rec;
-  rec.scn = 100 + i;
-  for (uint32_t k = 0; k <= i % 3; ++k) {
-    BlockChange c;
-    c.file = 1 + k;
-    c.block = 1 + (i * 7 + k) % 500;
-    c.offset = static_cast<uint16_t>((i * 13) % (kBodySize - length));
-    c.bytes.assign(length, static_cast<uint8_t>(i + k));
-    rec.changes.push_back(std::move(c));
-  }
-  return rec;
+    RedoRecord rec;
+    rec.scn = 100 + i;
+    for (uint32_t k = 0; k <= i % 3; ++k) {
+        BlockChange c;
+        c.file = 1 + k;
+        c.block = 1 + (i * 7 + k) % 500;
+        c.offset = static_cast<uint16_t>((i * 13) % (kBodySize - length));
+        c.bytes.assign(length, static_cast<uint8_t>(i + k));
+        rec.changes.push_back(std::move(c));
+    }
+    return rec;
 }
 
 bool SameChange(const BlockChange& a, const BlockChange& b) {
-  return a.file == b.file && a.block == b.block && a.offset == b.offset && a.bytes == b.bytes;
+    return a.file == b.file && a.block == b.block && a.offset == b.offset && a.bytes == b.bytes;
 }
 
 struct LogCase {
-  const char* name;
-  size_t fileBytes;
-  size_t recordBytes;   // redo to write before the damage
-  uint16_t changeLength;
-  // Damages the log after the records; returns how many records stay
-  // readable (unused when the log reads as damaged).
-  std::function<size_t(LogFileBuilder&, size_t written)> damage;
-  LogRead result = LogRead::Ok;
+    const char* name;
+    size_t fileBytes;
+    size_t recordBytes;  // redo to write before the damage
+    uint16_t changeLength;
+    // Damages the log after the records; returns how many records stay
+    // readable (unused when the log reads as damaged).
+    std::function<size_t(LogFileBuilder&, size_t written)> damage;
+    LogRead result = LogRead::Ok;
 };
 
 class LogReadTest : public EngineTest {
- protected:
-  void Check(const LogCase& c) {
-    SCOPED_TRACE(c.name);
-    LogFileBuilder log(c.fileBytes);
-    std::vector<RedoRecord> written;
-    while (log.End() - kBlockSize < c.recordBytes) {
-      RedoRecord rec = MakeRecord(static_cast<uint32_t>(written.size()), c.changeLength);
-      if (!log.Add(rec)) break;
-      written.push_back(std::move(rec));
-    }
-    const uint64_t cleanEnd = log.End();
-    const size_t readable = c.damage(log, written.size());
-    const std::string path = Path("log.zan");
-    WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
+  protected:
+    void Check(const LogCase& c) {
+        SCOPED_TRACE(c.name);
+        LogFileBuilder log(c.fileBytes);
+        std::vector<RedoRecord> written;
+        while (log.End() - kBlockSize < c.recordBytes) {
+            RedoRecord rec = MakeRecord(static_cast<uint32_t>(written.size()), c.changeLength);
+            if (!log.Add(rec)) break;
+            written.push_back(std::move(rec));
+        }
+        const uint64_t cleanEnd = log.End();
+        const size_t readable = c.damage(log, written.size());
+        const std::string path = Path("log.zan");
+        WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
 
-    int error = 0;
-    LogImage image;
-    ASSERT_EQ(ReadLogImage(path, &image, &error), c.result);
-    LogContents contents;
-    ASSERT_EQ(ReadLogFile(path, &contents, &error), c.result);
-    if (c.result != LogRead::Ok) return;
+        int error = 0;
+        LogImage image;
+        ASSERT_EQ(ReadLogImage(path, &image, &error), c.result);
+        LogContents contents;
+        ASSERT_EQ(ReadLogFile(path, &contents, &error), c.result);
+        if (c.result != LogRead::Ok) return;
 
-    EXPECT_EQ(image.header.sequence, kSequence);
-    EXPECT_EQ(contents.header.sequence, kSequence);
-    ASSERT_EQ(image.records.size(), readable);
-    ASSERT_EQ(contents.records.size(), readable);
-    EXPECT_EQ(image.endOffset, contents.endOffset);
-    if (readable == written.size()) {
-      EXPECT_EQ(image.endOffset, cleanEnd);
+        EXPECT_EQ(image.header.sequence, kSequence);
+        EXPECT_EQ(contents.header.sequence, kSequence);
+        ASSERT_EQ(image.records.size(), readable);
+        ASSERT_EQ(contents.records.size(), readable);
+        EXPECT_EQ(image.endOffset, contents.endOffset);
+        if (readable == written.size()) {
+            EXPECT_EQ(image.endOffset, cleanEnd);
+        }
+        EXPECT_LE(image.endOffset, image.loaded);
+        for (size_t i = 0; i < readable; ++i) {
+            const RedoRecord& want = written[i];
+            ASSERT_EQ(image.records[i].scn, want.scn) << i;
+            ASSERT_EQ(contents.records[i].scn, want.scn) << i;
+            std::vector<BlockChange> inPlace;
+            ASSERT_TRUE(ForEachChange(image.Payload(image.records[i]), [&](const ChangeRef& ch) {
+                inPlace.push_back(
+                    {ch.file, ch.block, ch.offset, {ch.bytes.begin(), ch.bytes.end()}});
+            }));
+            ASSERT_EQ(inPlace.size(), want.changes.size()) << i;
+            ASSERT_EQ(contents.records[i].changes.size(), want.changes.size()) << i;
+            for (size_t k = 0; k < want.changes.size(); ++k) {
+                ASSERT_TRUE(SameChange(inPlace[k], want.changes[k])) << i << "/" << k;
+                ASSERT_TRUE(SameChange(contents.records[i].changes[k], want.changes[k]))
+                    << i << "/" << k;
+            }
+        }
     }
-    EXPECT_LE(image.endOffset, image.loaded);
-    for (size_t i = 0; i < readable; ++i) {
-      const RedoRecord& want = written[i];
-      ASSERT_EQ(image.records[i].scn, want.scn) << i;
-      ASSERT_EQ(contents.records[i].scn, want.scn) << i;
-      std::vector<BlockChange> inPlace;
-      ASSERT_TRUE(ForEachChange(image.Payload(image.records[i]), [&](const ChangeRef& ch) {
-        inPlace.push_back({ch.file, ch.block, ch.offset, {ch.bytes.begin(), ch.bytes.end()}});
-      }));
-      ASSERT_EQ(inPlace.size(), want.changes.size()) << i;
-      ASSERT_EQ(contents.records[i].changes.size(), want.changes.size()) << i;
-      for (size_t k = 0; k < want.changes.size(); ++k) {
-        ASSERT_TRUE(SameChange(inPlace[k], want.changes[k])) << i << "/" << k;
-        ASSERT_TRUE(SameChange(contents.records[i].changes[k], want.changes[k])) << i << "/" << k;
-      }
-    }
-  }
 };
 
 TEST_F(LogReadTest, BothReadersGiveTheWrittenRecordsUpToTheFirstBadOne) {
-  const auto intact = [](LogFileBuilder&, size_t n) { return n; };
-  const LogCase kCases[] = {
-      {"empty log", 64 * 1024, 0, 100, intact},
-      {"a few records", 64 * 1024, 20 * 1024, 300, intact},
-      {"a log longer than the first read", 10u << 20, 9u << 20, 4000, intact},
-      {"a log filled until no record fits", 256 * 1024, 256 * 1024, 1000, intact},
-      {"torn last record", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.End() - 1] ^= 0x5A;
-         return n - 1;
-       }},
-      {"torn record past the first read", 10u << 20, 9u << 20, 4000,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.LastStart() + kRecordHeaderBytes + 2] ^= 0x01;
-         return n - 1;
-       }},
-      {"stale record of an older sequence after the last", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         EXPECT_TRUE(log.Add(MakeRecord(1, 300), kSequence - 1));
-         return n;
-       }},
-      {"record length running past the file's end", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         StoreLe(log.Bytes().data() + log.LastStart(), 0x7FFFFFFF, 4);
-         return n - 1;
-       }},
-      {"torn last record with junk of no record after it", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.LastStart() + 30] ^= 0x10;
-         for (size_t i = log.End(); i < log.End() + 500; ++i) log.Bytes()[i] = static_cast<uint8_t>(i * 7);
-         return n - 1;
-       }},
-      {"first record damaged", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t) {
-         log.Bytes()[log.Start(0) + kRecordHeaderBytes + 40] ^= 0x01;
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-      {"a payload byte of a record in the middle", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.Start(n / 2) + kRecordHeaderBytes + 7] ^= 0x80;
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-      {"the length of a record in the middle", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.Start(n / 2)] ^= 0x04;
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-      {"the sequence of a record in the middle", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.Start(n / 2) + 8] ^= 0x01;
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-      {"a record in the middle zeroed", 64 * 1024, 20 * 1024, 300,
-       [](LogFileBuilder& log, size_t n) {
-         std::fill_n(log.Bytes().begin() + static_cast<std::ptrdiff_t>(log.Start(n / 2)), 200, 0);
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-      {"the last but one record, past the first read", 10u << 20, 9u << 20, 4000,
-       [](LogFileBuilder& log, size_t n) {
-         log.Bytes()[log.Start(n - 2) + kRecordHeaderBytes + 2] ^= 0x01;
-         return size_t{0};
-       },
-       LogRead::RecordsDamaged},
-  };
-  for (const LogCase& c : kCases) Check(c);
+    const auto intact = [](LogFileBuilder&, size_t n) { return n; };
+    const LogCase kCases[] = {
+        {"empty log", 64 * 1024, 0, 100, intact},
+        {"a few records", 64 * 1024, 20 * 1024, 300, intact},
+        {"a log longer than the first read", 10u << 20, 9u << 20, 4000, intact},
+        {"a log filled until no record fits", 256 * 1024, 256 * 1024, 1000, intact},
+        {"torn last record", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.End() - 1] ^= 0x5A;
+             return n - 1;
+         }},
+        {"torn record past the first read", 10u << 20, 9u << 20, 4000,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.LastStart() + kRecordHeaderBytes + 2] ^= 0x01;
+             return n - 1;
+         }},
+        {"stale record of an older sequence after the last", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             EXPECT_TRUE(log.Add(MakeRecord(1, 300), kSequence - 1));
+             return n;
+         }},
+        {"record length running past the file's end", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             StoreLe(log.Bytes().data() + log.LastStart(), 0x7FFFFFFF, 4);
+             return n - 1;
+         }},
+        {"torn last record with junk of no record after it", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.LastStart() + 30] ^= 0x10;
+             for (size_t i = log.End(); i < log.End() + 500; ++i)
+                 log.Bytes()[i] = static_cast<uint8_t>(i * 7);
+             return n - 1;
+         }},
+        {"first record damaged", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t) {
+             log.Bytes()[log.Start(0) + kRecordHeaderBytes + 40] ^= 0x01;
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+        {"a payload byte of a record in the middle", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.Start(n / 2) + kRecordHeaderBytes + 7] ^= 0x80;
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+        {"the length of a record in the middle", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.Start(n / 2)] ^= 0x04;
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+        {"the sequence of a record in the middle", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.Start(n / 2) + 8] ^= 0x01;
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+        {"a record in the middle zeroed", 64 * 1024, 20 * 1024, 300,
+         [](LogFileBuilder& log, size_t n) {
+             std::fill_n(log.Bytes().begin() + static_cast<std::ptrdiff_t>(log.Start(n / 2)), 200,
+                         0);
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+        {"the last but one record, past the first read", 10u << 20, 9u << 20, 4000,
+         [](LogFileBuilder& log, size_t n) {
+             log.Bytes()[log.Start(n - 2) + kRecordHeaderBytes + 2] ^= 0x01;
+             return size_t{0};
+         },
+         LogRead::RecordsDamaged},
+    };
+    for (const LogCase& c : kCases) Check(c);
 }
 
 TEST_F(LogReadTest, AShortOrForeignFileIsDamagedAndAMissingOneMissing) {
-  int error = 0;
-  LogImage image;
-  EXPECT_EQ(ReadLogImage(Path("none.zan"), &image, &error), LogRead::Missing);
-  WriteBytes(Path("short.zan"), std::vector<char>(100, 'x'));
-  EXPECT_EQ(ReadLogImage(Path("short.zan"), &image, &error), LogRead::Damaged);
-  WriteBytes(Path("foreign.zan"), std::vector<char>(64 * 1024, 'x'));
-  EXPECT_EQ(ReadLogImage(Path("foreign.zan"), &image, &error), LogRead::Damaged);
-  LogContents contents;
-  EXPECT_EQ(ReadLogFile(Path("foreign.zan"), &contents, &error), LogRead::Damaged);
+    int error = 0;
+    LogImage image;
+    EXPECT_EQ(ReadLogImage(Path("none.zan"), &image, &error), LogRead::Missing);
+    WriteBytes(Path("short.zan"), std::vector<char>(100, 'x'));
+    EXPECT_EQ(ReadLogImage(Path("short.zan"), &image, &error), LogRead::Damaged);
+    WriteBytes(Path("foreign.zan"), std::vector<char>(64 * 1024, 'x'));
+    EXPECT_EQ(ReadLogImage(Path("foreign.zan"), &image, &error), LogRead::Damaged);
+    LogContents contents;
+    EXPECT_EQ(ReadLogFile(Path("foreign.zan"), &contents, &error), LogRead::Damaged);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@ namespace zantir::testing {
 
 // What one session did, as its process reports it.
 struct SessionOutcome {
-  int32_t session = -1;
-  int32_t commits = 0;          // COMMITs that returned 0
-  int32_t failedCode = 0;       // the first code other than 0, 0 when none
-  int64_t longestWaitUs = 0;    // the longest INSERT + COMMIT
-  uint64_t checksum = 0;        // RowChecksum summed over the committed rows
-  bool reported = false;        // false: the process ended without a report
+    int32_t session = -1;
+    int32_t commits = 0;        // COMMITs that returned 0
+    int32_t failedCode = 0;     // the first code other than 0, 0 when none
+    int64_t longestWaitUs = 0;  // the longest INSERT + COMMIT
+    uint64_t checksum = 0;      // RowChecksum summed over the committed rows
+    bool reported = false;      // false: the process ended without a report
 };
 
 // Returns the checksum of one row (a sum over rows does not depend on their order).
@@ -28,39 +28,39 @@ uint64_t RowChecksum(int session, int seq, const std::string& note);
 std::string RowNote(int session, int seq);
 
 class CommitLoad {
- public:
-  // Sessions commit into table (sess NUMBER, seq NUMBER, note VARCHAR2(80)),
-  // which must exist; each commits at least minCommits rows and goes on until
-  // Stop is called.
-  CommitLoad(int sessions, int minCommits, std::string table);
-  ~CommitLoad();
-  CommitLoad(const CommitLoad&) = delete;
-  CommitLoad& operator=(const CommitLoad&) = delete;
+  public:
+    // Sessions commit into table (sess NUMBER, seq NUMBER, note VARCHAR2(80)),
+    // which must exist; each commits at least minCommits rows and goes on until
+    // Stop is called.
+    CommitLoad(int sessions, int minCommits, std::string table);
+    ~CommitLoad();
+    CommitLoad(const CommitLoad&) = delete;
+    CommitLoad& operator=(const CommitLoad&) = delete;
 
-  // Starts the processes and returns once every session has logged on (or
-  // failed to) within bound. Returns the number of sessions logged on.
-  int Start(std::chrono::seconds bound);
-  // Lets the logged-on sessions begin committing.
-  void Go();
-  // Tells the sessions to end once they have their minimum.
-  void Stop();
-  // Returns true while a session process is still running.
-  bool Running();
-  // Waits for every process up to bound, kills what is left, and returns one
-  // outcome per session, in session order.
-  std::vector<SessionOutcome> Finish(std::chrono::seconds bound);
+    // Starts the processes and returns once every session has logged on (or
+    // failed to) within bound. Returns the number of sessions logged on.
+    int Start(std::chrono::seconds bound);
+    // Lets the logged-on sessions begin committing.
+    void Go();
+    // Tells the sessions to end once they have their minimum.
+    void Stop();
+    // Returns true while a session process is still running.
+    bool Running();
+    // Waits for every process up to bound, kills what is left, and returns one
+    // outcome per session, in session order.
+    std::vector<SessionOutcome> Finish(std::chrono::seconds bound);
 
- private:
-  void RunSession(int session, int readyFd, int goFd, int stopFd, int reportFd);
-  void ReadReports(int waitMs);
+  private:
+    void RunSession(int session, int readyFd, int goFd, int stopFd, int reportFd);
+    void ReadReports(int waitMs);
 
-  int m_nSessions;
-  int m_nMinCommits;
-  std::string m_strTable;
-  std::vector<pid_t> m_arrPids;
-  std::vector<SessionOutcome> m_arrOutcomes;
-  std::string m_strReportBytes;
-  int m_readyFd = -1, m_goFd = -1, m_stopFd = -1, m_reportFd = -1;
+    int m_nSessions;
+    int m_nMinCommits;
+    std::string m_strTable;
+    std::vector<pid_t> m_arrPids;
+    std::vector<SessionOutcome> m_arrOutcomes;
+    std::string m_strReportBytes;
+    int m_readyFd = -1, m_goFd = -1, m_stopFd = -1, m_reportFd = -1;
 };
 
 }  // namespace zantir::testing

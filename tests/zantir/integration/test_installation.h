@@ -20,34 +20,34 @@ using testsupport::ToolResult;
 ToolResult RunZanadm(const std::vector<std::string>& args, const std::string& input = "");
 
 class TestInstallation {
- public:
-  // Creates the installation (zanadm create, logs of 256 KiB) with extra
-  // options; the sid is unique, so parallel tests never meet.
-  explicit TestInstallation(const std::vector<std::string>& createOptions = {});
-  ~TestInstallation();
-  TestInstallation(const TestInstallation&) = delete;
-  TestInstallation& operator=(const TestInstallation&) = delete;
+  public:
+    // Creates the installation (zanadm create, logs of 256 KiB) with extra
+    // options; the sid is unique, so parallel tests never meet.
+    explicit TestInstallation(const std::vector<std::string>& createOptions = {});
+    ~TestInstallation();
+    TestInstallation(const TestInstallation&) = delete;
+    TestInstallation& operator=(const TestInstallation&) = delete;
 
-  // Returns true when zanadm create succeeded.
-  bool ok() const { return m_installation.ok(); }
-  // Returns the installation folder.
-  const std::string& Home() const { return m_installation.Home(); }
-  // Returns the instance name.
-  const std::string& Sid() const { return m_installation.Sid(); }
-  // Returns the path of a file in the database folder.
-  std::string DbFile(const std::string& name) const;
-  // Returns the start-up text of init<SID>.zan.
-  std::string StartupText() const;
-  // Returns the pid of the running zantird, or 0 when none holds the lock.
-  pid_t ServerPid() const;
-  // Kills the server with signal and waits until its lock is free.
-  void KillServer(int signal = 9);
-  // Returns the output of zanadm create.
-  const ToolResult& CreateResult() const { return m_installation.CreateResult(); }
+    // Returns true when zanadm create succeeded.
+    bool ok() const { return m_installation.ok(); }
+    // Returns the installation folder.
+    const std::string& Home() const { return m_installation.Home(); }
+    // Returns the instance name.
+    const std::string& Sid() const { return m_installation.Sid(); }
+    // Returns the path of a file in the database folder.
+    std::string DbFile(const std::string& name) const;
+    // Returns the start-up text of init<SID>.zan.
+    std::string StartupText() const;
+    // Returns the pid of the running zantird, or 0 when none holds the lock.
+    pid_t ServerPid() const;
+    // Kills the server with signal and waits until its lock is free.
+    void KillServer(int signal = 9);
+    // Returns the output of zanadm create.
+    const ToolResult& CreateResult() const { return m_installation.CreateResult(); }
 
- private:
-  testsupport::ScopedEnv m_env;  // goes last: the installation is aborted in its environment
-  testsupport::ZanadmInstallation m_installation;
+  private:
+    testsupport::ScopedEnv m_env;  // goes last: the installation is aborted in its environment
+    testsupport::ZanadmInstallation m_installation;
 };
 
 // Copies a file (for stale-copy damage).

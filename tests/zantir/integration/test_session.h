@@ -11,12 +11,12 @@ namespace zantir::testing {
 using client::TextRow;
 
 class TestSession : public client::ClientSession {
- public:
-  // The orderly shut-down as the program runs it: 2, close, dismount, 8.
-  int StopOrderly(const std::string& dbName = "zantir");
-  // Logs on with flag 1, starts with text, logs on again and mounts (stage
-  // >= 1) and opens (stage 2). Returns the first non-zero code.
-  int Start(const std::string& text, int stage, const std::string& password = "");
+  public:
+    // The orderly shut-down as the program runs it: 2, close, dismount, 8.
+    int StopOrderly(const std::string& dbName = "zantir");
+    // Logs on with flag 1, starts with text, logs on again and mounts (stage
+    // >= 1) and opens (stage 2). Returns the first non-zero code.
+    int Start(const std::string& text, int stage, const std::string& password = "");
 };
 
 }  // namespace zantir::testing

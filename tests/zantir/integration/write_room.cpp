@@ -9,33 +9,33 @@
 namespace zantir::testing {
 
 WriteRoom::WriteRoom(std::string list) : m_strList(std::move(list)) {
-  Write();
-  ::setenv("ZANTIR_TEST_WRITE_FAULTS", m_strList.c_str(), 1);
+    Write();
+    ::setenv("ZANTIR_TEST_WRITE_FAULTS", m_strList.c_str(), 1);
 }
 
 WriteRoom::~WriteRoom() {
-  ::unsetenv("ZANTIR_TEST_WRITE_FAULTS");
-  std::error_code ec;
-  std::filesystem::remove(m_strList, ec);
+    ::unsetenv("ZANTIR_TEST_WRITE_FAULTS");
+    std::error_code ec;
+    std::filesystem::remove(m_strList, ec);
 }
 
 bool WriteRoom::Built() { return ZANTIR_TEST_HOOKS != 0; }
 
 bool WriteRoom::Limit(const std::string& file, size_t bytes) {
-  m_mapRoom[file] = bytes;
-  return Write();
+    m_mapRoom[file] = bytes;
+    return Write();
 }
 
 bool WriteRoom::Unlimit(const std::string& file) {
-  m_mapRoom.erase(file);
-  return Write();
+    m_mapRoom.erase(file);
+    return Write();
 }
 
 bool WriteRoom::Write() {
-  std::string text;
-  for (const auto& [file, bytes] : m_mapRoom) text += std::to_string(bytes) + " " + file + "\n";
-  // Replaced whole, so a server never reads half a list.
-  return common::WriteFileAtomic(m_strList, text, 0600).ok();
+    std::string text;
+    for (const auto& [file, bytes] : m_mapRoom) text += std::to_string(bytes) + " " + file + "\n";
+    // Replaced whole, so a server never reads half a list.
+    return common::WriteFileAtomic(m_strList, text, 0600).ok();
 }
 
 }  // namespace zantir::testing

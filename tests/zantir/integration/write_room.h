@@ -11,26 +11,26 @@
 namespace zantir::testing {
 
 class WriteRoom {
- public:
-  // Names list (created empty) in ZANTIR_TEST_WRITE_FAULTS.
-  explicit WriteRoom(std::string list);
-  // Takes the list away again: every file has room.
-  ~WriteRoom();
-  WriteRoom(const WriteRoom&) = delete;
-  WriteRoom& operator=(const WriteRoom&) = delete;
+  public:
+    // Names list (created empty) in ZANTIR_TEST_WRITE_FAULTS.
+    explicit WriteRoom(std::string list);
+    // Takes the list away again: every file has room.
+    ~WriteRoom();
+    WriteRoom(const WriteRoom&) = delete;
+    WriteRoom& operator=(const WriteRoom&) = delete;
 
-  // Returns true when this build's servers honour the list.
-  static bool Built();
-  // Lets file take bytes more of the disk from now on. Returns false when
-  // the list cannot be written.
-  bool Limit(const std::string& file, size_t bytes);
-  // Gives file room again. Returns false when the list cannot be written.
-  bool Unlimit(const std::string& file);
+    // Returns true when this build's servers honour the list.
+    static bool Built();
+    // Lets file take bytes more of the disk from now on. Returns false when
+    // the list cannot be written.
+    bool Limit(const std::string& file, size_t bytes);
+    // Gives file room again. Returns false when the list cannot be written.
+    bool Unlimit(const std::string& file);
 
- private:
-  bool Write();
-  std::string m_strList;
-  std::map<std::string, size_t> m_mapRoom;
+  private:
+    bool Write();
+    std::string m_strList;
+    std::map<std::string, size_t> m_mapRoom;
 };
 
 }  // namespace zantir::testing

@@ -9,12 +9,12 @@
 namespace zantir::admin {
 
 struct InstallOptions {
-  std::string home;
-  std::string sid = "ZNTR";
-  std::string dbName = "zantir";
-  bool archiveLog = false;
-  int logMembers = 1;                 // members per log group, 1 to 4
-  uint64_t logBytes = 1024 * 1024;    // size of each online log
+    std::string home;
+    std::string sid = "ZNTR";
+    std::string dbName = "zantir";
+    bool archiveLog = false;
+    int logMembers = 1;               // members per log group, 1 to 4
+    uint64_t logBytes = 1024 * 1024;  // size of each online log
 };
 
 // Returns the text of init<SID>.zan for the installation.

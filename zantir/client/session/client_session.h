@@ -32,7 +32,7 @@ class ClientSession {
     // Logs on as user@connect (connect "" leaves it out) with the logon flag
     // (1 for an idle instance). Returns 0 or the logon code.
     [[nodiscard]] int LogOn(const std::string& user, const std::string& password, int flag,
-              const std::string& connect = "");
+                            const std::string& connect = "");
     // Logs off when logged on. Returns 0 or the code.
     [[nodiscard]] int LogOff();
     // Runs one statement on the session's cursor; a query fills *out with its

@@ -8,10 +8,10 @@
 namespace zantir::client {
 
 struct LaunchOptions {
-  std::string sid;
-  std::string home;       // installation folder (the run folder is inside)
-  std::string dbFolder;   // database folder (password file, owner check)
-  std::string params;     // start-up text "name=value " ...
+    std::string sid;
+    std::string home;      // installation folder (the run folder is inside)
+    std::string dbFolder;  // database folder (password file, owner check)
+    std::string params;    // start-up text "name=value " ...
 };
 
 // Returns the path of the zantird to start: beside libzanclnt.so, else in

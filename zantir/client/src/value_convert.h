@@ -9,12 +9,12 @@ namespace zantir::client {
 
 // A define: where fetch puts the value of one column.
 struct OutputBinding {
-  void* buffer = nullptr;
-  int length = 0;
-  int extType = 5;
-  int16_t* indicator = nullptr;
-  uint16_t* returnedLength = nullptr;
-  uint16_t* columnCode = nullptr;
+    void* buffer = nullptr;
+    int length = 0;
+    int extType = 5;
+    int16_t* indicator = nullptr;
+    uint16_t* returnedLength = nullptr;
+    uint16_t* columnCode = nullptr;
 };
 
 // Returns true when ext is an external type fetch can fill (3, 4, 5, 8).

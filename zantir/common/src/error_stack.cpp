@@ -9,21 +9,24 @@ namespace zantir {
 namespace {
 
 struct CatalogEntry {
-  uint16_t code;
-  std::string_view text;
+    uint16_t code;
+    std::string_view text;
 };
 
 // Sorted by code.
 constexpr std::array kCatalog = {
     CatalogEntry{err::kTooManySessions, "maximum number of processes exceeded"},
     CatalogEntry{err::kControlFileName, "control file: ''"},
-    CatalogEntry{err::kControlFileIdentify, "error in identifying control file, check alert log for more info"},
-    CatalogEntry{err::kControlFileInconsistent, "control file version inconsistent with another copy"},
+    CatalogEntry{err::kControlFileIdentify,
+                 "error in identifying control file, check alert log for more info"},
+    CatalogEntry{err::kControlFileInconsistent,
+                 "control file version inconsistent with another copy"},
     CatalogEntry{err::kControlFileWrite, "error in writing control file"},
     CatalogEntry{err::kArchiveLogFailed, "error archiving log of thread 1, sequence #"},
     CatalogEntry{err::kArchiverError, "archiver error. Connect internal only, until freed"},
     CatalogEntry{err::kNoRecoveryRequired, "no recovery required"},
-    CatalogEntry{err::kInstanceRecoveryRequired, "instance recovery required, cannot set ARCHIVELOG mode"},
+    CatalogEntry{err::kInstanceRecoveryRequired,
+                 "instance recovery required, cannot set ARCHIVELOG mode"},
     CatalogEntry{err::kArchiveCreate, "error creating archive log"},
     CatalogEntry{err::kNeedLog, "change generated at needed for thread 1"},
     CatalogEntry{err::kLogChange, "change for thread 1 is in sequence #"},
@@ -71,21 +74,27 @@ constexpr std::array kCatalog = {
     CatalogEntry{err::kReadError, "IO error reading block from file"},
     CatalogEntry{err::kCreateFileError, "error in creating database file"},
     CatalogEntry{err::kVerificationFailed, "database file failed verification check"},
-    CatalogEntry{err::kMustBeMountedNotOpen, "database must be mounted EXCLUSIVE and not open for this operation"},
-    CatalogEntry{err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery"},
+    CatalogEntry{err::kMustBeMountedNotOpen,
+                 "database must be mounted EXCLUSIVE and not open for this operation"},
+    CatalogEntry{err::kResetLogsNotValid,
+                 "RESETLOGS option only valid after an incomplete database recovery"},
     CatalogEntry{err::kNotInBackup, "cannot end online backup - none of the files are in backup"},
     CatalogEntry{err::kAlreadyInBackup, "cannot start online backup - file is already in backup"},
     CatalogEntry{err::kRecoveryInProgress, "recovery in progress may need access to files"},
     CatalogEntry{err::kCannotIdentifyFile, "cannot identify data file - file not found"},
     CatalogEntry{err::kNeedsMoreRecovery, "file needs more recovery to be consistent"},
-    CatalogEntry{err::kMoreRecentThanControl, "file is more recent than control file - old control file"},
-    CatalogEntry{err::kDatabaseNotOpen, "database not open: queries allowed on fixed tables/views only"},
-    CatalogEntry{err::kCannotInsertNull, "mandatory (NOT NULL) column is missing or NULL during insert"},
+    CatalogEntry{err::kMoreRecentThanControl,
+                 "file is more recent than control file - old control file"},
+    CatalogEntry{err::kDatabaseNotOpen,
+                 "database not open: queries allowed on fixed tables/views only"},
+    CatalogEntry{err::kCannotInsertNull,
+                 "mandatory (NOT NULL) column is missing or NULL during insert"},
     CatalogEntry{err::kValueTooLarge, "inserted value too large for column"},
     CatalogEntry{err::kNoMoreRows, "no data found"},
     CatalogEntry{err::kNullValue, "fetched column value is NULL"},
     CatalogEntry{err::kTruncated, "fetched column value was truncated"},
-    CatalogEntry{err::kPrecisionExceeded, "value larger than specified precision allows for this column"},
+    CatalogEntry{err::kPrecisionExceeded,
+                 "value larger than specified precision allows for this column"},
     CatalogEntry{err::kCreateFailed, "CREATE DATABASE failed"},
     CatalogEntry{err::kInvalidCreateStatement, "invalid CREATE statement"},
     CatalogEntry{err::kCreateControlFailed, "CREATE CONTROLFILE failed"},
@@ -95,7 +104,8 @@ constexpr std::array kCatalog = {
     CatalogEntry{err::kTransactionTooLarge, "transaction too large for the online log"},
     CatalogEntry{err::kIdentifyFile, "error in identifying file"},
     CatalogEntry{err::kBlockCorrupted, "data block corrupted"},
-    CatalogEntry{err::kMustUseResetLogs, "must use RESETLOGS or NORESETLOGS option for database open"},
+    CatalogEntry{err::kMustUseResetLogs,
+                 "must use RESETLOGS or NORESETLOGS option for database open"},
     CatalogEntry{err::kCannotExtend, "unable to extend table"},
     CatalogEntry{err::kInvalidNumber, "invalid number"},
     CatalogEntry{err::kTooManyColumns, "maximum number of columns in a select list is 1000"},
@@ -115,61 +125,61 @@ constexpr std::array kCatalog = {
 
 // The look-up below searches by halves, so an entry out of order would hide codes.
 constexpr bool SortedByCode() {
-  for (size_t i = 1; i < kCatalog.size(); ++i)
-    if (kCatalog[i - 1].code >= kCatalog[i].code) return false;
-  return true;
+    for (size_t i = 1; i < kCatalog.size(); ++i)
+        if (kCatalog[i - 1].code >= kCatalog[i].code) return false;
+    return true;
 }
 static_assert(SortedByCode(), "kCatalog must be sorted by code, each code once");
 
 }  // namespace
 
 std::string ErrorStack::Text() const {
-  std::string out;
-  for (const auto& line : lines) {
-    if (!out.empty()) out += '\n';
-    out += line;
-  }
-  return out;
+    std::string out;
+    for (const auto& line : lines) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
 }
 
 std::string FormatZanLine(uint16_t code, std::string_view text) {
-  char head[16];
-  std::snprintf(head, sizeof head, "ZAN-%05u: ", static_cast<unsigned>(code));
-  std::string out(head);
-  out.append(text);
-  return out;
+    char head[16];
+    std::snprintf(head, sizeof head, "ZAN-%05u: ", static_cast<unsigned>(code));
+    std::string out(head);
+    out.append(text);
+    return out;
 }
 
 std::optional<std::string_view> CatalogText(uint16_t code) {
-  auto it = std::lower_bound(kCatalog.begin(), kCatalog.end(), code,
-                             [](const CatalogEntry& e, uint16_t c) { return e.code < c; });
-  if (it == kCatalog.end() || it->code != code) return std::nullopt;
-  return it->text;
+    auto it = std::lower_bound(kCatalog.begin(), kCatalog.end(), code,
+                               [](const CatalogEntry& e, uint16_t c) { return e.code < c; });
+    if (it == kCatalog.end() || it->code != code) return std::nullopt;
+    return it->text;
 }
 
 std::string CatalogLine(uint16_t code) {
-  if (auto text = CatalogText(code)) return FormatZanLine(code, *text);
-  return FormatZanLine(code, "Message " + std::to_string(code) + " not found");
+    if (auto text = CatalogText(code)) return FormatZanLine(code, *text);
+    return FormatZanLine(code, "Message " + std::to_string(code) + " not found");
 }
 
-ErrorStack CatalogError(uint16_t code) {
-  return ErrorStack{code, {CatalogLine(code)}};
-}
+ErrorStack CatalogError(uint16_t code) { return ErrorStack{code, {CatalogLine(code)}}; }
 
 ErrorStack MakeError(uint16_t code, std::string_view text) {
-  return ErrorStack{code, {FormatZanLine(code, text)}};
+    return ErrorStack{code, {FormatZanLine(code, text)}};
 }
 
-void AddLine(ErrorStack& s, uint16_t code, std::string_view text) { s.lines.push_back(FormatZanLine(code, text)); }
+void AddLine(ErrorStack& s, uint16_t code, std::string_view text) {
+    s.lines.push_back(FormatZanLine(code, text));
+}
 
 std::string QuotePath(std::string_view path) {
-  std::string out = "'";
-  for (char c : path) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
+    std::string out = "'";
+    for (char c : path) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
 }
 
 }  // namespace zantir

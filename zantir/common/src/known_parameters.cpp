@@ -45,9 +45,9 @@ constexpr std::array<KnownParameter, 27> kKnown = {{
 std::span<const KnownParameter> KnownParameters() { return kKnown; }
 
 const KnownParameter* FindKnownParameter(std::string_view name) {
-  for (const auto& p : kKnown)
-    if (EqualsNoCase(p.name, name)) return &p;
-  return nullptr;
+    for (const auto& p : kKnown)
+        if (EqualsNoCase(p.name, name)) return &p;
+    return nullptr;
 }
 
 }  // namespace zantir::common

@@ -37,7 +37,8 @@ void WriteText(int fd, const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> ReadTerminalLineQuietly(int fd, int promptFd, const std::string& prompt) {
+std::optional<std::string> ReadTerminalLineQuietly(int fd, int promptFd,
+                                                   const std::string& prompt) {
     WriteText(promptFd, prompt);
     std::string line;
     bool got = false;

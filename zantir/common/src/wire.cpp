@@ -5,88 +5,88 @@
 namespace zantir::common {
 
 void WireWriter::U16(uint16_t v) {
-  U8(static_cast<uint8_t>(v));
-  U8(static_cast<uint8_t>(v >> 8));
+    U8(static_cast<uint8_t>(v));
+    U8(static_cast<uint8_t>(v >> 8));
 }
 
 void WireWriter::U32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void WireWriter::Str(std::string_view s) {
-  U32(static_cast<uint32_t>(s.size()));
-  m_strData.append(s);
+    U32(static_cast<uint32_t>(s.size()));
+    m_strData.append(s);
 }
 
 std::string WireWriter::Frame() const {
-  WireWriter head;
-  head.U32(static_cast<uint32_t>(m_strData.size()));
-  return head.m_strData + m_strData;
+    WireWriter head;
+    head.U32(static_cast<uint32_t>(m_strData.size()));
+    return head.m_strData + m_strData;
 }
 
 bool WireReader::Take(size_t n, const char** p) {
-  if (!m_bOk || Left() < n) {
-    m_bOk = false;
-    return false;
-  }
-  *p = m_data.data() + m_nPos;
-  m_nPos += n;
-  return true;
+    if (!m_bOk || Left() < n) {
+        m_bOk = false;
+        return false;
+    }
+    *p = m_data.data() + m_nPos;
+    m_nPos += n;
+    return true;
 }
 
 bool WireReader::U8(uint8_t* out) {
-  const char* p = nullptr;
-  if (!Take(1, &p)) return false;
-  *out = static_cast<uint8_t>(*p);
-  return true;
+    const char* p = nullptr;
+    if (!Take(1, &p)) return false;
+    *out = static_cast<uint8_t>(*p);
+    return true;
 }
 
 bool WireReader::U16(uint16_t* out) {
-  const char* p = nullptr;
-  if (!Take(2, &p)) return false;
-  *out = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
-  return true;
+    const char* p = nullptr;
+    if (!Take(2, &p)) return false;
+    *out = static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+    return true;
 }
 
 bool WireReader::U32(uint32_t* out) {
-  const char* p = nullptr;
-  if (!Take(4, &p)) return false;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
-  *out = v;
-  return true;
+    const char* p = nullptr;
+    if (!Take(4, &p)) return false;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    *out = v;
+    return true;
 }
 
 bool WireReader::I32(int32_t* out) {
-  uint32_t v = 0;
-  if (!U32(&v)) return false;
-  *out = static_cast<int32_t>(v);
-  return true;
+    uint32_t v = 0;
+    if (!U32(&v)) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
 }
 
 bool WireReader::Str(std::string* out) {
-  uint32_t n = 0;
-  const size_t start = m_nPos;
-  if (!U32(&n)) return false;
-  const char* p = nullptr;
-  if (!Take(n, &p)) {
-    m_nPos = start;
-    return false;
-  }
-  out->assign(p, n);
-  return true;
+    uint32_t n = 0;
+    const size_t start = m_nPos;
+    if (!U32(&n)) return false;
+    const char* p = nullptr;
+    if (!Take(n, &p)) {
+        m_nPos = start;
+        return false;
+    }
+    out->assign(p, n);
+    return true;
 }
 
 FrameStatus TakeFrame(std::string* buffer, std::string* payload) {
-  if (buffer->size() < 4) return FrameStatus::NeedMore;
-  WireReader head(std::string_view(buffer->data(), 4));
-  uint32_t n = 0;
-  head.U32(&n);
-  if (n > kMaxFrameBytes) return FrameStatus::Bad;
-  if (buffer->size() - 4 < n) return FrameStatus::NeedMore;
-  payload->assign(buffer->data() + 4, n);
-  buffer->erase(0, 4 + static_cast<size_t>(n));
-  return FrameStatus::Frame;
+    if (buffer->size() < 4) return FrameStatus::NeedMore;
+    WireReader head(std::string_view(buffer->data(), 4));
+    uint32_t n = 0;
+    head.U32(&n);
+    if (n > kMaxFrameBytes) return FrameStatus::Bad;
+    if (buffer->size() - 4 < n) return FrameStatus::NeedMore;
+    payload->assign(buffer->data() + 4, n);
+    buffer->erase(0, 4 + static_cast<size_t>(n));
+    return FrameStatus::Frame;
 }
 
 }  // namespace zantir::common

@@ -15,8 +15,8 @@ inline constexpr uint32_t kBodySize = kBlockSize - kBlockHeaderSize;
 
 // A block in memory: its body and the SCN of the last change applied to it.
 struct BlockImage {
-  uint64_t scn = 0;
-  std::vector<uint8_t> body = std::vector<uint8_t>(kBodySize, 0);
+    uint64_t scn = 0;
+    std::vector<uint8_t> body = std::vector<uint8_t>(kBodySize, 0);
 };
 
 enum class BlockCheck { Ok, Corrupt };
@@ -26,7 +26,7 @@ void SealBlock(uint32_t file, uint32_t block, const BlockImage& image, std::span
 // Reads the on-disk form in into *image. All zeros read as an empty body
 // when the block may never have been written (mayBeUnwritten), and as corrupt
 // otherwise; anything else must carry its own address and a matching checksum.
-BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in, bool mayBeUnwritten,
-                       BlockImage* image);
+BlockCheck UnsealBlock(uint32_t file, uint32_t block, std::span<const uint8_t> in,
+                       bool mayBeUnwritten, BlockImage* image);
 
 }  // namespace zantir

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "buffer_cache.h"
-#include "zanengine/schema.h"
 #include "zancommon/error_stack.h"
+#include "zanengine/schema.h"
 
 namespace zantir {
 
@@ -17,24 +17,24 @@ namespace zantir {
 inline constexpr uint32_t kDictionaryBlocks = 16;
 
 struct TableDef {
-  std::string name;
-  uint32_t id = 0;
-  uint32_t file = 0;          // data file holding its rows
-  uint32_t firstBlock = 0;    // 0 while the table has no rows
-  uint32_t lastBlock = 0;
-  std::vector<Column> columns;
+    std::string name;
+    uint32_t id = 0;
+    uint32_t file = 0;        // data file holding its rows
+    uint32_t firstBlock = 0;  // 0 while the table has no rows
+    uint32_t lastBlock = 0;
+    std::vector<Column> columns;
 };
 
 struct Dictionary {
-  uint32_t nextTableId = 1;
-  std::vector<std::pair<uint32_t, uint32_t>> highWater;   // file -> first never-used block
-  std::vector<TableDef> tables;
+    uint32_t nextTableId = 1;
+    std::vector<std::pair<uint32_t, uint32_t>> highWater;  // file -> first never-used block
+    std::vector<TableDef> tables;
 
-  // Returns the table named name (compared without regard to case), or nullptr.
-  TableDef* Find(std::string_view name);
-  const TableDef* Find(std::string_view name) const;
-  // Returns the first unused block of file, starting at first for a new file.
-  uint32_t& HighWater(uint32_t file, uint32_t first);
+    // Returns the table named name (compared without regard to case), or nullptr.
+    TableDef* Find(std::string_view name);
+    const TableDef* Find(std::string_view name) const;
+    // Returns the first unused block of file, starting at first for a new file.
+    uint32_t& HighWater(uint32_t file, uint32_t first);
 };
 
 // Returns true when a and b are the same name without regard to ASCII case.

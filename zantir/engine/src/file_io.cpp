@@ -17,111 +17,115 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
 
 File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_fd = other.m_fd;
-    other.m_fd = -1;
-  }
-  return *this;
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
 }
 
 int File::Open(const std::string& path, bool writable) {
-  Close();
-  m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (m_fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     Close();
-    return e;
-  }
-  return 0;
+    m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (m_fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        Close();
+        return e;
+    }
+    return 0;
 }
 
 int File::CreateNew(const std::string& path) {
-  Close();
-  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-  return m_fd < 0 ? errno : 0;
+    Close();
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+    return m_fd < 0 ? errno : 0;
 }
 
 int File::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n =
+            ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return kShortRead;
+        done += static_cast<size_t>(n);
     }
-    if (n == 0) return kShortRead;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+    return 0;
 }
 
 int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
-  if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done,
+                             static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+    return 0;
 }
 
 int File::StartWriteBack() {
-  return ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
+    return ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
 }
 
 int File::Sync() { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
 
-int File::Truncate(uint64_t length) { return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno; }
+int File::Truncate(uint64_t length) {
+    return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
 
 int64_t File::Size() const {
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0) return -1;
-  return st.st_size;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return -1;
+    return st.st_size;
 }
 
 uint64_t File::NextData(uint64_t offset, uint64_t end) const {
-  if (offset >= end) return end;
-  const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_DATA);
-  if (at < 0) return errno == ENXIO ? end : offset;
-  return std::min(static_cast<uint64_t>(at), end);
+    if (offset >= end) return end;
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (at < 0) return errno == ENXIO ? end : offset;
+    return std::min(static_cast<uint64_t>(at), end);
 }
 
 uint64_t File::NextHole(uint64_t offset, uint64_t end) const {
-  if (offset >= end) return end;
-  const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_HOLE);
-  return at < 0 ? end : std::min(static_cast<uint64_t>(at), end);
+    if (offset >= end) return end;
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), SEEK_HOLE);
+    return at < 0 ? end : std::min(static_cast<uint64_t>(at), end);
 }
 
 void File::Close() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out) {
-  File f;
-  if (int e = f.Open(path, false)) return e;
-  int64_t size = f.Size();
-  if (size < 0) return errno;
-  if (static_cast<uint64_t>(size) > maxBytes) return EFBIG;
-  out->assign(static_cast<size_t>(size), 0);
-  return f.ReadAt(0, *out);
+    File f;
+    if (int e = f.Open(path, false)) return e;
+    int64_t size = f.Size();
+    if (size < 0) return errno;
+    if (static_cast<uint64_t>(size) > maxBytes) return EFBIG;
+    out->assign(static_cast<size_t>(size), 0);
+    return f.ReadAt(0, *out);
 }
 
 std::string ErrorText(int error) {
-  if (error == kShortRead) return "file is shorter than expected";
-  return std::strerror(error);
+    if (error == kShortRead) return "file is shorter than expected";
+    return std::strerror(error);
 }
 
 }  // namespace zantir

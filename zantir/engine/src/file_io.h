@@ -15,45 +15,45 @@ inline constexpr unsigned kFileMode = 0640;
 
 // An open file descriptor, closed on destruction.
 class File {
- public:
-  File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
+  public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 
-  // Opens an existing file for reading (and writing when writable).
-  [[nodiscard]] int Open(const std::string& path, bool writable);
-  // Creates a new file; fails with EEXIST when it is there already.
-  [[nodiscard]] int CreateNew(const std::string& path);
-  // Returns true while a descriptor is held.
-  bool IsOpen() const { return m_fd >= 0; }
-  // Reads exactly out.size() bytes at offset.
-  [[nodiscard]] int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
-  // Writes all of data at offset.
-  [[nodiscard]] int WriteAt(uint64_t offset, std::span<const uint8_t> data);
-  // Flushes data (and metadata needed to read it back) to the disk.
-  [[nodiscard]] int Sync();
-  // Starts writing the file's changed data to the disk without waiting for
-  // it; returns 0 or the error.
-  int StartWriteBack();
-  // Sets the file's length.
-  [[nodiscard]] int Truncate(uint64_t length);
-  // Returns the length, or -1 on failure.
-  int64_t Size() const;
-  // Returns the first offset at or after offset that may hold data other
-  // than a hole (offset itself where the file system cannot tell), or end
-  // when only holes follow.
-  uint64_t NextData(uint64_t offset, uint64_t end) const;
-  // Returns where the first hole at or after offset begins (end when the
-  // file system cannot tell or none comes before end).
-  uint64_t NextHole(uint64_t offset, uint64_t end) const;
-  // Closes the descriptor.
-  void Close();
+    // Opens an existing file for reading (and writing when writable).
+    [[nodiscard]] int Open(const std::string& path, bool writable);
+    // Creates a new file; fails with EEXIST when it is there already.
+    [[nodiscard]] int CreateNew(const std::string& path);
+    // Returns true while a descriptor is held.
+    bool IsOpen() const { return m_fd >= 0; }
+    // Reads exactly out.size() bytes at offset.
+    [[nodiscard]] int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
+    // Writes all of data at offset.
+    [[nodiscard]] int WriteAt(uint64_t offset, std::span<const uint8_t> data);
+    // Flushes data (and metadata needed to read it back) to the disk.
+    [[nodiscard]] int Sync();
+    // Starts writing the file's changed data to the disk without waiting for
+    // it; returns 0 or the error.
+    int StartWriteBack();
+    // Sets the file's length.
+    [[nodiscard]] int Truncate(uint64_t length);
+    // Returns the length, or -1 on failure.
+    int64_t Size() const;
+    // Returns the first offset at or after offset that may hold data other
+    // than a hole (offset itself where the file system cannot tell), or end
+    // when only holes follow.
+    uint64_t NextData(uint64_t offset, uint64_t end) const;
+    // Returns where the first hole at or after offset begins (end when the
+    // file system cannot tell or none comes before end).
+    uint64_t NextHole(uint64_t offset, uint64_t end) const;
+    // Closes the descriptor.
+    void Close();
 
- private:
-  int m_fd = -1;
+  private:
+    int m_fd = -1;
 };
 
 // Returns true when something exists at path.

@@ -52,19 +52,23 @@ ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mount
 ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
 
 ErrorStack DataFileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
-  ErrorStack s = MakeError(code, first);
-  AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
-  return s;
+    ErrorStack s = MakeError(code, first);
+    AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
+    return s;
 }
 
 const char* StatusText(LogStatus s) {
-  switch (s) {
-    case LogStatus::Current: return "CURRENT";
-    case LogStatus::Active: return "ACTIVE";
-    case LogStatus::Inactive: return "INACTIVE";
-    case LogStatus::Unused: break;
-  }
-  return "UNUSED";
+    switch (s) {
+        case LogStatus::Current:
+            return "CURRENT";
+        case LogStatus::Active:
+            return "ACTIVE";
+        case LogStatus::Inactive:
+            return "INACTIVE";
+        case LogStatus::Unused:
+            break;
+    }
+    return "UNUSED";
 }
 
 }  // namespace
@@ -72,611 +76,657 @@ const char* StatusText(LogStatus s) {
 // ---- mount and open ----------------------------------------------------------
 
 ErrorStack Instance::Impl::Mount(std::string_view dbName) {
-  if (m_state != InstanceState::Started) return MakeError(err::kAlreadyMounted, "database already mounted");
-  std::vector<std::string> paths = m_params.GetList("control_files");
-  ControlData control;
-  ErrorStack s = ReadControlFiles(paths, &control);
-  if (!s.ok()) return s;
-  std::string wanted(dbName);
-  if (wanted.empty()) wanted = m_params.Get("db_name").value_or("");
-  auto param = m_params.Get("db_name");
-  for (const std::string& name : {wanted, param.value_or("")}) {
-    if (!name.empty() && !SameName(name, control.dbName))
-      return MakeError(err::kDbNameMismatch,
-                       "database name '" + control.dbName + "' in control file is not '" + name + "'");
-  }
-  m_arrControlFiles = std::move(paths);
-  m_control = std::move(control);
-  m_setInvalidMembers.clear();
-  m_state = InstanceState::Mounted;
-  return ErrorStack{};
+    if (m_state != InstanceState::Started)
+        return MakeError(err::kAlreadyMounted, "database already mounted");
+    std::vector<std::string> paths = m_params.GetList("control_files");
+    ControlData control;
+    ErrorStack s = ReadControlFiles(paths, &control);
+    if (!s.ok()) return s;
+    std::string wanted(dbName);
+    if (wanted.empty()) wanted = m_params.Get("db_name").value_or("");
+    auto param = m_params.Get("db_name");
+    for (const std::string& name : {wanted, param.value_or("")}) {
+        if (!name.empty() && !SameName(name, control.dbName))
+            return MakeError(err::kDbNameMismatch, "database name '" + control.dbName +
+                                                       "' in control file is not '" + name + "'");
+    }
+    m_arrControlFiles = std::move(paths);
+    m_control = std::move(control);
+    m_setInvalidMembers.clear();
+    m_state = InstanceState::Mounted;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::CheckDataFiles() {
-  m_nSystemFile = 0;
-  m_nUserFile = 0;
-  for (const auto& e : m_control.dataFiles) {
-    File f;
-    if (f.Open(e.path, true) != 0)
-      return DataFileError(err::kCannotIdentifyFile,
-                           "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
-    std::vector<uint8_t> head(kBlockSize);
-    FileHeader h;
-    const std::string failed = "database file " + std::to_string(e.number) + " failed verification check";
-    bool good = f.ReadAt(0, head) == 0 && DecodeHeader(head, &h) && h.kind == FileKind::Data &&
-                h.dbId == m_control.dbId && h.dbName == m_control.dbName && h.fileNumber == e.number &&
-                h.sizeBlocks == e.sizeBlocks && h.resetLogsCount == m_control.resetLogsCount &&
-                f.Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
-    if (!good) return DataFileError(err::kVerificationFailed, failed, e);
-    if (h.checkpointScn < e.checkpointScn || (h.flags & kHeaderFuzzy) != 0)
-      return DataFileError(err::kNeedsMediaRecovery, "file " + std::to_string(e.number) + " needs media recovery", e);
-    if (h.checkpointScn > e.checkpointScn && h.checkpointScn != m_control.pendingCheckpointScn) {
-      ErrorStack s = DataFileError(err::kVerificationFailed, failed, e);
-      AddLine(s, err::kMoreRecentThanControl, "file is more recent than control file - old control file");
-      return s;
+    m_nSystemFile = 0;
+    m_nUserFile = 0;
+    for (const auto& e : m_control.dataFiles) {
+        File f;
+        if (f.Open(e.path, true) != 0)
+            return DataFileError(
+                err::kCannotIdentifyFile,
+                "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
+        std::vector<uint8_t> head(kBlockSize);
+        FileHeader h;
+        const std::string failed =
+            "database file " + std::to_string(e.number) + " failed verification check";
+        bool good = f.ReadAt(0, head) == 0 && DecodeHeader(head, &h) && h.kind == FileKind::Data &&
+                    h.dbId == m_control.dbId && h.dbName == m_control.dbName &&
+                    h.fileNumber == e.number && h.sizeBlocks == e.sizeBlocks &&
+                    h.resetLogsCount == m_control.resetLogsCount &&
+                    f.Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
+        if (!good) return DataFileError(err::kVerificationFailed, failed, e);
+        if (h.checkpointScn < e.checkpointScn || (h.flags & kHeaderFuzzy) != 0)
+            return DataFileError(err::kNeedsMediaRecovery,
+                                 "file " + std::to_string(e.number) + " needs media recovery", e);
+        if (h.checkpointScn > e.checkpointScn &&
+            h.checkpointScn != m_control.pendingCheckpointScn) {
+            ErrorStack s = DataFileError(err::kVerificationFailed, failed, e);
+            AddLine(s, err::kMoreRecentThanControl,
+                    "file is more recent than control file - old control file");
+            return s;
+        }
+        if (m_nSystemFile == 0 && SameName(e.tablespace, "SYSTEM")) m_nSystemFile = e.number;
+        if (m_nUserFile == 0 && SameName(e.tablespace, "USERS")) m_nUserFile = e.number;
+        m_files.Add(e, h, std::move(f));
     }
-    if (m_nSystemFile == 0 && SameName(e.tablespace, "SYSTEM")) m_nSystemFile = e.number;
-    if (m_nUserFile == 0 && SameName(e.tablespace, "USERS")) m_nUserFile = e.number;
-    m_files.Add(e, h, std::move(f));
-  }
-  if (m_nSystemFile == 0) return MakeError(err::kVerificationFailed, "database has no SYSTEM data file");
-  if (m_nUserFile == 0) m_nUserFile = m_nSystemFile;
-  return ErrorStack{};
+    if (m_nSystemFile == 0)
+        return MakeError(err::kVerificationFailed, "database has no SYSTEM data file");
+    if (m_nUserFile == 0) m_nUserFile = m_nSystemFile;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
-  const LogGroupEntry& g = m_control.logGroups[index];
-  struct Member {
-    std::string path;
-    bool good = false;
-    LogContents contents;
-  };
-  std::vector<Member> members;
-  for (const auto& path : g.members) {
-    Member m;
-    m.path = path;
-    int error = 0;
-    if (ReadLogFile(path, &m.contents, &error) == LogRead::Ok) {
-      const FileHeader& h = m.contents.header;
-      bool ours = h.dbId == m_control.dbId && h.dbName == m_control.dbName && h.fileNumber == g.group &&
-                  h.resetLogsCount == m_control.resetLogsCount && h.sizeBlocks == g.sizeBlocks;
-      // A switch that stopped after the control file was written leaves the
-      // new current group with its old header; the checkpoint of that switch
-      // covers everything, so the member simply starts empty.
-      bool switchCut = ours && g.status == LogStatus::Current && h.sequence < g.sequence &&
-                       m_control.checkpointScn + 1 >= g.firstScn;
-      if (switchCut) {
-        FileHeader fresh = h;
-        fresh.sequence = g.sequence;
-        fresh.firstScn = g.firstScn;
-        fresh.nextScn = 0;
-        if (common::ReplaceFileSized(path, FreshLogBlock(fresh), static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode) == 0) {
-          m.contents.header = fresh;
-          m.contents.records.clear();
-          m.contents.endOffset = kBlockSize;
-          m.good = true;
+    const LogGroupEntry& g = m_control.logGroups[index];
+    struct Member {
+        std::string path;
+        bool good = false;
+        LogContents contents;
+    };
+    std::vector<Member> members;
+    for (const auto& path : g.members) {
+        Member m;
+        m.path = path;
+        int error = 0;
+        if (ReadLogFile(path, &m.contents, &error) == LogRead::Ok) {
+            const FileHeader& h = m.contents.header;
+            bool ours = h.dbId == m_control.dbId && h.dbName == m_control.dbName &&
+                        h.fileNumber == g.group && h.resetLogsCount == m_control.resetLogsCount &&
+                        h.sizeBlocks == g.sizeBlocks;
+            // A switch that stopped after the control file was written leaves the
+            // new current group with its old header; the checkpoint of that switch
+            // covers everything, so the member simply starts empty.
+            bool switchCut = ours && g.status == LogStatus::Current && h.sequence < g.sequence &&
+                             m_control.checkpointScn + 1 >= g.firstScn;
+            if (switchCut) {
+                FileHeader fresh = h;
+                fresh.sequence = g.sequence;
+                fresh.firstScn = g.firstScn;
+                fresh.nextScn = 0;
+                if (common::ReplaceFileSized(path, FreshLogBlock(fresh),
+                                             static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
+                                             kFileMode) == 0) {
+                    m.contents.header = fresh;
+                    m.contents.records.clear();
+                    m.contents.endOffset = kBlockSize;
+                    m.good = true;
+                }
+            } else {
+                m.good = ours && h.sequence == g.sequence && !IsStale(path);
+            }
         }
-      } else {
-        m.good = ours && h.sequence == g.sequence && !IsStale(path);
-      }
+        members.push_back(std::move(m));
     }
-    members.push_back(std::move(m));
-  }
-  const Member* best = nullptr;
-  for (const auto& m : members)
-    if (m.good && (best == nullptr || m.contents.endOffset > best->contents.endOffset)) best = &m;
-  if (best == nullptr) {
-    ErrorStack s = MakeError(err::kLogGroupOpen,
-                         "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
-    AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
-    return s;
-  }
-  // Members that are missing, damaged, stale or behind are made copies of the
-  // best one.
-  for (const auto& m : members) {
-    const bool same = &m == best || (m.good && m.contents.endOffset == best->contents.endOffset);
-    if (!same && common::ReplaceFileWithCopy(best->path, m.path, kFileMode) != 0) {
-      m_setInvalidMembers.insert(m.path);
-      continue;
+    const Member* best = nullptr;
+    for (const auto& m : members)
+        if (m.good && (best == nullptr || m.contents.endOffset > best->contents.endOffset))
+            best = &m;
+    if (best == nullptr) {
+        ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " +
+                                                         std::to_string(g.group) + " of thread 1");
+        AddLine(s, err::kOnlineLog,
+                OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
+        return s;
     }
-    std::erase(m_control.staleMembers, m.path);
-  }
-  scan->index = index;
-  scan->source = best->path;
-  scan->contents = best->contents;
-  return ErrorStack{};
+    // Members that are missing, damaged, stale or behind are made copies of the
+    // best one.
+    for (const auto& m : members) {
+        const bool same =
+            &m == best || (m.good && m.contents.endOffset == best->contents.endOffset);
+        if (!same && common::ReplaceFileWithCopy(best->path, m.path, kFileMode) != 0) {
+            m_setInvalidMembers.insert(m.path);
+            continue;
+        }
+        std::erase(m_control.staleMembers, m.path);
+    }
+    scan->index = index;
+    scan->source = best->path;
+    scan->contents = best->contents;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
-  for (size_t i = 0; i < m_control.logGroups.size(); ++i) {
-    GroupScan scan;
-    ErrorStack s = CheckGroup(i, &scan);
-    if (!s.ok()) return s;
-    scans->push_back(std::move(scan));
-  }
-  return ErrorStack{};
+    for (size_t i = 0; i < m_control.logGroups.size(); ++i) {
+        GroupScan scan;
+        ErrorStack s = CheckGroup(i, &scan);
+        if (!s.ok()) return s;
+        scans->push_back(std::move(scan));
+    }
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied) {
-  std::vector<const GroupScan*> order;
-  for (const auto& scan : scans) {
-    const LogGroupEntry& g = m_control.logGroups[scan.index];
-    if (g.status != LogStatus::Unused && g.sequence >= m_control.checkpointSequence) order.push_back(&scan);
-  }
-  std::sort(order.begin(), order.end(), [&](const GroupScan* a, const GroupScan* b) {
-    return m_control.logGroups[a->index].sequence < m_control.logGroups[b->index].sequence;
-  });
-  *applied = false;
-  uint64_t last = m_control.checkpointScn;
-  for (const GroupScan* scan : order) {
-    for (const auto& rec : scan->contents.records) {
-      if (rec.scn <= m_control.checkpointScn) continue;
-      ErrorStack s = ApplyRedo(&m_cache, rec);
-      if (!s.ok()) return s;
-      last = std::max(last, rec.scn);
-      *applied = true;
+    std::vector<const GroupScan*> order;
+    for (const auto& scan : scans) {
+        const LogGroupEntry& g = m_control.logGroups[scan.index];
+        if (g.status != LogStatus::Unused && g.sequence >= m_control.checkpointSequence)
+            order.push_back(&scan);
     }
-  }
-  m_nCurrentScn = last;
-  return ErrorStack{};
+    std::sort(order.begin(), order.end(), [&](const GroupScan* a, const GroupScan* b) {
+        return m_control.logGroups[a->index].sequence < m_control.logGroups[b->index].sequence;
+    });
+    *applied = false;
+    uint64_t last = m_control.checkpointScn;
+    for (const GroupScan* scan : order) {
+        for (const auto& rec : scan->contents.records) {
+            if (rec.scn <= m_control.checkpointScn) continue;
+            ErrorStack s = ApplyRedo(&m_cache, rec);
+            if (!s.ok()) return s;
+            last = std::max(last, rec.scn);
+            *applied = true;
+        }
+    }
+    m_nCurrentScn = last;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::Open(bool resetLogs) {
-  if (m_state == InstanceState::Open) return MakeError(err::kAlreadyOpen, "database already open");
-  if (m_state != InstanceState::Mounted) return NotMounted();
-  if (m_recovery.run) return MakeError(err::kRecoveryInProgress, "recovery in progress may need access to files");
-  if (resetLogs) {
-    if (!m_control.resetLogsRequired)
-      return MakeError(err::kResetLogsNotValid, "RESETLOGS option only valid after an incomplete database recovery");
-    ErrorStack r = ResetLogs();
-    if (!r.ok()) return r;
-  } else if (m_control.resetLogsRequired) {
-    return MakeError(err::kMustUseResetLogs, "must use RESETLOGS or NORESETLOGS option for database open");
-  }
+    if (m_state == InstanceState::Open)
+        return MakeError(err::kAlreadyOpen, "database already open");
+    if (m_state != InstanceState::Mounted) return NotMounted();
+    if (m_recovery.run)
+        return MakeError(err::kRecoveryInProgress, "recovery in progress may need access to files");
+    if (resetLogs) {
+        if (!m_control.resetLogsRequired)
+            return MakeError(err::kResetLogsNotValid,
+                             "RESETLOGS option only valid after an incomplete database recovery");
+        ErrorStack r = ResetLogs();
+        if (!r.ok()) return r;
+    } else if (m_control.resetLogsRequired) {
+        return MakeError(err::kMustUseResetLogs,
+                         "must use RESETLOGS or NORESETLOGS option for database open");
+    }
 
-  ErrorStack s = CheckDataFiles();
-  std::vector<GroupScan> scans;
-  if (s.ok()) s = CheckLogGroups(&scans);
-  bool applied = false;
-  if (s.ok()) s = ApplyOnlineRedo(scans, &applied);
-  if (s.ok()) {
-    m_nCurrentGroup = m_control.logGroups.size();
-    for (size_t i = 0; i < m_control.logGroups.size(); ++i)
-      if (m_control.logGroups[i].status == LogStatus::Current) m_nCurrentGroup = i;
-    if (m_nCurrentGroup == m_control.logGroups.size())
-      s = MakeError(err::kLogGroupOpen, "open failed: no current log group in the control file");
-  }
-  if (s.ok()) {
-    const GroupScan& cur = scans[m_nCurrentGroup];
-    const LogGroupEntry& g = CurrentGroup();
-    std::vector<std::string> writable;
-    for (const auto& m : g.members)
-      if (!m_setInvalidMembers.contains(m) && !IsStale(m)) writable.push_back(m);
-    s = m_log.Open(writable, g.group, g.sequence, cur.contents.endOffset, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
-  }
-  if (s.ok()) {
-    Transaction tx(&m_cache);
-    s = LoadDictionary(&tx, m_nSystemFile, &m_dict);
-  }
-  // After a crash the recovered blocks go to disk at once, so that the files
-  // and the control file agree again before any new work.
-  if (s.ok() && (applied || !m_control.cleanlyClosed)) s = DoCheckpoint(true);
-  // Every block the files count as used must read back whole: a database
-  // with a damaged block does not open with the rows it held missing.
-  for (const auto& e : m_control.dataFiles)
-    if (s.ok()) s = m_files.VerifyBlocks(e.number);
-  if (s.ok()) {
-    m_control.cleanlyClosed = false;
-    s = WriteControlFiles(m_arrControlFiles, &m_control);
-  }
-  if (!s.ok()) {
-    DropOpenState();
-    return s;
-  }
-  m_state = InstanceState::Open;
-  return ErrorStack{};
+    ErrorStack s = CheckDataFiles();
+    std::vector<GroupScan> scans;
+    if (s.ok()) s = CheckLogGroups(&scans);
+    bool applied = false;
+    if (s.ok()) s = ApplyOnlineRedo(scans, &applied);
+    if (s.ok()) {
+        m_nCurrentGroup = m_control.logGroups.size();
+        for (size_t i = 0; i < m_control.logGroups.size(); ++i)
+            if (m_control.logGroups[i].status == LogStatus::Current) m_nCurrentGroup = i;
+        if (m_nCurrentGroup == m_control.logGroups.size())
+            s = MakeError(err::kLogGroupOpen,
+                          "open failed: no current log group in the control file");
+    }
+    if (s.ok()) {
+        const GroupScan& cur = scans[m_nCurrentGroup];
+        const LogGroupEntry& g = CurrentGroup();
+        std::vector<std::string> writable;
+        for (const auto& m : g.members)
+            if (!m_setInvalidMembers.contains(m) && !IsStale(m)) writable.push_back(m);
+        s = m_log.Open(writable, g.group, g.sequence, cur.contents.endOffset,
+                       static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
+    }
+    if (s.ok()) {
+        Transaction tx(&m_cache);
+        s = LoadDictionary(&tx, m_nSystemFile, &m_dict);
+    }
+    // After a crash the recovered blocks go to disk at once, so that the files
+    // and the control file agree again before any new work.
+    if (s.ok() && (applied || !m_control.cleanlyClosed)) s = DoCheckpoint(true);
+    // Every block the files count as used must read back whole: a database
+    // with a damaged block does not open with the rows it held missing.
+    for (const auto& e : m_control.dataFiles)
+        if (s.ok()) s = m_files.VerifyBlocks(e.number);
+    if (s.ok()) {
+        m_control.cleanlyClosed = false;
+        s = WriteControlFiles(m_arrControlFiles, &m_control);
+    }
+    if (!s.ok()) {
+        DropOpenState();
+        return s;
+    }
+    m_state = InstanceState::Open;
+    return ErrorStack{};
 }
 
 void Instance::Impl::DropOpenState() {
-  m_log.Close();
-  m_cache.Clear();
-  m_files.Clear();
-  m_dict = Dictionary{};
-  m_setImaged.clear();
+    m_log.Close();
+    m_cache.Clear();
+    m_files.Clear();
+    m_dict = Dictionary{};
+    m_setImaged.clear();
 }
 
 // ---- checkpoints, log switches, archiving -------------------------------------
 
 ErrorStack Instance::Impl::DoCheckpoint(bool force) {
-  const uint64_t scn = m_nCurrentScn;
-  if (!force && scn == m_control.checkpointScn && !m_cache.HasDirty()) return ErrorStack{};
-  m_control.pendingCheckpointScn = scn;
-  ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
-  if (s.ok()) s = m_cache.Flush();
-  if (s.ok()) s = m_files.WriteCheckpoint(scn, CurrentGroup().sequence, m_setBackupFiles);
-  if (!s.ok()) return s;
-  m_control.checkpointScn = scn;
-  m_control.checkpointSequence = CurrentGroup().sequence;
-  m_control.pendingCheckpointScn = 0;
-  for (auto& e : m_control.dataFiles) e.checkpointScn = scn;
-  s = WriteControlFiles(m_arrControlFiles, &m_control);
-  if (s.ok()) m_setImaged.clear();
-  return s;
+    const uint64_t scn = m_nCurrentScn;
+    if (!force && scn == m_control.checkpointScn && !m_cache.HasDirty()) return ErrorStack{};
+    m_control.pendingCheckpointScn = scn;
+    ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
+    if (s.ok()) s = m_cache.Flush();
+    if (s.ok()) s = m_files.WriteCheckpoint(scn, CurrentGroup().sequence, m_setBackupFiles);
+    if (!s.ok()) return s;
+    m_control.checkpointScn = scn;
+    m_control.checkpointSequence = CurrentGroup().sequence;
+    m_control.pendingCheckpointScn = 0;
+    for (auto& e : m_control.dataFiles) e.checkpointScn = scn;
+    s = WriteControlFiles(m_arrControlFiles, &m_control);
+    if (s.ok()) m_setImaged.clear();
+    return s;
 }
 
 ErrorStack Instance::Impl::ArchiveCurrent() {
-  LogGroupEntry& g = CurrentGroup();
-  std::string dest = m_params.Get("log_archive_dest").value_or("");
-  std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
-  std::string target = ArchivePath(dest, format, g.sequence);
-  auto fail = [&](int error, const std::string& why) {
-    ErrorStack s = MakeError(err::kArchiverError, "archiver error");
-    AddLine(s, err::kArchiveLogFailed, "error archiving log " + std::to_string(g.group) + " of thread 1, sequence # " +
-                                           std::to_string(g.sequence));
-    AddLine(s, err::kArchiveCreate, "error creating archive log " + QuotePath(target));
-    AddLine(s, err::kOsError, error != 0 ? ErrorText(error) : why);
-    return s;
-  };
-  if (dest.empty()) return fail(0, "log_archive_dest is not set");
-  std::vector<uint8_t> bytes;
-  if (ErrorStack r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok()) return fail(0, r.lines.front());
-  FileHeader h;
-  if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
-  h.nextScn = m_nCurrentScn + 1;
-  EncodeHeader(h, bytes);
-  if (int w = common::ReplaceFile(target, bytes, kFileMode)) return fail(w, "");
-  g.archived = true;
-  return ErrorStack{};
+    LogGroupEntry& g = CurrentGroup();
+    std::string dest = m_params.Get("log_archive_dest").value_or("");
+    std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
+    std::string target = ArchivePath(dest, format, g.sequence);
+    auto fail = [&](int error, const std::string& why) {
+        ErrorStack s = MakeError(err::kArchiverError, "archiver error");
+        AddLine(s, err::kArchiveLogFailed,
+                "error archiving log " + std::to_string(g.group) + " of thread 1, sequence # " +
+                    std::to_string(g.sequence));
+        AddLine(s, err::kArchiveCreate, "error creating archive log " + QuotePath(target));
+        AddLine(s, err::kOsError, error != 0 ? ErrorText(error) : why);
+        return s;
+    };
+    if (dest.empty()) return fail(0, "log_archive_dest is not set");
+    std::vector<uint8_t> bytes;
+    if (ErrorStack r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok())
+        return fail(0, r.lines.front());
+    FileHeader h;
+    if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
+    h.nextScn = m_nCurrentScn + 1;
+    EncodeHeader(h, bytes);
+    if (int w = common::ReplaceFile(target, bytes, kFileMode)) return fail(w, "");
+    g.archived = true;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::DoSwitch() {
-  ErrorStack s = DoCheckpoint(false);
-  if (!s.ok()) return s;
-  if (m_control.archiveLog) {
-    s = ArchiveCurrent();
+    ErrorStack s = DoCheckpoint(false);
     if (!s.ok()) return s;
-  }
-  size_t next = (m_nCurrentGroup + 1) % m_control.logGroups.size();
-  LogGroupEntry& old = CurrentGroup();
-  old.status = LogStatus::Inactive;
-  old.nextScn = m_nCurrentScn + 1;
-  LogGroupEntry& g = m_control.logGroups[next];
-  g.sequence = ++m_control.currentSequence;
-  g.firstScn = m_nCurrentScn + 1;
-  g.nextScn = 0;
-  g.status = LogStatus::Current;
-  g.archived = false;
-  m_control.checkpointSequence = g.sequence;
-  m_nCurrentGroup = next;
-  s = WriteControlFiles(m_arrControlFiles, &m_control);
-  if (!s.ok()) return s;
-
-  FileHeader h;
-  h.kind = FileKind::Log;
-  h.dbName = m_control.dbName;
-  h.dbId = m_control.dbId;
-  h.fileNumber = g.group;
-  h.resetLogsCount = m_control.resetLogsCount;
-  h.resetLogsScn = m_control.resetLogsScn;
-  h.sizeBlocks = g.sizeBlocks;
-  h.sequence = g.sequence;
-  h.firstScn = g.firstScn;
-  const std::vector<uint8_t> head = FreshLogBlock(h);
-  std::vector<std::string> writable;
-  bool freshened = false;
-  for (const auto& m : g.members) {
-    if (common::ReplaceFileSized(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize, kFileMode) == 0) {
-      writable.push_back(m);
-      m_setInvalidMembers.erase(m);
-      freshened = std::erase(m_control.staleMembers, m) > 0 || freshened;
-    } else {
-      m_setInvalidMembers.insert(m);
+    if (m_control.archiveLog) {
+        s = ArchiveCurrent();
+        if (!s.ok()) return s;
     }
-  }
-  // A stale member made new is good again; should this write fail, the
-  // member is merely rebuilt once more at the next open.
-  if (freshened) (void)WriteControlFiles(m_arrControlFiles, &m_control);
-  if (writable.empty()) {
-    m_log.Close();
-    s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(g.group) + " of thread 1");
-    AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.front()));
-    return s;
-  }
-  return m_log.Open(writable, g.group, g.sequence, kBlockSize, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
+    size_t next = (m_nCurrentGroup + 1) % m_control.logGroups.size();
+    LogGroupEntry& old = CurrentGroup();
+    old.status = LogStatus::Inactive;
+    old.nextScn = m_nCurrentScn + 1;
+    LogGroupEntry& g = m_control.logGroups[next];
+    g.sequence = ++m_control.currentSequence;
+    g.firstScn = m_nCurrentScn + 1;
+    g.nextScn = 0;
+    g.status = LogStatus::Current;
+    g.archived = false;
+    m_control.checkpointSequence = g.sequence;
+    m_nCurrentGroup = next;
+    s = WriteControlFiles(m_arrControlFiles, &m_control);
+    if (!s.ok()) return s;
+
+    FileHeader h;
+    h.kind = FileKind::Log;
+    h.dbName = m_control.dbName;
+    h.dbId = m_control.dbId;
+    h.fileNumber = g.group;
+    h.resetLogsCount = m_control.resetLogsCount;
+    h.resetLogsScn = m_control.resetLogsScn;
+    h.sizeBlocks = g.sizeBlocks;
+    h.sequence = g.sequence;
+    h.firstScn = g.firstScn;
+    const std::vector<uint8_t> head = FreshLogBlock(h);
+    std::vector<std::string> writable;
+    bool freshened = false;
+    for (const auto& m : g.members) {
+        if (common::ReplaceFileSized(m, head, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
+                                     kFileMode) == 0) {
+            writable.push_back(m);
+            m_setInvalidMembers.erase(m);
+            freshened = std::erase(m_control.staleMembers, m) > 0 || freshened;
+        } else {
+            m_setInvalidMembers.insert(m);
+        }
+    }
+    // A stale member made new is good again; should this write fail, the
+    // member is merely rebuilt once more at the next open.
+    if (freshened) (void)WriteControlFiles(m_arrControlFiles, &m_control);
+    if (writable.empty()) {
+        m_log.Close();
+        s = MakeError(err::kLogGroupOpen, "open failed for members of log group " +
+                                              std::to_string(g.group) + " of thread 1");
+        AddLine(s, err::kOnlineLog, OnlineLogLine(g.group, g.members.front()));
+        return s;
+    }
+    return m_log.Open(writable, g.group, g.sequence, kBlockSize,
+                      static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
 }
 
 // ---- tables --------------------------------------------------------------------
 
 uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
-  for (const auto& e : m_control.dataFiles)
-    if (e.number == file) return e.sizeBlocks;
-  return 0;
+    for (const auto& e : m_control.dataFiles)
+        if (e.number == file) return e.sizeBlocks;
+    return 0;
 }
 
-ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged) {
-  // An unchanged dictionary would give the same blocks, hence no redo.
-  ErrorStack s = dictionaryChanged ? SaveDictionary(tx, m_nSystemFile, *dict) : ErrorStack{};
-  // Room for the changed blocks is made before anything is durable: a
-  // block that cannot be written out fails the commit, not what follows it.
-  if (s.ok()) s = m_cache.Reserve(tx->Blocks());
-  if (!s.ok()) return s;
-  const uint64_t scn = m_nCurrentScn + 1;
-  RedoRecord rec = tx->BuildRedo(scn, m_setImaged);
-  if (rec.changes.empty()) return ErrorStack{};
-  std::vector<uint8_t> bytes = EncodeRecord(rec, m_log.Sequence());
-  const uint64_t room = m_log.Capacity() - kBlockSize;
-  if (bytes.size() > m_log.Free()) {
-    if (bytes.size() > room) return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
-    s = DoSwitch();
+ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict,
+                                             bool dictionaryChanged) {
+    // An unchanged dictionary would give the same blocks, hence no redo.
+    ErrorStack s = dictionaryChanged ? SaveDictionary(tx, m_nSystemFile, *dict) : ErrorStack{};
+    // Room for the changed blocks is made before anything is durable: a
+    // block that cannot be written out fails the commit, not what follows it.
+    if (s.ok()) s = m_cache.Reserve(tx->Blocks());
     if (!s.ok()) return s;
-    // The switch checkpointed: every block is logged whole again.
-    rec = tx->BuildRedo(scn, m_setImaged);
-    bytes = EncodeRecord(rec, m_log.Sequence());
-    if (bytes.size() > m_log.Free())
-      return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
-  }
-  std::vector<std::string> lost;
-  s = m_log.Append(bytes, &lost);
-  if (!lost.empty()) MarkStale(lost);
-  if (!s.ok()) return s;
-  m_nRedoBytes += bytes.size();
-  m_nCurrentScn = scn;
-  tx->Install(scn, &m_setImaged);
-  m_dict = std::move(*dict);
-  return ErrorStack{};
+    const uint64_t scn = m_nCurrentScn + 1;
+    RedoRecord rec = tx->BuildRedo(scn, m_setImaged);
+    if (rec.changes.empty()) return ErrorStack{};
+    std::vector<uint8_t> bytes = EncodeRecord(rec, m_log.Sequence());
+    const uint64_t room = m_log.Capacity() - kBlockSize;
+    if (bytes.size() > m_log.Free()) {
+        if (bytes.size() > room)
+            return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+        s = DoSwitch();
+        if (!s.ok()) return s;
+        // The switch checkpointed: every block is logged whole again.
+        rec = tx->BuildRedo(scn, m_setImaged);
+        bytes = EncodeRecord(rec, m_log.Sequence());
+        if (bytes.size() > m_log.Free())
+            return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+    }
+    std::vector<std::string> lost;
+    s = m_log.Append(bytes, &lost);
+    if (!lost.empty()) MarkStale(lost);
+    if (!s.ok()) return s;
+    m_nRedoBytes += bytes.size();
+    m_nCurrentScn = scn;
+    tx->Install(scn, &m_setImaged);
+    m_dict = std::move(*dict);
+    return ErrorStack{};
 }
 
 void Instance::Impl::MarkStale(const std::vector<std::string>& members) {
-  for (const auto& m : members)
-    if (!IsStale(m)) m_control.staleMembers.push_back(m);
-  // The commit is durable in the members that took it: a control file that
-  // cannot take the mark now gets it with its next write.
-  (void)WriteControlFiles(m_arrControlFiles, &m_control);
+    for (const auto& m : members)
+        if (!IsStale(m)) m_control.staleMembers.push_back(m);
+    // The commit is durable in the members that took it: a control file that
+    // cannot take the mark now gets it with its next write.
+    (void)WriteControlFiles(m_arrControlFiles, &m_control);
 }
 
 bool Instance::Impl::IsStale(const std::string& member) const {
-  return std::find(m_control.staleMembers.begin(), m_control.staleMembers.end(), member) !=
-         m_control.staleMembers.end();
+    return std::find(m_control.staleMembers.begin(), m_control.staleMembers.end(), member) !=
+           m_control.staleMembers.end();
 }
 
 ErrorStack Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
-  if (m_state != InstanceState::Open) return NotOpen();
-  std::string tableName(name);
-  ErrorStack s = ValidateColumns(columns);
-  if (!s.ok()) return s;
-  Column probe;
-  probe.name = tableName;
-  if (!ValidateColumns({probe}).ok()) return MakeError(err::kInvalidIdentifier, "invalid identifier \"" + tableName + "\"");
-  if (m_dict.Find(tableName) != nullptr)
-    return MakeError(err::kNameInUse, "name is already used by an existing object");
-  Dictionary dict = m_dict;
-  TableDef t;
-  t.name = tableName;
-  t.id = dict.nextTableId++;
-  t.file = m_nUserFile;
-  t.columns = columns;
-  dict.tables.push_back(std::move(t));
-  Transaction tx(&m_cache);
-  return CommitTransaction(&tx, &dict);
+    if (m_state != InstanceState::Open) return NotOpen();
+    std::string tableName(name);
+    ErrorStack s = ValidateColumns(columns);
+    if (!s.ok()) return s;
+    Column probe;
+    probe.name = tableName;
+    if (!ValidateColumns({probe}).ok())
+        return MakeError(err::kInvalidIdentifier, "invalid identifier \"" + tableName + "\"");
+    if (m_dict.Find(tableName) != nullptr)
+        return MakeError(err::kNameInUse, "name is already used by an existing object");
+    Dictionary dict = m_dict;
+    TableDef t;
+    t.name = tableName;
+    t.id = dict.nextTableId++;
+    t.file = m_nUserFile;
+    t.columns = columns;
+    dict.tables.push_back(std::move(t));
+    Transaction tx(&m_cache);
+    return CommitTransaction(&tx, &dict);
 }
 
 ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
-  if (m_state != InstanceState::Open) return NotOpen();
-  Dictionary dict = m_dict;
-  Transaction tx(&m_cache);
-  for (const auto& ins : inserts) {
-    TableDef* t = dict.Find(ins.table);
-    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    ErrorStack s = ValidateRow(t->columns, ins.row);
-    if (!s.ok()) return s;
-    std::vector<uint8_t> row = EncodeRow(ins.row);
-    s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
-    if (!s.ok()) return s;
-  }
-  // Rows change the dictionary only when they take a new block, which
-  // raises a high-water mark.
-  return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
+    if (m_state != InstanceState::Open) return NotOpen();
+    Dictionary dict = m_dict;
+    Transaction tx(&m_cache);
+    for (const auto& ins : inserts) {
+        TableDef* t = dict.Find(ins.table);
+        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+        ErrorStack s = ValidateRow(t->columns, ins.row);
+        if (!s.ok()) return s;
+        std::vector<uint8_t> row = EncodeRow(ins.row);
+        s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
+        if (!s.ok()) return s;
+    }
+    // Rows change the dictionary only when they take a new block, which
+    // raises a high-water mark.
+    return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
 }
 
 ErrorStack Instance::Impl::ValidateInsert(const Insert& insert) const {
-  if (m_state != InstanceState::Open) return NotOpen();
-  const TableDef* t = m_dict.Find(insert.table);
-  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-  return ValidateRow(t->columns, insert.row);
+    if (m_state != InstanceState::Open) return NotOpen();
+    const TableDef* t = m_dict.Find(insert.table);
+    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+    return ValidateRow(t->columns, insert.row);
 }
 
-ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) {
-  *moreRows = 0;
-  if (m_state != InstanceState::Open) return NotOpen();
-  // The same steps as Commit on copies: the cache only lends its blocks.
-  Dictionary dict = m_dict;
-  Transaction tx(&m_cache);
-  for (const auto& ins : inserts) {
-    TableDef* t = dict.Find(ins.table);
-    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    ErrorStack s = ValidateRow(t->columns, ins.row);
+ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts,
+                                              uint64_t* moreRows) {
+    *moreRows = 0;
+    if (m_state != InstanceState::Open) return NotOpen();
+    // The same steps as Commit on copies: the cache only lends its blocks.
+    Dictionary dict = m_dict;
+    Transaction tx(&m_cache);
+    for (const auto& ins : inserts) {
+        TableDef* t = dict.Find(ins.table);
+        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+        ErrorStack s = ValidateRow(t->columns, ins.row);
+        if (!s.ok()) return s;
+        s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
+        if (!s.ok()) return s;
+    }
+    // As in Commit: the dictionary's blocks change only with a high-water mark.
+    ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict)
+                                                      : ErrorStack{};
     if (!s.ok()) return s;
-    s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
-    if (!s.ok()) return s;
-  }
-  // As in Commit: the dictionary's blocks change only with a high-water mark.
-  ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict) : ErrorStack{};
-  if (!s.ok()) return s;
-  const uint64_t bytes = tx.WholeRedoBytes();
-  uint64_t smallest = UINT64_MAX;
-  for (const auto& g : m_control.logGroups) smallest = std::min<uint64_t>(smallest, g.sizeBlocks);
-  // The first block of every log is its header.
-  const uint64_t room = smallest > 1 && smallest != UINT64_MAX ? (smallest - 1) * kBlockSize : 0;
-  if (bytes > room) return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
-  // A further row adds at most one fresh block of the user data file, logged whole.
-  const uint64_t perRow = RecordBytes(1, kBodySize) - RecordBytes(0, 0);
-  const uint32_t fileBlocks = FileBlocks(m_nUserFile);
-  const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
-  const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
-  *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
-  return ErrorStack{};
+    const uint64_t bytes = tx.WholeRedoBytes();
+    uint64_t smallest = UINT64_MAX;
+    for (const auto& g : m_control.logGroups) smallest = std::min<uint64_t>(smallest, g.sizeBlocks);
+    // The first block of every log is its header.
+    const uint64_t room = smallest > 1 && smallest != UINT64_MAX ? (smallest - 1) * kBlockSize : 0;
+    if (bytes > room)
+        return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
+    // A further row adds at most one fresh block of the user data file, logged whole.
+    const uint64_t perRow = RecordBytes(1, kBodySize) - RecordBytes(0, 0);
+    const uint32_t fileBlocks = FileBlocks(m_nUserFile);
+    const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
+    const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
+    *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
-  if (m_state != InstanceState::Open) return NotOpen();
-  const TableDef* t = m_dict.Find(table);
-  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-  *out = t->columns;
-  return ErrorStack{};
+    if (m_state != InstanceState::Open) return NotOpen();
+    const TableDef* t = m_dict.Find(table);
+    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+    *out = t->columns;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
-  if (m_state != InstanceState::Open) return NotOpen();
-  const TableDef* t = m_dict.Find(table);
-  if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-  Transaction tx(&m_cache);
-  std::vector<std::vector<uint8_t>> stored;
-  ErrorStack s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
-  if (!s.ok()) return s;
-  out->clear();
-  for (const auto& bytes : stored) {
-    Row row;
-    if (!DecodeRow(bytes, t->columns.size(), &row))
-      return MakeError(err::kBlockCorrupted, "data block corrupted: unreadable row in table " + t->name);
-    out->push_back(std::move(row));
-  }
-  return ErrorStack{};
+    if (m_state != InstanceState::Open) return NotOpen();
+    const TableDef* t = m_dict.Find(table);
+    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+    Transaction tx(&m_cache);
+    std::vector<std::vector<uint8_t>> stored;
+    ErrorStack s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
+    if (!s.ok()) return s;
+    out->clear();
+    for (const auto& bytes : stored) {
+        Row row;
+        if (!DecodeRow(bytes, t->columns.size(), &row))
+            return MakeError(err::kBlockCorrupted,
+                             "data block corrupted: unreadable row in table " + t->name);
+        out->push_back(std::move(row));
+    }
+    return ErrorStack{};
 }
 
 std::vector<std::string> Instance::Impl::Tables() const {
-  std::vector<std::string> names;
-  for (const auto& t : m_dict.tables) names.push_back(t.name);
-  return names;
+    std::vector<std::string> names;
+    for (const auto& t : m_dict.tables) names.push_back(t.name);
+    return names;
 }
 
 // ---- close, abort, log mode ---------------------------------------------------------
 
 ErrorStack Instance::Impl::Close() {
-  if (m_state != InstanceState::Open) return NotOpen();
-  // Closing ends backup mode: the files get their checkpoint again.
-  m_setBackupFiles.clear();
-  ErrorStack s = DoCheckpoint(true);
-  if (!s.ok()) return s;
-  m_control.cleanlyClosed = true;
-  s = WriteControlFiles(m_arrControlFiles, &m_control);
-  if (!s.ok()) return s;
-  DropOpenState();
-  m_state = InstanceState::Mounted;
-  return ErrorStack{};
+    if (m_state != InstanceState::Open) return NotOpen();
+    // Closing ends backup mode: the files get their checkpoint again.
+    m_setBackupFiles.clear();
+    ErrorStack s = DoCheckpoint(true);
+    if (!s.ok()) return s;
+    m_control.cleanlyClosed = true;
+    s = WriteControlFiles(m_arrControlFiles, &m_control);
+    if (!s.ok()) return s;
+    DropOpenState();
+    m_state = InstanceState::Mounted;
+    return ErrorStack{};
 }
 
 ErrorStack Instance::Impl::Dismount() {
-  if (m_state == InstanceState::Started) return NotMounted();
-  if (m_state == InstanceState::Open) {
-    ErrorStack s = Close();
-    if (!s.ok()) return s;
-  }
-  m_control = ControlData{};
-  m_arrControlFiles.clear();
-  m_setInvalidMembers.clear();
-  m_recovery = Recovery{};
-  m_setBackupFiles.clear();
-  m_state = InstanceState::Started;
-  return ErrorStack{};
+    if (m_state == InstanceState::Started) return NotMounted();
+    if (m_state == InstanceState::Open) {
+        ErrorStack s = Close();
+        if (!s.ok()) return s;
+    }
+    m_control = ControlData{};
+    m_arrControlFiles.clear();
+    m_setInvalidMembers.clear();
+    m_recovery = Recovery{};
+    m_setBackupFiles.clear();
+    m_state = InstanceState::Started;
+    return ErrorStack{};
 }
 
 void Instance::Impl::Abort() {
-  DropOpenState();
-  m_control = ControlData{};
-  m_arrControlFiles.clear();
-  m_setInvalidMembers.clear();
-  m_recovery = Recovery{};
-  m_setBackupFiles.clear();
-  m_state = InstanceState::Started;
+    DropOpenState();
+    m_control = ControlData{};
+    m_arrControlFiles.clear();
+    m_setInvalidMembers.clear();
+    m_recovery = Recovery{};
+    m_setBackupFiles.clear();
+    m_state = InstanceState::Started;
 }
 
 ErrorStack Instance::Impl::SetLogMode(bool archive) {
-  if (m_state == InstanceState::Started) return NotMounted();
-  if (m_state == InstanceState::Open)
-    return MakeError(err::kMustBeMountedNotOpen, "database must be mounted and not open for this operation");
-  if (!m_control.cleanlyClosed)
-    return MakeError(err::kInstanceRecoveryRequired, "instance recovery required, cannot set ARCHIVELOG mode");
-  if (m_control.archiveLog == archive) return ErrorStack{};
-  m_control.archiveLog = archive;
-  ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
-  if (!s.ok()) m_control.archiveLog = !archive;
-  return s;
+    if (m_state == InstanceState::Started) return NotMounted();
+    if (m_state == InstanceState::Open)
+        return MakeError(err::kMustBeMountedNotOpen,
+                         "database must be mounted and not open for this operation");
+    if (!m_control.cleanlyClosed)
+        return MakeError(err::kInstanceRecoveryRequired,
+                         "instance recovery required, cannot set ARCHIVELOG mode");
+    if (m_control.archiveLog == archive) return ErrorStack{};
+    m_control.archiveLog = archive;
+    ErrorStack s = WriteControlFiles(m_arrControlFiles, &m_control);
+    if (!s.ok()) m_control.archiveLog = !archive;
+    return s;
 }
 
 ErrorStack Instance::Impl::TablespaceBackup(std::string_view tablespace, bool begin) {
-  if (m_state != InstanceState::Open) return NotOpen();
-  std::vector<uint32_t> files;
-  for (const auto& e : m_control.dataFiles)
-    if (SameName(e.tablespace, tablespace)) files.push_back(e.number);
-  if (files.empty()) return MakeError(err::kNoSuchTablespace, "tablespace '" + std::string(tablespace) + "' does not exist");
-  if (begin) {
-    // A second backup of the same file would share its backup mode, and the
-    // first END BACKUP would end it under the copy still being taken.
-    for (const auto& e : m_control.dataFiles) {
-      if (!SameName(e.tablespace, tablespace) || !m_setBackupFiles.contains(e.number)) continue;
-      return DataFileError(err::kAlreadyInBackup,
-                           "cannot start online backup - file " + std::to_string(e.number) + " is already in backup",
-                           e);
+    if (m_state != InstanceState::Open) return NotOpen();
+    std::vector<uint32_t> files;
+    for (const auto& e : m_control.dataFiles)
+        if (SameName(e.tablespace, tablespace)) files.push_back(e.number);
+    if (files.empty())
+        return MakeError(err::kNoSuchTablespace,
+                         "tablespace '" + std::string(tablespace) + "' does not exist");
+    if (begin) {
+        // A second backup of the same file would share its backup mode, and the
+        // first END BACKUP would end it under the copy still being taken.
+        for (const auto& e : m_control.dataFiles) {
+            if (!SameName(e.tablespace, tablespace) || !m_setBackupFiles.contains(e.number))
+                continue;
+            return DataFileError(err::kAlreadyInBackup,
+                                 "cannot start online backup - file " + std::to_string(e.number) +
+                                     " is already in backup",
+                                 e);
+        }
+        // The checkpoint taken here is where recovery of a copy made during
+        // backup mode starts; every block changed after it is logged whole first.
+        ErrorStack s = DoCheckpoint(true);
+        if (!s.ok()) return s;
+        m_setBackupFiles.insert(files.begin(), files.end());
+        return ErrorStack{};
     }
-    // The checkpoint taken here is where recovery of a copy made during
-    // backup mode starts; every block changed after it is logged whole first.
-    ErrorStack s = DoCheckpoint(true);
-    if (!s.ok()) return s;
-    m_setBackupFiles.insert(files.begin(), files.end());
-    return ErrorStack{};
-  }
-  bool any = false;
-  for (uint32_t f : files) any = m_setBackupFiles.erase(f) > 0 || any;
-  if (!any) return MakeError(err::kNotInBackup, "cannot end online backup - none of the files are in backup");
-  return DoCheckpoint(true);
+    bool any = false;
+    for (uint32_t f : files) any = m_setBackupFiles.erase(f) > 0 || any;
+    if (!any)
+        return MakeError(err::kNotInBackup,
+                         "cannot end online backup - none of the files are in backup");
+    return DoCheckpoint(true);
 }
 
 ErrorStack Instance::Impl::Checkpoint() {
-  if (m_state != InstanceState::Open) return NotOpen();
-  return DoCheckpoint(true);
+    if (m_state != InstanceState::Open) return NotOpen();
+    return DoCheckpoint(true);
 }
 
 ErrorStack Instance::Impl::SwitchLogfile() {
-  if (m_state != InstanceState::Open) return NotOpen();
-  return DoSwitch();
+    if (m_state != InstanceState::Open) return NotOpen();
+    return DoSwitch();
 }
 
 // ---- views --------------------------------------------------------------------------
 
 DatabaseInfo Instance::Impl::Database() const {
-  DatabaseInfo d;
-  if (m_state == InstanceState::Started) return d;
-  d.name = m_control.dbName;
-  d.dbId = m_control.dbId;
-  d.logMode = m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
-  d.checkpointScn = m_control.checkpointScn;
-  d.currentScn = m_state == InstanceState::Open ? m_nCurrentScn : m_control.checkpointScn;
-  d.resetLogsCount = m_control.resetLogsCount;
-  return d;
+    DatabaseInfo d;
+    if (m_state == InstanceState::Started) return d;
+    d.name = m_control.dbName;
+    d.dbId = m_control.dbId;
+    d.logMode = m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
+    d.checkpointScn = m_control.checkpointScn;
+    d.currentScn = m_state == InstanceState::Open ? m_nCurrentScn : m_control.checkpointScn;
+    d.resetLogsCount = m_control.resetLogsCount;
+    return d;
 }
 
 std::vector<DataFileInfo> Instance::Impl::DataFiles() const {
-  std::vector<DataFileInfo> out;
-  for (const auto& e : m_control.dataFiles)
-    out.push_back({e.number, e.path, e.tablespace, static_cast<uint64_t>(e.sizeBlocks) * kBlockSize, e.checkpointScn,
-                   "AVAILABLE"});
-  return out;
+    std::vector<DataFileInfo> out;
+    for (const auto& e : m_control.dataFiles)
+        out.push_back({e.number, e.path, e.tablespace,
+                       static_cast<uint64_t>(e.sizeBlocks) * kBlockSize, e.checkpointScn,
+                       "AVAILABLE"});
+    return out;
 }
 
 std::vector<LogMemberInfo> Instance::Impl::LogMembers() const {
-  std::vector<LogMemberInfo> out;
-  for (const auto& g : m_control.logGroups)
-    for (const auto& m : g.members)
-      out.push_back({g.group, m, IsStale(m) ? "STALE" : m_setInvalidMembers.contains(m) ? "INVALID" : ""});
-  return out;
+    std::vector<LogMemberInfo> out;
+    for (const auto& g : m_control.logGroups)
+        for (const auto& m : g.members)
+            out.push_back({g.group, m,
+                           IsStale(m)                        ? "STALE"
+                           : m_setInvalidMembers.contains(m) ? "INVALID"
+                                                             : ""});
+    return out;
 }
 
 std::vector<LogGroupInfo> Instance::Impl::LogGroups() const {
-  std::vector<LogGroupInfo> out;
-  for (const auto& g : m_control.logGroups)
-    out.push_back({g.group, g.sequence, g.firstScn, static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
-                   static_cast<uint32_t>(g.members.size()), g.archived, StatusText(g.status)});
-  return out;
+    std::vector<LogGroupInfo> out;
+    for (const auto& g : m_control.logGroups)
+        out.push_back({g.group, g.sequence, g.firstScn,
+                       static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
+                       static_cast<uint32_t>(g.members.size()), g.archived, StatusText(g.status)});
+    return out;
 }
 
 // ---- the public face ------------------------------------------------------------------
@@ -688,11 +738,15 @@ const Parameters& Instance::Params() const { return m_pImpl->m_params; }
 ErrorStack Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
 ErrorStack Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
 ErrorStack Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
-ErrorStack Instance::CreateControlFile(const ControlFileLayout& layout) { return m_pImpl->CreateControlFile(layout); }
+ErrorStack Instance::CreateControlFile(const ControlFileLayout& layout) {
+    return m_pImpl->CreateControlFile(layout);
+}
 ErrorStack Instance::CreateDataFile(std::string_view path) { return m_pImpl->CreateDataFile(path); }
-ErrorStack Instance::BackupControlFile(std::string_view path, bool reuse) { return m_pImpl->BackupControlFile(path, reuse); }
+ErrorStack Instance::BackupControlFile(std::string_view path, bool reuse) {
+    return m_pImpl->BackupControlFile(path, reuse);
+}
 ErrorStack Instance::TablespaceBackup(std::string_view tablespace, bool begin) {
-  return m_pImpl->TablespaceBackup(tablespace, begin);
+    return m_pImpl->TablespaceBackup(tablespace, begin);
 }
 ErrorStack Instance::Close() { return m_pImpl->Close(); }
 ErrorStack Instance::Dismount() { return m_pImpl->Dismount(); }
@@ -701,22 +755,29 @@ ErrorStack Instance::SetLogMode(bool archive) { return m_pImpl->SetLogMode(archi
 ErrorStack Instance::Checkpoint() { return m_pImpl->Checkpoint(); }
 ErrorStack Instance::SwitchLogfile() { return m_pImpl->SwitchLogfile(); }
 ErrorStack Instance::CreateTable(std::string_view name, const std::vector<Column>& columns) {
-  return m_pImpl->CreateTable(name, columns);
+    return m_pImpl->CreateTable(name, columns);
 }
 ErrorStack Instance::Commit(const std::vector<Insert>& inserts) { return m_pImpl->Commit(inserts); }
-ErrorStack Instance::ValidateInsert(const Insert& insert) const { return m_pImpl->ValidateInsert(insert); }
-ErrorStack Instance::MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows) const {
-  return m_pImpl->MeasureTransaction(inserts, moreRows);
+ErrorStack Instance::ValidateInsert(const Insert& insert) const {
+    return m_pImpl->ValidateInsert(insert);
+}
+ErrorStack Instance::MeasureTransaction(const std::vector<Insert>& inserts,
+                                        uint64_t* moreRows) const {
+    return m_pImpl->MeasureTransaction(inserts, moreRows);
 }
 ErrorStack Instance::TableColumns(std::string_view table, std::vector<Column>* out) const {
-  return m_pImpl->TableColumns(table, out);
+    return m_pImpl->TableColumns(table, out);
 }
-ErrorStack Instance::Scan(std::string_view table, std::vector<Row>* out) const { return m_pImpl->Scan(table, out); }
+ErrorStack Instance::Scan(std::string_view table, std::vector<Row>* out) const {
+    return m_pImpl->Scan(table, out);
+}
 std::vector<std::string> Instance::Tables() const { return m_pImpl->Tables(); }
 DatabaseInfo Instance::Database() const { return m_pImpl->Database(); }
 std::string Instance::DbName() const { return m_pImpl->Database().name; }
 uint32_t Instance::DbId() const { return m_pImpl->Database().dbId; }
-std::string Instance::LogMode() const { return m_pImpl->m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"; }
+std::string Instance::LogMode() const {
+    return m_pImpl->m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
+}
 std::vector<DataFileInfo> Instance::DataFiles() const { return m_pImpl->DataFiles(); }
 std::vector<LogMemberInfo> Instance::LogMembers() const { return m_pImpl->LogMembers(); }
 std::vector<LogGroupInfo> Instance::LogGroups() const { return m_pImpl->LogGroups(); }

@@ -20,92 +20,93 @@ namespace zantir {
 
 // The chosen copy of one online group, read at open.
 struct GroupScan {
-  size_t index = 0;         // into ControlData::logGroups
-  std::string source;       // member the contents came from
-  LogContents contents;
+    size_t index = 0;    // into ControlData::logGroups
+    std::string source;  // member the contents came from
+    LogContents contents;
 };
 
 class Instance::Impl {
- public:
-  explicit Impl(Parameters p) : m_params(std::move(p)) {}
+  public:
+    explicit Impl(Parameters p) : m_params(std::move(p)) {}
 
-  ErrorStack Mount(std::string_view dbName);
-  ErrorStack Open(bool resetLogs);
-  ErrorStack Close();
-  ErrorStack Dismount();
-  void Abort();
-  ErrorStack SetLogMode(bool archive);
-  ErrorStack Checkpoint();
-  ErrorStack SwitchLogfile();
-  ErrorStack CreateTable(std::string_view name, const std::vector<Column>& columns);
-  ErrorStack Commit(const std::vector<Insert>& inserts);
-  ErrorStack ValidateInsert(const Insert& insert) const;
-  ErrorStack MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows);
-  ErrorStack TableColumns(std::string_view table, std::vector<Column>* out) const;
-  ErrorStack Scan(std::string_view table, std::vector<Row>* out);
-  std::vector<std::string> Tables() const;
-  DatabaseInfo Database() const;
-  std::vector<DataFileInfo> DataFiles() const;
-  std::vector<LogMemberInfo> LogMembers() const;
-  std::vector<LogGroupInfo> LogGroups() const;
-  ErrorStack Recover(const RecoverRequest& request);
-  ErrorStack CreateControlFile(const ControlFileLayout& layout);
-  ErrorStack CreateDataFile(std::string_view path);
-  ErrorStack BackupControlFile(std::string_view path, bool reuse);
-  ErrorStack TablespaceBackup(std::string_view tablespace, bool begin);
+    ErrorStack Mount(std::string_view dbName);
+    ErrorStack Open(bool resetLogs);
+    ErrorStack Close();
+    ErrorStack Dismount();
+    void Abort();
+    ErrorStack SetLogMode(bool archive);
+    ErrorStack Checkpoint();
+    ErrorStack SwitchLogfile();
+    ErrorStack CreateTable(std::string_view name, const std::vector<Column>& columns);
+    ErrorStack Commit(const std::vector<Insert>& inserts);
+    ErrorStack ValidateInsert(const Insert& insert) const;
+    ErrorStack MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows);
+    ErrorStack TableColumns(std::string_view table, std::vector<Column>* out) const;
+    ErrorStack Scan(std::string_view table, std::vector<Row>* out);
+    std::vector<std::string> Tables() const;
+    DatabaseInfo Database() const;
+    std::vector<DataFileInfo> DataFiles() const;
+    std::vector<LogMemberInfo> LogMembers() const;
+    std::vector<LogGroupInfo> LogGroups() const;
+    ErrorStack Recover(const RecoverRequest& request);
+    ErrorStack CreateControlFile(const ControlFileLayout& layout);
+    ErrorStack CreateDataFile(std::string_view path);
+    ErrorStack BackupControlFile(std::string_view path, bool reuse);
+    ErrorStack TablespaceBackup(std::string_view tablespace, bool begin);
 
-  Parameters m_params;
-  InstanceState m_state = InstanceState::Started;
-  std::vector<std::string> m_arrControlFiles;
-  ControlData m_control;
-  uint64_t m_nRedoBytes = 0;
+    Parameters m_params;
+    InstanceState m_state = InstanceState::Started;
+    std::vector<std::string> m_arrControlFiles;
+    ControlData m_control;
+    uint64_t m_nRedoBytes = 0;
 
- private:
-  // A media recovery under way: what it recovers and the log it waits for.
-  struct Recovery {
-    std::unique_ptr<RecoveryRun> run;
-    bool untilCancel = false;
-    uint64_t nextSequence = 0;
-  };
-  ErrorStack OpenFiles(bool resetLogs);
-  ErrorStack ResetLogs();
-  ErrorStack StartRecovery(bool untilCancel);
-  ErrorStack ContinueRecovery();
-  ErrorStack ApplyNamedLog(const std::string& path);
-  ErrorStack FinishComplete();
-  ErrorStack CancelRecovery();
-  ErrorStack NeedLog(uint16_t marker, const std::string& markerText) const;
-  bool OurLog(const FileHeader& h) const;
-  ErrorStack CheckDataFiles();
-  ErrorStack CheckLogGroups(std::vector<GroupScan>* scans);
-  ErrorStack CheckGroup(size_t index, GroupScan* scan);
-  ErrorStack ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
-  ErrorStack DoCheckpoint(bool force);
-  ErrorStack DoSwitch();
-  ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);
-  ErrorStack ArchiveCurrent();
-  uint32_t FileBlocks(uint32_t file) const;
-  // Marks members that missed a commit's redo stale in the control file.
-  void MarkStale(const std::vector<std::string>& members);
-  // Returns true when the control file marks member stale.
-  bool IsStale(const std::string& member) const;
-  uint32_t FirstUsable(uint32_t file) const { return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1; }
-  LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
-  void DropOpenState();
+  private:
+    // A media recovery under way: what it recovers and the log it waits for.
+    struct Recovery {
+        std::unique_ptr<RecoveryRun> run;
+        bool untilCancel = false;
+        uint64_t nextSequence = 0;
+    };
+    ErrorStack OpenFiles(bool resetLogs);
+    ErrorStack ResetLogs();
+    ErrorStack StartRecovery(bool untilCancel);
+    ErrorStack ContinueRecovery();
+    ErrorStack ApplyNamedLog(const std::string& path);
+    ErrorStack FinishComplete();
+    ErrorStack CancelRecovery();
+    ErrorStack NeedLog(uint16_t marker, const std::string& markerText) const;
+    bool OurLog(const FileHeader& h) const;
+    ErrorStack CheckDataFiles();
+    ErrorStack CheckLogGroups(std::vector<GroupScan>* scans);
+    ErrorStack CheckGroup(size_t index, GroupScan* scan);
+    ErrorStack ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
+    ErrorStack DoCheckpoint(bool force);
+    ErrorStack DoSwitch();
+    ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);
+    ErrorStack ArchiveCurrent();
+    uint32_t FileBlocks(uint32_t file) const;
+    // Marks members that missed a commit's redo stale in the control file.
+    void MarkStale(const std::vector<std::string>& members);
+    // Returns true when the control file marks member stale.
+    bool IsStale(const std::string& member) const;
+    uint32_t FirstUsable(uint32_t file) const {
+        return file == m_nSystemFile ? 1 + kDictionaryBlocks : 1;
+    }
+    LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
+    void DropOpenState();
 
-  DataFileSet m_files;
-  BufferCache m_cache{&m_files, CacheBlocks(m_params)};
-  Dictionary m_dict;
-  LogWriter m_log;
-  std::set<BlockKey> m_setImaged;
-  std::set<std::string> m_setInvalidMembers;
-  uint64_t m_nCurrentScn = 0;
-  size_t m_nCurrentGroup = 0;
-  uint32_t m_nSystemFile = 0;
-  uint32_t m_nUserFile = 0;
-  Recovery m_recovery;
-  std::set<uint32_t> m_setBackupFiles;   // data files in backup mode
+    DataFileSet m_files;
+    BufferCache m_cache{&m_files, CacheBlocks(m_params)};
+    Dictionary m_dict;
+    LogWriter m_log;
+    std::set<BlockKey> m_setImaged;
+    std::set<std::string> m_setInvalidMembers;
+    uint64_t m_nCurrentScn = 0;
+    size_t m_nCurrentGroup = 0;
+    uint32_t m_nSystemFile = 0;
+    uint32_t m_nUserFile = 0;
+    Recovery m_recovery;
+    std::set<uint32_t> m_setBackupFiles;  // data files in backup mode
 };
-
 
 }  // namespace zantir

@@ -8,102 +8,103 @@ RecoveryRun::RecoveryRun(size_t cacheBlocks)
     : m_nCacheBlocks(cacheBlocks), m_pCache(std::make_unique<BufferCache>(&m_files)) {}
 
 void RecoveryRun::AddFile(const DataFileEntry& entry, const FileHeader& header, File file) {
-  m_mapStart[entry.number] = header.checkpointScn;
-  // Files laid out by CREATE DATABASE carry no sequence: their redo starts in log 1.
-  m_mapSequence[entry.number] = std::max<uint64_t>(1, header.sequence);
-  if (m_mapStart.size() == 1 || header.checkpointScn < m_nAppliedScn) m_nAppliedScn = header.checkpointScn;
-  m_files.Add(entry, header, std::move(file));
+    m_mapStart[entry.number] = header.checkpointScn;
+    // Files laid out by CREATE DATABASE carry no sequence: their redo starts in log 1.
+    m_mapSequence[entry.number] = std::max<uint64_t>(1, header.sequence);
+    if (m_mapStart.size() == 1 || header.checkpointScn < m_nAppliedScn)
+        m_nAppliedScn = header.checkpointScn;
+    m_files.Add(entry, header, std::move(file));
 }
 
 uint64_t RecoveryRun::FirstSequence() const {
-  uint64_t first = 0;
-  for (const auto& [number, seq] : m_mapSequence)
-    if (first == 0 || seq < first) first = seq;
-  return first;
+    uint64_t first = 0;
+    for (const auto& [number, seq] : m_mapSequence)
+        if (first == 0 || seq < first) first = seq;
+    return first;
 }
 
 uint64_t RecoveryRun::NewestStart() const {
-  uint64_t newest = 0;
-  for (const auto& [number, scn] : m_mapStart) newest = std::max(newest, scn);
-  return newest;
+    uint64_t newest = 0;
+    for (const auto& [number, scn] : m_mapStart) newest = std::max(newest, scn);
+    return newest;
 }
 
 uint64_t RecoveryRun::StartScn(uint32_t number) const {
-  auto it = m_mapStart.find(number);
-  return it == m_mapStart.end() ? 0 : it->second;
+    auto it = m_mapStart.find(number);
+    return it == m_mapStart.end() ? 0 : it->second;
 }
 
 ErrorStack RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
-  auto it = m_mapStart.find(c.file);
-  if (it == m_mapStart.end() || scn <= it->second) return ErrorStack{};
-  return ApplyChange(m_pCache.get(), scn, c);
+    auto it = m_mapStart.find(c.file);
+    if (it == m_mapStart.end() || scn <= it->second) return ErrorStack{};
+    return ApplyChange(m_pCache.get(), scn, c);
 }
 
 ErrorStack RecoveryRun::EndRecord(uint64_t scn) {
-  m_nAppliedScn = std::max(m_nAppliedScn, scn);
-  return m_pCache->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
+    m_nAppliedScn = std::max(m_nAppliedScn, scn);
+    return m_pCache->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
 }
 
 ErrorStack RecoveryRun::Apply(const LogImage& log) {
-  for (const auto& rec : log.records) {
-    ErrorStack s;
-    ForEachChange(log.Payload(rec), [&](const ChangeRef& c) {
-      if (s.ok()) s = ApplyOne(rec.scn, c);
-    });
-    if (s.ok()) s = EndRecord(rec.scn);
-    if (!s.ok()) return s;
-  }
-  return WriteBehind();
+    for (const auto& rec : log.records) {
+        ErrorStack s;
+        ForEachChange(log.Payload(rec), [&](const ChangeRef& c) {
+            if (s.ok()) s = ApplyOne(rec.scn, c);
+        });
+        if (s.ok()) s = EndRecord(rec.scn);
+        if (!s.ok()) return s;
+    }
+    return WriteBehind();
 }
 
 ErrorStack RecoveryRun::Apply(const LogContents& log) {
-  for (const auto& rec : log.records) {
-    for (const auto& c : rec.changes) {
-      ErrorStack s = ApplyOne(rec.scn, {c.file, c.block, c.offset, c.bytes});
-      if (!s.ok()) return s;
+    for (const auto& rec : log.records) {
+        for (const auto& c : rec.changes) {
+            ErrorStack s = ApplyOne(rec.scn, {c.file, c.block, c.offset, c.bytes});
+            if (!s.ok()) return s;
+        }
+        ErrorStack s = EndRecord(rec.scn);
+        if (!s.ok()) return s;
     }
-    ErrorStack s = EndRecord(rec.scn);
-    if (!s.ok()) return s;
-  }
-  return WriteBehind();
+    return WriteBehind();
 }
 
 // Before the first recovered block reaches a file, its header says so: a
 // recovery abandoned half-way must not leave a file that looks consistent.
 ErrorStack RecoveryRun::MarkFuzzy() {
-  if (m_bFuzzy) return ErrorStack{};
-  for (uint32_t number : m_files.Numbers()) {
-    FileHeader h = *m_files.Header(number);
-    h.flags |= kHeaderFuzzy;
-    ErrorStack s = m_files.RewriteHeader(number, h);
-    if (!s.ok()) return s;
-  }
-  m_bFuzzy = true;
-  return ErrorStack{};
+    if (m_bFuzzy) return ErrorStack{};
+    for (uint32_t number : m_files.Numbers()) {
+        FileHeader h = *m_files.Header(number);
+        h.flags |= kHeaderFuzzy;
+        ErrorStack s = m_files.RewriteHeader(number, h);
+        if (!s.ok()) return s;
+    }
+    m_bFuzzy = true;
+    return ErrorStack{};
 }
 
 // The file stays marked fuzzy until Finish, which syncs every block written
 // before it clears the mark: blocks evicted on the way need no sync of their own.
 ErrorStack RecoveryRun::Evict() {
-  ErrorStack s = MarkFuzzy();
-  if (s.ok()) s = m_pCache->WriteOut();
-  if (s.ok()) m_pCache->Clear();
-  return s;
+    ErrorStack s = MarkFuzzy();
+    if (s.ok()) s = m_pCache->WriteOut();
+    if (s.ok()) m_pCache->Clear();
+    return s;
 }
 
 ErrorStack RecoveryRun::WriteBehind() {
-  if (!m_pCache->HasDirty()) return ErrorStack{};
-  ErrorStack s = MarkFuzzy();
-  if (s.ok()) s = m_pCache->WriteOut();
-  if (s.ok()) m_files.StartWriteBack();
-  return s;
+    if (!m_pCache->HasDirty()) return ErrorStack{};
+    ErrorStack s = MarkFuzzy();
+    if (s.ok()) s = m_pCache->WriteOut();
+    if (s.ok()) m_files.StartWriteBack();
+    return s;
 }
 
 ErrorStack RecoveryRun::Flush() {
-  ErrorStack s = MarkFuzzy();
-  if (s.ok()) s = m_pCache->Flush();
-  if (s.ok()) m_pCache->Clear();
-  return s;
+    ErrorStack s = MarkFuzzy();
+    if (s.ok()) s = m_pCache->Flush();
+    if (s.ok()) m_pCache->Clear();
+    return s;
 }
 
 }  // namespace zantir

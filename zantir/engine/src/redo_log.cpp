@@ -23,52 +23,60 @@ constexpr uint64_t kLogFirstRoom = 8u << 20;
 // are small, and one read per record header and payload costs more than the
 // bytes themselves.
 class LogLoader {
- public:
-  LogLoader(const File& file, uint64_t end, LogImage* image) : m_file(file), m_nEnd(end), m_pImage(image) {
-    m_pImage->data.reset();
-    m_pImage->capacity = 0;
-    m_pImage->loaded = 0;
-  }
-  // Makes the bytes up to upto (at most the file's end) available; returns 0
-  // or the read error.
-  int Ensure(uint64_t upto) {
-    if (upto <= m_pImage->loaded) return 0;
-    if (upto > m_nEnd) return kShortRead;
-    const uint64_t want = std::min(std::max(upto, m_pImage->loaded + kLogReadChunk), m_nEnd);
-    // A failing read of the whole piece may only concern bytes past what is
-    // asked for: only those decide.
-    if (Load(want) == 0) return 0;
-    return Load(upto);
-  }
-
- private:
-  int Load(uint64_t upto) {
-    const uint64_t have = m_pImage->loaded;
-    if (upto > m_pImage->capacity) {
-      const uint64_t room = std::min(m_nEnd, std::max({upto, kLogFirstRoom, 2 * m_pImage->capacity}));
-      auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(room));
-      if (have > 0) std::memcpy(bigger.get(), m_pImage->data.get(), static_cast<size_t>(have));
-      m_pImage->data = std::move(bigger);
-      m_pImage->capacity = room;
+  public:
+    LogLoader(const File& file, uint64_t end, LogImage* image)
+        : m_file(file), m_nEnd(end), m_pImage(image) {
+        m_pImage->data.reset();
+        m_pImage->capacity = 0;
+        m_pImage->loaded = 0;
     }
-    int e = m_file.ReadAt(have, std::span<uint8_t>(m_pImage->data.get() + have, static_cast<size_t>(upto - have)));
-    if (e == 0) m_pImage->loaded = upto;
-    return e;
-  }
-  const File& m_file;
-  uint64_t m_nEnd;
-  LogImage* m_pImage;
+    // Makes the bytes up to upto (at most the file's end) available; returns 0
+    // or the read error.
+    int Ensure(uint64_t upto) {
+        if (upto <= m_pImage->loaded) return 0;
+        if (upto > m_nEnd) return kShortRead;
+        const uint64_t want = std::min(std::max(upto, m_pImage->loaded + kLogReadChunk), m_nEnd);
+        // A failing read of the whole piece may only concern bytes past what is
+        // asked for: only those decide.
+        if (Load(want) == 0) return 0;
+        return Load(upto);
+    }
+
+  private:
+    int Load(uint64_t upto) {
+        const uint64_t have = m_pImage->loaded;
+        if (upto > m_pImage->capacity) {
+            const uint64_t room =
+                std::min(m_nEnd, std::max({upto, kLogFirstRoom, 2 * m_pImage->capacity}));
+            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(room));
+            if (have > 0)
+                std::memcpy(bigger.get(), m_pImage->data.get(), static_cast<size_t>(have));
+            m_pImage->data = std::move(bigger);
+            m_pImage->capacity = room;
+        }
+        int e = m_file.ReadAt(have, std::span<uint8_t>(m_pImage->data.get() + have,
+                                                       static_cast<size_t>(upto - have)));
+        if (e == 0) m_pImage->loaded = upto;
+        return e;
+    }
+    const File& m_file;
+    uint64_t m_nEnd;
+    LogImage* m_pImage;
 };
 
 // Returns true when the bytes of a record (header and payload) hold a whole,
 // well-formed record of sequence.
 bool WellFormed(std::span<const uint8_t> record, uint64_t sequence) {
-  if (record.size() < kRecordHeaderBytes) return false;
-  const uint64_t len = LoadLe(record.data(), 4);
-  if (len == 0 || len != record.size() - kRecordHeaderBytes || LoadLe(record.data() + 8, 8) != sequence) return false;
-  auto payload = record.subspan(kRecordHeaderBytes);
-  if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) != LoadLe(record.data() + 4, 4)) return false;
-  return ForEachChange(payload, [](const ChangeRef&) {});
+    if (record.size() < kRecordHeaderBytes) return false;
+    const uint64_t len = LoadLe(record.data(), 4);
+    if (len == 0 || len != record.size() - kRecordHeaderBytes ||
+        LoadLe(record.data() + 8, 8) != sequence)
+        return false;
+    auto payload = record.subspan(kRecordHeaderBytes);
+    if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) !=
+        LoadLe(record.data() + 4, 4))
+        return false;
+    return ForEachChange(payload, [](const ChangeRef&) {});
 }
 
 // Looks for a well-formed record of sequence stamped after afterScn that
@@ -78,261 +86,272 @@ bool WellFormed(std::span<const uint8_t> record, uint64_t sequence) {
 // for by its first non-zero byte: past its last record a log is mostly zeros
 // or holes, which are skipped. Returns 0 when none follows, 1 when one does,
 // or the read error.
-int RecordFollows(const File& f, uint64_t from, uint64_t end, uint64_t sequence, uint64_t afterScn) {
-  if (sequence == 0) return 0;  // a log never used holds no records
-  uint8_t pattern[8];
-  StoreLe(pattern, sequence, 8);
-  size_t key = 0;
-  while (pattern[key] == 0) ++key;
-  std::vector<uint8_t> buf;
-  std::vector<uint8_t> record;
-  uint64_t at = from;
-  while (at + kRecordHeaderBytes <= end) {
-    at = f.NextData(at, end);
-    if (at + kRecordHeaderBytes > end) break;
-    // A record is written whole, so its header never runs into a hole.
-    const uint64_t data = std::max<uint64_t>(f.NextHole(at, end) - at, kRecordHeaderBytes);
-    const size_t n = static_cast<size_t>(std::min<uint64_t>({kLogReadChunk + kRecordHeaderBytes, data, end - at}));
-    buf.resize(n);
-    if (int e = f.ReadAt(at, buf)) return e;
-    // Candidate starts i in [0, n - header]; their sequence byte sits at i + 8 + key.
-    const uint8_t* first = buf.data() + 8 + key;
-    const uint8_t* last = buf.data() + (n - kRecordHeaderBytes) + 8 + key;
-    for (const uint8_t* hit = first; hit <= last;) {
-      hit = static_cast<const uint8_t*>(std::memchr(hit, pattern[key], static_cast<size_t>(last - hit) + 1));
-      if (hit == nullptr) break;
-      const size_t i = static_cast<size_t>(hit - first);
-      const uint8_t* rh = buf.data() + i;
-      const uint64_t len = LoadLe(rh, 4);
-      // Cheap checks first: a whole candidate is read only when its header
-      // and, where at hand, the first change it holds make sense.
-      bool plausible = std::memcmp(rh + 8, pattern, 8) == 0 && LoadLe(rh + 16, 8) > afterScn && len >= 16 &&
-                       len <= end - at - i - kRecordHeaderBytes;
-      if (plausible && i + kRecordHeaderBytes + 16 <= n) {
-        const uint8_t* payload = rh + kRecordHeaderBytes;
-        const uint64_t changes = LoadLe(payload, 4);
-        plausible = changes >= 1 && changes <= (len - 4) / 12 && LoadLe(payload + 8, 4) != 0 &&
-                    LoadLe(payload + 12, 2) + LoadLe(payload + 14, 2) <= kBodySize;
-      }
-      if (plausible) {
-        record.resize(static_cast<size_t>(kRecordHeaderBytes + len));
-        if (int e = f.ReadAt(at + i, record)) return e;
-        if (WellFormed(record, sequence)) return 1;
-      }
-      ++hit;
+int RecordFollows(const File& f, uint64_t from, uint64_t end, uint64_t sequence,
+                  uint64_t afterScn) {
+    if (sequence == 0) return 0;  // a log never used holds no records
+    uint8_t pattern[8];
+    StoreLe(pattern, sequence, 8);
+    size_t key = 0;
+    while (pattern[key] == 0) ++key;
+    std::vector<uint8_t> buf;
+    std::vector<uint8_t> record;
+    uint64_t at = from;
+    while (at + kRecordHeaderBytes <= end) {
+        at = f.NextData(at, end);
+        if (at + kRecordHeaderBytes > end) break;
+        // A record is written whole, so its header never runs into a hole.
+        const uint64_t data = std::max<uint64_t>(f.NextHole(at, end) - at, kRecordHeaderBytes);
+        const size_t n = static_cast<size_t>(
+            std::min<uint64_t>({kLogReadChunk + kRecordHeaderBytes, data, end - at}));
+        buf.resize(n);
+        if (int e = f.ReadAt(at, buf)) return e;
+        // Candidate starts i in [0, n - header]; their sequence byte sits at i + 8 + key.
+        const uint8_t* first = buf.data() + 8 + key;
+        const uint8_t* last = buf.data() + (n - kRecordHeaderBytes) + 8 + key;
+        for (const uint8_t* hit = first; hit <= last;) {
+            hit = static_cast<const uint8_t*>(
+                std::memchr(hit, pattern[key], static_cast<size_t>(last - hit) + 1));
+            if (hit == nullptr) break;
+            const size_t i = static_cast<size_t>(hit - first);
+            const uint8_t* rh = buf.data() + i;
+            const uint64_t len = LoadLe(rh, 4);
+            // Cheap checks first: a whole candidate is read only when its header
+            // and, where at hand, the first change it holds make sense.
+            bool plausible = std::memcmp(rh + 8, pattern, 8) == 0 &&
+                             LoadLe(rh + 16, 8) > afterScn && len >= 16 &&
+                             len <= end - at - i - kRecordHeaderBytes;
+            if (plausible && i + kRecordHeaderBytes + 16 <= n) {
+                const uint8_t* payload = rh + kRecordHeaderBytes;
+                const uint64_t changes = LoadLe(payload, 4);
+                plausible = changes >= 1 && changes <= (len - 4) / 12 &&
+                            LoadLe(payload + 8, 4) != 0 &&
+                            LoadLe(payload + 12, 2) + LoadLe(payload + 14, 2) <= kBodySize;
+            }
+            if (plausible) {
+                record.resize(static_cast<size_t>(kRecordHeaderBytes + len));
+                if (int e = f.ReadAt(at + i, record)) return e;
+                if (WellFormed(record, sequence)) return 1;
+            }
+            ++hit;
+        }
+        // The next piece starts where the last candidate of this one would have.
+        at += n - kRecordHeaderBytes + 1;
     }
-    // The next piece starts where the last candidate of this one would have.
-    at += n - kRecordHeaderBytes + 1;
-  }
-  return 0;
+    return 0;
 }
 
 // Copies the changes of a record read by ReadLogImage into rec.
 void DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
-  ByteReader r(payload);
-  // Each change takes at least its 12 bytes of address and length.
-  rec->changes.reserve(std::min<size_t>(r.U32(), payload.size() / 12));
-  ForEachChange(payload, [rec](const ChangeRef& c) {
-    rec->changes.push_back({c.file, c.block, c.offset, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())});
-  });
+    ByteReader r(payload);
+    // Each change takes at least its 12 bytes of address and length.
+    rec->changes.reserve(std::min<size_t>(r.U32(), payload.size() / 12));
+    ForEachChange(payload, [rec](const ChangeRef& c) {
+        rec->changes.push_back(
+            {c.file, c.block, c.offset, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())});
+    });
 }
 
 }  // namespace
 
 std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
-  std::vector<uint8_t> payload;
-  ByteWriter p(&payload);
-  p.U32(static_cast<uint32_t>(rec.changes.size()));
-  for (const auto& c : rec.changes) {
-    p.U32(c.file);
-    p.U32(c.block);
-    p.U16(c.offset);
-    p.U16(static_cast<uint16_t>(c.bytes.size()));
-    p.Bytes(c.bytes);
-  }
-  std::vector<uint8_t> out;
-  ByteWriter w(&out);
-  w.U32(static_cast<uint32_t>(payload.size()));
-  w.U32(0);  // checksum, filled below
-  w.U64(sequence);
-  w.U64(rec.scn);
-  w.Bytes(payload);
-  StoreLe(out.data() + 4, Crc32c(std::span<const uint8_t>(out).subspan(8)), 4);
-  return out;
+    std::vector<uint8_t> payload;
+    ByteWriter p(&payload);
+    p.U32(static_cast<uint32_t>(rec.changes.size()));
+    for (const auto& c : rec.changes) {
+        p.U32(c.file);
+        p.U32(c.block);
+        p.U16(c.offset);
+        p.U16(static_cast<uint16_t>(c.bytes.size()));
+        p.Bytes(c.bytes);
+    }
+    std::vector<uint8_t> out;
+    ByteWriter w(&out);
+    w.U32(static_cast<uint32_t>(payload.size()));
+    w.U32(0);  // checksum, filled below
+    w.U64(sequence);
+    w.U64(rec.scn);
+    w.Bytes(payload);
+    StoreLe(out.data() + 4, Crc32c(std::span<const uint8_t>(out).subspan(8)), 4);
+    return out;
 }
 
 LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
-  *error = 0;
-  out->data.reset();
-  out->capacity = 0;
-  out->loaded = 0;
-  out->records.clear();
-  File f;
-  if (int e = f.Open(path, false)) {
-    *error = e;
-    return e == ENOENT ? LogRead::Missing : LogRead::Damaged;
-  }
-  const int64_t size = f.Size();
-  if (size < static_cast<int64_t>(kBlockSize) || static_cast<uint64_t>(size) > kMaxLogBytes) return LogRead::Damaged;
-  const uint64_t end = static_cast<uint64_t>(size);
-  LogLoader load(f, end, out);
-  if (int e = load.Ensure(kBlockSize)) {
-    *error = e;
-    return LogRead::Damaged;
-  }
-  if (!DecodeHeader(out->Bytes().first(kBlockSize), &out->header) ||
-      out->header.kind != FileKind::Log)
-    return LogRead::Damaged;
-  const uint64_t sequence = out->header.sequence;
-  uint64_t pos = kBlockSize;
-  // A read error anywhere before the end leaves records unread: damage.
-  auto unreadable = [&](int e) {
-    *error = e;
+    *error = 0;
+    out->data.reset();
+    out->capacity = 0;
+    out->loaded = 0;
+    out->records.clear();
+    File f;
+    if (int e = f.Open(path, false)) {
+        *error = e;
+        return e == ENOENT ? LogRead::Missing : LogRead::Damaged;
+    }
+    const int64_t size = f.Size();
+    if (size < static_cast<int64_t>(kBlockSize) || static_cast<uint64_t>(size) > kMaxLogBytes)
+        return LogRead::Damaged;
+    const uint64_t end = static_cast<uint64_t>(size);
+    LogLoader load(f, end, out);
+    if (int e = load.Ensure(kBlockSize)) {
+        *error = e;
+        return LogRead::Damaged;
+    }
+    if (!DecodeHeader(out->Bytes().first(kBlockSize), &out->header) ||
+        out->header.kind != FileKind::Log)
+        return LogRead::Damaged;
+    const uint64_t sequence = out->header.sequence;
+    uint64_t pos = kBlockSize;
+    // A read error anywhere before the end leaves records unread: damage.
+    auto unreadable = [&](int e) {
+        *error = e;
+        out->endOffset = pos;
+        return LogRead::RecordsDamaged;
+    };
+    while (pos + kRecordHeaderBytes <= end) {
+        if (int e = load.Ensure(pos + kRecordHeaderBytes)) return unreadable(e);
+        const uint8_t* rh = out->data.get() + pos;
+        uint64_t len = LoadLe(rh, 4);
+        if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
+        if (LoadLe(rh + 8, 8) != sequence) break;
+        if (int e = load.Ensure(pos + kRecordHeaderBytes + len)) return unreadable(e);
+        auto record = out->Bytes().subspan(static_cast<size_t>(pos), kRecordHeaderBytes + len);
+        if (!WellFormed(record, sequence)) break;
+        out->records.push_back(
+            {LoadLe(record.data() + 16, 8), pos + kRecordHeaderBytes, static_cast<uint32_t>(len)});
+        pos += kRecordHeaderBytes + len;
+    }
     out->endOffset = pos;
+    if (pos + kRecordHeaderBytes > end) return LogRead::Ok;
+    const uint64_t lastScn = out->records.empty() ? 0 : out->records.back().scn;
+    const int follows = RecordFollows(f, pos + 1, end, sequence, lastScn);
+    if (follows == 0) return LogRead::Ok;
+    if (follows != 1) *error = follows;
     return LogRead::RecordsDamaged;
-  };
-  while (pos + kRecordHeaderBytes <= end) {
-    if (int e = load.Ensure(pos + kRecordHeaderBytes)) return unreadable(e);
-    const uint8_t* rh = out->data.get() + pos;
-    uint64_t len = LoadLe(rh, 4);
-    if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
-    if (LoadLe(rh + 8, 8) != sequence) break;
-    if (int e = load.Ensure(pos + kRecordHeaderBytes + len)) return unreadable(e);
-    auto record = out->Bytes().subspan(static_cast<size_t>(pos), kRecordHeaderBytes + len);
-    if (!WellFormed(record, sequence)) break;
-    out->records.push_back({LoadLe(record.data() + 16, 8), pos + kRecordHeaderBytes, static_cast<uint32_t>(len)});
-    pos += kRecordHeaderBytes + len;
-  }
-  out->endOffset = pos;
-  if (pos + kRecordHeaderBytes > end) return LogRead::Ok;
-  const uint64_t lastScn = out->records.empty() ? 0 : out->records.back().scn;
-  const int follows = RecordFollows(f, pos + 1, end, sequence, lastScn);
-  if (follows == 0) return LogRead::Ok;
-  if (follows != 1) *error = follows;
-  return LogRead::RecordsDamaged;
 }
 
 LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
-  LogImage image;
-  LogRead read = ReadLogImage(path, &image, error);
-  if (read != LogRead::Ok) return read;
-  out->header = image.header;
-  out->records.clear();
-  out->endOffset = image.endOffset;
-  out->records.reserve(image.records.size());
-  for (const auto& r : image.records) {
-    RedoRecord rec;
-    rec.scn = r.scn;
-    DecodeChanges(image.Payload(r), &rec);  // checked when read
-    out->records.push_back(std::move(rec));
-  }
-  return LogRead::Ok;
+    LogImage image;
+    LogRead read = ReadLogImage(path, &image, error);
+    if (read != LogRead::Ok) return read;
+    out->header = image.header;
+    out->records.clear();
+    out->endOffset = image.endOffset;
+    out->records.reserve(image.records.size());
+    for (const auto& r : image.records) {
+        RedoRecord rec;
+        rec.scn = r.scn;
+        DecodeChanges(image.Payload(r), &rec);  // checked when read
+        out->records.push_back(std::move(rec));
+    }
+    return LogRead::Ok;
 }
 
 std::vector<uint8_t> FreshLogBlock(const FileHeader& header) {
-  std::vector<uint8_t> block(kBlockSize * 2, 0);
-  EncodeHeader(header, block);
-  return block;
+    std::vector<uint8_t> block(kBlockSize * 2, 0);
+    EncodeHeader(header, block);
+    return block;
 }
 
-ErrorStack LogWriter::Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
-                       uint64_t offset, uint64_t capacity) {
-  Close();
-  m_strFirstMember = members.empty() ? std::string() : members.front();
-  m_nGroup = group;
-  m_nSequence = sequence;
-  m_nOffset = offset;
-  m_nCapacity = capacity;
-  for (const auto& path : members) {
-    File f;
-    if (int e = f.Open(path, true)) {
-      Close();
-      ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " + std::to_string(group) +
-                                                   " of thread 1");
-      AddLine(s, err::kOnlineLog, OnlineLogLine(group, path));
-      AddLine(s, err::kOsError, ErrorText(e));
-      return s;
+ErrorStack LogWriter::Open(const std::vector<std::string>& members, uint32_t group,
+                           uint64_t sequence, uint64_t offset, uint64_t capacity) {
+    Close();
+    m_strFirstMember = members.empty() ? std::string() : members.front();
+    m_nGroup = group;
+    m_nSequence = sequence;
+    m_nOffset = offset;
+    m_nCapacity = capacity;
+    for (const auto& path : members) {
+        File f;
+        if (int e = f.Open(path, true)) {
+            Close();
+            ErrorStack s =
+                MakeError(err::kLogGroupOpen, "open failed for members of log group " +
+                                                  std::to_string(group) + " of thread 1");
+            AddLine(s, err::kOnlineLog, OnlineLogLine(group, path));
+            AddLine(s, err::kOsError, ErrorText(e));
+            return s;
+        }
+        m_arrPaths.push_back(path);
+        m_arrFiles.push_back(std::move(f));
     }
-    m_arrPaths.push_back(path);
-    m_arrFiles.push_back(std::move(f));
-  }
-  return ErrorStack{};
+    return ErrorStack{};
 }
 
 ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
-  auto writeError = [&](const std::string& path, int e) {
-    ErrorStack s = MakeError(err::kLogWriteError, "redo log write error");
-    AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
-    AddLine(s, err::kOsError, ErrorText(e));
-    return s;
-  };
-  if (m_arrFiles.empty()) return writeError(m_strFirstMember, EBADF);
-  std::vector<int> errors(m_arrFiles.size(), 0);
-  size_t held = 0;
-  for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-    int e = m_arrFiles[i].WriteAt(m_nOffset, bytes);
-    if (e == 0) e = m_arrFiles[i].Sync();
-    errors[i] = e;
-    held += e == 0;
-  }
-  if (held == m_arrFiles.size()) {
-    m_nOffset += bytes.size();
-    return ErrorStack{};
-  }
-  size_t firstFailed = 0;
-  while (errors[firstFailed] == 0) ++firstFailed;
-  ErrorStack failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
-  std::vector<bool> drop(m_arrFiles.size(), false);
-  if (held > 0) {
-    // The commit is durable in the members that took it; the others miss it
-    // and must not be written or read again until rebuilt.
-    for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
-    m_nOffset += bytes.size();
-    failure = ErrorStack{};
-  } else {
-    // Nothing is durable: whatever reached a member is cut off, the log
-    // made its full length again with a hole where the record was.
+    auto writeError = [&](const std::string& path, int e) {
+        ErrorStack s = MakeError(err::kLogWriteError, "redo log write error");
+        AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
+        AddLine(s, err::kOsError, ErrorText(e));
+        return s;
+    };
+    if (m_arrFiles.empty()) return writeError(m_strFirstMember, EBADF);
+    std::vector<int> errors(m_arrFiles.size(), 0);
+    size_t held = 0;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-      File& f = m_arrFiles[i];
-      int e = f.Truncate(m_nOffset);
-      if (e == 0) e = f.Truncate(m_nCapacity);
-      if (e == 0) e = f.Sync();
-      drop[i] = e != 0;
+        int e = m_arrFiles[i].WriteAt(m_nOffset, bytes);
+        if (e == 0) e = m_arrFiles[i].Sync();
+        errors[i] = e;
+        held += e == 0;
     }
-  }
-  std::vector<std::string> paths;
-  std::vector<File> files;
-  for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-    if (drop[i]) {
-      lost->push_back(m_arrPaths[i]);
-      continue;
+    if (held == m_arrFiles.size()) {
+        m_nOffset += bytes.size();
+        return ErrorStack{};
     }
-    paths.push_back(std::move(m_arrPaths[i]));
-    files.push_back(std::move(m_arrFiles[i]));
-  }
-  m_arrPaths = std::move(paths);
-  m_arrFiles = std::move(files);
-  return failure;
+    size_t firstFailed = 0;
+    while (errors[firstFailed] == 0) ++firstFailed;
+    ErrorStack failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
+    std::vector<bool> drop(m_arrFiles.size(), false);
+    if (held > 0) {
+        // The commit is durable in the members that took it; the others miss it
+        // and must not be written or read again until rebuilt.
+        for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
+        m_nOffset += bytes.size();
+        failure = ErrorStack{};
+    } else {
+        // Nothing is durable: whatever reached a member is cut off, the log
+        // made its full length again with a hole where the record was.
+        for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+            File& f = m_arrFiles[i];
+            int e = f.Truncate(m_nOffset);
+            if (e == 0) e = f.Truncate(m_nCapacity);
+            if (e == 0) e = f.Sync();
+            drop[i] = e != 0;
+        }
+    }
+    std::vector<std::string> paths;
+    std::vector<File> files;
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+        if (drop[i]) {
+            lost->push_back(m_arrPaths[i]);
+            continue;
+        }
+        paths.push_back(std::move(m_arrPaths[i]));
+        files.push_back(std::move(m_arrFiles[i]));
+    }
+    m_arrPaths = std::move(paths);
+    m_arrFiles = std::move(files);
+    return failure;
 }
 
 ErrorStack LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {
-  out->assign(length, 0);
-  int e = EBADF;
-  for (const auto& f : m_arrFiles)
-    if ((e = f.ReadAt(0, *out)) == 0) return ErrorStack{};
-  ErrorStack s = MakeError(err::kLogGroupOpen, "read failed for members of log group " + std::to_string(m_nGroup) + " of thread 1");
-  if (!m_arrPaths.empty()) AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, m_arrPaths.front()));
-  AddLine(s, err::kOsError, ErrorText(e));
-  return s;
+    out->assign(length, 0);
+    int e = EBADF;
+    for (const auto& f : m_arrFiles)
+        if ((e = f.ReadAt(0, *out)) == 0) return ErrorStack{};
+    ErrorStack s = MakeError(err::kLogGroupOpen, "read failed for members of log group " +
+                                                     std::to_string(m_nGroup) + " of thread 1");
+    if (!m_arrPaths.empty())
+        AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, m_arrPaths.front()));
+    AddLine(s, err::kOsError, ErrorText(e));
+    return s;
 }
 
 void LogWriter::Close() {
-  m_arrFiles.clear();
-  m_arrPaths.clear();
+    m_arrFiles.clear();
+    m_arrPaths.clear();
 }
 
 std::string OnlineLogLine(uint32_t group, const std::string& path) {
-  return "online log " + std::to_string(group) + " thread 1: " + QuotePath(path);
+    return "online log " + std::to_string(group) + " thread 1: " + QuotePath(path);
 }
 
 }  // namespace zantir

@@ -18,16 +18,16 @@ namespace zantir {
 
 // New bytes for part of one block's body.
 struct BlockChange {
-  uint32_t file = 0;
-  uint32_t block = 0;
-  uint16_t offset = 0;
-  std::vector<uint8_t> bytes;
+    uint32_t file = 0;
+    uint32_t block = 0;
+    uint16_t offset = 0;
+    std::vector<uint8_t> bytes;
 };
 
 // All changes of one commit, stamped with its SCN.
 struct RedoRecord {
-  uint64_t scn = 0;
-  std::vector<BlockChange> changes;
+    uint64_t scn = 0;
+    std::vector<BlockChange> changes;
 };
 
 inline constexpr uint32_t kRecordHeaderBytes = 24;
@@ -41,46 +41,46 @@ std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence);
 // Returns the size of the record that holds changes of the given total byte
 // count: what EncodeRecord makes of them, counted without making it.
 inline uint64_t RecordBytes(uint64_t changes, uint64_t changedBytes) {
-  return kRecordHeaderBytes + kChangeCountBytes + changes * kChangeHeaderBytes + changedBytes;
+    return kRecordHeaderBytes + kChangeCountBytes + changes * kChangeHeaderBytes + changedBytes;
 }
 
 // What one log file holds.
 struct LogContents {
-  FileHeader header;
-  std::vector<RedoRecord> records;
-  uint64_t endOffset = 0;   // where the next record goes
+    FileHeader header;
+    std::vector<RedoRecord> records;
+    uint64_t endOffset = 0;  // where the next record goes
 };
 
 // One change as it stands in a log's bytes.
 struct ChangeRef {
-  uint32_t file = 0;
-  uint32_t block = 0;
-  uint16_t offset = 0;
-  std::span<const uint8_t> bytes;
+    uint32_t file = 0;
+    uint32_t block = 0;
+    uint16_t offset = 0;
+    std::span<const uint8_t> bytes;
 };
 
 // A log file as recovery reads it: its bytes, and where its records are in
 // them, so that the changes are used in place rather than copied out.
 struct LogImage {
-  struct Record {
-    uint64_t scn = 0;
-    uint64_t offset = 0;   // of the payload
-    uint32_t length = 0;
-  };
-  FileHeader header;
-  // The file from its start, read up to loaded (at least up to endOffset),
-  // in room for capacity bytes that grows with what is read.
-  std::unique_ptr<uint8_t[]> data;
-  uint64_t capacity = 0;
-  uint64_t loaded = 0;
-  std::vector<Record> records;
-  uint64_t endOffset = 0;   // where the next record goes
-  // Returns the bytes read.
-  std::span<const uint8_t> Bytes() const { return {data.get(), static_cast<size_t>(loaded)}; }
-  // Returns the payload of rec.
-  std::span<const uint8_t> Payload(const Record& rec) const {
-    return Bytes().subspan(static_cast<size_t>(rec.offset), rec.length);
-  }
+    struct Record {
+        uint64_t scn = 0;
+        uint64_t offset = 0;  // of the payload
+        uint32_t length = 0;
+    };
+    FileHeader header;
+    // The file from its start, read up to loaded (at least up to endOffset),
+    // in room for capacity bytes that grows with what is read.
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t capacity = 0;
+    uint64_t loaded = 0;
+    std::vector<Record> records;
+    uint64_t endOffset = 0;  // where the next record goes
+    // Returns the bytes read.
+    std::span<const uint8_t> Bytes() const { return {data.get(), static_cast<size_t>(loaded)}; }
+    // Returns the payload of rec.
+    std::span<const uint8_t> Payload(const Record& rec) const {
+        return Bytes().subspan(static_cast<size_t>(rec.offset), rec.length);
+    }
 };
 
 // How a log file read: Damaged is a file that is not a log (header missing,
@@ -107,39 +107,39 @@ std::vector<uint8_t> FreshLogBlock(const FileHeader& header);
 
 // Appends records to every member of the current group.
 class LogWriter {
- public:
-  // Opens every member for writing at offset; capacity is the file length.
-  ErrorStack Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
-              uint64_t offset, uint64_t capacity);
-  // Writes bytes to each member at the current offset and syncs each one. Succeeds when a member
-  // holds them: the members that failed are no longer written and are added to *lost. When none
-  // holds them, they are cut back from every member, so that nothing of them comes back, and the
-  // result is kLogWriteError + kOnlineLog for the first member that failed (a member that cannot be
-  // cut back is added to *lost too). kLogWriteError also when no member is left.
-  ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
-  // Returns the bytes still free in the log.
-  uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
-  // Returns the offset of the next record.
-  uint64_t Offset() const { return m_nOffset; }
-  // Returns the sequence being written.
-  uint64_t Sequence() const { return m_nSequence; }
-  // Returns the bytes the log can hold after its header.
-  uint64_t Capacity() const { return m_nCapacity; }
-  // Reads the first length bytes of the log from the first member that
-  // answers (members stay readable through their descriptors even when
-  // their names are gone).
-  ErrorStack ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
-  // Closes every member.
-  void Close();
+  public:
+    // Opens every member for writing at offset; capacity is the file length.
+    ErrorStack Open(const std::vector<std::string>& members, uint32_t group, uint64_t sequence,
+                    uint64_t offset, uint64_t capacity);
+    // Writes bytes to each member at the current offset and syncs each one. Succeeds when a member
+    // holds them: the members that failed are no longer written and are added to *lost. When none
+    // holds them, they are cut back from every member, so that nothing of them comes back, and the
+    // result is kLogWriteError + kOnlineLog for the first member that failed (a member that cannot
+    // be cut back is added to *lost too). kLogWriteError also when no member is left.
+    ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
+    // Returns the bytes still free in the log.
+    uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
+    // Returns the offset of the next record.
+    uint64_t Offset() const { return m_nOffset; }
+    // Returns the sequence being written.
+    uint64_t Sequence() const { return m_nSequence; }
+    // Returns the bytes the log can hold after its header.
+    uint64_t Capacity() const { return m_nCapacity; }
+    // Reads the first length bytes of the log from the first member that
+    // answers (members stay readable through their descriptors even when
+    // their names are gone).
+    ErrorStack ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
+    // Closes every member.
+    void Close();
 
- private:
-  std::vector<std::string> m_arrPaths;
-  std::vector<File> m_arrFiles;
-  std::string m_strFirstMember;   // named when no member is left to write
-  uint32_t m_nGroup = 0;
-  uint64_t m_nSequence = 0;
-  uint64_t m_nOffset = 0;
-  uint64_t m_nCapacity = 0;
+  private:
+    std::vector<std::string> m_arrPaths;
+    std::vector<File> m_arrFiles;
+    std::string m_strFirstMember;  // named when no member is left to write
+    uint32_t m_nGroup = 0;
+    uint64_t m_nSequence = 0;
+    uint64_t m_nOffset = 0;
+    uint64_t m_nCapacity = 0;
 };
 
 // Returns kOnlineLog's text for a member of group.
@@ -147,20 +147,21 @@ std::string OnlineLogLine(uint32_t group, const std::string& path);
 
 template <typename Visit>
 bool ForEachChange(std::span<const uint8_t> payload, Visit visit) {
-  ByteReader r(payload);
-  uint32_t n = r.U32();
-  if (!r.ok() || n > payload.size()) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    ChangeRef c;
-    c.file = r.U32();
-    c.block = r.U32();
-    c.offset = r.U16();
-    uint16_t len = r.U16();
-    c.bytes = r.Bytes(len);
-    if (!r.ok() || static_cast<uint32_t>(c.offset) + len > kBodySize || c.block == 0) return false;
-    visit(c);
-  }
-  return r.Remaining() == 0;
+    ByteReader r(payload);
+    uint32_t n = r.U32();
+    if (!r.ok() || n > payload.size()) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        ChangeRef c;
+        c.file = r.U32();
+        c.block = r.U32();
+        c.offset = r.U16();
+        uint16_t len = r.U16();
+        c.bytes = r.Bytes(len);
+        if (!r.ok() || static_cast<uint32_t>(c.offset) + len > kBodySize || c.block == 0)
+            return false;
+        visit(c);
+    }
+    return r.Remaining() == 0;
 }
 
 }  // namespace zantir

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "zanengine/schema.h"
 #include "zancommon/error_stack.h"
+#include "zanengine/schema.h"
 
 namespace zantir {
 

@@ -16,9 +16,9 @@ namespace zantir {
 // one is full (kCannotExtend when the file is); blocks below firstUsable are never taken. The
 // dictionary entry and high-water mark change in dict.
 ErrorStack AppendRow(Transaction* tx, Dictionary* dict, TableDef* table, uint32_t fileBlocks,
-                 uint32_t firstUsable, std::span<const uint8_t> row);
+                     uint32_t firstUsable, std::span<const uint8_t> row);
 // Returns every stored row of table, in order; kBlockCorrupted for a broken chain.
 ErrorStack ReadRows(Transaction* tx, const TableDef& table, uint32_t fileBlocks,
-                std::vector<std::vector<uint8_t>>* rows);
+                    std::vector<std::vector<uint8_t>>* rows);
 
 }  // namespace zantir

@@ -17,59 +17,59 @@
 namespace zantir::server {
 
 struct ServerConfig {
-  std::string sid;
-  std::string home;
-  std::string dbFolder;
+    std::string sid;
+    std::string home;
+    std::string dbFolder;
 };
 
 // What the server loop does after sending a reply.
 enum class AfterReply { Continue, EndSession, EndServer };
 
 class RequestHandler {
- public:
-  // limits.maxSessions: the logged-on sessions served at once (processes),
-  // the last of them kept for INTERNAL.
-  RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams,
-                 ServerLimits limits = {});
+  public:
+    // limits.maxSessions: the logged-on sessions served at once (processes),
+    // the last of them kept for INTERNAL.
+    RequestHandler(ServerConfig config, zantir::Instance& engine, common::ParamList startParams,
+                   ServerLimits limits = {});
 
-  // Registers a new connection whose peer runs as uid.
-  void OpenSession(int id, uid_t peerUid);
-  // Forgets a connection; its uncommitted work is dropped, and a shut-down it
-  // began and did not end is given up.
-  void CloseSession(int id);
-  // Returns true when connection id has logged on.
-  bool IsLoggedOn(int id) const;
-  // Returns the reply to msg on connection id and what to do after sending it.
-  common::ReplyMsg Handle(int id, const common::RequestMsg& msg, AfterReply* after);
-  // Returns the number of connections known.
-  size_t SessionCount() const { return m_mapSessions.size(); }
+    // Registers a new connection whose peer runs as uid.
+    void OpenSession(int id, uid_t peerUid);
+    // Forgets a connection; its uncommitted work is dropped, and a shut-down it
+    // began and did not end is given up.
+    void CloseSession(int id);
+    // Returns true when connection id has logged on.
+    bool IsLoggedOn(int id) const;
+    // Returns the reply to msg on connection id and what to do after sending it.
+    common::ReplyMsg Handle(int id, const common::RequestMsg& msg, AfterReply* after);
+    // Returns the number of connections known.
+    size_t SessionCount() const { return m_mapSessions.size(); }
 
- private:
-  struct Session {
-    uid_t peerUid = 0;
-    bool loggedOn = false;
-    bool shutdownOnly = false;   // logged on while a shut-down was pending
-    uint32_t serial = 0;
-    SessionContext context;
-    StatementCache statements;
-  };
-  ErrorStack Logon(Session& s, const common::RequestMsg& msg);
-  ErrorStack CheckInternal(const Session& s, const std::string& password) const;
-  common::ReplyMsg Shutdown(int id, Session& s, uint16_t mode, AfterReply* after);
-  std::vector<SessionInfo> ListSessions() const;
+  private:
+    struct Session {
+        uid_t peerUid = 0;
+        bool loggedOn = false;
+        bool shutdownOnly = false;  // logged on while a shut-down was pending
+        uint32_t serial = 0;
+        SessionContext context;
+        StatementCache statements;
+    };
+    ErrorStack Logon(Session& s, const common::RequestMsg& msg);
+    ErrorStack CheckInternal(const Session& s, const std::string& password) const;
+    common::ReplyMsg Shutdown(int id, Session& s, uint16_t mode, AfterReply* after);
+    std::vector<SessionInfo> ListSessions() const;
 
-  ServerConfig m_config;
-  zantir::Instance& m_engine;
-  SqlExecutor m_executor;
-  std::map<int, Session> m_mapSessions;
-  int m_nActive = -1;          // connection whose request runs now
-  uint32_t m_nNextSid = 5;     // 1 to 4 are the background processes
-  uint32_t m_nNextSerial = 1;
-  // Between shut-down steps 2 and 8: only INTERNAL logs on, and such a late
-  // session may only shut down. Held by the session that began it.
-  bool m_bShutdownPending = false;
-  int m_nShutdownSession = -1;
-  size_t m_nMaxSessions;
+    ServerConfig m_config;
+    zantir::Instance& m_engine;
+    SqlExecutor m_executor;
+    std::map<int, Session> m_mapSessions;
+    int m_nActive = -1;       // connection whose request runs now
+    uint32_t m_nNextSid = 5;  // 1 to 4 are the background processes
+    uint32_t m_nNextSerial = 1;
+    // Between shut-down steps 2 and 8: only INTERNAL logs on, and such a late
+    // session may only shut down. Held by the session that began it.
+    bool m_bShutdownPending = false;
+    int m_nShutdownSession = -1;
+    size_t m_nMaxSessions;
 };
 
 }  // namespace zantir::server

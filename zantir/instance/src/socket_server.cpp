@@ -18,9 +18,9 @@ namespace zantir::server {
 namespace {
 
 ErrorStack CannotListen(const std::string& path, std::string_view why) {
-  ErrorStack e = CatalogError(err::kCannotStart);
-  e.lines.push_back(FormatZanLine(err::kRunFolder, "socket '" + path + "': " + std::string(why)));
-  return e;
+    ErrorStack e = CatalogError(err::kCannotStart);
+    e.lines.push_back(FormatZanLine(err::kRunFolder, "socket '" + path + "': " + std::string(why)));
+    return e;
 }
 
 // How long a reply may wait for a slow reader before its session is dropped.
@@ -36,15 +36,15 @@ constexpr auto kLogonGrace = std::chrono::seconds(2);
 
 // Returns the frame of reply, or of an error when reply is too large for one frame.
 std::string ReplyFrame(const common::ReplyMsg& reply) {
-  std::string frame = common::EncodeReply(reply);
-  if (frame.size() <= common::kMaxFrameBytes + 4) return frame;
-  common::ReplyMsg refused;
-  refused.error = CatalogError(err::kQueryTooLarge);
-  refused.error.lines.push_back(FormatZanLine(
-      err::kQueryTooLarge, "the answer would take " + std::to_string(frame.size() - 4) +
-                                        " bytes, more than the " + std::to_string(common::kMaxFrameBytes) +
-                                        " one call returns"));
-  return common::EncodeReply(refused);
+    std::string frame = common::EncodeReply(reply);
+    if (frame.size() <= common::kMaxFrameBytes + 4) return frame;
+    common::ReplyMsg refused;
+    refused.error = CatalogError(err::kQueryTooLarge);
+    refused.error.lines.push_back(FormatZanLine(
+        err::kQueryTooLarge, "the answer would take " + std::to_string(frame.size() - 4) +
+                                 " bytes, more than the " + std::to_string(common::kMaxFrameBytes) +
+                                 " one call returns"));
+    return common::EncodeReply(refused);
 }
 
 }  // namespace
@@ -57,202 +57,209 @@ SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size
       m_logonTimeout(std::chrono::milliseconds(logonTimeoutMs)) {}
 
 SocketServer::~SocketServer() {
-  for (auto& c : m_arrClients) ::close(c.fd);
-  if (m_listenFd >= 0) {
-    ::close(m_listenFd);
-    ::unlink(m_strSocketPath.c_str());
-  }
+    for (auto& c : m_arrClients) ::close(c.fd);
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(m_strSocketPath.c_str());
+    }
 }
 
 ErrorStack SocketServer::Listen() {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (m_strSocketPath.size() >= sizeof addr.sun_path) return CannotListen(m_strSocketPath, "path too long");
-  std::memcpy(addr.sun_path, m_strSocketPath.c_str(), m_strSocketPath.size() + 1);
-  // The caller holds the instance lock, so a socket left here is stale.
-  ::unlink(m_strSocketPath.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return CannotListen(m_strSocketPath, std::strerror(errno));
-  mode_t old = ::umask(077);
-  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int err = errno;
-  ::umask(old);
-  if (rc != 0 || ::chmod(m_strSocketPath.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
-    if (rc == 0) err = errno;
-    ::close(fd);
-    return CannotListen(m_strSocketPath, std::strerror(err));
-  }
-  m_listenFd = fd;
-  return {};
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (m_strSocketPath.size() >= sizeof addr.sun_path)
+        return CannotListen(m_strSocketPath, "path too long");
+    std::memcpy(addr.sun_path, m_strSocketPath.c_str(), m_strSocketPath.size() + 1);
+    // The caller holds the instance lock, so a socket left here is stale.
+    ::unlink(m_strSocketPath.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return CannotListen(m_strSocketPath, std::strerror(errno));
+    mode_t old = ::umask(077);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int err = errno;
+    ::umask(old);
+    if (rc != 0 || ::chmod(m_strSocketPath.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        if (rc == 0) err = errno;
+        ::close(fd);
+        return CannotListen(m_strSocketPath, std::strerror(err));
+    }
+    m_listenFd = fd;
+    return {};
 }
 
 bool SocketServer::DropOldestWithoutLogon(Clock::time_point notAfter) {
-  size_t oldest = m_arrClients.size();
-  for (size_t i = 0; i < m_arrClients.size(); ++i) {
-    const Client& c = m_arrClients[i];
-    if (c.accepted > notAfter || m_handler.IsLoggedOn(c.fd)) continue;
-    if (oldest == m_arrClients.size() || c.accepted < m_arrClients[oldest].accepted) oldest = i;
-  }
-  if (oldest == m_arrClients.size()) return false;
-  Drop(oldest);
-  return true;
+    size_t oldest = m_arrClients.size();
+    for (size_t i = 0; i < m_arrClients.size(); ++i) {
+        const Client& c = m_arrClients[i];
+        if (c.accepted > notAfter || m_handler.IsLoggedOn(c.fd)) continue;
+        if (oldest == m_arrClients.size() || c.accepted < m_arrClients[oldest].accepted) oldest = i;
+    }
+    if (oldest == m_arrClients.size()) return false;
+    Drop(oldest);
+    return true;
 }
 
 void SocketServer::DropLateLogons() {
-  const auto now = Clock::now();
-  for (size_t i = m_arrClients.size(); i-- > 0;)
-    if (m_arrClients[i].logonDeadline <= now && !m_handler.IsLoggedOn(m_arrClients[i].fd)) Drop(i);
+    const auto now = Clock::now();
+    for (size_t i = m_arrClients.size(); i-- > 0;)
+        if (m_arrClients[i].logonDeadline <= now && !m_handler.IsLoggedOn(m_arrClients[i].fd))
+            Drop(i);
 }
 
 int SocketServer::NextTimeoutMs() const {
-  std::optional<Clock::time_point> next;
-  for (const auto& c : m_arrClients)
-    if (!m_handler.IsLoggedOn(c.fd) && (!next || c.logonDeadline < *next)) next = c.logonDeadline;
-  if (m_acceptPausedUntil > Clock::now() && (!next || m_acceptPausedUntil < *next)) next = m_acceptPausedUntil;
-  if (!next) return -1;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60 * 1000));
+    std::optional<Clock::time_point> next;
+    for (const auto& c : m_arrClients)
+        if (!m_handler.IsLoggedOn(c.fd) && (!next || c.logonDeadline < *next))
+            next = c.logonDeadline;
+    if (m_acceptPausedUntil > Clock::now() && (!next || m_acceptPausedUntil < *next))
+        next = m_acceptPausedUntil;
+    if (!next) return -1;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60 * 1000));
 }
 
 void SocketServer::Accept() {
-  for (;;) {
-    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      // Out of descriptors (the kernel says so whether or not a connection
-      // waits): one that has long failed to log on gives its own back;
-      // without one, accepting pauses instead of spinning on a listening
-      // socket that stays readable.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        if (DropOldestWithoutLogon(Clock::now() - kLogonGrace)) continue;
-        m_acceptPausedUntil = Clock::now() + kAcceptBackoff;
-      }
-      return;
+    for (;;) {
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            // Out of descriptors (the kernel says so whether or not a connection
+            // waits): one that has long failed to log on gives its own back;
+            // without one, accepting pauses instead of spinning on a listening
+            // socket that stays readable.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                if (DropOldestWithoutLogon(Clock::now() - kLogonGrace)) continue;
+                m_acceptPausedUntil = Clock::now() + kAcceptBackoff;
+            }
+            return;
+        }
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // Beyond the sessions the instance serves, a few more connections are
+        // read and answered with 20. When all places are taken, the connection
+        // that has waited longest without logging on makes room, so that idle
+        // connections never keep the administrator out.
+        const auto now = Clock::now();
+        if (m_arrClients.size() >= m_nMaxConnections && !DropOldestWithoutLogon(now)) {
+            ::close(fd);
+            continue;
+        }
+        m_handler.OpenSession(fd, cred.uid);
+        m_arrClients.push_back(Client{fd, {}, {}, false, now, now + m_logonTimeout});
     }
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-      ::close(fd);
-      continue;
-    }
-    // Beyond the sessions the instance serves, a few more connections are
-    // read and answered with 20. When all places are taken, the connection
-    // that has waited longest without logging on makes room, so that idle
-    // connections never keep the administrator out.
-    const auto now = Clock::now();
-    if (m_arrClients.size() >= m_nMaxConnections && !DropOldestWithoutLogon(now)) {
-      ::close(fd);
-      continue;
-    }
-    m_handler.OpenSession(fd, cred.uid);
-    m_arrClients.push_back(Client{fd, {}, {}, false, now, now + m_logonTimeout});
-  }
 }
 
 bool SocketServer::ReadFrom(Client& c, bool* endServer) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-    if (n == 0) return false;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      return false;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n == 0) return false;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return false;
+        }
+        c.input.append(buf, static_cast<size_t>(n));
+        if (c.input.size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
+        // What arrives later is polled for again: no read that only says "nothing".
+        if (static_cast<size_t>(n) < sizeof buf) break;
     }
-    c.input.append(buf, static_cast<size_t>(n));
-    if (c.input.size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
-    // What arrives later is polled for again: no read that only says "nothing".
-    if (static_cast<size_t>(n) < sizeof buf) break;
-  }
-  for (;;) {
-    if (c.closeAfterWrite) return true;
-    std::string payload;
-    auto st = common::TakeFrame(&c.input, &payload);
-    if (st == common::FrameStatus::NeedMore) return true;
-    if (st == common::FrameStatus::Bad) return false;
-    auto msg = common::DecodeRequest(payload);
-    if (!msg) return false;  // a malformed frame ends this session only
-    AfterReply after = AfterReply::Continue;
-    common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
-    c.output += ReplyFrame(reply);
-    // A client that sends without reading its answers is not served further.
-    if (c.output.size() > kMaxPendingOutput) return false;
-    if (after == AfterReply::EndSession) c.closeAfterWrite = true;
-    if (after == AfterReply::EndServer) {
-      // No one may connect any more; this caller gets its answer, then the end.
-      ::close(m_listenFd);
-      m_listenFd = -1;
-      ::unlink(m_strSocketPath.c_str());
-      FlushBlocking(c);
-      *endServer = true;
-      return true;
+    for (;;) {
+        if (c.closeAfterWrite) return true;
+        std::string payload;
+        auto st = common::TakeFrame(&c.input, &payload);
+        if (st == common::FrameStatus::NeedMore) return true;
+        if (st == common::FrameStatus::Bad) return false;
+        auto msg = common::DecodeRequest(payload);
+        if (!msg) return false;  // a malformed frame ends this session only
+        AfterReply after = AfterReply::Continue;
+        common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
+        c.output += ReplyFrame(reply);
+        // A client that sends without reading its answers is not served further.
+        if (c.output.size() > kMaxPendingOutput) return false;
+        if (after == AfterReply::EndSession) c.closeAfterWrite = true;
+        if (after == AfterReply::EndServer) {
+            // No one may connect any more; this caller gets its answer, then the end.
+            ::close(m_listenFd);
+            m_listenFd = -1;
+            ::unlink(m_strSocketPath.c_str());
+            FlushBlocking(c);
+            *endServer = true;
+            return true;
+        }
     }
-  }
 }
 
 void SocketServer::FlushBlocking(Client& c) {
-  while (!c.output.empty()) {
-    pollfd p{c.fd, POLLOUT, 0};
-    int n = ::poll(&p, 1, kFinalFlushMs);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !WriteTo(c)) return;
-  }
+    while (!c.output.empty()) {
+        pollfd p{c.fd, POLLOUT, 0};
+        int n = ::poll(&p, 1, kFinalFlushMs);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !WriteTo(c)) return;
+    }
 }
 
 bool SocketServer::WriteTo(Client& c) {
-  while (!c.output.empty()) {
-    ssize_t n = ::send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-      return false;
+    while (!c.output.empty()) {
+        ssize_t n = ::send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            return false;
+        }
+        c.output.erase(0, static_cast<size_t>(n));
     }
-    c.output.erase(0, static_cast<size_t>(n));
-  }
-  return !c.closeAfterWrite;
+    return !c.closeAfterWrite;
 }
 
 void SocketServer::Drop(size_t index) {
-  m_handler.CloseSession(m_arrClients[index].fd);
-  ::close(m_arrClients[index].fd);
-  m_arrClients.erase(m_arrClients.begin() + static_cast<long>(index));
+    m_handler.CloseSession(m_arrClients[index].fd);
+    ::close(m_arrClients[index].fd);
+    m_arrClients.erase(m_arrClients.begin() + static_cast<long>(index));
 }
 
 void SocketServer::Run(int stopFd) {
-  for (;;) {
-    std::vector<pollfd> fds;
-    fds.push_back({stopFd, POLLIN, 0});
-    // While accepting pauses the listening socket is left out (-1 is not polled).
-    fds.push_back({Clock::now() < m_acceptPausedUntil ? -1 : m_listenFd, POLLIN, 0});
-    for (const auto& c : m_arrClients)
-      fds.push_back({c.fd, static_cast<short>(c.output.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
-    int n = ::poll(fds.data(), fds.size(), NextTimeoutMs());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
+    for (;;) {
+        std::vector<pollfd> fds;
+        fds.push_back({stopFd, POLLIN, 0});
+        // While accepting pauses the listening socket is left out (-1 is not polled).
+        fds.push_back({Clock::now() < m_acceptPausedUntil ? -1 : m_listenFd, POLLIN, 0});
+        for (const auto& c : m_arrClients)
+            fds.push_back(
+                {c.fd, static_cast<short>(c.output.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
+        int n = ::poll(fds.data(), fds.size(), NextTimeoutMs());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        if (n == 0) {
+            DropLateLogons();
+            continue;
+        }
+        // Clients accepted just now are polled next round.
+        for (size_t i = fds.size() - 2; i-- > 0;) {
+            const pollfd& p = fds[i + 2];
+            if (p.revents == 0) continue;
+            Client& c = m_arrClients[i];
+            bool keep = true, endServer = false;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) keep = ReadFrom(c, &endServer);
+            if (endServer) return;
+            if (keep && !c.output.empty())
+                keep = WriteTo(c);
+            else if (keep && c.closeAfterWrite)
+                keep = false;
+            if (!keep) Drop(i);
+        }
+        // Accepted after the clients were served: a drop above may have made room,
+        // and the new ones are polled from the next round on.
+        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
+        DropLateLogons();
     }
-    if (fds[0].revents != 0) return;
-    if (n == 0) {
-      DropLateLogons();
-      continue;
-    }
-    // Clients accepted just now are polled next round.
-    for (size_t i = fds.size() - 2; i-- > 0;) {
-      const pollfd& p = fds[i + 2];
-      if (p.revents == 0) continue;
-      Client& c = m_arrClients[i];
-      bool keep = true, endServer = false;
-      if (p.revents & (POLLIN | POLLHUP | POLLERR)) keep = ReadFrom(c, &endServer);
-      if (endServer) return;
-      if (keep && !c.output.empty()) keep = WriteTo(c);
-      else if (keep && c.closeAfterWrite) keep = false;
-      if (!keep) Drop(i);
-    }
-    // Accepted after the clients were served: a drop above may have made room,
-    // and the new ones are polled from the next round on.
-    if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
-    DropLateLogons();
-  }
 }
 
 }  // namespace zantir::server

@@ -12,49 +12,50 @@
 namespace zantir::server {
 
 class SocketServer {
- public:
-  // logonTimeoutMs: how long a connection may stay without logging on.
-  SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections, int logonTimeoutMs);
-  ~SocketServer();
-  SocketServer(const SocketServer&) = delete;
-  SocketServer& operator=(const SocketServer&) = delete;
+  public:
+    // logonTimeoutMs: how long a connection may stay without logging on.
+    SocketServer(std::string socketPath, RequestHandler& handler, size_t maxConnections,
+                 int logonTimeoutMs);
+    ~SocketServer();
+    SocketServer(const SocketServer&) = delete;
+    SocketServer& operator=(const SocketServer&) = delete;
 
-  // Binds and listens on the socket (owner-only). Returns 0 or kCannotStart with the cause.
-  ErrorStack Listen();
-  // Serves until a request ends the server or stopFd becomes readable.
-  void Run(int stopFd);
+    // Binds and listens on the socket (owner-only). Returns 0 or kCannotStart with the cause.
+    ErrorStack Listen();
+    // Serves until a request ends the server or stopFd becomes readable.
+    void Run(int stopFd);
 
- private:
-  using Clock = std::chrono::steady_clock;
-  struct Client {
-    int fd = -1;
-    std::string input;
-    std::string output;
-    bool closeAfterWrite = false;
-    Clock::time_point accepted;
-    Clock::time_point logonDeadline;
-  };
-  void Accept();
-  // Drops the connection that has waited longest without logging on, when it
-  // was accepted before notAfter; false when there is none.
-  bool DropOldestWithoutLogon(Clock::time_point notAfter);
-  // Drops the connections whose logon deadline has passed.
-  void DropLateLogons();
-  // Returns the poll timeout in milliseconds up to the next deadline, -1 for none.
-  int NextTimeoutMs() const;
-  // Returns false when the client is to be dropped.
-  bool ReadFrom(Client& c, bool* endServer);
-  bool WriteTo(Client& c);
-  void Drop(size_t index);
-  void FlushBlocking(Client& c);
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Client {
+        int fd = -1;
+        std::string input;
+        std::string output;
+        bool closeAfterWrite = false;
+        Clock::time_point accepted;
+        Clock::time_point logonDeadline;
+    };
+    void Accept();
+    // Drops the connection that has waited longest without logging on, when it
+    // was accepted before notAfter; false when there is none.
+    bool DropOldestWithoutLogon(Clock::time_point notAfter);
+    // Drops the connections whose logon deadline has passed.
+    void DropLateLogons();
+    // Returns the poll timeout in milliseconds up to the next deadline, -1 for none.
+    int NextTimeoutMs() const;
+    // Returns false when the client is to be dropped.
+    bool ReadFrom(Client& c, bool* endServer);
+    bool WriteTo(Client& c);
+    void Drop(size_t index);
+    void FlushBlocking(Client& c);
 
-  std::string m_strSocketPath;
-  RequestHandler& m_handler;
-  size_t m_nMaxConnections;
-  Clock::duration m_logonTimeout;
-  int m_listenFd = -1;
-  Clock::time_point m_acceptPausedUntil;  // after running out of descriptors
-  std::vector<Client> m_arrClients;
+    std::string m_strSocketPath;
+    RequestHandler& m_handler;
+    size_t m_nMaxConnections;
+    Clock::duration m_logonTimeout;
+    int m_listenFd = -1;
+    Clock::time_point m_acceptPausedUntil;  // after running out of descriptors
+    std::vector<Client> m_arrClients;
 };
 
 }  // namespace zantir::server

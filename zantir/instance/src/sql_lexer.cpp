@@ -11,78 +11,79 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 bool Tokenize(std::string_view sql, std::vector<Token>* out) {
-  out->clear();
-  size_t i = 0;
-  while (i < sql.size()) {
-    char c = sql[i];
-    if (IsSpace(c)) {
-      ++i;
-    } else if (IsWordStart(c)) {
-      size_t start = i;
-      while (i < sql.size() && IsWordChar(sql[i])) ++i;
-      out->push_back({TokenKind::Word, std::string(sql.substr(start, i - start))});
-    } else if (IsDigit(c) || (c == '.' && i + 1 < sql.size() && IsDigit(sql[i + 1]))) {
-      size_t start = i;
-      while (i < sql.size() && IsDigit(sql[i])) ++i;
-      if (i < sql.size() && sql[i] == '.') {
-        ++i;
-        while (i < sql.size() && IsDigit(sql[i])) ++i;
-      }
-      if (i < sql.size() && (sql[i] == 'e' || sql[i] == 'E')) {
-        size_t save = i++;
-        if (i < sql.size() && (sql[i] == '+' || sql[i] == '-')) ++i;
-        if (i < sql.size() && IsDigit(sql[i])) {
-          while (i < sql.size() && IsDigit(sql[i])) ++i;
+    out->clear();
+    size_t i = 0;
+    while (i < sql.size()) {
+        char c = sql[i];
+        if (IsSpace(c)) {
+            ++i;
+        } else if (IsWordStart(c)) {
+            size_t start = i;
+            while (i < sql.size() && IsWordChar(sql[i])) ++i;
+            out->push_back({TokenKind::Word, std::string(sql.substr(start, i - start))});
+        } else if (IsDigit(c) || (c == '.' && i + 1 < sql.size() && IsDigit(sql[i + 1]))) {
+            size_t start = i;
+            while (i < sql.size() && IsDigit(sql[i])) ++i;
+            if (i < sql.size() && sql[i] == '.') {
+                ++i;
+                while (i < sql.size() && IsDigit(sql[i])) ++i;
+            }
+            if (i < sql.size() && (sql[i] == 'e' || sql[i] == 'E')) {
+                size_t save = i++;
+                if (i < sql.size() && (sql[i] == '+' || sql[i] == '-')) ++i;
+                if (i < sql.size() && IsDigit(sql[i])) {
+                    while (i < sql.size() && IsDigit(sql[i])) ++i;
+                } else {
+                    i = save;
+                }
+            }
+            // A size may end in K or M ("200K"); any other letter glued on is an error.
+            if (i < sql.size() &&
+                (sql[i] == 'K' || sql[i] == 'k' || sql[i] == 'M' || sql[i] == 'm') &&
+                (i + 1 == sql.size() || !IsWordChar(sql[i + 1])))
+                ++i;
+            if (i < sql.size() && IsWordChar(sql[i])) return false;  // "12abc"
+            out->push_back({TokenKind::Number, std::string(sql.substr(start, i - start))});
+        } else if (c == '\'') {
+            std::string value;
+            ++i;
+            for (;;) {
+                if (i >= sql.size()) return false;
+                if (sql[i] == '\'') {
+                    if (i + 1 < sql.size() && sql[i + 1] == '\'') {
+                        value += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += sql[i++];
+            }
+            out->push_back({TokenKind::Text, std::move(value)});
+        } else if (c == '!' || c == '<' || c == '>') {
+            if (i + 1 < sql.size() && sql[i + 1] == '=') {
+                out->push_back({TokenKind::Symbol, std::string(sql.substr(i, 2))});
+                i += 2;
+            } else if (c == '<' && i + 1 < sql.size() && sql[i + 1] == '>') {
+                out->push_back({TokenKind::Symbol, "!="});
+                i += 2;
+            } else if (c == '!') {
+                return false;
+            } else {
+                out->push_back({TokenKind::Symbol, std::string(1, c)});
+                ++i;
+            }
+        } else if (c == '(' || c == ')' || c == ',' || c == '=' || c == '*' || c == '.' ||
+                   c == ';' || c == '-' || c == '+') {
+            out->push_back({TokenKind::Symbol, std::string(1, c)});
+            ++i;
         } else {
-          i = save;
+            return false;
         }
-      }
-      // A size may end in K or M ("200K"); any other letter glued on is an error.
-      if (i < sql.size() && (sql[i] == 'K' || sql[i] == 'k' || sql[i] == 'M' || sql[i] == 'm') &&
-          (i + 1 == sql.size() || !IsWordChar(sql[i + 1])))
-        ++i;
-      if (i < sql.size() && IsWordChar(sql[i])) return false;  // "12abc"
-      out->push_back({TokenKind::Number, std::string(sql.substr(start, i - start))});
-    } else if (c == '\'') {
-      std::string value;
-      ++i;
-      for (;;) {
-        if (i >= sql.size()) return false;
-        if (sql[i] == '\'') {
-          if (i + 1 < sql.size() && sql[i + 1] == '\'') {
-            value += '\'';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        value += sql[i++];
-      }
-      out->push_back({TokenKind::Text, std::move(value)});
-    } else if (c == '!' || c == '<' || c == '>') {
-      if (i + 1 < sql.size() && sql[i + 1] == '=') {
-        out->push_back({TokenKind::Symbol, std::string(sql.substr(i, 2))});
-        i += 2;
-      } else if (c == '<' && i + 1 < sql.size() && sql[i + 1] == '>') {
-        out->push_back({TokenKind::Symbol, "!="});
-        i += 2;
-      } else if (c == '!') {
-        return false;
-      } else {
-        out->push_back({TokenKind::Symbol, std::string(1, c)});
-        ++i;
-      }
-    } else if (c == '(' || c == ')' || c == ',' || c == '=' || c == '*' || c == '.' || c == ';' || c == '-' ||
-               c == '+') {
-      out->push_back({TokenKind::Symbol, std::string(1, c)});
-      ++i;
-    } else {
-      return false;
     }
-  }
-  out->push_back({TokenKind::End, {}});
-  return true;
+    out->push_back({TokenKind::End, {}});
+    return true;
 }
 
 }  // namespace zantir::server

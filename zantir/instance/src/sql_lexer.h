@@ -10,8 +10,9 @@ namespace zantir::server {
 enum class TokenKind { Word, Number, Text, Symbol, End };
 
 struct Token {
-  TokenKind kind = TokenKind::End;
-  std::string text;   // Word: as written; Text: the value, quotes undoubled; Symbol: "(", "!=", ...
+    TokenKind kind = TokenKind::End;
+    std::string
+        text;  // Word: as written; Text: the value, quotes undoubled; Symbol: "(", "!=", ...
 };
 
 // Cuts sql into tokens ending with one End token. Returns false for a text

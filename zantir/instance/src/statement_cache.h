@@ -14,26 +14,27 @@
 namespace zantir::server {
 
 class StatementCache {
- public:
-  // Most statements kept, and the longest text kept: a session cannot make
-  // the server hold more than kMaxEntries * kMaxTextBytes for it.
-  static constexpr size_t kMaxEntries = 8;
-  static constexpr size_t kMaxTextBytes = 4096;
+  public:
+    // Most statements kept, and the longest text kept: a session cannot make
+    // the server hold more than kMaxEntries * kMaxTextBytes for it.
+    static constexpr size_t kMaxEntries = 8;
+    static constexpr size_t kMaxTextBytes = 4096;
 
-  // Returns 0 and the parsed statement of sql in *out (valid until the next call), parsing it when
-  // it is not kept; or the parse error (kSyntax). *parsed tells whether the text was parsed now.
-  ErrorStack Parse(std::string_view sql, const Statement** out, bool* parsed);
-  // Returns the number of statements kept.
-  size_t Size() const { return m_arrEntries.size(); }
+    // Returns 0 and the parsed statement of sql in *out (valid until the next call), parsing it
+    // when it is not kept; or the parse error (kSyntax). *parsed tells whether the text was parsed
+    // now.
+    ErrorStack Parse(std::string_view sql, const Statement** out, bool* parsed);
+    // Returns the number of statements kept.
+    size_t Size() const { return m_arrEntries.size(); }
 
- private:
-  struct Entry {
-    std::string text;
-    Statement statement;
-  };
-  // Most recently used last.
-  std::vector<Entry> m_arrEntries;
-  Statement m_uncached;   // a statement too long to keep, until the next call
+  private:
+    struct Entry {
+        std::string text;
+        Statement statement;
+    };
+    // Most recently used last.
+    std::vector<Entry> m_arrEntries;
+    Statement m_uncached;  // a statement too long to keep, until the next call
 };
 
 }  // namespace zantir::server

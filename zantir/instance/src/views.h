@@ -13,10 +13,10 @@ namespace zantir::server {
 enum class ViewId { Session, Parameter, Database, LogFile, Log, Instance, DataFiles, SysStat };
 
 struct ViewDef {
-  ViewId id;
-  std::string_view name;                 // lower case, as a FROM names it
-  zantir::InstanceState needs;           // the least state in which it answers
-  std::vector<common::ColumnDesc> columns;
+    ViewId id;
+    std::string_view name;        // lower case, as a FROM names it
+    zantir::InstanceState needs;  // the least state in which it answers
+    std::vector<common::ColumnDesc> columns;
 };
 
 // Returns the view a FROM names ("v$logfile", "sys.dba_data_files"), or null.

@@ -15,12 +15,12 @@ namespace zantir {
 // A result: code 0 = success; otherwise lines[0] is the line of code and the
 // lines after it explain it.
 struct [[nodiscard]] ErrorStack {
-  uint16_t code = 0;
-  std::vector<std::string> lines;
-  // True when no error is held.
-  bool ok() const { return code == 0; }
-  // Returns the lines joined by line feeds.
-  std::string Text() const;
+    uint16_t code = 0;
+    std::vector<std::string> lines;
+    // True when no error is held.
+    bool ok() const { return code == 0; }
+    // Returns the lines joined by line feeds.
+    std::string Text() const;
 };
 
 // Returns "ZAN-" + code in five digits + ": " + text.

@@ -9,10 +9,10 @@ namespace zantir::common {
 // One known parameter: its name, type code (1 boolean, 2 text, 3 number),
 // class word and the value used when the start-up text does not set it.
 struct KnownParameter {
-  std::string_view name;
-  int type;
-  std::string_view classWord;
-  std::string_view defaultValue;
+    std::string_view name;
+    int type;
+    std::string_view classWord;
+    std::string_view defaultValue;
 };
 
 // Returns every known parameter, in the order the definitions file lists them.

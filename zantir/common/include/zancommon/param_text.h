@@ -23,8 +23,8 @@ std::string FormatParameterText(const ParamList& params);
 
 // One problem found while reading a parameter file (an unclosed list).
 struct ParamFileProblem {
-  std::string name;
-  int line = 0;
+    std::string name;
+    int line = 0;
 };
 
 // Parses the content of a parameter file the way the recovery program reads

@@ -14,22 +14,22 @@ inline constexpr uint32_t kBlockSize = 4096;
 
 // What `zanadm create` asks for.
 struct CreateOptions {
-  std::string dbName;                       // at most 30 bytes
-  uint32_t dbId = 0;                        // 0: chosen from the clock
-  std::vector<std::string> controlFiles;    // every copy
-  struct DataFile {
-    std::string path;
-    std::string tablespace;                 // SYSTEM, RBS, USERS, TEMP
-    uint32_t sizeBlocks = 128;              // blocks of kBlockSize, header block included
-  };
-  std::vector<DataFile> dataFiles;          // numbered 1.. in this order; needs SYSTEM and USERS
-  struct LogGroup {
-    uint32_t group = 0;
-    std::vector<std::string> members;
-    uint64_t sizeBytes = 256 * 1024;        // rounded up to whole blocks
-  };
-  std::vector<LogGroup> logGroups;          // at least two
-  bool archiveLog = false;
+    std::string dbName;                     // at most 30 bytes
+    uint32_t dbId = 0;                      // 0: chosen from the clock
+    std::vector<std::string> controlFiles;  // every copy
+    struct DataFile {
+        std::string path;
+        std::string tablespace;     // SYSTEM, RBS, USERS, TEMP
+        uint32_t sizeBlocks = 128;  // blocks of kBlockSize, header block included
+    };
+    std::vector<DataFile> dataFiles;  // numbered 1.. in this order; needs SYSTEM and USERS
+    struct LogGroup {
+        uint32_t group = 0;
+        std::vector<std::string> members;
+        uint64_t sizeBytes = 256 * 1024;  // rounded up to whole blocks
+    };
+    std::vector<LogGroup> logGroups;  // at least two
+    bool archiveLog = false;
 };
 
 // Lays out all files of a new, cleanly closed database; refuses (kCreateFailed with the cause) when

@@ -13,12 +13,12 @@ enum class ColumnType : uint8_t { Number = 1, Varchar2 = 2, Date = 3, Long = 4 }
 // One column of a table. size: the VARCHAR2 length limit (0 = up to the row
 // limit); precision/scale: NUMBER(p,s), precision 0 = unconstrained.
 struct Column {
-  std::string name;
-  ColumnType type = ColumnType::Varchar2;
-  int32_t size = 0;
-  int16_t precision = 0;
-  int16_t scale = 0;
-  bool nullable = true;
+    std::string name;
+    ColumnType type = ColumnType::Varchar2;
+    int32_t size = 0;
+    int16_t precision = 0;
+    int16_t scale = 0;
+    bool nullable = true;
 };
 
 // The text form of a value; nullopt = NULL. NUMBER: an optional sign, digits
@@ -30,8 +30,8 @@ using Row = std::vector<Value>;
 
 // One row to add to a table, values in column order.
 struct Insert {
-  std::string table;
-  Row row;
+    std::string table;
+    Row row;
 };
 
 // Largest encoded row that fits one block (all values together, with a few
