@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev libgmock-dev
   libsodium-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core
 )
 
