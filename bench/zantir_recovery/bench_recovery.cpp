@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/block_files.h"
 #include "bench/support/run_stats.h"
 #include "zanengine/engine.h"
 
@@ -34,33 +35,6 @@ bool Check(const zantir::ErrorStack& s, const char* what) {
     return false;
 }
 
-// Returns the bytes of the blocks that differ between the files at a and b
-// (a block missing from one counts as differing), 0 when one cannot be read.
-uint64_t DifferingBytes(const std::string& a, const std::string& b) {
-    int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    uint64_t differing = 0;
-    std::vector<char> x(zantir::kBlockSize), y(zantir::kBlockSize);
-    for (off_t at = 0; fa >= 0 && fb >= 0; at += zantir::kBlockSize) {
-        const ssize_t n = ::pread(fa, x.data(), x.size(), at),
-                      m = ::pread(fb, y.data(), y.size(), at);
-        if (n <= 0 && m <= 0) break;
-        if (n != m || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0)
-            differing += zantir::kBlockSize;
-    }
-    if (fa >= 0) ::close(fa);
-    if (fb >= 0) ::close(fb);
-    return differing;
-}
-
-// Flushes the file at path to the disk; returns false when that fails.
-bool SyncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // What recovery has to do at the least: read every file of logs from start
 // to end, and write bytes into target (a restored copy, after its header) and
 // make them durable. Returns the seconds taken, -1 on failure.
@@ -75,18 +49,9 @@ double ReadLogsWriteBlocks(const std::vector<std::string>& logs, const std::stri
         }
         ::close(fd);
     }
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    bool ok = true;
-    for (uint64_t done = 0; done < bytes && ok;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - done));
-        ok = ::pwrite(fd, buf.data(), n, static_cast<off_t>(zantir::kBlockSize + done)) ==
-             static_cast<ssize_t>(n);
-        done += n;
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok ? benchsupport::SecondsSince(start) : -1;
+    if (!benchsupport::WriteDurably(target, static_cast<off_t>(zantir::kBlockSize), bytes))
+        return -1;
+    return benchsupport::SecondsSince(start);
 }
 
 }  // namespace
@@ -161,7 +126,7 @@ int main(int argc, char** argv) {
                               fs::copy_options::overwrite_existing);
                 // The restore is done once the copy is on disk; its write-back is no
                 // part of the recovery timed below.
-                if (!SyncFile(path("usr.zan"))) return 1;
+                if (!benchsupport::SyncFile(path("usr.zan"))) return 1;
                 zantir::Instance inst(params);
                 if (!Check(inst.Mount(""), "mount")) return 1;
                 const auto start = Clock::now();
@@ -175,14 +140,15 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 if (!Check(inst.Close(), "close")) return 1;
-                written = DifferingBytes(path("usr.zan"), path("usr.saved"));
+                written = benchsupport::DifferingBytes(path("usr.zan"), path("usr.saved"),
+                                                       zantir::kBlockSize);
             } else {
                 // Before the first recovery its figure is not known yet: the bytes of the rows.
                 const uint64_t bytes =
                     written > 0 ? written : static_cast<uint64_t>(rowCount) * text.size();
                 fs::copy_file(path("usr.saved"), path("plain.dat"),
                               fs::copy_options::overwrite_existing);
-                if (!SyncFile(path("plain.dat"))) return 1;
+                if (!benchsupport::SyncFile(path("plain.dat"))) return 1;
                 const double t = ReadLogsWriteBlocks(logs, path("plain.dat"), bytes);
                 if (t < 0) return 1;
                 plain.push_back(t);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/block_files.h"
 #include "bench/support/in_place_file.h"
 #include "bench/support/run_stats.h"
 #include "zanengine/engine.h"
@@ -37,33 +38,6 @@ bool Check(const zantir::ErrorStack& s, const char* what) {
 
 using benchsupport::InPlaceFile;
 
-// Flushes the file at path to the disk; returns false when that fails.
-bool SyncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Returns the bytes of the blocks that differ between the files at a and b
-// (a block missing from one counts as differing).
-uint64_t DifferingBytes(const std::string& a, const std::string& b) {
-    int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    uint64_t differing = 0;
-    std::vector<char> x(zantir::kBlockSize), y(zantir::kBlockSize);
-    for (off_t at = 0; fa >= 0 && fb >= 0; at += zantir::kBlockSize) {
-        const ssize_t n = ::pread(fa, x.data(), x.size(), at),
-                      m = ::pread(fb, y.data(), y.size(), at);
-        if (n <= 0 && m <= 0) break;
-        if (n != m || std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0)
-            differing += zantir::kBlockSize;
-    }
-    if (fa >= 0) ::close(fa);
-    if (fb >= 0) ::close(fb);
-    return differing;
-}
-
 // What crash recovery has to do at the least: read length bytes of the log
 // at path, write bytes into target (a copy of the data file, after its
 // header) and make them durable. Returns the seconds taken, -1 on failure.
@@ -80,18 +54,9 @@ double ReadLogWriteBlocks(const std::string& log, uint64_t length, const std::st
         done += static_cast<uint64_t>(n);
     }
     ::close(fd);
-    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    bool ok = true;
-    for (uint64_t done = 0; done < bytes && ok;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes - done));
-        ok = ::pwrite(fd, buf.data(), n, static_cast<off_t>(zantir::kBlockSize + done)) ==
-             static_cast<ssize_t>(n);
-        done += n;
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok ? benchsupport::SecondsSince(start) : -1;
+    if (!benchsupport::WriteDurably(target, static_cast<off_t>(zantir::kBlockSize), bytes))
+        return -1;
+    return benchsupport::SecondsSince(start);
 }
 
 }  // namespace
@@ -192,9 +157,10 @@ int main(int argc, char** argv) {
                     current.push_back(g.group == 1 ? path("log1.zan") : path("log2.zan"));
             if (!Check(inst.Close(), "close")) return 1;
         }
-        const uint64_t blocks = DifferingBytes(path("usr.zan"), path("usr.before"));
+        const uint64_t blocks =
+            benchsupport::DifferingBytes(path("usr.zan"), path("usr.before"), zantir::kBlockSize);
         fs::copy_file(path("usr.before"), path("usr.plain"), fs::copy_options::overwrite_existing);
-        if (!SyncFile(path("usr.plain"))) return 1;
+        if (!benchsupport::SyncFile(path("usr.plain"))) return 1;
         // As many log bytes as this round wrote (the header block first).
         const double t = ReadLogWriteBlocks(current.empty() ? path("log1.zan") : current.front(),
                                             zantir::kBlockSize + redo, path("usr.plain"), blocks);
