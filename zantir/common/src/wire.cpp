@@ -5,12 +5,14 @@
 namespace zantir::common {
 
 void WireWriter::U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
+    const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+    m_strData.append(b, sizeof b);
 }
 
 void WireWriter::U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+    m_strData.append(b, sizeof b);
 }
 
 void WireWriter::Str(std::string_view s) {
@@ -19,9 +21,11 @@ void WireWriter::Str(std::string_view s) {
 }
 
 std::string WireWriter::Frame() const {
-    WireWriter head;
-    head.U32(static_cast<uint32_t>(m_strData.size()));
-    return head.m_strData + m_strData;
+    WireWriter frame;
+    frame.m_strData.reserve(4 + m_strData.size());
+    frame.U32(static_cast<uint32_t>(m_strData.size()));
+    frame.m_strData += m_strData;
+    return std::move(frame.m_strData);
 }
 
 bool WireReader::Take(size_t n, const char** p) {

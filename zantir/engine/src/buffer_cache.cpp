@@ -15,9 +15,12 @@ constexpr size_t kMaxWriteRun = 64;
 
 // Returns the first offset at or after from where a and b differ, their size
 // when none does. A commit changes a few bytes of a block: the equal rest is
-// passed over a word at a time.
+// passed over a span, then a word, at a time.
 size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from) {
     const size_t n = std::min(a.size(), b.size());
+    constexpr size_t kSpan = 256;  // memcmp passes over equal bytes fastest in long runs
+    while (from + kSpan <= n && std::memcmp(a.data() + from, b.data() + from, kSpan) == 0)
+        from += kSpan;
     for (; from + sizeof(uint64_t) <= n; from += sizeof(uint64_t)) {
         uint64_t x, y;
         std::memcpy(&x, a.data() + from, sizeof x);

@@ -28,7 +28,9 @@ class ByteWriter {
 
   private:
     void PutLe(uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) m_pOut->push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t b[8];
+        for (int i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        m_pOut->insert(m_pOut->end(), b, b + n);
     }
     std::vector<uint8_t>* m_pOut;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,24 @@
 #include "write_faults.h"
 
 namespace zantir {
+namespace {
+
+// Writes all of data at offset of fd; returns 0 or the error.
+int WriteAll(int fd, uint64_t offset, std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n =
+            ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
 
 File::~File() { Close(); }
 
@@ -61,17 +80,27 @@ int File::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
 
 int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
     if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
+    return WriteAll(m_fd, offset, data);
+}
+
+int File::WriteDurablyAt(uint64_t offset, std::span<const uint8_t> data) {
+    if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
+    // RWF_DSYNC makes each call's bytes durable as fdatasync would.
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done,
-                             static_cast<off_t>(offset + done));
+        iovec part{const_cast<uint8_t*>(data.data() + done), data.size() - done};
+        ssize_t n = ::pwritev2(m_fd, &part, 1, static_cast<off_t>(offset + done), RWF_DSYNC);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // A kernel or file system without the flag: write, then sync.
+            if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) break;
             return errno;
         }
         done += static_cast<size_t>(n);
     }
-    return 0;
+    if (done == data.size()) return 0;
+    if (int e = WriteAll(m_fd, offset + done, data.subspan(done))) return e;
+    return Sync();
 }
 
 int File::StartWriteBack() {

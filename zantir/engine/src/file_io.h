@@ -33,6 +33,9 @@ class File {
     [[nodiscard]] int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
     // Writes all of data at offset.
     [[nodiscard]] int WriteAt(uint64_t offset, std::span<const uint8_t> data);
+    // Writes all of data at offset and makes it durable as Sync does, in one
+    // system call where the kernel can (a commit's latency is mostly calls).
+    [[nodiscard]] int WriteDurablyAt(uint64_t offset, std::span<const uint8_t> data);
     // Flushes data (and metadata needed to read it back) to the disk.
     [[nodiscard]] int Sync();
     // Starts writing the file's changed data to the disk without waiting for

@@ -154,23 +154,24 @@ void DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
 }  // namespace
 
 std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
-    std::vector<uint8_t> payload;
-    ByteWriter p(&payload);
-    p.U32(static_cast<uint32_t>(rec.changes.size()));
-    for (const auto& c : rec.changes) {
-        p.U32(c.file);
-        p.U32(c.block);
-        p.U16(c.offset);
-        p.U16(static_cast<uint16_t>(c.bytes.size()));
-        p.Bytes(c.bytes);
-    }
+    uint64_t changed = 0;
+    for (const auto& c : rec.changes) changed += c.bytes.size();
+    const uint64_t size = RecordBytes(rec.changes.size(), changed);
     std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(size));
     ByteWriter w(&out);
-    w.U32(static_cast<uint32_t>(payload.size()));
+    w.U32(static_cast<uint32_t>(size - kRecordHeaderBytes));
     w.U32(0);  // checksum, filled below
     w.U64(sequence);
     w.U64(rec.scn);
-    w.Bytes(payload);
+    w.U32(static_cast<uint32_t>(rec.changes.size()));
+    for (const auto& c : rec.changes) {
+        w.U32(c.file);
+        w.U32(c.block);
+        w.U16(c.offset);
+        w.U16(static_cast<uint16_t>(c.bytes.size()));
+        w.Bytes(c.bytes);
+    }
     StoreLe(out.data() + 4, Crc32c(std::span<const uint8_t>(out).subspan(8)), 4);
     return out;
 }
@@ -287,8 +288,7 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
     std::vector<int> errors(m_arrFiles.size(), 0);
     size_t held = 0;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-        int e = m_arrFiles[i].WriteAt(m_nOffset, bytes);
-        if (e == 0) e = m_arrFiles[i].Sync();
+        const int e = m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes);
         errors[i] = e;
         held += e == 0;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,6 +59,7 @@ SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size
 
 SocketServer::~SocketServer() {
     for (auto& c : m_arrClients) ::close(c.fd);
+    if (m_epollFd >= 0) ::close(m_epollFd);
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         ::unlink(m_strSocketPath.c_str());
@@ -83,8 +85,38 @@ ErrorStack SocketServer::Listen() {
         ::close(fd);
         return CannotListen(m_strSocketPath, std::strerror(err));
     }
+    m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epollFd < 0) {
+        err = errno;
+        ::close(fd);
+        ::unlink(m_strSocketPath.c_str());
+        return CannotListen(m_strSocketPath, std::strerror(err));
+    }
     m_listenFd = fd;
     return {};
+}
+
+size_t SocketServer::IndexOf(int fd) const {
+    size_t i = 0;
+    while (i < m_arrClients.size() && m_arrClients[i].fd != fd) ++i;
+    return i;
+}
+
+void SocketServer::WatchOutput(Client& c, bool pending) {
+    if (c.outputWatched == pending) return;
+    epoll_event ev{};
+    ev.events = pending ? (EPOLLIN | EPOLLOUT) : EPOLLIN;
+    ev.data.fd = c.fd;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c.fd, &ev) == 0) c.outputWatched = pending;
+}
+
+void SocketServer::WatchListening(bool watch) {
+    if (m_listenFd < 0 || m_bListenWatched == watch) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = m_listenFd;
+    if (::epoll_ctl(m_epollFd, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_listenFd, &ev) == 0)
+        m_bListenWatched = watch;
 }
 
 bool SocketServer::DropOldestWithoutLogon(Clock::time_point notAfter) {
@@ -148,8 +180,15 @@ void SocketServer::Accept() {
             ::close(fd);
             continue;
         }
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            ::close(fd);
+            continue;
+        }
         m_handler.OpenSession(fd, cred.uid);
-        m_arrClients.push_back(Client{fd, {}, {}, false, now, now + m_logonTimeout});
+        m_arrClients.push_back(Client{fd, {}, {}, false, false, now, now + m_logonTimeout});
     }
 }
 
@@ -184,6 +223,7 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
         if (after == AfterReply::EndSession) c.closeAfterWrite = true;
         if (after == AfterReply::EndServer) {
             // No one may connect any more; this caller gets its answer, then the end.
+            WatchListening(false);
             ::close(m_listenFd);
             m_listenFd = -1;
             ::unlink(m_strSocketPath.c_str());
@@ -217,47 +257,58 @@ bool SocketServer::WriteTo(Client& c) {
 }
 
 void SocketServer::Drop(size_t index) {
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, m_arrClients[index].fd, nullptr);
     m_handler.CloseSession(m_arrClients[index].fd);
     ::close(m_arrClients[index].fd);
     m_arrClients.erase(m_arrClients.begin() + static_cast<long>(index));
 }
 
 void SocketServer::Run(int stopFd) {
+    if (m_epollFd < 0) return;
+    epoll_event stop{};
+    stop.events = EPOLLIN;
+    stop.data.fd = stopFd;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, stopFd, &stop) != 0) return;
+    std::vector<epoll_event> events(64);
     for (;;) {
-        std::vector<pollfd> fds;
-        fds.push_back({stopFd, POLLIN, 0});
-        // While accepting pauses the listening socket is left out (-1 is not polled).
-        fds.push_back({Clock::now() < m_acceptPausedUntil ? -1 : m_listenFd, POLLIN, 0});
-        for (const auto& c : m_arrClients)
-            fds.push_back(
-                {c.fd, static_cast<short>(c.output.empty() ? POLLIN : (POLLIN | POLLOUT)), 0});
-        int n = ::poll(fds.data(), fds.size(), NextTimeoutMs());
+        // While accepting pauses the listening socket is not watched.
+        WatchListening(Clock::now() >= m_acceptPausedUntil);
+        int n = ::epoll_wait(m_epollFd, events.data(), static_cast<int>(events.size()),
+                             NextTimeoutMs());
         if (n < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[0].revents != 0) return;
         if (n == 0) {
             DropLateLogons();
             continue;
         }
-        // Clients accepted just now are polled next round.
-        for (size_t i = fds.size() - 2; i-- > 0;) {
-            const pollfd& p = fds[i + 2];
-            if (p.revents == 0) continue;
+        bool accept = false;
+        for (int k = 0; k < n; ++k) {
+            const epoll_event& e = events[static_cast<size_t>(k)];
+            if (e.data.fd == stopFd) return;
+            if (e.data.fd == m_listenFd) {
+                accept = true;
+                continue;
+            }
+            const size_t i = IndexOf(e.data.fd);
+            if (i == m_arrClients.size()) continue;
             Client& c = m_arrClients[i];
             bool keep = true, endServer = false;
-            if (p.revents & (POLLIN | POLLHUP | POLLERR)) keep = ReadFrom(c, &endServer);
+            if (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) keep = ReadFrom(c, &endServer);
             if (endServer) return;
             if (keep && !c.output.empty())
                 keep = WriteTo(c);
             else if (keep && c.closeAfterWrite)
                 keep = false;
-            if (!keep) Drop(i);
+            if (!keep)
+                Drop(i);
+            else
+                WatchOutput(c, !c.output.empty());
         }
         // Accepted after the clients were served: a drop above may have made room,
-        // and the new ones are polled from the next round on.
-        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) Accept();
+        // and the new ones are waited for from the next round on.
+        if (accept && m_listenFd >= 0) Accept();
         DropLateLogons();
     }
 }

@@ -1,5 +1,5 @@
-// The instance's Unix socket and the one-thread poll loop that serves every
-// session on it.
+// The instance's Unix socket and the one-thread event loop (epoll) that
+// serves every session on it.
 #pragma once
 
 #include <chrono>
@@ -32,6 +32,7 @@ class SocketServer {
         std::string input;
         std::string output;
         bool closeAfterWrite = false;
+        bool outputWatched = false;  // EPOLLOUT is asked for
         Clock::time_point accepted;
         Clock::time_point logonDeadline;
     };
@@ -48,12 +49,20 @@ class SocketServer {
     bool WriteTo(Client& c);
     void Drop(size_t index);
     void FlushBlocking(Client& c);
+    // Returns the index of the client on fd, or the count of clients when none is.
+    size_t IndexOf(int fd) const;
+    // Waits for reading only, or for writing too while c has output pending.
+    void WatchOutput(Client& c, bool pending);
+    // Adds or removes the listening socket as accepting pauses and resumes.
+    void WatchListening(bool watch);
 
     std::string m_strSocketPath;
     RequestHandler& m_handler;
     size_t m_nMaxConnections;
     Clock::duration m_logonTimeout;
     int m_listenFd = -1;
+    int m_epollFd = -1;
+    bool m_bListenWatched = false;
     Clock::time_point m_acceptPausedUntil;  // after running out of descriptors
     std::vector<Client> m_arrClients;
 };

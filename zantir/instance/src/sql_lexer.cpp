@@ -12,6 +12,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool Tokenize(std::string_view sql, std::vector<Token>* out) {
     out->clear();
+    out->reserve(16);  // a typical statement's tokens, without regrowing
     size_t i = 0;
     while (i < sql.size()) {
         char c = sql[i];
@@ -47,18 +48,18 @@ bool Tokenize(std::string_view sql, std::vector<Token>* out) {
         } else if (c == '\'') {
             std::string value;
             ++i;
+            // Up to each quote at once; two quotes stand for one.
             for (;;) {
-                if (i >= sql.size()) return false;
-                if (sql[i] == '\'') {
-                    if (i + 1 < sql.size() && sql[i + 1] == '\'') {
-                        value += '\'';
-                        i += 2;
-                        continue;
-                    }
+                const size_t quote = sql.find('\'', i);
+                if (quote == std::string_view::npos) return false;
+                value.append(sql.substr(i, quote - i));
+                i = quote + 1;
+                if (i < sql.size() && sql[i] == '\'') {
+                    value += '\'';
                     ++i;
-                    break;
+                    continue;
                 }
-                value += sql[i++];
+                break;
             }
             out->push_back({TokenKind::Text, std::move(value)});
         } else if (c == '!' || c == '<' || c == '>') {
