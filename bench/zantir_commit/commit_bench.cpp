@@ -7,6 +7,7 @@
 // min / median / max.
 //   bench_zantir_commit [commits per round] [rounds] [folder for the installation]
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,34 @@ bool RunZanadm(const std::vector<std::string>& args) {
 
 using benchsupport::InPlaceFile;
 
+// Returns the seconds count round trips of a request-sized message take
+// between this process and a child echoing it over a Unix stream socket:
+// what one exchange costs with no work on either side. -1 on failure.
+double SocketRoundTrips(int count) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    char message[112] = {};
+    if (pid == 0) {
+        ::close(pair[0]);
+        while (::recv(pair[1], message, sizeof message, 0) > 0)
+            if (::send(pair[1], message, 32, MSG_NOSIGNAL) != 32) break;
+        ::_exit(0);
+    }
+    ::close(pair[1]);
+    bool ok = true;
+    const auto start = Clock::now();
+    for (int i = 0; i < count && ok; ++i)
+        ok = ::send(pair[0], message, sizeof message, MSG_NOSIGNAL) ==
+                 static_cast<ssize_t>(sizeof message) &&
+             ::recv(pair[0], message, sizeof message, 0) == 32;
+    const double secs = benchsupport::SecondsSince(start);
+    ::close(pair[0]);
+    ::waitpid(pid, nullptr, 0);
+    return ok ? secs : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +182,7 @@ int main(int argc, char** argv) {
         // latency from second to second.
         enum Side { kTwoCalls, kExecCommit, kBaseline, kSides };
         std::vector<double> rates[kSides];
+        std::vector<double> roundTrips;  // seconds of one, per round
         double redo = 0;
         for (int r = 0; r < rounds && ok; ++r) {
             double secs[kSides] = {};
@@ -168,13 +198,16 @@ int main(int argc, char** argv) {
                 }
             }
             redo += s.Stat("redo size") - redoBefore;
+            const double trips = SocketRoundTrips(n);
+            ok = ok && trips > 0;
+            roundTrips.push_back(trips / n);
             for (int side = 0; side < kSides; ++side) rates[side].push_back(n / secs[side]);
         }
         zan_shutdown(s.hda, ZAN_SHUTDOWN_ABORT);
         if (!ok) {
             // 1653: the USERS data file (2 MiB) is full; fewer commits per round.
             std::fprintf(stderr, "bench: %s failed (code %d)\n",
-                         failure ? "a commit" : "a baseline write", failure);
+                         failure ? "a commit" : "a baseline write or round trip", failure);
             break;
         }
         const double redoPerCommit = redo / (2.0 * n * rounds);
@@ -212,6 +245,12 @@ int main(int argc, char** argv) {
             std::printf("%-12s us beyond record %s\n", names[side],
                         Format(Summarize(extra), 1e6, 0).c_str());
         }
+        // One exchange costs at least a round trip; with the record's write that
+        // bounds what one exchange per commit can reach.
+        std::printf(
+            "socket round trip us           %s   (two processes, no work: the floor of an "
+            "exchange)\n",
+            Format(Summarize(roundTrips), 1e6, 0).c_str());
         result = 0;
     } while (false);
     std::filesystem::remove_all(home);
