@@ -1,7 +1,8 @@
 // The instance server killed (SIGKILL) or out of room while the program
 // repairs through it: during media recovery and CREATE CONTROLFILE, at
-// chosen system calls of the server; and the program itself killed in the
-// middle of a file it restores from tape. After each fault no file that was
+// chosen system calls of the server, and in the middle of a data file the
+// program restores from tape with the instance mounted; and the program
+// itself killed in the middle of a file it restores from tape. After each fault no file that was
 // good is damaged, the failure is reported, and the next START, with the
 // fault gone, repairs the database with every committed row.
 #include <fcntl.h>
@@ -303,6 +304,66 @@ TEST_F(ServerFaultTest, DiskFullDuringCreateControlFile) {
     Report("file size limit of the server during CREATE CONTROLFILE",
            "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) +
                " of 10");
+}
+
+// In ARCHIVELOG mode a lost data file is put back from tape with the
+// instance mounted, and the server dies in the middle of the file. The
+// program still puts the file back whole, the recovery after it reports the
+// lost instance, the logs are untouched, and the next START recovers the
+// database with every committed row.
+TEST_F(ServerFaultTest, KilledDuringATapeRestoreOfADataFile) {
+    CreateDatabase(true);
+    InsertRows("t", 1, 5, true);
+    const std::string usr = DbFile("usr1zntr.zan");
+    env.Set("ZANTIR_TAPE0", folder.File("tape.tap"));
+    Zanbackup("datafile", {"--tape", kTape0, "--file", usr});
+    InsertRows("t", 6, 7);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
+    InsertRows("t", 8, 10);
+    Zanadm({"stop", sid, "--abort"});
+    std::filesystem::remove(usr);
+    MakeRecoveryDb();
+    const auto logs = Contents(OnlineLogs());
+    const auto archived = Contents(ArchivedLogs());
+    ports.dataFileBackup = [](recovery::TblsBackupChoice& c) {
+        c.m_nSource = recovery::SourceTape;
+        c.m_tape = recoverytest::OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr,
+                                          c.m_strFolder);
+        return c.m_tape != nullptr;
+    };
+    // Every piece written is shown; at the first inside the file the server dies.
+    auto now = std::chrono::steady_clock::time_point{};
+    recovery::CAdvancePacer::SetClockForTesting(
+        [&] { return now += std::chrono::milliseconds(100); });
+    pid_t killed = 0;
+    uint64_t killedAt = 0, fileSize = 0;
+    ports.onAdvance = [&](uint64_t done, uint64_t size) {
+        if (killed != 0 || done == 0 || done >= size) return;
+        killed = ServerPid();
+        killedAt = done;
+        fileSize = size;
+        if (killed > 0) ::kill(killed, SIGKILL);
+    };
+
+    EXPECT_FALSE(rdb->RunMode(RecoveryMode::kAutomatic, ""));
+    ports.onAdvance = nullptr;
+    ASSERT_GT(killed, 0) << "no piece of the data file was written from tape";
+    const std::string told = Told();
+    EXPECT_EQ(app.user.dbErrors, std::vector<int>{3113}) << told;  // the instance is gone
+    EXPECT_EQ(std::filesystem::file_size(usr), fileSize) << "the file was not put back whole";
+    EXPECT_EQ(PartialCopies(), 0u);
+    EXPECT_EQ(Contents(OnlineLogs()), logs);
+    EXPECT_EQ(Contents(ArchivedLogs()), archived);
+
+    ClearTold();
+    EXPECT_TRUE(rdb->RunMode(RecoveryMode::kAutomatic, ""));
+    EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+    const long rows = CountRows("t");
+    EXPECT_EQ(rows, 10);
+    Report("server killed in the middle of a data file restored from tape",
+           "killed at " + std::to_string(killedAt) + " of " + std::to_string(fileSize) +
+               " bytes; told: " + told + "; second START: " + Told() + "; rows " +
+               std::to_string(rows) + " of 10");
 }
 
 // A full restore from tape runs in the program with the instance down: the
