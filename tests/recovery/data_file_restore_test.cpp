@@ -41,17 +41,6 @@ class DataFileRestoreTest : public recoverytest::RecoveryFixture {
         InsertRows("t", 1, 5, true);
         return DbFile("usr1zntr.zan");
     }
-    // Commits rows 6 to 10 across log switches, so that recovery needs
-    // archived logs as well as the online ones; then the instance fails and
-    // the data file is lost. Returns nothing.
-    void WorkThenLose(const std::string& file) {
-        InsertRows("t", 6, 7);
-        Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
-        InsertRows("t", 8, 10);
-        Zanadm({"stop", sid, "--abort"});
-        std::filesystem::remove(file);
-        MakeRecoveryDb();
-    }
     // Recovers the database by SQL as an administrator would and opens it;
     // returns the rows of t then.
     long RecoverAndCount() {

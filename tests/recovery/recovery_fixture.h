@@ -134,6 +134,17 @@ class RecoveryFixture : public ::testing::Test {
     }
     // Removes a database file as a failed disk would.
     void Lose(const std::string& name) { std::filesystem::remove(DbFile(name)); }
+    // Commits rows 6 to 10 of t across log switches, so that recovery needs
+    // archived logs as well as the online ones; then the instance fails and
+    // file is lost. Returns nothing.
+    void WorkThenLose(const std::string& file) {
+        InsertRows("t", 6, 7);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
+        InsertRows("t", 8, 10);
+        Zanadm({"stop", sid, "--abort"});
+        std::filesystem::remove(file);
+        MakeRecoveryDb();
+    }
 
     // The client library the recovery object talks through.
     const db::ClientLibrary* clientLibrary = &db::DefaultClientLibrary();

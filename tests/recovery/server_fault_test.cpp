@@ -131,6 +131,14 @@ class ServerFaultTest : public recoverytest::RecoveryFixture {
         };
     }
     std::vector<std::string> ArchivedLogs() const { return FilesIn(home + "/archive"); }
+    // Runs START again in automatic mode, which is to repair the database
+    // with its one message; returns the rows of t then.
+    long RepairedByAutomaticStart() {
+        ClearTold();
+        EXPECT_TRUE(rdb->RunMode(RecoveryMode::kAutomatic, ""));
+        EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgAutomaticDone});
+        return CountRows("t");
+    }
 
     // Runs START in mode with the server killed at the nth call that matches
     // while the statement holding piece runs; returns START's result and
@@ -220,10 +228,7 @@ TEST_F(ServerFaultTest, KilledDuringMediaRecovery) {
         EXPECT_EQ(Contents(OnlineLogs()), logs);
         EXPECT_EQ(Contents(ArchivedLogs()), archived);
 
-        ClearTold();
-        EXPECT_TRUE(rdb->RunMode(RecoveryMode::kAutomatic, ""));
-        EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgAutomaticDone});
-        const long rows = CountRows("t");
+        const long rows = RepairedByAutomaticStart();
         EXPECT_EQ(rows, 18);
         Report(std::string("killed during media recovery ") + point.name,
                "told: " + told + "; second START: " + Told() + "; rows " + std::to_string(rows) +
@@ -317,12 +322,7 @@ TEST_F(ServerFaultTest, KilledDuringATapeRestoreOfADataFile) {
     const std::string usr = DbFile("usr1zntr.zan");
     env.Set("ZANTIR_TAPE0", folder.File("tape.tap"));
     Zanbackup("datafile", {"--tape", kTape0, "--file", usr});
-    InsertRows("t", 6, 7);
-    Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");
-    InsertRows("t", 8, 10);
-    Zanadm({"stop", sid, "--abort"});
-    std::filesystem::remove(usr);
-    MakeRecoveryDb();
+    WorkThenLose(usr);
     const auto logs = Contents(OnlineLogs());
     const auto archived = Contents(ArchivedLogs());
     ports.dataFileBackup = [](recovery::TblsBackupChoice& c) {
@@ -355,10 +355,7 @@ TEST_F(ServerFaultTest, KilledDuringATapeRestoreOfADataFile) {
     EXPECT_EQ(Contents(OnlineLogs()), logs);
     EXPECT_EQ(Contents(ArchivedLogs()), archived);
 
-    ClearTold();
-    EXPECT_TRUE(rdb->RunMode(RecoveryMode::kAutomatic, ""));
-    EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgAutomaticDone});
-    const long rows = CountRows("t");
+    const long rows = RepairedByAutomaticStart();
     EXPECT_EQ(rows, 10);
     Report("server killed in the middle of a data file restored from tape",
            "killed at " + std::to_string(killedAt) + " of " + std::to_string(fileSize) +
