@@ -90,16 +90,7 @@ class OnlineBackupTest : public ::testing::Test {
     }
     // Commits rows one by one; a log switch after every switchEvery rows (0: none).
     void AddRows(int rows, int switchEvery = 0) {
-        for (int i = 0; i < rows; ++i) {
-            ASSERT_EQ(m_pSession->Exec("INSERT INTO t VALUES (" + std::to_string(m_nRows) + ", '" +
-                                       std::string(150, 'x') + "')"),
-                      0);
-            ASSERT_EQ(m_pSession->Exec("COMMIT"), 0);
-            ++m_nRows;
-            if (switchEvery > 0 && (i + 1) % switchEvery == 0) {
-                ASSERT_EQ(m_pSession->Exec("ALTER SYSTEM SWITCH LOGFILE"), 0);
-            }
-        }
+        ASSERT_EQ(m_pSession->CommitRows(&m_nRows, rows, switchEvery), 0);
     }
     ToolResult Zanbackup(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin() + 1, {"--home", m_pInst->Home(), "--sid", m_pInst->Sid()});

@@ -29,16 +29,7 @@ class RecoveryTest : public ::testing::Test {
     // Commits rows one by one on the open session; a log switch after every
     // switchEvery rows (0: none).
     void AddRows(int rows, int switchEvery = 0) {
-        for (int i = 0; i < rows; ++i) {
-            ASSERT_EQ(m_pSession->Exec("INSERT INTO t VALUES (" + std::to_string(m_nRows) + ", '" +
-                                       std::string(150, 'x') + "')"),
-                      0);
-            ASSERT_EQ(m_pSession->Exec("COMMIT"), 0);
-            ++m_nRows;
-            if (switchEvery > 0 && (i + 1) % switchEvery == 0) {
-                ASSERT_EQ(m_pSession->Exec("ALTER SYSTEM SWITCH LOGFILE"), 0);
-            }
-        }
+        ASSERT_EQ(m_pSession->CommitRows(&m_nRows, rows, switchEvery), 0);
     }
     void Stop() {
         ASSERT_EQ(m_pSession->StopOrderly(), 0);

@@ -24,4 +24,16 @@ int TestSession::Start(const std::string& text, int stage, const std::string& pa
     return 0;
 }
 
+int TestSession::CommitRows(long* next, int rows, int switchEvery) {
+    for (int i = 0; i < rows; ++i) {
+        const std::string row = "(" + std::to_string(*next) + ", '" + std::string(150, 'x') + "')";
+        if (int rc = Exec("INSERT INTO t VALUES " + row); rc != 0) return rc;
+        if (int rc = Exec("COMMIT"); rc != 0) return rc;
+        ++*next;
+        if (switchEvery > 0 && (i + 1) % switchEvery == 0)
+            if (int rc = Exec("ALTER SYSTEM SWITCH LOGFILE"); rc != 0) return rc;
+    }
+    return 0;
+}
+
 }  // namespace zantir::testing

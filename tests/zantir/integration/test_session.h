@@ -1,5 +1,6 @@
 // The platform's client session with the steps the tests repeat: an orderly
-// stop and a start up to a stage, as the recovery program runs them.
+// stop and a start up to a stage, as the recovery program runs them, and
+// rows committed one by one.
 #pragma once
 
 #include <string>
@@ -17,6 +18,10 @@ class TestSession : public client::ClientSession {
     // Logs on with flag 1, starts with text, logs on again and mounts (stage
     // >= 1) and opens (stage 2). Returns the first non-zero code.
     int Start(const std::string& text, int stage, const std::string& password = "");
+    // Commits rows of table t (n NUMBER, s text) one by one, numbered from
+    // *next on (advanced past each row committed), with a log switch after
+    // every switchEvery rows (0: none). Returns the first non-zero code.
+    int CommitRows(long* next, int rows, int switchEvery = 0);
 };
 
 }  // namespace zantir::testing

@@ -180,6 +180,18 @@ int ExecuteCursor(unsigned char* cda, common::Request type) {
     return Succeed(cda);
 }
 
+// Finds the cursor of cda, described, with a column at pos (from 1); returns
+// 0, or the code of what is missing with the cursor area set as Fail sets it.
+// The caller holds the library's mutex.
+int FindDescribedColumn(unsigned char* cda, int pos, Session** s, Cursor** c) {
+    *c = FindCursor(cda, s);
+    if (*c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
+    if (ErrorStack e = EnsureDescribed(**s, **c); !e.ok()) return Fail(cda, (*s)->lda, e);
+    if (pos < 1 || static_cast<size_t>(pos) > (*c)->columns.size())
+        return Fail(cda, (*s)->lda, CatalogError(err::kNoSuchColumn));
+    return 0;
+}
+
 }  // namespace
 }  // namespace zantir::client
 
@@ -335,11 +347,8 @@ int zan_describe(unsigned char* cda, int pos, int32_t* declared_size, int16_t* t
     if (cda == nullptr) return err::kInvalidCursor;
     std::lock_guard lock(Lib().mutex);
     Session* s = nullptr;
-    Cursor* c = FindCursor(cda, &s);
-    if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
-    if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
-    if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
-        return Fail(cda, s->lda, CatalogError(err::kNoSuchColumn));
+    Cursor* c = nullptr;
+    if (int rc = FindDescribedColumn(cda, pos, &s, &c); rc != 0) return rc;
     const auto& col = c->columns[static_cast<size_t>(pos) - 1];
     if (declared_size) *declared_size = col.size;
     if (type) *type = col.type;
@@ -365,11 +374,8 @@ int zan_define(unsigned char* cda, int pos, void* buffer, int buffer_len, int ex
     if (cda == nullptr) return err::kInvalidCursor;
     std::lock_guard lock(Lib().mutex);
     Session* s = nullptr;
-    Cursor* c = FindCursor(cda, &s);
-    if (c == nullptr) return Fail(cda, nullptr, CatalogError(err::kInvalidCursor));
-    if (ErrorStack e = EnsureDescribed(*s, *c); !e.ok()) return Fail(cda, s->lda, e);
-    if (pos < 1 || static_cast<size_t>(pos) > c->columns.size())
-        return Fail(cda, s->lda, CatalogError(err::kNoSuchColumn));
+    Cursor* c = nullptr;
+    if (int rc = FindDescribedColumn(cda, pos, &s, &c); rc != 0) return rc;
     if (!IsSupportedExtType(ext_type) || buffer_len < 0)
         return Fail(cda, s->lda, CatalogError(err::kInconsistentDatatypes));
     c->bindings[static_cast<size_t>(pos) - 1] =
