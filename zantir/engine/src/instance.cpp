@@ -493,19 +493,24 @@ ErrorStack Instance::Impl::CreateTable(std::string_view name, const std::vector<
     return CommitTransaction(&tx, &dict);
 }
 
+ErrorStack Instance::Impl::AppendInserts(Transaction* tx, Dictionary* dict,
+                                         const std::vector<Insert>& inserts) {
+    for (const auto& ins : inserts) {
+        TableDef* t = dict->Find(ins.table);
+        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
+        ErrorStack s = ValidateRow(t->columns, ins.row);
+        if (!s.ok()) return s;
+        s = AppendRow(tx, dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
+        if (!s.ok()) return s;
+    }
+    return ErrorStack{};
+}
+
 ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
     if (m_state != InstanceState::Open) return NotOpen();
     Dictionary dict = m_dict;
     Transaction tx(&m_cache);
-    for (const auto& ins : inserts) {
-        TableDef* t = dict.Find(ins.table);
-        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-        ErrorStack s = ValidateRow(t->columns, ins.row);
-        if (!s.ok()) return s;
-        std::vector<uint8_t> row = EncodeRow(ins.row);
-        s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), row);
-        if (!s.ok()) return s;
-    }
+    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
     // Rows change the dictionary only when they take a new block, which
     // raises a high-water mark.
     return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
@@ -525,14 +530,7 @@ ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts
     // The same steps as Commit on copies: the cache only lends its blocks.
     Dictionary dict = m_dict;
     Transaction tx(&m_cache);
-    for (const auto& ins : inserts) {
-        TableDef* t = dict.Find(ins.table);
-        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-        ErrorStack s = ValidateRow(t->columns, ins.row);
-        if (!s.ok()) return s;
-        s = AppendRow(&tx, &dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
-        if (!s.ok()) return s;
-    }
+    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
     // As in Commit: the dictionary's blocks change only with a high-water mark.
     ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict)
                                                       : ErrorStack{};

@@ -83,6 +83,9 @@ class Instance::Impl {
     ErrorStack DoCheckpoint(bool force);
     ErrorStack DoSwitch();
     ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);
+    // Checks each insert's row and adds it to its table in tx and dict (a
+    // copy of the dictionary); returns the first failure.
+    ErrorStack AppendInserts(Transaction* tx, Dictionary* dict, const std::vector<Insert>& inserts);
     ErrorStack ArchiveCurrent();
     uint32_t FileBlocks(uint32_t file) const;
     // Marks members that missed a commit's redo stale in the control file.
