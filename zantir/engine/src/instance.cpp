@@ -606,17 +606,16 @@ ErrorStack Instance::Impl::Dismount() {
         ErrorStack s = Close();
         if (!s.ok()) return s;
     }
-    m_control = ControlData{};
-    m_arrControlFiles.clear();
-    m_setInvalidMembers.clear();
-    m_recovery = Recovery{};
-    m_setBackupFiles.clear();
-    m_state = InstanceState::Started;
+    ForgetMount();
     return ErrorStack{};
 }
 
 void Instance::Impl::Abort() {
     DropOpenState();
+    ForgetMount();
+}
+
+void Instance::Impl::ForgetMount() {
     m_control = ControlData{};
     m_arrControlFiles.clear();
     m_setInvalidMembers.clear();

@@ -97,6 +97,8 @@ class Instance::Impl {
     }
     LogGroupEntry& CurrentGroup() { return m_control.logGroups[m_nCurrentGroup]; }
     void DropOpenState();
+    // Forgets the mounted database (control data, files, recovery, backups): back to started.
+    void ForgetMount();
 
     DataFileSet m_files;
     BufferCache m_cache{&m_files, CacheBlocks(m_params)};
