@@ -63,6 +63,30 @@ int File::CreateNew(const std::string& path) {
     return m_fd < 0 ? errno : 0;
 }
 
+int File::OpenDirect(const std::string& path) {
+    Close();
+    m_fd = ::open(path.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC);
+    if (m_fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return EINVAL;
+    }
+    return 0;
+}
+
+size_t File::DirectAlignment() const {
+#ifdef STATX_DIOALIGN
+    struct statx st {};
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) != 0 ||
+        (st.stx_mask & STATX_DIOALIGN) == 0)
+        return 0;
+    return std::max<size_t>(st.stx_dio_offset_align, st.stx_dio_mem_align);
+#else
+    return 0;
+#endif
+}
+
 int File::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
     size_t done = 0;
     while (done < out.size()) {
@@ -135,6 +159,16 @@ uint64_t File::NextHole(uint64_t offset, uint64_t end) const {
 void File::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+}
+
+bool AlignedBytes::Make(size_t size, size_t alignment) {
+    auto* bytes =
+        static_cast<uint8_t*>(::operator new[](size, std::align_val_t(alignment), std::nothrow));
+    if (bytes == nullptr) return false;
+    std::memset(bytes, 0, size);
+    m_pBytes = std::unique_ptr<uint8_t[], Free>(bytes, Free{alignment});
+    m_nSize = size;
+    return true;
 }
 
 bool PathExists(const std::string& path) {

@@ -2,7 +2,10 @@
 // an errno value (kShortRead when a file ends before the bytes asked for).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +30,12 @@ class File {
     [[nodiscard]] int Open(const std::string& path, bool writable);
     // Creates a new file; fails with EEXIST when it is there already.
     [[nodiscard]] int CreateNew(const std::string& path);
+    // Opens an existing file for writing past the page cache (O_DIRECT): each
+    // write then needs offset, length and memory aligned to DirectAlignment.
+    // Returns EINVAL where the file system cannot.
+    [[nodiscard]] int OpenDirect(const std::string& path);
+    // Returns the alignment direct writes to this file need, 0 when unknown.
+    size_t DirectAlignment() const;
     // Returns true while a descriptor is held.
     bool IsOpen() const { return m_fd >= 0; }
     // Reads exactly out.size() bytes at offset.
@@ -57,6 +66,25 @@ class File {
 
   private:
     int m_fd = -1;
+};
+
+// Bytes in memory aligned for direct writes; zeroed when made.
+class AlignedBytes {
+  public:
+    AlignedBytes() = default;
+    // Makes size zero bytes aligned to alignment (a power of two); returns
+    // false when the memory is not there.
+    [[nodiscard]] bool Make(size_t size, size_t alignment);
+    // Returns the bytes.
+    std::span<uint8_t> Span() const { return {m_pBytes.get(), m_nSize}; }
+
+  private:
+    struct Free {
+        size_t alignment;
+        void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(alignment)); }
+    };
+    std::unique_ptr<uint8_t[], Free> m_pBytes{nullptr, Free{1}};
+    size_t m_nSize = 0;
 };
 
 // Returns true when something exists at path.

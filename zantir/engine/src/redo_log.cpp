@@ -13,6 +13,15 @@ namespace {
 
 constexpr uint64_t kMaxLogBytes = (1ull << 30) + kBlockSize;
 
+// Room for the sectors of one direct append: the end sector, then the
+// record. A larger record is written through the page cache.
+constexpr size_t kDirectRoom = 64 << 10;
+// Zeros written ahead of the log's end at a time.
+constexpr size_t kZeroAhead = 256 << 10;
+
+// Returns offset rounded up to a whole block.
+uint64_t BlockCeil(uint64_t offset) { return (offset + kBlockSize - 1) / kBlockSize * kBlockSize; }
+
 // Bytes read from a log at a time while scanning its records.
 constexpr size_t kLogReadChunk = 1 << 20;
 // Room first taken for a log's bytes: most logs fit, and a large log file
@@ -274,7 +283,77 @@ ErrorStack LogWriter::Open(const std::vector<std::string>& members, uint32_t gro
         m_arrPaths.push_back(path);
         m_arrFiles.push_back(std::move(f));
     }
+    OpenDirect();
     return ErrorStack{};
+}
+
+void LogWriter::OpenDirect() {
+    m_arrDirect.clear();
+    m_nAlign = 0;
+    size_t align = 0;
+    std::vector<File> direct(m_arrFiles.size());
+    for (size_t i = 0; i < m_arrPaths.size(); ++i) {
+        if (direct[i].OpenDirect(m_arrPaths[i]) != 0) return;
+        align = std::max(align, direct[i].DirectAlignment());
+    }
+    // Alignments are powers of two; one that a block is not a multiple of, or
+    // a log whose length is not, would write past the log's end.
+    if (align == 0 || kBlockSize % align != 0 || m_nCapacity % align != 0 ||
+        m_nOffset > m_nCapacity || m_arrFiles.empty())
+        return;
+    if (!m_sectors.Make(kDirectRoom, align)) return;
+    const uint64_t start = m_nOffset / align * align;
+    auto tail = m_sectors.Span().first(static_cast<size_t>(m_nOffset - start));
+    if (m_arrFiles.front().ReadAt(start, tail) != 0) return;
+    m_nDirty = tail.size();
+    if (!m_zeros.Make(kZeroAhead, align)) return;
+    // What follows the end may be holes; the end's own block holds records.
+    m_nWrittenTo = BlockCeil(m_nOffset);
+    m_arrDirect = std::move(direct);
+    m_nAlign = align;
+}
+
+std::span<const uint8_t> LogWriter::DirectSectors(std::span<const uint8_t> bytes) {
+    if (m_nAlign == 0) return {};
+    const uint64_t start = m_nOffset / m_nAlign * m_nAlign;
+    const uint64_t end = (m_nOffset + bytes.size() + m_nAlign - 1) / m_nAlign * m_nAlign;
+    auto room = m_sectors.Span();
+    if (end - start > room.size() || end > m_nCapacity) return {};
+    std::memcpy(room.data() + (m_nOffset - start), bytes.data(), bytes.size());
+    m_nDirty = static_cast<size_t>(end - start);
+    return room.first(m_nDirty);
+}
+
+void LogWriter::ZeroAhead(uint64_t end) {
+    if (end <= m_nWrittenTo) return;
+    const uint64_t from = std::max(m_nWrittenTo, BlockCeil(m_nOffset));
+    const uint64_t to = std::min<uint64_t>(m_nCapacity, from + kZeroAhead);
+    if (to <= from) return;
+    auto zeros = m_zeros.Span().first(static_cast<size_t>(to - from));
+    // Past the end the log reads as zeros whether these land or not; a member
+    // that fails them is only appended to more slowly, so failures are let be.
+    for (File& f : m_arrDirect)
+        if (f.WriteAt(from, zeros) != 0) return;
+    m_nWrittenTo = to;
+}
+
+void LogWriter::KeepTail(std::span<const uint8_t> appended) {
+    if (m_nAlign == 0) return;
+    auto room = m_sectors.Span();
+    const uint64_t start = m_nOffset / m_nAlign * m_nAlign;
+    const uint64_t end = m_nOffset + appended.size();
+    const uint64_t next = end / m_nAlign * m_nAlign;
+    size_t kept = static_cast<size_t>(end - next);
+    if (appended.empty()) {
+    } else if (next == start) {
+        // The log still ends in the same sector: what it held, then the record.
+        std::memmove(room.data() + (m_nOffset - start), appended.data(), appended.size());
+    } else {
+        std::memmove(room.data(), appended.data() + (next - m_nOffset), kept);
+    }
+    // What DirectSectors put past the end is cleared: the rest stays zeros.
+    if (m_nDirty > kept) std::memset(room.data() + kept, 0, m_nDirty - kept);
+    m_nDirty = kept;
 }
 
 ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
@@ -285,14 +364,19 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
         return s;
     };
     if (m_arrFiles.empty()) return writeError(m_strFirstMember, EBADF);
+    const std::span<const uint8_t> sectors = DirectSectors(bytes);
+    if (!sectors.empty()) ZeroAhead(m_nOffset + bytes.size());
     std::vector<int> errors(m_arrFiles.size(), 0);
     size_t held = 0;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-        const int e = m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes);
+        const int e = sectors.empty()
+                          ? m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes)
+                          : m_arrDirect[i].WriteDurablyAt(m_nOffset / m_nAlign * m_nAlign, sectors);
         errors[i] = e;
         held += e == 0;
     }
     if (held == m_arrFiles.size()) {
+        KeepTail(bytes);
         m_nOffset += bytes.size();
         return ErrorStack{};
     }
@@ -304,9 +388,12 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
         // The commit is durable in the members that took it; the others miss it
         // and must not be written or read again until rebuilt.
         for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
+        KeepTail(bytes);
         m_nOffset += bytes.size();
         failure = ErrorStack{};
     } else {
+        KeepTail({});
+        m_nWrittenTo = std::min(m_nWrittenTo, BlockCeil(m_nOffset));
         // Nothing is durable: whatever reached a member is cut off, the log
         // made its full length again with a hole where the record was.
         for (size_t i = 0; i < m_arrFiles.size(); ++i) {
@@ -319,6 +406,7 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
     }
     std::vector<std::string> paths;
     std::vector<File> files;
+    std::vector<File> direct;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
         if (drop[i]) {
             lost->push_back(m_arrPaths[i]);
@@ -326,9 +414,11 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
         }
         paths.push_back(std::move(m_arrPaths[i]));
         files.push_back(std::move(m_arrFiles[i]));
+        if (!m_arrDirect.empty()) direct.push_back(std::move(m_arrDirect[i]));
     }
     m_arrPaths = std::move(paths);
     m_arrFiles = std::move(files);
+    m_arrDirect = std::move(direct);
     return failure;
 }
 
@@ -346,6 +436,8 @@ ErrorStack LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const
 }
 
 void LogWriter::Close() {
+    m_arrDirect.clear();
+    m_nAlign = 0;
     m_arrFiles.clear();
     m_arrPaths.clear();
 }

@@ -123,6 +123,8 @@ class LogWriter {
     uint64_t Offset() const { return m_nOffset; }
     // Returns the sequence being written.
     uint64_t Sequence() const { return m_nSequence; }
+    // Returns true while appends go past the page cache (direct writes).
+    bool WritesDirect() const { return m_nAlign != 0; }
     // Returns the bytes the log can hold after its header.
     uint64_t Capacity() const { return m_nCapacity; }
     // Reads the first length bytes of the log from the first member that
@@ -133,8 +135,32 @@ class LogWriter {
     void Close();
 
   private:
+    // Opens every member for direct appends too, where each one's file system
+    // can and the log's end sector reads back; otherwise appends go through
+    // the page cache.
+    void OpenDirect();
+    // Returns the whole sectors that hold the log's end sector and bytes
+    // after it, laid out for a direct write, or none when the append goes
+    // through the page cache.
+    std::span<const uint8_t> DirectSectors(std::span<const uint8_t> bytes);
+    // Writes zeros over the blocks after the log's end that an append up to
+    // end reaches and that may still be holes, ahead of need: an append over
+    // written blocks changes no file metadata, so its sync is one flush.
+    void ZeroAhead(uint64_t end);
+    // Keeps the end sector's bytes after appended (none when the append
+    // failed everywhere) went at the current offset.
+    void KeepTail(std::span<const uint8_t> appended);
+
     std::vector<std::string> m_arrPaths;
     std::vector<File> m_arrFiles;
+    // A direct write needs whole aligned sectors, so each append writes the
+    // sector it starts in again, from a copy of what the log holds there.
+    std::vector<File> m_arrDirect;  // one per member, or none
+    size_t m_nAlign = 0;
+    AlignedBytes m_sectors;        // the end sector's bytes, then room for a record
+    size_t m_nDirty = 0;           // bytes of m_sectors that may not be zero
+    AlignedBytes m_zeros;          // for ZeroAhead
+    uint64_t m_nWrittenTo = 0;     // every member's blocks up to here are written
     std::string m_strFirstMember;  // named when no member is left to write
     uint32_t m_nGroup = 0;
     uint64_t m_nSequence = 0;
