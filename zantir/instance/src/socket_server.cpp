@@ -27,6 +27,9 @@ ErrorStack CannotListen(const std::string& path, std::string_view why) {
 // How long a reply may wait for a slow reader before its session is dropped.
 constexpr int kFinalFlushMs = 5000;
 constexpr size_t kMaxPendingOutput = 64u << 20;
+// Requests a session alone in its round may have served one after another
+// before the others are looked at again.
+constexpr int kReadsAhead = 8;
 // How long accepting waits when the process has no descriptor left and no
 // connection without logon can give one back.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
@@ -217,6 +220,7 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
         if (!msg) return false;  // a malformed frame ends this session only
         AfterReply after = AfterReply::Continue;
         common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
+        ++c.requests;
         c.output += ReplyFrame(reply);
         // A client that sends without reading its answers is not served further.
         if (c.output.size() > kMaxPendingOutput) return false;
@@ -241,6 +245,11 @@ void SocketServer::FlushBlocking(Client& c) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || !WriteTo(c)) return;
     }
+}
+
+bool SocketServer::Answer(Client& c) {
+    if (!c.output.empty()) return WriteTo(c);
+    return !c.closeAfterWrite;
 }
 
 bool SocketServer::WriteTo(Client& c) {
@@ -297,10 +306,18 @@ void SocketServer::Run(int stopFd) {
             bool keep = true, endServer = false;
             if (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) keep = ReadFrom(c, &endServer);
             if (endServer) return;
-            if (keep && !c.output.empty())
-                keep = WriteTo(c);
-            else if (keep && c.closeAfterWrite)
-                keep = false;
+            keep = keep && Answer(c);
+            // A client alone in its round mostly sends its next request while its
+            // answer is taken in: read on at once rather than wait to be told.
+            for (int ahead = 0;
+                 keep && n == 1 && ahead < kReadsAhead && c.output.empty() && !c.closeAfterWrite;
+                 ++ahead) {
+                const uint64_t before = c.requests;
+                keep = ReadFrom(c, &endServer);
+                if (endServer) return;
+                if (c.requests == before) break;
+                keep = keep && Answer(c);
+            }
             if (!keep)
                 Drop(i);
             else

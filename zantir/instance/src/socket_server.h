@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class SocketServer {
         bool outputWatched = false;  // EPOLLOUT is asked for
         Clock::time_point accepted;
         Clock::time_point logonDeadline;
+        uint64_t requests = 0;  // handled so far
     };
     void Accept();
     // Drops the connection that has waited longest without logging on, when it
@@ -47,6 +49,8 @@ class SocketServer {
     // Returns false when the client is to be dropped.
     bool ReadFrom(Client& c, bool* endServer);
     bool WriteTo(Client& c);
+    // Sends what c has pending; returns false when the client is to be dropped.
+    bool Answer(Client& c);
     void Drop(size_t index);
     void FlushBlocking(Client& c);
     // Returns the index of the client on fd, or the count of clients when none is.
