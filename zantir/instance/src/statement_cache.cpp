@@ -11,8 +11,8 @@ ErrorStack StatementCache::Parse(std::string_view sql, const Statement** out, bo
     auto it = std::find_if(m_arrEntries.begin(), m_arrEntries.end(),
                            [&](const Entry& e) { return e.text == sql; });
     if (it != m_arrEntries.end()) {
-        std::rotate(it, it + 1, m_arrEntries.end());
-        *out = &m_arrEntries.back().statement;
+        it->lastUse = ++m_nUses;
+        *out = &it->statement;
         return {};
     }
     Statement stmt;
@@ -24,9 +24,19 @@ ErrorStack StatementCache::Parse(std::string_view sql, const Statement** out, bo
         *out = &m_uncached;
         return {};
     }
-    if (m_arrEntries.size() == kMaxEntries) m_arrEntries.erase(m_arrEntries.begin());
-    m_arrEntries.push_back({std::string(sql), std::move(stmt)});
-    *out = &m_arrEntries.back().statement;
+    Entry* slot = nullptr;
+    if (m_arrEntries.size() < kMaxEntries) {
+        m_arrEntries.reserve(kMaxEntries);
+        slot = &m_arrEntries.emplace_back();
+    } else {
+        slot = &*std::min_element(
+            m_arrEntries.begin(), m_arrEntries.end(),
+            [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    }
+    slot->text.assign(sql);
+    slot->statement = std::move(stmt);
+    slot->lastUse = ++m_nUses;
+    *out = &slot->statement;
     return {};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,12 @@ class StatementCache {
     struct Entry {
         std::string text;
         Statement statement;
+        uint64_t lastUse = 0;
     };
-    // Most recently used last.
+    // Entries stay where they were put (a statement is large to move); the
+    // one used longest ago makes room.
     std::vector<Entry> m_arrEntries;
+    uint64_t m_nUses = 0;
     Statement m_uncached;  // a statement too long to keep, until the next call
 };
 
