@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,23 @@ TEST_F(LogWriteTest, AppendFailingEverywhereLeavesTheLogAsBefore) {
     const std::vector<char> first = Expect(members[0], written, after);
     const std::vector<char> second = Expect(members[1], written, after);
     EXPECT_TRUE(first == second);
+}
+
+// A log writer makes its buffers again at every log switch: in the memory it
+// has, or a long run of switches fragments the heap and the process grows.
+TEST(AlignedBytes, MadeAgainInTheSameMemoryAndZeroed) {
+    AlignedBytes bytes;
+    ASSERT_TRUE(bytes.Make(64 << 10, 512));
+    const uint8_t* first = bytes.Span().data();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 512, 0u);
+    std::fill(bytes.Span().begin(), bytes.Span().end(), uint8_t{0x5a});
+    ASSERT_TRUE(bytes.Make(64 << 10, 512));
+    EXPECT_EQ(bytes.Span().data(), first);
+    EXPECT_TRUE(
+        std::all_of(bytes.Span().begin(), bytes.Span().end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_TRUE(bytes.Make(8 << 10, 4096));
+    EXPECT_EQ(bytes.Span().size(), size_t{8 << 10});
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes.Span().data()) % 4096, 0u);
 }
 
 }  // namespace

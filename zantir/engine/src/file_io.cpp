@@ -162,12 +162,14 @@ void File::Close() {
 }
 
 bool AlignedBytes::Make(size_t size, size_t alignment) {
-    auto* bytes =
-        static_cast<uint8_t*>(::operator new[](size, std::align_val_t(alignment), std::nothrow));
-    if (bytes == nullptr) return false;
-    std::memset(bytes, 0, size);
-    m_pBytes = std::unique_ptr<uint8_t[], Free>(bytes, Free{alignment});
-    m_nSize = size;
+    if (m_pBytes == nullptr || m_nSize != size || m_pBytes.get_deleter().alignment != alignment) {
+        auto* bytes = static_cast<uint8_t*>(
+            ::operator new[](size, std::align_val_t(alignment), std::nothrow));
+        if (bytes == nullptr) return false;
+        m_pBytes = std::unique_ptr<uint8_t[], Free>(bytes, Free{alignment});
+        m_nSize = size;
+    }
+    std::memset(m_pBytes.get(), 0, size);
     return true;
 }
 

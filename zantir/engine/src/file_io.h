@@ -72,7 +72,9 @@ class File {
 class AlignedBytes {
   public:
     AlignedBytes() = default;
-    // Makes size zero bytes aligned to alignment (a power of two); returns
+    // Makes size zero bytes aligned to alignment (a power of two), in the
+    // memory it holds when that is of the same size and alignment (made
+    // again for every log, the bytes are not taken anew each time); returns
     // false when the memory is not there.
     [[nodiscard]] bool Make(size_t size, size_t alignment);
     // Returns the bytes.
