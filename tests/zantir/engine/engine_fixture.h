@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_header.h"
 #include "tests/support/temp_folder.h"
 #include "zanengine/engine.h"
 
@@ -34,6 +35,19 @@ inline void Smear(const fs::path& p, size_t offset, size_t n, char value) {
     std::vector<char> bytes = ReadBytes(p);
     for (size_t i = offset; i < offset + n && i < bytes.size(); ++i) bytes[i] = value;
     WriteBytes(p, bytes);
+}
+
+// Returns the header of an online log of group 1 of a test database, of
+// sequence and fileBytes long.
+inline FileHeader TestLogHeader(uint64_t sequence, uint64_t fileBytes) {
+    FileHeader h;
+    h.kind = FileKind::Log;
+    h.dbName = "zantir";
+    h.dbId = 4242;
+    h.fileNumber = 1;
+    h.sequence = sequence;
+    h.sizeBlocks = static_cast<uint32_t>(fileBytes / kBlockSize);
+    return h;
 }
 
 // Returns where each record of a log file starts, following the chain of

@@ -17,14 +17,8 @@ constexpr uint64_t kSequence = 7;
 class LogFileBuilder {
   public:
     explicit LogFileBuilder(size_t fileBytes) : m_bytes(fileBytes, 0) {
-        FileHeader h;
-        h.kind = FileKind::Log;
-        h.dbName = "zantir";
-        h.dbId = 4242;
-        h.fileNumber = 1;
-        h.sequence = kSequence;
-        h.sizeBlocks = static_cast<uint32_t>(fileBytes / kBlockSize);
-        EncodeHeader(h, std::span<uint8_t>(m_bytes).first(kBlockSize));
+        EncodeHeader(TestLogHeader(kSequence, fileBytes),
+                     std::span<uint8_t>(m_bytes).first(kBlockSize));
     }
     // Appends rec encoded for sequence; returns false when it does not fit.
     bool Add(const RedoRecord& rec, uint64_t sequence = kSequence) {

@@ -41,14 +41,7 @@ class LogWriteTest : public EngineTest {
   protected:
     // Makes a fresh log of kLogBytes, as a log switch does: its header, then holes.
     std::string MakeLog(const std::string& name) {
-        FileHeader h;
-        h.kind = FileKind::Log;
-        h.dbName = "zantir";
-        h.dbId = 4242;
-        h.fileNumber = 1;
-        h.sequence = kSequence;
-        h.sizeBlocks = static_cast<uint32_t>(kLogBytes / kBlockSize);
-        const std::vector<uint8_t> head = FreshLogBlock(h);
+        const std::vector<uint8_t> head = FreshLogBlock(TestLogHeader(kSequence, kLogBytes));
         const std::string path = Path(name);
         WriteBytes(path, std::vector<char>(head.begin(), head.end()));
         fs::resize_file(path, kLogBytes);
