@@ -18,19 +18,27 @@ class ByteWriter {
     void U16(uint16_t v) { PutLe(v, 2); }
     void U32(uint32_t v) { PutLe(v, 4); }
     void U64(uint64_t v) { PutLe(v, 8); }
-    void Bytes(std::span<const uint8_t> b) { m_pOut->insert(m_pOut->end(), b.begin(), b.end()); }
+    void Bytes(std::span<const uint8_t> b) {
+        if (!b.empty()) std::memcpy(Grow(b.size()), b.data(), b.size());
+    }
     // Appends a 16-bit length and the text (texts longer than 65535 bytes are cut).
     void Str(const std::string& s) {
         size_t n = s.size() > 0xFFFF ? 0xFFFF : s.size();
         U16(static_cast<uint16_t>(n));
-        m_pOut->insert(m_pOut->end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n > 0) std::memcpy(Grow(n), s.data(), n);
     }
 
   private:
+    // Returns room for n more bytes at the end. Records are made of many small
+    // fields: a resize into reserved room costs less than a ranged insert.
+    uint8_t* Grow(size_t n) {
+        const size_t at = m_pOut->size();
+        m_pOut->resize(at + n);
+        return m_pOut->data() + at;
+    }
     void PutLe(uint64_t v, int n) {
-        uint8_t b[8];
+        uint8_t* b = Grow(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-        m_pOut->insert(m_pOut->end(), b, b + n);
     }
     std::vector<uint8_t>* m_pOut;
 };

@@ -157,7 +157,10 @@ ErrorStack ValidateRow(const std::vector<Column>& columns, const Row& row) {
 }
 
 std::vector<uint8_t> EncodeRow(const Row& row) {
+    size_t size = 2;
+    for (const auto& v : row) size += v ? 3 + v->size() : 1;
     std::vector<uint8_t> out;
+    out.reserve(size);
     ByteWriter w(&out);
     w.U16(static_cast<uint16_t>(row.size()));
     for (const auto& v : row) {
