@@ -332,7 +332,9 @@ class Parser {
             return true;
         }
         if (Peek().kind == TokenKind::Text) {
-            *out = Literal{Peek().text, true};
+            // The tokens are the parser's own: a text (a row's value, mostly) is
+            // moved out, not copied.
+            *out = Literal{std::move(m_arrTokens[m_nPos].text), true};
             ++m_nPos;
             return true;
         }
@@ -356,6 +358,7 @@ class Parser {
         if (!Keyword("INTO") || !Identifier(&stmt.table) || !Keyword("VALUES") || !Symbol("("))
             return false;
         stmt.table = UpperAscii(stmt.table);
+        stmt.values.reserve(m_arrTokens.size() / 2);  // at most one value per two tokens
         do {
             Literal v;
             if (!Value(&v)) return false;
