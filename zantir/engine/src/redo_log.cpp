@@ -290,6 +290,7 @@ ErrorStack LogWriter::Open(const std::vector<std::string>& members, uint32_t gro
 void LogWriter::OpenDirect() {
     m_arrDirect.clear();
     m_nAlign = 0;
+    if (m_arrFiles.empty() || m_nOffset > m_nCapacity) return;
     size_t align = 0;
     std::vector<File> direct(m_arrFiles.size());
     for (size_t i = 0; i < m_arrPaths.size(); ++i) {
@@ -298,9 +299,7 @@ void LogWriter::OpenDirect() {
     }
     // Alignments are powers of two; one that a block is not a multiple of, or
     // a log whose length is not, would write past the log's end.
-    if (align == 0 || kBlockSize % align != 0 || m_nCapacity % align != 0 ||
-        m_nOffset > m_nCapacity || m_arrFiles.empty())
-        return;
+    if (align == 0 || kBlockSize % align != 0 || m_nCapacity % align != 0) return;
     if (!m_sectors.Make(kDirectRoom, align)) return;
     const uint64_t start = m_nOffset / align * align;
     auto tail = m_sectors.Span().first(static_cast<size_t>(m_nOffset - start));
@@ -313,9 +312,11 @@ void LogWriter::OpenDirect() {
     m_nAlign = align;
 }
 
+uint64_t LogWriter::EndSector() const { return m_nOffset / m_nAlign * m_nAlign; }
+
 std::span<const uint8_t> LogWriter::DirectSectors(std::span<const uint8_t> bytes) {
     if (m_nAlign == 0) return {};
-    const uint64_t start = m_nOffset / m_nAlign * m_nAlign;
+    const uint64_t start = EndSector();
     const uint64_t end = (m_nOffset + bytes.size() + m_nAlign - 1) / m_nAlign * m_nAlign;
     auto room = m_sectors.Span();
     if (end - start > room.size() || end > m_nCapacity) return {};
@@ -340,16 +341,15 @@ void LogWriter::ZeroAhead(uint64_t end) {
 void LogWriter::KeepTail(std::span<const uint8_t> appended) {
     if (m_nAlign == 0) return;
     auto room = m_sectors.Span();
-    const uint64_t start = m_nOffset / m_nAlign * m_nAlign;
+    const uint64_t start = EndSector();
     const uint64_t end = m_nOffset + appended.size();
     const uint64_t next = end / m_nAlign * m_nAlign;
-    size_t kept = static_cast<size_t>(end - next);
-    if (appended.empty()) {
-    } else if (next == start) {
+    const size_t kept = static_cast<size_t>(end - next);
+    if (next > start) {
+        std::memmove(room.data(), appended.data() + (next - m_nOffset), kept);
+    } else if (!appended.empty()) {
         // The log still ends in the same sector: what it held, then the record.
         std::memmove(room.data() + (m_nOffset - start), appended.data(), appended.size());
-    } else {
-        std::memmove(room.data(), appended.data() + (next - m_nOffset), kept);
     }
     // What DirectSectors put past the end is cleared: the rest stays zeros.
     if (m_nDirty > kept) std::memset(room.data() + kept, 0, m_nDirty - kept);
@@ -369,9 +369,8 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
     std::vector<int> errors(m_arrFiles.size(), 0);
     size_t held = 0;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-        const int e = sectors.empty()
-                          ? m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes)
-                          : m_arrDirect[i].WriteDurablyAt(m_nOffset / m_nAlign * m_nAlign, sectors);
+        const int e = sectors.empty() ? m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes)
+                                      : m_arrDirect[i].WriteDurablyAt(EndSector(), sectors);
         errors[i] = e;
         held += e == 0;
     }

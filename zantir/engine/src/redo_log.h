@@ -139,6 +139,8 @@ class LogWriter {
     // can and the log's end sector reads back; otherwise appends go through
     // the page cache.
     void OpenDirect();
+    // Returns where the sector the log ends in starts (direct appends only).
+    uint64_t EndSector() const;
     // Returns the whole sectors that hold the log's end sector and bytes
     // after it, laid out for a direct write, or none when the append goes
     // through the page cache.
