@@ -1,11 +1,13 @@
 // What the restore and recovery operations remember for the whole run of the
 // program, across every press of START and every database object: the
 // remembered attempts of the log-file repair and the control-file restore,
-// the progress running total and the tape file counter.
+// the backups found damaged, the progress running total and the tape file
+// counter.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace recovery {
 
@@ -16,9 +18,19 @@ struct RememberedAttempt {
     std::size_t index = 0;
 };
 
+// A backup as the selection dialogs offer it: where it lies (a backup folder,
+// or a tape drive name) and its date text.
+struct BackupRef {
+    std::string location;
+    std::string date;
+};
+
 struct RunState {
     RememberedAttempt logRepair;    // RepairLogFile
     RememberedAttempt controlFile;  // RestoreControlFile
+    // Backups found damaged in this run (a copy that failed its check, or a
+    // restore whose file the next start named again): never preset again.
+    std::vector<BackupRef> damagedBackups;
     uint64_t progressTotal = 0;     // bytes of the files already stepped over
     uint32_t tapeFileCounter = 0;   // files read from tape in this run
 };
