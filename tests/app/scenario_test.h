@@ -1,0 +1,244 @@
+// The fixture of the whole-program scenarios: each row sets a database up with
+// zanadm and zanbackup in a temporary installation, commits rows, damages
+// the database as a failure would, opens the main window with the instance
+// down, presses START (the selection dialogs and questions answered as a
+// user would), then opens the database and counts the rows. Each row also
+// checks the statements the program sent and the messages the user saw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "app/recovery_dlg.h"
+#include "db/db_instance.h"
+#include "db/stored_password.h"
+#include "platform/profile.h"
+#include "tests/app/window_test_env.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/recording_client.h"
+#include "ui/resource_ids.h"
+
+namespace scenariotest {
+
+namespace fs = std::filesystem;
+using apptest::SpinUntil;
+
+// The main window, with the start-up check's end observed.
+class ObservedRecoveryDlg : public app::CRecoveryDlg {
+  public:
+    explicit ObservedRecoveryDlg(const db::ClientLibrary& library)
+        : CRecoveryDlg(nullptr, library) {}
+    void OnTimer(unsigned id) override {
+        app::CRecoveryDlg::OnTimer(id);
+        checked = true;
+    }
+    bool checked = false;
+};
+
+// Answers the selection dialogs in the order they come; a dialog that was not
+// expected, or one expected that never came, fails the test.
+class DialogScript {
+  public:
+    struct Answer {
+        int templateId;
+        std::function<void(ui::CDialog*)> action;
+    };
+    DialogScript() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start(10);
+    }
+    ~DialogScript() {
+        EXPECT_TRUE(m_answers.empty()) << m_answers.size() << " dialog(s) expected never came";
+    }
+    void Expect(int templateId, std::function<void(ui::CDialog*)> action) {
+        m_answers.push_back({templateId, std::move(action)});
+    }
+    std::vector<int> seen;
+
+  private:
+    void Poll() {
+        auto* dialog = testsupport::ActiveDialog();
+        if (!dialog || !dialog->isVisible() || dialog == m_last) return;
+        const int id = dialog->TemplateId();
+        if (id != ids::kDlgCntlBackup && id != ids::kDlgTblsBackup && id != ids::kDlgFullBackup)
+            return;
+        m_last = dialog;
+        seen.push_back(id);
+        if (m_answers.empty() || m_answers.front().templateId != id) {
+            ADD_FAILURE() << "unexpected dialog " << id;
+            testsupport::Click(dialog, ids::kIdCancel);
+            return;
+        }
+        auto action = std::move(m_answers.front().action);
+        m_answers.pop_front();
+        action(dialog);
+    }
+    QTimer m_poll;
+    QPointer<ui::CDialog> m_last;
+    std::deque<Answer> m_answers;
+};
+
+// OK on the preselected (newest) backup, as Enter would.
+inline void TakeNewest(ui::CDialog* d) { EXPECT_TRUE(testsupport::Click(d, ids::kIdOk)); }
+// Switches to the tape choice on the first drive, then OK on the newest backup there.
+inline void TakeNewestFromTape(ui::CDialog* d) {
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+}
+// The re-create choice, then OK.
+inline void Recreate(ui::CDialog* d) {
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceRecreate));
+    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+}
+
+// Returns true when every text of expected is a prefix of a statement of sent, in that order.
+inline ::testing::AssertionResult SentInOrder(const std::vector<std::string>& sent,
+                                       const std::vector<std::string>& expected) {
+    std::size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < sent.size() && sent[at].rfind(want, 0) != 0) ++at;
+        if (at == sent.size()) {
+            std::string all;
+            for (const std::string& s : sent) all += "\n  " + s;
+            return ::testing::AssertionFailure()
+                   << "missing in order: '" << want << "'; sent:" << all;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class ScenarioTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        dlg.reset();
+        installation.reset();  // aborts the instance
+        db::StoredPassword().Clear();
+    }
+
+    // Makes the installation and starts it, with table t holding rows 1..rows.
+    void Create(bool archiveLog, int rows, std::vector<std::string> options = {}) {
+        db::StoredPassword().Clear();
+        if (archiveLog) options.insert(options.begin(), "--archivelog");
+        installation =
+            std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'S', options);
+        ASSERT_TRUE(installation->ok());
+        sid = installation->Sid();
+        home = installation->Home();
+        database = installation->Database();
+        settings = installation->Settings();
+        app.Use(*installation);
+        Tool(ZR_ZANADM, {"start", sid});
+        Sql("CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
+        Insert(1, rows);
+        StoreLists();
+    }
+    // Stores the file lists of the running database in the settings file, as the
+    // program's start-up check does whenever it finds the instance running.
+    void StoreLists() {
+        db::CDbInstance reader;
+        reader.m_strConnect = "2:" + sid;
+        ASSERT_TRUE(reader.LogOnInternal(0));
+        ASSERT_TRUE(reader.ReadLayoutFromInstance());
+        ASSERT_EQ(reader.LogOff(), 0);
+    }
+    std::string Tool(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input = "") {
+        const testsupport::ToolResult r = testsupport::RunTool(program, args, input);
+        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.Output();
+        return r.Output();
+    }
+    void Sql(const std::string& text) { Tool(ZR_ZANADM, {"sql", sid}, text); }
+    void Insert(int first, int last) {
+        std::string text;
+        for (int i = first; i <= last; ++i)
+            text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
+        if (!text.empty()) Sql(text);
+    }
+    void Stop() { Tool(ZR_ZANADM, {"stop", sid}); }
+    void Abort() { Tool(ZR_ZANADM, {"stop", sid, "--abort"}); }
+    void Backup(const std::string& kind, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {kind, "--home", home, "--sid", sid};
+        all.insert(all.end(), args.begin(), args.end());
+        Tool(ZR_ZANBACKUP, all);
+    }
+    std::string File(const std::string& name) const { return database + "/" + name; }
+    void Lose(const std::string& name) { fs::remove(File(name)); }
+    // Overwrites the start of a file's header so that it fails its check.
+    void Damage(const std::string& name) {
+        std::fstream f(File(name), std::ios::in | std::ios::out | std::ios::binary);
+        const std::string junk(64, 'X');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+
+    // Opens the main window with the instance as it is and waits for the start-up check.
+    void OpenProgram() {
+        dlg = std::make_unique<ObservedRecoveryDlg>(testsupport::RecordingClient::Table());
+        ASSERT_TRUE(dlg->Create());
+        ASSERT_TRUE(SpinUntil([&] { return dlg->checked; }));
+    }
+    // Chooses the mode's radio button and presses START; returns the seconds the repair took.
+    double PressStart(int radio = ids::kIdModeAutomatic) {
+        EXPECT_TRUE(testsupport::Click(dlg.get(), radio));
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdStart));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    // Returns the rows of t with the database opened by zanadm (-1 when it does not open).
+    long CountRows() {
+        const testsupport::ToolResult state = testsupport::RunTool(ZR_ZANADM, {"state", sid});
+        if (state.out.rfind("open", 0) != 0 &&
+            testsupport::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
+            return -1;
+        const testsupport::ToolResult r =
+            testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
+        if (r.exitCode != 0) return -1;
+        return std::stol(r.out);
+    }
+    std::vector<unsigned> Messages() const {
+        std::vector<unsigned> shown;
+        for (const auto& m : app.user.messages) shown.push_back(m.id);
+        return shown;
+    }
+    std::string Setting(const char* key) const {
+        char value[512] = {};
+        platform::GetProfileString("BACKUP", key, "?", value, app.settingsFile);
+        return value;
+    }
+    // Reports the row for the closing note: rows before, rows after, seconds.
+    void Report(const char* name, long before, long after, double seconds) {
+        std::cout << "[scenario] " << name << ": rows " << before << " -> " << after << ", "
+                  << seconds << " s\n";
+        RecordProperty("rows_before", static_cast<int>(before));
+        RecordProperty("rows_after", static_cast<int>(after));
+    }
+
+    testsupport::ScopedEnv env;
+    testsupport::TempFolder folder;
+    apptest::LanguageModule module;
+    ui::CApplication qtApp;
+    testsupport::ScriptedApp app;
+    testsupport::DialogWatchdog watchdog{120000};
+    testsupport::RecordingClient client;
+    std::unique_ptr<ObservedRecoveryDlg> dlg;
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
+    std::string sid, home, database, settings;
+};
+
+inline constexpr const char* kRecover = "ALTER DATABASE zantir RECOVER AUTOMATIC ";
+inline constexpr const char* kRecoverBackupCtl =
+    "ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
+inline constexpr const char* kCancel = "ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL";
+inline constexpr const char* kOpen = "ALTER DATABASE zantir OPEN ";
+inline constexpr const char* kOpenReset = "ALTER DATABASE zantir OPEN RESETLOGS";
+inline constexpr const char* kNoArchive = "ALTER DATABASE NOARCHIVELOG";
+
+}  // namespace scenariotest
