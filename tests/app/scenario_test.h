@@ -101,7 +101,7 @@ inline void Recreate(ui::CDialog* d) {
 
 // Returns true when every text of expected is a prefix of a statement of sent, in that order.
 inline ::testing::AssertionResult SentInOrder(const std::vector<std::string>& sent,
-                                       const std::vector<std::string>& expected) {
+                                              const std::vector<std::string>& expected) {
     std::size_t at = 0;
     for (const std::string& want : expected) {
         while (at < sent.size() && sent[at].rfind(want, 0) != 0) ++at;
