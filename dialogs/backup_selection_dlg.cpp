@@ -233,6 +233,7 @@ void CBackupSelectionDlg::OnOK() {
     const std::optional<QString> text = m_comboBackup.GetLBText(line);
     if (!text) return;
     m_nSource = source;
+    m_strChosenBackup = text->toStdString();
     if (source == recovery::SourceTape)
         m_strFolder = text->toStdString();
     else

@@ -31,8 +31,8 @@ struct RunState {
     // Backups found damaged in this run (a copy that failed its check, or a
     // restore whose file the next start named again): never preset again.
     std::vector<BackupRef> damagedBackups;
-    uint64_t progressTotal = 0;     // bytes of the files already stepped over
-    uint32_t tapeFileCounter = 0;   // files read from tape in this run
+    uint64_t progressTotal = 0;    // bytes of the files already stepped over
+    uint32_t tapeFileCounter = 0;  // files read from tape in this run
 };
 
 // Returns the program's one run-wide state.
