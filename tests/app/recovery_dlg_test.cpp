@@ -16,6 +16,7 @@
 #include "tests/app/window_test_env.h"
 #include "tests/support/fault_env.h"
 #include "ui/placement.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -253,6 +254,24 @@ TEST_F(MainWindowTest, PlacementRadiosAndDataFileListFollowTheMode) {
     }
     EXPECT_TRUE(testsupport::Click(dlg.get(), 161)) << "START is there and does nothing yet";
     EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(MainWindowTest, EnterStartsTheChosenModeEscapeEnds) {
+    ASSERT_TRUE(OpenAndCheck());
+    // Choose a mode as a user would, then press Enter where the focus is.
+    ASSERT_TRUE(testsupport::Click(dlg.get(), 156));
+    int opened = 0;
+    testsupport::WhenDialogAppears(ids::kDlgFullBackup, [&](ui::CDialog* backups) {
+        ++opened;
+        EXPECT_TRUE(testsupport::Click(backups, ui::kIdCancelButton));
+    });
+    testsupport::PressKey(dlg->GetDlgItem(156), Qt::Key_Return);
+    EXPECT_EQ(opened, 1) << "Enter pressed START: the full restore's backup dialog opened";
+    EXPECT_TRUE(dlg->isVisible()) << "Enter does not end the program";
+
+    testsupport::PressKey(dlg->GetDlgItem(156), Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), ui::kIdCancel);
 }
 
 TEST_F(MainWindowTest, IconOnlyFromVersionFour) {

@@ -104,6 +104,7 @@ bool IsKind(QWidget* w, Kind kind) {
 struct TemplateCase {
     int number;
     std::map<int, Kind> controls;
+    int defaultButton = 1;  // the button Enter presses
 };
 
 void PrintTo(const TemplateCase& c, std::ostream* os) { *os << "template " << c.number; }
@@ -147,7 +148,9 @@ const std::vector<TemplateCase> kTemplates = {
       {162, K::Button},
       {129, K::Static},
       {101, K::Button},
-      {1, K::Button}}},
+      {1, K::Button}},
+     // Enter starts the chosen mode; Close (1) and Escape end the program.
+     161},
     {112, {{163, K::Static}, {165, K::Static}, {172, K::ProgressBar}, {183, K::Static}}},
     // 1088 and 1037 are the old open-file dialog's ids; the picker's other
     // controls keep that dialog's ids as well.
@@ -205,10 +208,13 @@ TEST_P(TemplateTest, HasEveryControlOnceWithItsKind) {
             << "control " << id << " is a " << found->second.front()->metaObject()->className()
             << ", not a " << KindName(kind);
     }
-    if (const auto ok = byId.find(1); ok != byId.end()) {
-        auto* button = qobject_cast<QPushButton*>(ok->second.front());
+    if (const auto def = byId.find(c.defaultButton); def != byId.end()) {
+        auto* button = qobject_cast<QPushButton*>(def->second.front());
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isDefault()) << "OK is not the default button";
+        EXPECT_TRUE(button->isDefault()) << "button " << c.defaultButton << " is not the default";
+        for (auto* other : dialog->findChildren<QPushButton*>())
+            EXPECT_TRUE(other == button || !other->isDefault())
+                << other->objectName().toStdString() << " is a second default button";
     }
 }
 
