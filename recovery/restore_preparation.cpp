@@ -19,9 +19,9 @@ bool CRecoveryDb::ShutDownForRestore() {
     db::CDbRowSet rows;
     if (Execute(&rows, db::kStmtSessions) != 0) mode = db::kShutdownAbort;
     if (mode == db::kShutdownOrderly && rows.GetSize() > 1) {
-        const int answer =
-            user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions, ui::kMbYesNoQuestion)
-                 : ui::kIdNo;
+        const int answer = user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions,
+                                                    ui::kMbYesNoQuestionDefaultNo)
+                                : ui::kIdNo;
         if (answer != ui::kIdYes) {
             rows.RemoveAll();
             if (user) user->BusyOff();

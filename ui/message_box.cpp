@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/application.h"
 #include "ui/format_text.h"
@@ -54,6 +55,14 @@ int MessageBox(QWidget* owner, const QString& text, unsigned type) {
             break;
         default:
             box.setStandardButtons(QMessageBox::Ok);
+    }
+    // A question whose Yes cannot be undone makes No its default, so that Enter
+    // pressed out of habit does no harm.
+    if ((type & 0xF00u) == kMbDefaultButton2) {
+        if (QAbstractButton* no = box.button(QMessageBox::No))
+            box.setDefaultButton(qobject_cast<QPushButton*>(no));
+        else if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+            box.setDefaultButton(qobject_cast<QPushButton*>(cancel));
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {

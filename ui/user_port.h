@@ -18,8 +18,12 @@ class Window {
 
 // Message-box types and answers.
 enum MessageType : unsigned {
-    kMbOk = 0,                // no icon, OK
-    kMbYesNoQuestion = 36,    // question icon, Yes and No
+    kMbOk = 0,              // no icon, OK
+    kMbYesNoQuestion = 36,  // question icon, Yes and No; Yes the default button
+    // As kMbYesNoQuestion with No the default button (Enter answers No): for a
+    // question whose Yes ends other users' sessions or overwrites files.
+    kMbYesNoQuestionDefaultNo = 292,
+    kMbDefaultButton2 = 256,  // the second button is the default
     kMbIconExclamation = 48,  // exclamation icon, OK
     kMbIconInformation = 64,  // information icon, OK
 };

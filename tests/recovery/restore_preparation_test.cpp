@@ -86,7 +86,7 @@ TEST_F(RestorePreparationTest, AnotherSessionAsksFirstNoKeepsItYesStopsAtOnce) {
     EXPECT_FALSE(rdb->ShutDownForRestore());
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, ids::kMsgOtherSessions);
-    EXPECT_EQ(app.user.messages[0].type, ui::kMbYesNoQuestion);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbYesNoQuestionDefaultNo) << "No the default";
     EXPECT_EQ(State(), "open");
 
     app.user.answers = {ui::kIdYes};

@@ -31,14 +31,23 @@ class FrameworkTest : public ::testing::Test {
 TEST_F(FrameworkTest, MessageBoxTypesAndAnswers) {
     struct Case {
         unsigned type;
-        int click;  // answer clicked, or 0 to press Escape
+        int click;  // answer clicked, 0 to press Escape, -1 to press Enter
         int expected;
         QMessageBox::Icon icon;
     };
     const Case cases[] = {
-        {36, 6, 6, QMessageBox::Question},    {36, 7, 7, QMessageBox::Question},
-        {36, 0, 7, QMessageBox::Question},    {48, 1, 1, QMessageBox::Warning},
-        {64, 1, 1, QMessageBox::Information}, {0, 1, 1, QMessageBox::NoIcon},
+        {36, 6, 6, QMessageBox::Question},
+        {36, 7, 7, QMessageBox::Question},
+        {36, 0, 7, QMessageBox::Question},
+        {48, 1, 1, QMessageBox::Warning},
+        {64, 1, 1, QMessageBox::Information},
+        {0, 1, 1, QMessageBox::NoIcon},
+        {36, -1, 6, QMessageBox::Question},
+        // No the default: Enter and Escape answer No, Yes only when chosen.
+        {292, -1, 7, QMessageBox::Question},
+        {292, 0, 7, QMessageBox::Question},
+        {292, 6, 6, QMessageBox::Question},
+        {292, 7, 7, QMessageBox::Question},
     };
     for (const Case& c : cases) {
         QString caption;
@@ -52,13 +61,15 @@ TEST_F(FrameworkTest, MessageBoxTypesAndAnswers) {
             hasYesNo = box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
             if (c.click == 0)
                 testsupport::PressKey(box, Qt::Key_Escape);
+            else if (c.click == -1)
+                testsupport::PressKey(box, Qt::Key_Return);
             else
                 EXPECT_TRUE(testsupport::AnswerMessageBox(c.click));
         });
         EXPECT_EQ(ui::ShowMessage(nullptr, 42, c.type), c.expected) << "type " << c.type;
         EXPECT_EQ(caption, "Fixture Title");
         EXPECT_EQ(icon, c.icon) << "type " << c.type;
-        EXPECT_EQ(hasYesNo, c.type == 36) << "type " << c.type;
+        EXPECT_EQ(hasYesNo, (c.type & 0xFu) == 4) << "type " << c.type;
     }
 }
 
