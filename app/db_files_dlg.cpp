@@ -1,5 +1,6 @@
 #include "app/db_files_dlg.h"
 
+#include <QPushButton>
 #include <algorithm>
 
 #include "config/database_folder.h"
@@ -72,7 +73,7 @@ void CDbFilesDlg::ShowList() {
     if (m_pCurrent)
         for (const std::string& name : *m_pCurrent) m_comboFiles.AddString(ToQt(name));
 
-    EnableDlgItem(kIdAdd, false);
+    EnableAdd(false);
     EnableDlgItem(kIdRemove, false);
     SetDlgItemText(kIdGroup, QString());
     const bool logs = IsDlgButtonChecked(kIdShowLog) != 0;
@@ -89,7 +90,7 @@ void CDbFilesDlg::OnSelChange() {
         SetDlgItemText(kIdGroup, QString::number(group));
     }
     EnableDlgItem(kIdRemove, selected >= 0);
-    EnableDlgItem(kIdAdd, false);
+    EnableAdd(false);
 }
 
 void CDbFilesDlg::OnEditChange() {
@@ -111,18 +112,19 @@ void CDbFilesDlg::OnEditChange() {
     }
 
     if (name.isEmpty()) {
-        EnableDlgItem(kIdAdd, false);
+        EnableAdd(false);
         EnableDlgItem(kIdRemove, false);
         if (!group.isEmpty()) SetDlgItemText(kIdGroup, QString());
         return;
     }
-    if (m_comboFiles.FindStringExact(-1, name) != ui::kCbErr) {
-        EnableDlgItem(kIdAdd, false);
+    // File names on this platform differ by case: only the very name is an entry.
+    if (m_comboFiles.FindStringCased(name) != ui::kCbErr) {
+        EnableAdd(false);
         EnableDlgItem(kIdRemove, !unfit);
         return;
     }
     EnableDlgItem(kIdRemove, false);
-    EnableDlgItem(kIdAdd, !unfit);
+    EnableAdd(!unfit);
 }
 
 void CDbFilesDlg::OnAdd() {
@@ -134,11 +136,13 @@ void CDbFilesDlg::OnAdd() {
     m_comboFiles.AddString(name);
     m_comboFiles.SetCurSel(-1);
     EnableDlgItem(kIdRemove, false);
-    EnableDlgItem(kIdAdd, false);
+    EnableAdd(false);
 }
 
 void CDbFilesDlg::OnRemove() {
-    const int selected = m_comboFiles.GetCurSel();
+    // The entry whose name is typed, else the one picked from the list.
+    const int typed = m_comboFiles.FindStringCased(m_comboFiles.GetWindowText());
+    const int selected = typed != ui::kCbErr ? typed : m_comboFiles.GetCurSel();
     if (selected < 0 || !m_pCurrent) return;
     const auto at = static_cast<std::size_t>(selected);
     if (at < m_pCurrent->size()) m_pCurrent->erase(m_pCurrent->begin() + selected);
@@ -150,7 +154,7 @@ void CDbFilesDlg::OnRemove() {
     m_comboFiles.DeleteString(selected);
     m_comboFiles.SetCurSel(-1);
     EnableDlgItem(kIdRemove, false);
-    EnableDlgItem(kIdAdd, false);
+    EnableAdd(false);
 }
 
 void CDbFilesDlg::OnDefaults() {
@@ -162,6 +166,16 @@ void CDbFilesDlg::OnDefaults() {
     *m_pLogGroups = config::DefaultLogGroups();
     *m_pCtlFiles = config::DefaultCtlFiles(folder);
     ShowList();
+}
+
+void CDbFilesDlg::EnableAdd(bool enable) {
+    // Enter in the name or group field presses the default button: Add while a
+    // typed name can be added, so that the name is not dropped by OK.
+    EnableDlgItem(kIdAdd, enable);
+    auto* add = qobject_cast<QPushButton*>(GetDlgItem(kIdAdd));
+    auto* ok = qobject_cast<QPushButton*>(GetDlgItem(ui::kIdOkButton));
+    if (add) add->setDefault(enable);
+    if (ok) ok->setDefault(!enable);
 }
 
 void CDbFilesDlg::OnHelp() {

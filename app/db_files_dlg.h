@@ -40,6 +40,8 @@ class CDbFilesDlg : public ui::CDialog {
     void OnRemove();
     void OnDefaults();
     void OnHelp();
+    // Enables Add and makes it the default button while it is enabled, OK otherwise.
+    void EnableAdd(bool enable);
 };
 
 // Runs the dialog over owner on the four lists; returns true when it was closed with OK.

@@ -68,6 +68,12 @@ int CComboBox::FindStringExact(int startAfter, const QString& text) const {
     return kCbErr;
 }
 
+int CComboBox::FindStringCased(const QString& text) const {
+    if (!m_pBox) return kCbErr;
+    const int found = m_pBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return found < 0 ? kCbErr : found;
+}
+
 std::optional<QString> CComboBox::GetLBText(int index) const {
     if (!m_pBox || index < 0 || index >= m_pBox->count()) return std::nullopt;
     return m_pBox->itemText(index);

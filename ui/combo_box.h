@@ -38,6 +38,9 @@ class CComboBox {
     // Returns the index of the first entry after startAfter (wrapping; -1 searches all)
     // equal to text without regard to case, or kCbErr.
     int FindStringExact(int startAfter, const QString& text) const;
+    // Returns the index of the first entry equal to text, case counting (as file names on this
+    // platform do), or kCbErr.
+    int FindStringCased(const QString& text) const;
     // Returns the text of entry index, nullopt when out of range.
     std::optional<QString> GetLBText(int index) const;
     // Returns the edit text (the selected entry of a list without an edit field).

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "tests/app/window_test_env.h"
 #include "tests/support/installation_variables.h"
@@ -119,9 +121,16 @@ TEST_F(DbFilesDialogTest, EnableRulesTable) {
     } cases[] = {
         {"opens on the data files", {}, {false, false, "", false, -1}},
         {"a new data-file name", {{S::kTypeName, 0, "/db/new.zan"}}, {true, false, "", false, -1}},
-        {"a data-file name present except for case",
+        {"a name differing from an entry only in case is another file",
          {{S::kTypeName, 0, "/DB/SYS1.ZAN"}},
+         {true, false, "", false, -1}},
+        {"an entry's very name enables Remove",
+         {{S::kTypeName, 0, "/db/sys1.zan"}},
          {false, true, "", false, -1}},
+        {"Remove takes the entry whose name is typed",
+         {{S::kTypeName, 0, "/db/usr1.zan"}, {S::kClick, kRemove}},
+         {false, false, "", false, -1},
+         {"/db/sys1.zan"}},
         {"a prefix of an entry is a new name",
          {{S::kTypeName, 0, "/db/sys1"}},
          {true, false, "", false, -1}},
@@ -212,12 +221,86 @@ TEST_F(DbFilesDialogTest, RemoveTakesTheSelectedEntryWhateverIsTyped) {
     EXPECT_EQ(shown, std::vector<std::string>{"/db/log2.zan"});
 }
 
-TEST_F(DbFilesDialogTest, RemoveWithNothingSelectedDoesNothing) {
+TEST_F(DbFilesDialogTest, RemoveOfANameOnlyAlikeInCaseCannotBePressed) {
     Lists lists;
-    // A name present except for case enables remove, but no entry is selected.
-    EXPECT_TRUE(Play(lists, {{Step::kTypeName, 0, "/db/USR1.zan"}, {Step::kClick, kRemove}},
-                     {false, true, "", false, -1}));
+    bool removeEnabled = true;
+    testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
+        EXPECT_TRUE(testsupport::Type(dlg, kFiles, "/db/USR1.zan"));
+        removeEnabled = dlg->IsDlgItemEnabled(kRemove);
+        EXPECT_FALSE(testsupport::Click(dlg, kRemove));
+        EXPECT_TRUE(testsupport::Click(dlg, ui::kIdOkButton));
+    });
+    EXPECT_TRUE(app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups, lists.ctls));
+    EXPECT_FALSE(removeEnabled);
     EXPECT_EQ(lists.data, Lists().data);
+}
+
+// Enter pressed in a field, as the user types it: the dialog's answer, and the lists after it.
+TEST_F(DbFilesDialogTest, EnterAddsATypedNameAndOtherwiseIsOk) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int enterOn;  // the field Enter is pressed in
+        bool closed;  // Enter ended the dialog (with OK)
+        std::vector<std::string> data;
+        std::vector<std::string> logs;
+        std::vector<uint32_t> groups;
+    } cases[] = {
+        {"a new data-file name is added, the dialog stays",
+         {{Step::kTypeName, 0, "/db/new.zan"}},
+         kFiles,
+         false,
+         {"/db/sys1.zan", "/db/usr1.zan", "/db/new.zan"},
+         Lists().logs,
+         Lists().groups},
+        {"a new log name with its group, Enter in the group field",
+         {{Step::kClick, kShowLog},
+          {Step::kTypeName, 0, "/db/log3.zan"},
+          {Step::kTypeGroup, 0, "1"}},
+         kGroup,
+         false,
+         Lists().data,
+         {"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"},
+         {1, 2, 1}},
+        {"a log name without a group cannot be added: Enter is OK",
+         {{Step::kClick, kShowLog}, {Step::kTypeName, 0, "/db/log3.zan"}},
+         kFiles,
+         true,
+         Lists().data,
+         Lists().logs,
+         Lists().groups},
+        {"an entry's own name: Enter is OK",
+         {{Step::kTypeName, 0, "/db/sys1.zan"}},
+         kFiles,
+         true,
+         Lists().data,
+         Lists().logs,
+         Lists().groups},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lists lists;
+        bool stayed = false;
+        bool okDefaultAgain = false;
+        testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
+            for (const Step& step : c.steps) Do(dlg, step);
+            QWidget* field = dlg->GetDlgItem(c.enterOn);
+            if (auto* combo = qobject_cast<QComboBox*>(field)) field = combo->lineEdit();
+            testsupport::PressKey(field, Qt::Key_Return);
+            stayed = dlg->isVisible();
+            if (!stayed) return;
+            auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(ui::kIdOkButton));
+            okDefaultAgain = ok && ok->isDefault();
+            EXPECT_TRUE(testsupport::Click(dlg, ui::kIdOkButton));
+        });
+        EXPECT_TRUE(
+            app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups, lists.ctls));
+        EXPECT_EQ(stayed, !c.closed);
+        EXPECT_EQ(okDefaultAgain, stayed) << "with the name added, OK is the default again";
+        EXPECT_EQ(lists.data, c.data);
+        EXPECT_EQ(lists.logs, c.logs);
+        EXPECT_EQ(lists.groups, c.groups);
+    }
 }
 
 TEST_F(DbFilesDialogTest, DefaultsReplaceAllThreeListsWhicheverIsShown) {
