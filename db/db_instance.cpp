@@ -102,8 +102,13 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
         if (!IsPlainName(name)) return kDbErrBadName;
         if (int rc = Execute(nullptr, kStmtMount, {name}); rc != 0) return rc;
         if (stage != kStageMount) {
+            if (archive == kKeepLogMode) {
+                if (int rc = ReadLogMode(); rc != 0) return rc;
+                archive = m_nLogMode;
+            }
+            // Sent also when the mode stays: a crashed instance refuses it (265).
             if (int rc = Execute(nullptr, kStmtAlterDatabase,
-                                 {archive == 1 ? "ARCHIVELOG" : "NOARCHIVELOG"});
+                                 {archive == kArchiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"});
                 rc != 0)
                 return rc;
             if (int rc = Execute(nullptr, kStmtOpen, {name, ""}); rc != 0) return rc;
@@ -161,10 +166,17 @@ config::CMapStringToString& CDbInstance::StartupParameters() {
 
 bool CDbInstance::IsArchiveLogMode() {
     if (m_nInstanceUp != 1) return false;
+    return ReadLogMode() == 0 && m_nLogMode == kArchiveLog;
+}
+
+int CDbInstance::ReadLogMode() {
     CDbRowSet rows;
-    if (Execute(&rows, kStmtLogMode) != 0) return false;
+    if (const int rc = Execute(&rows, kStmtLogMode); rc != 0) return rc;
     const CDbValue* mode = ValueAt(rows, 0, 0);
-    return mode && platform::EqualsNoCase(mode->m_strText, "ARCHIVELOG");
+    if (!mode) return kDbErrNoRow;
+    m_nLogMode =
+        platform::EqualsNoCase(mode->m_strText, "ARCHIVELOG") ? kArchiveLog : kNoArchiveLog;
+    return 0;
 }
 
 bool CDbInstance::ReadLayoutFromInstance() {

@@ -128,9 +128,15 @@ bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>&
     return rc == 0 ? true : fail();
 }
 
+// Returns the date of the chosen backup: its line starts with it.
+std::string ChosenDate(const FullBackupChoice& choice) {
+    const std::string& line = choice.m_strChosenBackup;
+    return line.substr(0, line.find(' '));
+}
+
 }  // namespace
 
-bool CRecoveryDb::RestoreFullBackup() {
+bool CRecoveryDb::RestoreFullBackup(bool confirmLoss) {
     FullBackupChoice choice;
     choice.m_strFolder = ReadBackupPreset(kKeyFullBackup);
     choice.m_nSource = IsTapeName(choice.m_strFolder) ? SourceTape : SourceFolder;
@@ -138,6 +144,13 @@ bool CRecoveryDb::RestoreFullBackup() {
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
+    if (confirmLoss) {
+        ui::UserPort* user = ui::CurrentUser();
+        if (!user ||
+            user->ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,
+                              ui::kMbYesNoQuestionDefaultNo, {ChosenDate(choice)}) != ui::kIdYes)
+            return false;
+    }
     if (!ShutDownForRestore()) return false;
     const bool restored =
         choice.m_nSource == SourceTape

@@ -3,8 +3,12 @@
 // logs when it asks for a log, then opening the database (with a reset of the
 // logs after a cancelled recovery or a backup control file) and shutting it
 // down again in order.
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/db_error_codes.h"
 #include "platform/profile.h"
@@ -51,6 +55,55 @@ std::string ChangeWanted(std::string_view text) {
     return std::string(text.substr(start, text.find('\n', start) - start));
 }
 
+// The line of a log that holds another sequence than the one wanted.
+constexpr std::string_view kMarkerWrongSequence = "ZAN-00310";
+constexpr std::string_view kHolds = "contains sequence ";
+constexpr std::string_view kRequired = "; sequence ";
+
+// Returns the sequence a refused log holds and the one the recovery wants,
+// read from the text of its refusal; nullopt when it names no sequences.
+std::optional<std::pair<uint64_t, uint64_t>> SequencesOfRefusal(std::string_view text) {
+    const std::size_t line = text.find(kMarkerWrongSequence);
+    if (line == std::string_view::npos) return std::nullopt;
+    const std::size_t holds = text.find(kHolds, line);
+    if (holds == std::string_view::npos) return std::nullopt;
+    const std::size_t required = text.find(kRequired, holds);
+    if (required == std::string_view::npos) return std::nullopt;
+    const auto number = [&](std::size_t at) -> std::optional<uint64_t> {
+        uint64_t value = 0;
+        const char* first = text.data() + at;
+        const char* last = text.data() + text.size();
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end == first) return std::nullopt;
+        return value;
+    };
+    const std::optional<uint64_t> held = number(holds + kHolds.size());
+    const std::optional<uint64_t> wanted = number(required + kRequired.size());
+    if (!held || !wanted) return std::nullopt;
+    return std::make_pair(*held, *wanted);
+}
+
+// Whether the online logs offered show that the log wanted is an archived
+// log that has gone: every online log that could be read holds a later
+// sequence, so the wanted one lies before them all and no online log can
+// stand in for it. Cancelling there would throw away the online logs too.
+class ArchiveGapWatch {
+  public:
+    // Takes the refusal of one online log; returns nothing.
+    void Refused(std::string_view text) {
+        const auto sequences = SequencesOfRefusal(text);
+        if (!sequences) return;
+        m_bSeen = true;
+        if (sequences->first <= sequences->second) m_bEarlierOnline = true;
+    }
+    // Returns true when the refusals showed a gap in the archived logs.
+    bool Gap() const { return m_bSeen && !m_bEarlierOnline; }
+
+  private:
+    bool m_bSeen = false;           // an online log answered with its sequence
+    bool m_bEarlierOnline = false;  // one held the wanted sequence or an earlier one
+};
+
 // Returns the recovery clause that offers log file file.
 std::string LogFileClause(const std::string& file) {
     return "LOGFILE '" + db::QuoteDoubled(file) + "'";
@@ -96,6 +149,7 @@ bool ForgetLatestBackups() {
 
 bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     bool backup = useBackupControlFile;
+    m_strMissingLog.clear();
     ui::UserPort* user = ui::CurrentUser();
     const auto busyOn = [user] {
         if (user) user->BusyOn();
@@ -154,6 +208,8 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     }
 
     std::string text = rc == kLogNeeded ? std::string(ErrorText(rc)) : std::string();
+    ArchiveGapWatch gap;
+    std::string wantedLog = rc == kLogNeeded ? FileNameFromError(text) : std::string();
     if (rc == kLogNeeded && AsksForLog(text)) {
         // Offer the online logs in list order while each is refused as not
         // the one wanted. A log taken moves the recovery on to a later log,
@@ -170,12 +226,27 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
                 if (rc == 0) break;
                 text = ErrorText(rc);
                 if (!AsksForLog(text)) break;
+                gap.Refused(text);
             }
             if (i < count) break;  // taken to the end, or a log met an error of another kind
             const std::string nowWanted = ChangeWanted(text);
             if (wanted.empty() || nowWanted == wanted) break;  // no log was taken
             wanted = nowWanted;
+            wantedLog = FileNameFromError(text);
+            gap = ArchiveGapWatch();
         }
+    }
+
+    if (rc == kLogNeeded && AsksForLog(text) && gap.Gap()) {
+        // An archived log is missing in the middle: stop before anything is
+        // cancelled or reset, so that the recovery can go on once it is back.
+        ShutDownAtOnce();
+        busyOff();
+        m_strMissingLog = wantedLog;
+        if (user)
+            user->ShowMessage(m_pOwner, ids::kMsgArchivedLogMissing, ui::kMbIconExclamation,
+                              {wantedLog});
+        return false;
     }
 
     if (rc > 0) {

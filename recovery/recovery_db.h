@@ -41,8 +41,10 @@ class CRecoveryDb : public db::CDbInstance {
     bool IsControlFile(std::string_view name) const;
 
     // Full restore (full_restore.cpp).
-    // Returns true when every file of the chosen full backup was put back.
-    [[nodiscard]] bool RestoreFullBackup();
+    // Returns true when every file of the chosen full backup was put back;
+    // with confirmLoss the user is first asked whether to lose what was
+    // committed after the backup, and No returns false with nothing changed.
+    [[nodiscard]] bool RestoreFullBackup(bool confirmLoss = false);
 
     // Data-file restore (data_file_restore.cpp).
     // Returns true when data file file was put in place (or created anew);
@@ -63,9 +65,17 @@ class CRecoveryDb : public db::CDbInstance {
     // CONTROLFILE, the full restore's when that takes over, false otherwise.
     [[nodiscard]] bool RecreateControlFiles();
 
-    // Recovery modes (recovery_modes.cpp, log_file_repair.cpp).
+    // Recovery modes (recovery_modes.cpp, log_file_repair.cpp, data_file_repair.cpp).
     // Returns true when data file file was restored and recovered.
     [[nodiscard]] bool RecoverDataFile(const std::string& file);
+    // Returns the database's log mode (true: ARCHIVELOG), asked of its instance,
+    // which is started and mounted for the question when it is down and shut
+    // down again after it; nullopt after a reported failure.
+    [[nodiscard]] std::optional<bool> AskArchiveLogMode();
+    // Returns true when data file file, lost or damaged in an ARCHIVELOG
+    // database, was put back alone and rolled forward; when that cannot be
+    // done, the result of the full restore the user agreed to.
+    [[nodiscard]] bool RepairDataFile(const std::string& file);
     // Returns true when another member of the file's group was copied over it,
     // or media recovery succeeded.
     [[nodiscard]] bool RepairLogFile(const std::string& file);
@@ -77,6 +87,9 @@ class CRecoveryDb : public db::CDbInstance {
 
     RecoveryPorts* m_pPorts = nullptr;
     int m_nFullRestoresDone = 0;  // full restores that put every file back
+    // The archived log the last media recovery stopped for because it is not
+    // there (empty when it did not): the user may put it back and go on.
+    std::string m_strMissingLog;
 
   protected:
     // Returns the run-wide state the operations share.

@@ -1,9 +1,11 @@
 // The recovery modes of the START button, the automatic recovery that
 // restarts the instance and repairs what its refusal names until the
 // database opens, and the data-file mode.
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "db/db_instance.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
@@ -12,27 +14,38 @@ namespace recovery {
 namespace {
 
 constexpr int kCrashRecoveryNeeded = 265;  // the log mode cannot change before crash recovery
+constexpr int kNeedsMediaRecovery = 1113;  // a data file is there but older than the rest
 // The files are newer than the control file: it is an old copy.
 constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";
 
 // The repairs of the automatic recovery.
 enum class Repair {
-    kMediaRecovery,  // the instance crashed, or the control file is old: recover
+    kMediaRecovery,  // the instance crashed, the control file is old, a file is behind: recover
     kControlFile,    // restore the control file named
-    kFullRestore,    // a data file is lost: put the whole backup back
+    kDataFile,       // ARCHIVELOG: put the data file named back alone and roll it forward
+    kFullRestore,    // NOARCHIVELOG: a data file is lost, put the whole backup back
     kLogFile,        // repair the online log named
     kReport,         // nothing the program can do: report the error
 };
 
 // Returns the repair for start error code with text naming file, the first
-// rule that applies. An old control file names a data file too: media
-// recovery then takes the control file as a backup and brings back the work
-// the data files hold, which a full restore would throw away.
-Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file) {
+// rule that applies, for a database in log mode logMode (db::kArchiveLog,
+// db::kNoArchiveLog, or -1 when not known). A named control file keeps its
+// own rules. A data file newer than the control file means an old control
+// file: media recovery then takes it as a backup and keeps the work the data
+// files hold. In ARCHIVELOG mode a data file is never a reason to throw the
+// later work away: it is restored alone (or, when it is there and only
+// behind, recovered) and rolled forward through the logs.
+Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file,
+                 int logMode) {
     if (code == kCrashRecoveryNeeded) return Repair::kMediaRecovery;
-    if (text.find(kMarkerOldControlFile) != std::string_view::npos) return Repair::kMediaRecovery;
     if (db.IsControlFile(file)) return Repair::kControlFile;
-    if (db.IsDataFile(file)) return Repair::kFullRestore;
+    if (db.IsDataFile(file)) {
+        if (text.find(kMarkerOldControlFile) != std::string_view::npos)
+            return Repair::kMediaRecovery;
+        if (logMode != db::kArchiveLog) return Repair::kFullRestore;
+        return code == kNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
+    }
     if (db.IsLogFile(file)) return Repair::kLogFile;
     return Repair::kReport;
 }
@@ -52,7 +65,8 @@ bool CRecoveryDb::AutomaticRecovery() {
     // what came later is not in it, not only that it opened.
     const int fullRestoresBefore = m_nFullRestoresDone;
     for (;;) {
-        const int rc = StartInstance(StartupParameters(), db::kStageOpen, 0);
+        // Opened in the log mode it has: a repair must not stop the archiving.
+        const int rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
         if (rc == 0) {
             if (user) {
                 user->BusyOff();
@@ -70,7 +84,7 @@ bool CRecoveryDb::AutomaticRecovery() {
         const std::string file = FileNameFromError(text);
         ShutDownAtOnce();
 
-        Repair repair = RepairFor(*this, rc, text, file);
+        Repair repair = RepairFor(*this, rc, text, file, m_nLogMode);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
         justRecovered = false;
         bool repaired = false;
@@ -80,6 +94,9 @@ bool CRecoveryDb::AutomaticRecovery() {
                 break;
             case Repair::kControlFile:
                 repaired = RestoreControlFile(file, false);
+                break;
+            case Repair::kDataFile:
+                repaired = RepairDataFile(file);
                 break;
             case Repair::kFullRestore:
                 repaired = RestoreFullBackup();
@@ -98,9 +115,9 @@ bool CRecoveryDb::AutomaticRecovery() {
 }
 
 bool CRecoveryDb::RecoverDataFile(const std::string& file) {
-    // The log mode is asked of the running instance through the session.
-    if (m_nInstanceUp == 1 && !m_bLoggedOn && !LogOnInternal(0)) return false;
-    if (!IsArchiveLogMode()) {
+    const std::optional<bool> archiveLog = AskArchiveLogMode();
+    if (!archiveLog) return false;
+    if (!*archiveLog) {
         if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
         return false;

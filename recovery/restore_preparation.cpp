@@ -1,5 +1,7 @@
 // Restore preparation: stopping a running instance before its files are
-// overwritten, and creating a lost data file anew.
+// overwritten, asking the database's log mode, and creating a lost data file anew.
+#include <optional>
+
 #include "db/db_error_codes.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
@@ -37,6 +39,36 @@ bool CRecoveryDb::ShutDownForRestore() {
     }
     if (user) user->BusyOff();
     return true;
+}
+
+std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
+    if (m_nInstanceUp == 1) {
+        if (!m_bLoggedOn && !LogOnInternal(0)) return std::nullopt;
+        // A started instance whose database is not mounted cannot say: the
+        // mode the database was last seen in stands.
+        if (!IsArchiveLogMode() && m_nLogMode == -1) return false;
+        return m_nLogMode == db::kArchiveLog;
+    }
+    // Only a mounted database can say: mount it for the question, as media
+    // recovery would, and leave it as it was.
+    if (!LogOnInternal(1)) return std::nullopt;
+    ui::UserPort* user = ui::CurrentUser();
+    if (user) user->BusyOn();
+    if (const int rc = StartInstance(StartupParameters(), db::kStageMount, db::kNoArchiveLog);
+        rc != 0) {
+        ShutDownAtOnce();
+        if (user) user->BusyOff();
+        ShowDbError(rc, m_pOwner);
+        return std::nullopt;
+    }
+    const bool archiveLog = IsArchiveLogMode();
+    const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
+    if (user) user->BusyOff();
+    if (closed != 0) {
+        ShowDbError(closed, m_pOwner);
+        return std::nullopt;
+    }
+    return archiveLog;
 }
 
 bool CRecoveryDb::CreateDataFile(const std::string& file) {

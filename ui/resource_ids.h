@@ -85,6 +85,10 @@ inline constexpr unsigned kMsgDataFileDone = 26;
 inline constexpr unsigned kMsgControlFileDone = 27;
 inline constexpr unsigned kMsgNoArchiveLog = 31;        // a data-file restore needs ARCHIVELOG mode
 inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not copied over %s
+// Question: the full backup of %s puts the database back to its date; restore it?
+inline constexpr unsigned kMsgConfirmFullRestoreLoss = 70;
+// Media recovery needs archived log %s, which is not there: put it back, press Start.
+inline constexpr unsigned kMsgArchivedLogMissing = 71;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 

@@ -21,10 +21,12 @@ TEST_F(ScenarioTest, AbortedInstanceIsRecoveredWithEveryRow) {
     Abort();
     OpenProgram();
     const double seconds = PressStart();
-    EXPECT_TRUE(SentInOrder(client.Statements(), {kNoArchive, kRecover, kOpen, kNoArchive}));
+    // The log mode is kept: the archiving goes on after the repair.
+    EXPECT_TRUE(SentInOrder(client.Statements(), {kArchive, kRecover, kOpen, kArchive}));
     EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticDone});
     const long after = CountRows();
     EXPECT_EQ(after, 20);
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
     Report("aborted instance (265)", 20, after, seconds);
 }
 

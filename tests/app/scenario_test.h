@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -203,6 +204,17 @@ class ScenarioTest : public ::testing::Test {
         if (r.exitCode != 0) return -1;
         return std::stol(r.out);
     }
+    // Returns the log mode of the open database ("ARCHIVELOG" or "NOARCHIVELOG"),
+    // "" when it cannot be asked.
+    std::string LogMode() {
+        const testsupport::ToolResult r =
+            testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT log_mode FROM v$database"});
+        if (r.exitCode != 0) return {};
+        std::string mode = r.out;
+        while (!mode.empty() && std::isspace(static_cast<unsigned char>(mode.back())))
+            mode.pop_back();
+        return mode;
+    }
     std::vector<unsigned> Messages() const {
         std::vector<unsigned> shown;
         for (const auto& m : app.user.messages) shown.push_back(m.id);
@@ -240,5 +252,6 @@ inline constexpr const char* kCancel = "ALTER DATABASE zantir RECOVER AUTOMATIC 
 inline constexpr const char* kOpen = "ALTER DATABASE zantir OPEN ";
 inline constexpr const char* kOpenReset = "ALTER DATABASE zantir OPEN RESETLOGS";
 inline constexpr const char* kNoArchive = "ALTER DATABASE NOARCHIVELOG";
+inline constexpr const char* kArchive = "ALTER DATABASE ARCHIVELOG";
 
 }  // namespace scenariotest

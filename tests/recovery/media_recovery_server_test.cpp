@@ -1,8 +1,8 @@
 // Media recovery against a real instance in ARCHIVELOG mode: a lost data
 // file that the recovery names is restored from a zanbackup folder backup
 // and brought forward with the archived and online logs, every committed row
-// back; with an archived log gone the reset of the logs is refused and
-// reported, not passed off as a recovery.
+// back; with an archived log gone the recovery stops before any reset and
+// names it, and goes on once it is back.
 #include <filesystem>
 
 #include "platform/profile.h"
@@ -65,23 +65,35 @@ TEST_F(MediaRecoveryServerTest, TheDataFileTheRecoveryNamesIsRestoredAndEveryRow
     EXPECT_EQ(CountRows("t"), 15);
 }
 
-TEST_F(MediaRecoveryServerTest, AnArchivedLogGoneMeansTheResetIsRefusedAndReported) {
+TEST_F(MediaRecoveryServerTest, AnArchivedLogGoneIsNamedAndTheRecoveryGoesOnOnceItIsBack) {
     BackUpWorkAndLose();
     const auto archived = ArchivedLogs();
     ASSERT_GE(archived.size(), 2u);
-    std::filesystem::remove(archived.front());
+    const std::filesystem::path aside = folder.File("aside.zan");
+    std::filesystem::rename(archived.front(), aside);
 
+    // Stopped before anything is cancelled or reset, the missing log named.
     EXPECT_FALSE(rdb->MediaRecovery(false));
-    ASSERT_EQ(app.user.dbErrors.size(), 1u);
-    EXPECT_EQ(app.user.dbErrors[0], 1194);  // a data file not recovered as far as the others
-    EXPECT_TRUE(app.user.messages.empty());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgArchivedLogMissing);
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{archived.front().string()});
+    EXPECT_EQ(rdb->m_strMissingLog, archived.front().string());
+    EXPECT_TRUE(app.user.dbErrors.empty());
     EXPECT_TRUE(ports.waits.empty());
     EXPECT_EQ(app.user.busy, 0);
     EXPECT_EQ(State(), "idle");
-    std::vector<char> value(512);
-    EXPECT_GT(platform::GetProfileString("BACKUP", "TBLSBACK", "", value, app.settingsFile), 0u);
     // Nothing was opened with rows missing: the database still refuses to open.
     EXPECT_NE(testsupport::RunTool(recoverytest::kZanadm, {"start", sid}).exitCode, 0);
+    (void)testsupport::RunTool(recoverytest::kZanadm, {"stop", sid, "--abort"});
+
+    // With the log back the recovery goes on to the end: every row.
+    std::filesystem::rename(aside, archived.front());
+    app.user.messages.clear();
+    EXPECT_TRUE(rdb->MediaRecovery(false));
+    EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_TRUE(app.user.dbErrors.empty());
+    EXPECT_TRUE(rdb->m_strMissingLog.empty());
+    EXPECT_EQ(CountRows("t"), 15);
 }
 
 }  // namespace

@@ -37,8 +37,12 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
     };
     const auto survivingControlFile = [](RecoveryScene& s) { s.Write("ctl2.zan", "copy 2"); };
     const auto survivingLogMember = [](RecoveryScene& s) { s.Write("log1b.zan", "member b"); };
-    const std::vector<std::string> failedOpen = {"startup", stmt::kMount, stmt::kNoArchiveLog,
-                                                 stmt::kOpen, stmt::kAbort};
+    const std::vector<std::string> failedOpen = {"startup",           stmt::kMount, stmt::kLogMode,
+                                                 stmt::kNoArchiveLog, stmt::kOpen,  stmt::kAbort};
+    const auto archiving = [](RecoveryScene& s) { s.LogMode("ARCHIVELOG"); };
+    const std::string kArchiveLog = "ALTER DATABASE ARCHIVELOG";
+    const std::vector<std::string> failedArchivingOpen = {"startup",   stmt::kMount, stmt::kLogMode,
+                                                          kArchiveLog, stmt::kOpen,  stmt::kAbort};
     const Case cases[] = {
         {"the instance crashed",
          stmt::kNoArchiveLog,
@@ -47,7 +51,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          "",
          {},
          true,
-         Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
+         Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
               stmt::kStartMounted,
               {stmt::kRecover, stmt::kOpen},
               stmt::kStartOpen}),
@@ -60,7 +64,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          "",
          survivingControlFile,
          true,
-         Seq({{"startup", stmt::kMount, stmt::kNoArchiveLog, stmt::kAbort},
+         Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
               stmt::kStartMounted,
               {stmt::kRecover, stmt::kOpen},
               stmt::kStartOpen}),
@@ -126,6 +130,43 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
          {},
          true,
          Seq({failedOpen, stmt::kStartMounted, {stmt::kRecover, stmt::kOpen}, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        // A named control file keeps the control-file rules, whatever else the text says.
+        {"a control file, with the old-control-file line",
+         stmt::kMount,
+         205,
+         "ctl1.zan",
+         "ZAN-01207: file is more recent than control file - old control file",
+         survivingControlFile,
+         true,
+         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         {ids::kMsgAutomaticDone},
+         {}},
+        // ARCHIVELOG: opened in that mode; a lost data file goes to its own
+        // restore, and the full restore only after that was cancelled.
+        {"a data file in ARCHIVELOG mode: its own restore, then the full one, both cancelled",
+         stmt::kOpen,
+         1157,
+         "usr1.zan",
+         "",
+         archiving,
+         false,
+         failedArchivingOpen,
+         {},
+         {}},
+        // ARCHIVELOG: a data file there but behind the others is recovered, not restored.
+        {"a data file in ARCHIVELOG mode that needs recovery",
+         stmt::kOpen,
+         1113,
+         "usr1.zan",
+         "",
+         archiving,
+         true,
+         Seq({failedArchivingOpen,
+              stmt::kStartMounted,
+              {stmt::kRecover, stmt::kOpen},
+              {"startup", stmt::kMount, stmt::kLogMode, kArchiveLog, stmt::kOpen}}),
          {ids::kMsgAutomaticDone},
          {}},
     };

@@ -121,7 +121,9 @@ inline std::string RecoverLog(const std::string& file) {
 // The start of an instance and the mount of the database.
 inline const std::vector<std::string> kStartMounted = {"startup", kMount};
 // The start of an instance through to the opened database.
-inline const std::vector<std::string> kStartOpen = {"startup", kMount, kNoArchiveLog,
+// The start of an instance through to the opened database, in the log mode
+// the database has (NOARCHIVELOG unless a scene says otherwise).
+inline const std::vector<std::string> kStartOpen = {"startup", kMount, kLogMode, kNoArchiveLog,
                                                     "ALTER DATABASE zantir OPEN "};
 // An orderly shut-down.
 inline const std::vector<std::string> kOrderly = {"shutdown 2",
@@ -158,6 +160,7 @@ struct RecoveryScene {
         rdb.m_arrLogFiles = {File("log1a.zan"), File("log2a.zan"), File("log1b.zan")};
         rdb.m_arrLogGroups = {1, 2, 1};
         rdb.m_arrCtlFiles = {File("ctl1.zan"), File("ctl2.zan"), File("ctl3.zan")};
+        LogMode("NOARCHIVELOG");
     }
     RecoveryScene(const RecoveryScene&) = delete;
     RecoveryScene& operator=(const RecoveryScene&) = delete;
