@@ -51,7 +51,6 @@ int MessageBox(QWidget* owner, const QString& text, unsigned type) {
         case 4:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
-            if ((type & kMbDefaultNo) != 0) box.setDefaultButton(QMessageBox::No);
             fallback = kIdNo;
             break;
         default:

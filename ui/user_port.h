@@ -26,10 +26,7 @@ enum MessageType : unsigned {
     kMbDefaultButton2 = 256,  // the second button is the default
     kMbIconExclamation = 48,  // exclamation icon, OK
     kMbIconInformation = 64,  // information icon, OK
-    kMbDefaultNo = 256,       // added to kMbYesNoQuestion: No is the default button
 };
-// A question whose Yes loses or overwrites something: No is the default.
-inline constexpr unsigned kMbYesNoQuestionDefaultNo = kMbYesNoQuestion | kMbDefaultNo;
 enum Answer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 // What the database error report needs of the session that asks for it.
