@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/db_error_codes.h"
+#include "platform/case_fold.h"
 #include "recovery/recovery_db.h"
 #include "ui/user_port.h"
 
@@ -61,6 +62,16 @@ LogFileClauses BuildLogFileClauses(const std::vector<std::string>& logFiles,
 
 }  // namespace
 
+bool CRecoveryDb::ArchiveLogModeToRecreate() {
+    // The instance only started cannot say; the mode the database was last
+    // seen in stands, and else what its parameter file starts it with.
+    if (IsArchiveLogMode()) return true;
+    if (m_nLogMode != -1) return m_nLogMode == db::kArchiveLog;
+    const config::CMapStringToString& parameters = StartupParameters();
+    const auto it = parameters.find("LOG_ARCHIVE_START");
+    return it != parameters.end() && platform::EqualsNoCase(it->second, "TRUE");
+}
+
 bool CRecoveryDb::RecreateControlFiles() {
     ui::UserPort* user = ui::CurrentUser();
     const auto busyOff = [user] {
@@ -85,7 +96,7 @@ bool CRecoveryDb::RecreateControlFiles() {
     const LogFileClauses logFiles = BuildLogFileClauses(m_arrLogFiles, m_arrLogGroups);
     bool reset = false;
     for (;;) {
-        const bool archiveLog = IsArchiveLogMode();
+        const bool archiveLog = ArchiveLogModeToRecreate();
         const int rc = Execute(
             nullptr, db::kStmtCreateControlFile,
             {m_strDbName, dataFiles, reset ? logFiles.reset : logFiles.keep,

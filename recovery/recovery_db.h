@@ -64,6 +64,10 @@ class CRecoveryDb : public db::CDbInstance {
     // Returns the result of media recovery after a successful CREATE
     // CONTROLFILE, the full restore's when that takes over, false otherwise.
     [[nodiscard]] bool RecreateControlFiles();
+    // Returns true when the control files are to be re-created in ARCHIVELOG
+    // mode: the log mode the database had, as its instance says or said
+    // earlier in the run, else as its parameter file starts it.
+    bool ArchiveLogModeToRecreate();
 
     // Recovery modes (recovery_modes.cpp, log_file_repair.cpp, data_file_repair.cpp).
     // Returns true when data file file was restored and recovered.

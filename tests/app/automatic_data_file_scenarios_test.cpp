@@ -170,4 +170,38 @@ TEST_F(AutomaticDataFileTest, NoToTheFullRestoreLeavesTheOtherFilesAlone) {
     EXPECT_EQ(testsupport::ReadAll(File("sys1zntr.zan")), system);
 }
 
+// Mode 2 after a crash (the instance down) and once more after it succeeded:
+// the log mode is asked of the mounted database, not taken for NOARCHIVELOG.
+TEST_F(AutomaticDataFileTest, TheDataFileModeWithTheInstanceDownAsksTheMountedDatabase) {
+    Create(true, 10);
+    Backup("datafile", {"--folder", folder.File("tbls1"), "--file", File("usr1zntr.zan")});
+    Work(11, 40);
+    Abort();
+    Lose("usr1zntr.zan");
+    OpenProgram();
+    ui::CComboBox files = dlg->Combo(ids::kIdDataFiles);
+    EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdModeDataFile));
+    files.SetCurSel(files.FindStringExact(-1, QString::fromStdString(File("usr1zntr.zan"))));
+    double seconds = 0;
+    {
+        DialogScript dialogs;
+        dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);
+        seconds = PressStart(ids::kIdModeDataFile);
+    }
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    // Again, with the instance shut down by the mode's own end: no message 31.
+    app.user.messages.clear();
+    {
+        DialogScript dialogs;
+        dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);
+        PressStart(ids::kIdModeDataFile);
+    }
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 40);
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
+    Report("data-file mode with the instance down (log mode asked by mounting)", 40, after,
+           seconds);
+}
+
 }  // namespace

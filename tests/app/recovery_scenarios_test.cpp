@@ -49,6 +49,7 @@ TEST_F(ScenarioTest, LostDataFileInNoArchiveLogModeTakesTheFullRestore) {
     EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticFromFullBackup});
     const long after = CountRows();
     EXPECT_EQ(after, 10) << "the five rows after the backup are lost: no archived logs";
+    EXPECT_EQ(LogMode(), "NOARCHIVELOG");
     Report("lost data file, NOARCHIVELOG (full restore; rows 11-15 lost by design)", 15, after,
            seconds);
 }
@@ -73,6 +74,7 @@ TEST_F(ScenarioTest, LostDataFileInArchiveLogModeByTheDataFileMode) {
     EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
     const long after = CountRows();
     EXPECT_EQ(after, 40);
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
     Report("lost data file, ARCHIVELOG (data-file restore + media recovery)", 40, after, seconds);
 }
 
@@ -187,8 +189,13 @@ TEST_F(ScenarioTest, AllControlFilesLostRecreated) {
                s.find(" NORESETLOGS ") != std::string::npos;
     });
     EXPECT_TRUE(noResetForm);
+    const bool archiveLogForm = std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
+        return s.rfind("CREATE CONTROLFILE", 0) == 0 && s.ends_with(" ARCHIVELOG");
+    });
+    EXPECT_TRUE(archiveLogForm) << "re-created in the log mode the database had";
     const long after = CountRows();
     EXPECT_EQ(after, 20);
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
     Report("all control files lost (re-created, NORESETLOGS)", 20, after, seconds);
 }
 
