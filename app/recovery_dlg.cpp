@@ -8,6 +8,7 @@
 #include "platform/expand_install_vars.h"
 #include "platform/version.h"
 #include "ui/application.h"
+#include "ui/input_gate.h"
 #include "ui/placement.h"
 #include "ui/resource_ids.h"
 #include "ui/resource_module.h"
@@ -53,6 +54,8 @@ CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
     };
     SetNotifyTable<CRecoveryDlg>(kTable);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // A dialog of fixed controls: larger, it would only spread them apart.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 }
 
 CRecoveryDlg::~CRecoveryDlg() = default;
@@ -117,29 +120,38 @@ void CRecoveryDlg::OnTimer(unsigned id) {
     if (m_db.m_paramFile.Load(m_strInitFile, true) != 0) return;
 
     ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
-    const int rc = m_db.ConnectInternal(m_db.m_strConnect);
-    if (rc != 0) {
-        if (user) user->BusyOff();
-        m_db.ShowDbError(rc, this);
-        EndDialog(1);
-        return;
-    }
-
-    EnableDlgItem(kIdDbFiles, true);
-    EnableDlgItem(kIdParameterSource, true);
-    if (m_db.m_nInstanceUp == 1) {
-        if (m_db.ReadLayoutFromInstance()) {
-            EnableDlgItem(kIdDbFiles, false);  // the lists now come from the running database
-            if (m_db.ReadInstanceParameters()) EnableDlgItem(kIdParameterSource, false);
+    bool listsFromInstance = false;
+    bool parametersFromInstance = false;
+    {
+        ui::InputGate gate(this);
+        if (user) user->BusyOn();
+        const int rc = m_db.ConnectInternal(m_db.m_strConnect);
+        if (rc != 0) {
+            if (user) user->BusyOff();
+            m_db.ShowDbError(rc, this);
+            EndDialog(1);
+            return;
+        }
+        if (m_db.m_nInstanceUp == 1 && m_db.ReadLayoutFromInstance()) {
+            listsFromInstance = true;
+            parametersFromInstance = m_db.ReadInstanceParameters();
         } else {
             m_db.ReadFileLists();
         }
-    } else {
-        m_db.ReadFileLists();
+        FillDataFiles();
+        if (user) user->BusyOff();
     }
-    FillDataFiles();
-    if (user) user->BusyOff();
+    m_bChecked = true;
+    m_bListsFromInstance = listsFromInstance;  // a running database names its own files
+    m_bParametersFromInstance = parametersFromInstance;
+    UpdateControls();
+}
+
+void CRecoveryDlg::UpdateControls() {
+    EnableDlgItem(kIdDbFiles, m_bChecked && !m_bListsFromInstance);
+    EnableDlgItem(kIdParameterSource, m_bChecked);
+    // The line tells where the parameters come from only while it is the parameter file.
+    ShowDlgItem(kIdParameterSource, !m_bParametersFromInstance);
 }
 
 void CRecoveryDlg::FillDataFiles() {
@@ -170,8 +182,19 @@ void CRecoveryDlg::OnStart() {
             break;
         }
     }
-    // The mode has shown its outcome; the window stays for the next choice either way.
-    (void)m_db.RunMode(mode, m_strDataFile);
+    bool done = false;
+    {
+        // What the user clicks or types while the mode runs is dropped, not run after it.
+        ui::InputGate gate(this);
+        // The mode has shown its outcome; the window stays for the next choice either way.
+        done = m_db.RunMode(mode, m_strDataFile);
+    }
+    // The automatic recovery leaves the database open: as after a start-up check
+    // that found it running, its files are its own to name.
+    if (done && mode == recovery::RecoveryMode::kAutomatic) {
+        m_bListsFromInstance = true;
+        UpdateControls();
+    }
 }
 
 void CRecoveryDlg::OnSysCommand(unsigned command) {

@@ -62,9 +62,15 @@ class CRecoveryDlg : public ui::CDialog {
     void ExtendSystemMenu();
     void PlaceWindow();
     void FillDataFiles();
+    // Enables Database Files and shows the parameter line as the start-up check and the
+    // recoveries found the database.
+    void UpdateControls();
     void QuitHelp();
 
-    ui::CSystemMenu* m_pSystemMenu;  // a child of this window
+    ui::CSystemMenu* m_pSystemMenu;          // a child of this window
+    bool m_bChecked = false;                 // the start-up check has run through
+    bool m_bListsFromInstance = false;       // the lists are the running (or opened) database's
+    bool m_bParametersFromInstance = false;  // the parameters were read from the instance
 };
 
 }  // namespace app

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +18,7 @@
 #include "platform/version.h"
 #include "tests/app/window_test_env.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/recording_client.h"
 #include "ui/placement.h"
 #include "ui/resource_ids.h"
 
@@ -29,6 +33,8 @@ constexpr int kParameterSource = 129;
 // The main window, with the timer ticks it received recorded.
 class ObservedRecoveryDlg : public app::CRecoveryDlg {
   public:
+    explicit ObservedRecoveryDlg(const db::ClientLibrary& library = db::DefaultClientLibrary())
+        : CRecoveryDlg(nullptr, library) {}
     void OnTimer(unsigned id) override {
         app::CRecoveryDlg::OnTimer(id);
         ticks.push_back(id);
@@ -89,7 +95,8 @@ TEST_F(MainWindowTest, RunningInstanceGivesItsLayoutAndDisablesTheFileButton) {
     EXPECT_EQ(ComboEntries(*dlg, kCombo), expected);
     EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
     EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
-    EXPECT_FALSE(dlg->IsDlgItemEnabled(kParameterSource)) << "the running parameters were read";
+    EXPECT_TRUE(dlg->GetDlgItem(kParameterSource)->isHidden())
+        << "the running parameters were read: the line about the parameter file is not shown";
     EXPECT_FALSE(dlg->m_db.m_mapParameters.empty());
     EXPECT_EQ(app.user.busy, 0);
     EXPECT_TRUE(app.user.dbErrors.empty());
@@ -114,6 +121,7 @@ TEST_F(MainWindowTest, StoppedInstanceTakesTheListsOfTheSettingsFile) {
     EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
     EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
     EXPECT_TRUE(dlg->IsDlgItemEnabled(kParameterSource));
+    EXPECT_FALSE(dlg->GetDlgItem(kParameterSource)->isHidden());
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_TRUE(app.user.dbErrors.empty());
     EXPECT_EQ(app.user.busy, 0);
@@ -272,6 +280,67 @@ TEST_F(MainWindowTest, EnterStartsTheChosenModeEscapeEnds) {
     testsupport::PressKey(dlg->GetDlgItem(156), Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), ui::kIdCancel);
+}
+
+// Clicks and keys that come while a mode runs wait in the queue, as a user's
+// do while the work keeps the event loop from running: they are dropped, not
+// replayed once the mode returns.
+TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
+    testsupport::RecordingClient client;
+    dlg = std::make_unique<ObservedRecoveryDlg>(testsupport::RecordingClient::Table());
+    ASSERT_TRUE(dlg->Create());
+    ASSERT_TRUE(SpinUntil([&] { return !dlg->ticks.empty(); }));
+    ASSERT_EQ(dlg->m_db.m_nInstanceUp, 0);
+    ASSERT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
+    app.user.messages.clear();  // 19: no lists were kept
+
+    QWidget* start = dlg->GetDlgItem(ids::kIdStart);
+    const std::vector<int> controls = {
+        ids::kIdStart, ids::kIdOk, ids::kIdHelp, ids::kIdModeFull, ids::kIdModeAutomatic, kDbFiles};
+    std::vector<int> enabledDuringWork;
+    bool queued = false;
+    client.onCall = [&](const testsupport::RecordingClient::Call& call) {
+        if (call.what != "startup" || queued) return;
+        queued = true;
+        for (int id : controls)
+            if (dlg->IsDlgItemEnabled(id)) enabledDuringWork.push_back(id);
+        // A second click on START, Enter and Escape, while the instance starts.
+        const QPointF at = QRectF(start->rect()).center();
+        QCoreApplication::postEvent(
+            start, new QMouseEvent(QEvent::MouseButtonPress, at, start->mapToGlobal(at),
+                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            start, new QMouseEvent(QEvent::MouseButtonRelease, at, start->mapToGlobal(at),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            start, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            dlg.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdStart));  // the automatic recovery
+    (void)SpinUntil([] { return false; }, 60);                  // what is queued comes now
+
+    ASSERT_TRUE(queued);
+    EXPECT_TRUE(enabledDuringWork.empty())
+        << "greyed while the mode runs: " << enabledDuringWork[0];
+    EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{ids::kMsgAutomaticDone})
+        << "the recovery ran once";
+    EXPECT_EQ(std::count_if(client.calls.begin(), client.calls.end(),
+                            [](const auto& call) { return call.what == "startup"; }),
+              1);
+    EXPECT_TRUE(dlg->isVisible()) << "the Escape typed during the work did not end the program";
+    for (int id : {ids::kIdStart, ids::kIdOk, ids::kIdHelp, ids::kIdModeFull})
+        EXPECT_TRUE(dlg->IsDlgItemEnabled(id)) << id;
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles))
+        << "the database is open: its files are its own to name, as after a check that finds it "
+           "running";
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_F(MainWindowTest, CannotBeMaximised) {
+    ASSERT_TRUE(OpenAndCheck());
+    EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 }
 
 TEST_F(MainWindowTest, IconOnlyFromVersionFour) {

@@ -5,10 +5,16 @@ namespace {
 
 RecordingClient* g_current = nullptr;
 
+void Record(std::string what, int rc) {
+    if (!g_current) return;
+    g_current->calls.push_back({std::move(what), rc});
+    if (g_current->onCall) g_current->onCall(g_current->calls.back());
+}
+
 int Logon(unsigned char* lda, unsigned char* hda, const char* user, int userLen,
           const char* password, int passwordLen, int flag) {
     const int rc = zan_logon(lda, hda, user, userLen, password, passwordLen, flag);
-    if (g_current) g_current->calls.push_back({"logon " + std::to_string(flag), rc});
+    Record("logon " + std::to_string(flag), rc);
     return rc;
 }
 
@@ -20,20 +26,20 @@ int Parse(unsigned char* cda, const char* sql, int len, int defer, int language)
 
 int Exec(unsigned char* cda) {
     const int rc = zan_exec(cda);
-    if (g_current) g_current->calls.push_back({g_current->parsed, rc});
+    if (g_current) Record(g_current->parsed, rc);
     return rc;
 }
 
 int Startup(unsigned char* hda, const char* params, int reserved,
             const ZanStartRoutines* routines) {
     const int rc = zan_startup(hda, params, reserved, routines);
-    if (g_current) g_current->calls.push_back({"startup", rc});
+    Record("startup", rc);
     return rc;
 }
 
 int Shutdown(unsigned char* hda, int mode) {
     const int rc = zan_shutdown(hda, mode);
-    if (g_current) g_current->calls.push_back({"shutdown " + std::to_string(mode), rc});
+    Record("shutdown " + std::to_string(mode), rc);
     return rc;
 }
 

@@ -3,6 +3,7 @@
 // every start-up and shut-down of the instance.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class RecordingClient {
     std::vector<std::string> Statements() const;
 
     std::vector<Call> calls;
+    // Runs after each call is recorded (as a user's doing in the middle of the work, say).
+    std::function<void(const Call&)> onCall;
     std::string parsed;  // the text of the last parse, until its execution
 };
 
