@@ -20,10 +20,11 @@ bool SameRequest(const RequestMsg& a, const RequestMsg& b) {
 
 // Returns the payload of a whole frame.
 std::string PayloadOf(const std::string& frame) {
-    std::string buffer = frame;
+    FrameBuffer buffer;
+    buffer.Append(frame);
     std::string payload;
-    FUZZ_CHECK(TakeFrame(&buffer, &payload) == FrameStatus::Frame);
-    FUZZ_CHECK(buffer.empty());
+    FUZZ_CHECK(buffer.Take(&payload) == FrameStatus::Frame);
+    FUZZ_CHECK(buffer.Empty());
     return payload;
 }
 
@@ -46,15 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The stream arrives in two reads: the first ends at the input's first byte value.
     const std::string stream(reinterpret_cast<const char*>(data), size);
     const size_t cut = size > 0 ? data[0] % (size + 1) : 0;
-    std::string buffer = stream.substr(0, cut);
+    FrameBuffer buffer;
+    buffer.Append(std::string_view(stream).substr(0, cut));
     std::string payload;
     bool secondRead = false;
     for (;;) {
-        const FrameStatus status = TakeFrame(&buffer, &payload);
+        const FrameStatus status = buffer.Take(&payload);
         if (status == FrameStatus::Bad) break;
         if (status == FrameStatus::NeedMore) {
             if (secondRead) break;
-            buffer += stream.substr(cut);
+            buffer.Append(std::string_view(stream).substr(cut));
             secondRead = true;
             continue;
         }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "zancommon/wire.h"
 
@@ -28,19 +31,72 @@ TEST(WireFrames, TakeFrameWaitsForWholeFramesAndRefusesOversizeOnes) {
     WireWriter w;
     w.Str("hello");
     std::string frame = w.Frame();
-    std::string buffer = frame.substr(0, 6);
+    FrameBuffer buffer;
+    buffer.Append(std::string_view(frame).substr(0, 6));
     std::string payload;
-    EXPECT_EQ(TakeFrame(&buffer, &payload), FrameStatus::NeedMore);
-    buffer += frame.substr(6) + frame;  // the rest, then a second frame
-    ASSERT_EQ(TakeFrame(&buffer, &payload), FrameStatus::Frame);
+    EXPECT_EQ(buffer.Take(&payload), FrameStatus::NeedMore);
+    EXPECT_EQ(buffer.Size(), 6u);
+    buffer.Append(frame.substr(6) + frame);  // the rest, then a second frame
+    ASSERT_EQ(buffer.Take(&payload), FrameStatus::Frame);
     EXPECT_EQ(payload, w.Payload());
-    ASSERT_EQ(TakeFrame(&buffer, &payload), FrameStatus::Frame);
-    EXPECT_TRUE(buffer.empty());
+    ASSERT_EQ(buffer.Take(&payload), FrameStatus::Frame);
+    EXPECT_TRUE(buffer.Empty());
 
     WireWriter big;
     big.U32(kMaxFrameBytes + 1);
-    std::string hostile = big.Payload();
-    EXPECT_EQ(TakeFrame(&hostile, &payload), FrameStatus::Bad);
+    FrameBuffer hostile;
+    hostile.Append(frame + big.Payload());
+    ASSERT_EQ(hostile.Take(&payload), FrameStatus::Frame);
+    EXPECT_EQ(hostile.Take(&payload), FrameStatus::Bad);
+    EXPECT_EQ(hostile.Size(), 4u);  // the bad length stays for no one to take
+    EXPECT_EQ(hostile.Take(&payload), FrameStatus::Bad);
+}
+
+// A stream of frames of mixed sizes, empty ones included, arriving in pieces
+// that cut frames anywhere: every frame comes out whole and in order however
+// the taken bytes are dropped along the way, and nothing is left over.
+TEST(WireFrames, FramesOfAStreamComeOutInOrderWhateverTheCuts) {
+    std::mt19937 rng(32);
+    std::vector<std::string> sent;
+    std::string stream;
+    for (int i = 0; i < 3000; ++i) {
+        const size_t size = i % 97 == 0 ? 70000 : rng() % 40;
+        std::string body(size, '\0');
+        for (char& ch : body) ch = static_cast<char>('a' + rng() % 26);
+        WireWriter w;
+        w.Str(body);
+        sent.push_back(w.Payload());
+        stream += w.Frame();
+    }
+    struct Cut {
+        const char* name;
+        size_t most;  // bytes of one arrival, at most
+    };
+    for (const Cut& cut : {Cut{"byte by byte", 1}, Cut{"small reads", 7},
+                           Cut{"socket reads", 65536}, Cut{"all at once", std::string::npos}}) {
+        SCOPED_TRACE(cut.name);
+        FrameBuffer buffer;
+        std::vector<std::string> got;
+        std::string payload;
+        size_t arrived = 0, taken = 0;
+        while (arrived < stream.size()) {
+            const size_t n =
+                std::min(stream.size() - arrived,
+                         cut.most == 1 ? 1 : 1 + rng() % std::min(cut.most, stream.size()));
+            buffer.Append(std::string_view(stream).substr(arrived, n));
+            arrived += n;
+            FrameStatus st;
+            while ((st = buffer.Take(&payload)) == FrameStatus::Frame) {
+                got.push_back(payload);
+                taken += 4 + payload.size();
+            }
+            ASSERT_EQ(st, FrameStatus::NeedMore);
+            ASSERT_EQ(buffer.Size(), arrived - taken);
+        }
+        EXPECT_TRUE(buffer.Empty());
+        ASSERT_EQ(got.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(got[i], sent[i]) << "frame " << i;
+    }
 }
 
 TEST(WireFrames, ReaderFailsOnShortInputAndStaysFailed) {

@@ -38,12 +38,13 @@ class ShutdownTest : public ::testing::Test {
         if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(frame.size()))
             return -1;
-        std::string input, payload;
+        common::FrameBuffer input;
+        std::string payload;
         char buf[4096];
-        while (common::TakeFrame(&input, &payload) != common::FrameStatus::Frame) {
+        while (input.Take(&payload) != common::FrameStatus::Frame) {
             ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0) return -1;
-            input.append(buf, static_cast<size_t>(n));
+            input.Append(std::string_view(buf, static_cast<size_t>(n)));
         }
         auto reply = common::DecodeReply(payload);
         return reply ? reply->error.code : -1;

@@ -34,7 +34,7 @@ void Connection::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_nReadBoundMs = 0;
-    m_strInput.clear();
+    m_input.Clear();
 }
 
 ConnectResult Connection::Connect(const std::string& path) {
@@ -107,7 +107,7 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
     bool first = BoundReads(bound);
     for (;;) {
         std::string payload;
-        auto st = common::TakeFrame(&m_strInput, &payload);
+        auto st = m_input.Take(&payload);
         if (st == common::FrameStatus::Bad) return Lost("malformed answer from the instance");
         if (st == common::FrameStatus::Frame) {
             auto reply = common::DecodeReply(payload);
@@ -127,7 +127,7 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
         if (timedOut) return Lost("no answer from the instance in time");
         if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (r <= 0) return Lost("the instance closed the channel");
-        m_strInput.append(buf, static_cast<size_t>(r));
+        m_input.Append(std::string_view(buf, static_cast<size_t>(r)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zancommon/protocol.h"
+#include "zancommon/wire.h"
 
 namespace zantir::client {
 
@@ -37,7 +38,7 @@ class Connection {
     bool BoundReads(int ms);
     int m_fd = -1;
     int m_nReadBoundMs = 0;  // the channel's read timeout; 0: none
-    std::string m_strInput;
+    common::FrameBuffer m_input;
 };
 
 // Returns the bound of one call in milliseconds (ZANTIR_CALL_TIMEOUT seconds,

@@ -160,12 +160,13 @@ ErrorStack LaunchServer(const LaunchOptions& options) {
     }
 
     // The server answers with one reply frame, then closes the pipe.
-    std::string input, payload;
+    common::FrameBuffer input;
+    std::string payload;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
     ErrorStack result = CannotStart("the instance server ended during start-up");
     for (;;) {
-        if (common::TakeFrame(&input, &payload) == common::FrameStatus::Frame) {
+        if (input.Take(&payload) == common::FrameStatus::Frame) {
             if (auto reply = common::DecodeReply(payload)) result = reply->error;
             break;
         }
@@ -183,7 +184,7 @@ ErrorStack LaunchServer(const LaunchOptions& options) {
         ssize_t r = ::read(pipefd[0], buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        input.append(buf, static_cast<size_t>(r));
+        input.Append(std::string_view(buf, static_cast<size_t>(r)));
     }
     ::close(pipefd[0]);
     return result;

@@ -81,16 +81,32 @@ bool WireReader::Str(std::string* out) {
     return true;
 }
 
-FrameStatus TakeFrame(std::string* buffer, std::string* payload) {
-    if (buffer->size() < 4) return FrameStatus::NeedMore;
-    WireReader head(std::string_view(buffer->data(), 4));
+void FrameBuffer::Append(std::string_view bytes) {
+    // Dropping the taken bytes only when they are at least half the buffer
+    // moves each byte at most once on average.
+    if (m_nPos > 0 && m_nPos >= m_strData.size() - m_nPos) {
+        m_strData.erase(0, m_nPos);
+        m_nPos = 0;
+    }
+    m_strData.append(bytes);
+}
+
+FrameStatus FrameBuffer::Take(std::string* payload) {
+    if (Size() < 4) return FrameStatus::NeedMore;
+    WireReader head(std::string_view(m_strData).substr(m_nPos, 4));
     uint32_t n = 0;
     head.U32(&n);
     if (n > kMaxFrameBytes) return FrameStatus::Bad;
-    if (buffer->size() - 4 < n) return FrameStatus::NeedMore;
-    payload->assign(buffer->data() + 4, n);
-    buffer->erase(0, 4 + static_cast<size_t>(n));
+    if (Size() - 4 < n) return FrameStatus::NeedMore;
+    payload->assign(m_strData, m_nPos + 4, n);
+    m_nPos += 4 + static_cast<size_t>(n);
+    if (m_nPos == m_strData.size()) Clear();
     return FrameStatus::Frame;
+}
+
+void FrameBuffer::Clear() {
+    m_strData.clear();
+    m_nPos = 0;
 }
 
 }  // namespace zantir::common

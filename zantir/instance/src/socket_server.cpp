@@ -205,15 +205,15 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
             return false;
         }
-        c.input.append(buf, static_cast<size_t>(n));
-        if (c.input.size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
+        c.input.Append(std::string_view(buf, static_cast<size_t>(n)));
+        if (c.input.Size() > common::kMaxFrameBytes + 4 + sizeof buf) return false;
         // What arrives later is polled for again: no read that only says "nothing".
         if (static_cast<size_t>(n) < sizeof buf) break;
     }
     for (;;) {
         if (c.closeAfterWrite) return true;
         std::string payload;
-        auto st = common::TakeFrame(&c.input, &payload);
+        auto st = c.input.Take(&payload);
         if (st == common::FrameStatus::NeedMore) return true;
         if (st == common::FrameStatus::Bad) return false;
         auto msg = common::DecodeRequest(payload);

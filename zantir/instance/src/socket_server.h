@@ -9,6 +9,7 @@
 
 #include "request_handler.h"
 #include "zancommon/error_stack.h"
+#include "zancommon/wire.h"
 
 namespace zantir::server {
 
@@ -30,7 +31,7 @@ class SocketServer {
     using Clock = std::chrono::steady_clock;
     struct Client {
         int fd = -1;
-        std::string input;
+        common::FrameBuffer input;
         std::string output;
         bool closeAfterWrite = false;
         bool outputWatched = false;  // EPOLLOUT is asked for

@@ -56,9 +56,28 @@ class WireReader {
 
 enum class FrameStatus { NeedMore, Frame, Bad };
 
-// Takes the first complete frame off the front of buffer into *payload.
-// Returns NeedMore when the frame is not complete yet, Bad when its length
-// exceeds kMaxFrameBytes.
-FrameStatus TakeFrame(std::string* buffer, std::string* payload);
+// The bytes received from a peer, cut into frames from the front. Taking a
+// frame only moves past it; what was taken is dropped in one move once it is
+// most of the buffer, so a stream of many small frames costs time in
+// proportion to its bytes.
+class FrameBuffer {
+  public:
+    // Appends bytes as they arrived; returns nothing.
+    void Append(std::string_view bytes);
+    // Takes the first complete frame into *payload. Returns NeedMore when the
+    // frame is not complete yet, Bad when its length exceeds kMaxFrameBytes
+    // (the buffer is then left as it is).
+    FrameStatus Take(std::string* payload);
+    // Returns the number of bytes not taken yet.
+    size_t Size() const { return m_strData.size() - m_nPos; }
+    // Returns true when every byte received was taken.
+    bool Empty() const { return Size() == 0; }
+    // Forgets every byte; returns nothing.
+    void Clear();
+
+  private:
+    std::string m_strData;
+    size_t m_nPos = 0;  // where the bytes not taken yet start
+};
 
 }  // namespace zantir::common
