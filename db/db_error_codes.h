@@ -23,6 +23,8 @@ inline constexpr int kDbErrBadName = 65004;
 // Library codes with a fixed meaning to the program.
 inline constexpr int kZanNoInstance = 1034;
 inline constexpr int kZanLostChannel = 3113;
+// OPEN RESETLOGS: a data file is not recovered as far as the others.
+inline constexpr int kZanNeedsMoreRecovery = 1194;
 inline constexpr int kZanEmptyPassword = 1005;
 inline constexpr int kZanBadPrivilege = 1031;
 inline constexpr int kZanPasswordRequired = 9317;

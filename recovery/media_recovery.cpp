@@ -3,6 +3,7 @@
 // logs when it asks for a log, then opening the database (with a reset of the
 // logs after a cancelled recovery or a backup control file) and shutting it
 // down again in order.
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,26 @@ class ArchiveGapWatch {
     bool m_bSeen = false;           // an online log answered with its sequence
     bool m_bEarlierOnline = false;  // one held the wanted sequence or an earlier one
 };
+
+// Returns the sequence named in a log request's change line ("... is in
+// sequence #S"), empty when there is none.
+std::string SequenceWanted(std::string_view changeLine) {
+    const std::size_t mark = changeLine.rfind('#');
+    if (mark == std::string_view::npos) return {};
+    std::string digits;
+    for (std::size_t i = mark + 1;
+         i < changeLine.size() && std::isdigit(static_cast<unsigned char>(changeLine[i])); ++i)
+        digits += changeLine[i];
+    return digits;
+}
+
+// Returns the last sequence before wanted as text ("" when not known).
+std::string SequenceBefore(const std::string& wanted) {
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), value);
+    if (ec != std::errc() || end != wanted.data() + wanted.size() || value == 0) return {};
+    return std::to_string(value - 1);
+}
 
 // Returns the recovery clause that offers log file file.
 std::string LogFileClause(const std::string& file) {
@@ -249,6 +270,8 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
         return false;
     }
 
+    // The last log the cancelled recovery applied: the one before the wanted one.
+    const std::string reached = rc > 0 ? SequenceBefore(SequenceWanted(ChangeWanted(text))) : "";
     if (rc > 0) {
         // The OPEN RESETLOGS that follows answers for the cancelled recovery.
         (void)Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
@@ -257,6 +280,14 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     if (const int opened =
             Execute(nullptr, db::kStmtOpen, {m_strDbName, backup ? kResetLogs : kNoOption});
         opened != 0) {
+        if (opened == db::kZanNeedsMoreRecovery && backup && !m_bRestoringEveryDataFile) {
+            // A file restored from a backup cannot come as far as the others,
+            // which hold work of a log that is gone: all of them can be put
+            // back and brought to one point, as far as the logs reach.
+            ShutDownAtOnce();
+            busyOff();
+            return RestoreEveryDataFile(reached);
+        }
         ShowDbError(opened, m_pOwner);
         ShutDownAtOnce();
         busyOff();

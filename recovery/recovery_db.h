@@ -56,6 +56,12 @@ class CRecoveryDb : public db::CDbInstance {
     // order (or needed no recovery); the full restore's result when that takes over.
     [[nodiscard]] bool MediaRecovery(bool useBackupControlFile);
 
+    // Every data file restored (every_data_file_restore.cpp).
+    // Returns true when, with the user's Yes, every data file was put back and
+    // recovered through the archived logs up to sequence reached (its text),
+    // the database opened with a reset of the logs; false on No or failure.
+    [[nodiscard]] bool RestoreEveryDataFile(const std::string& reached);
+
     // Control-file restore and re-creation (control_file_restore.cpp,
     // control_file_recreate.cpp).
     // Returns true when a surviving copy was put over damaged or a restore
@@ -111,6 +117,7 @@ class CRecoveryDb : public db::CDbInstance {
 
   private:
     RunState* m_pState;
+    bool m_bRestoringEveryDataFile = false;  // inside RestoreEveryDataFile: no second offer
 };
 
 }  // namespace recovery

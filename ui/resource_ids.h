@@ -89,6 +89,11 @@ inline constexpr unsigned kMsgDataFileCopyFailed = 32;  // a saved copy (%s) not
 inline constexpr unsigned kMsgConfirmFullRestoreLoss = 70;
 // Media recovery needs archived log %s, which is not there: put it back, press Start.
 inline constexpr unsigned kMsgArchivedLogMissing = 71;
+// Question: a lost online log and a restored data file; restore every data file
+// and recover through the archived logs up to sequence %s?
+inline constexpr unsigned kMsgRestoreEveryDataFile = 72;
+// Every data file was brought up to log sequence %s and opened with a reset.
+inline constexpr unsigned kMsgEveryDataFileRecovered = 73;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 

@@ -204,4 +204,41 @@ TEST_F(AutomaticDataFileTest, TheDataFileModeWithTheInstanceDownAsksTheMountedDa
            seconds);
 }
 
+// A data file and the current log group lost together: the restored file
+// cannot be brought as far as the others, so every data file is put back
+// from the backup and recovered as far as the archived logs reach, after a
+// question that says how far that is; the database then opens with a reset.
+TEST_F(AutomaticDataFileTest, ADataFileAndTheCurrentLogGroupLostTogether) {
+    Create(true, 10);
+    Stop();
+    Backup("full", {"--folder", folder.File("full1")});
+    Tool(ZR_ZANADM, {"start", sid});
+    Work(11, 30);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+    Insert(31, 40);  // only in the current log
+    Stop();
+    Lose("usr1zntr.zan");
+    Lose("log1zntr.zan");  // the current group: the last switch made it current
+    OpenProgram();
+    app.user.answers = {ui::kIdYes};
+    DialogScript dialogs;
+    dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);  // the data file the start named
+    for (int i = 0; i < 4; ++i) dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);  // every one
+    const double seconds = PressStart();
+    EXPECT_EQ(Messages(),
+              (std::vector<unsigned>{ids::kMsgRestoreEveryDataFile, ids::kMsgLogsReset,
+                                     ids::kMsgEveryDataFileRecovered, ids::kMsgAutomaticDone}));
+    ASSERT_FALSE(app.user.messages.empty());
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbYesNoQuestionDefaultNo);
+    // The last archived log (sequences count from 1, each archived at its switch).
+    const std::string last = std::to_string(ArchivedLogs().size());
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{last});
+    EXPECT_TRUE(fs::exists(home + "/archive/arch" + last + ".zan"));
+    const long after = CountRows();
+    EXPECT_EQ(after, 30) << "every row up to the last archived log";
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
+    Report("automatic: a data file and the current log group lost (every data file, RESETLOGS)", 40,
+           after, seconds);
+}
+
 }  // namespace

@@ -291,7 +291,8 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
          {},
          {283},
          false},
-        // A data file behind the others: the platform refuses the reset, and so does the program.
+        // A data file behind the others: the platform refuses the reset; the
+        // program offers to bring every data file back, and No leaves it so.
         {"the reset refused",
          false,
          {{kRecover, {{279, NeedLog("ZAN-00999")}}},
@@ -300,8 +301,8 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
          {},
          false,
          Seq({stmt::kStartMounted, {kRecover, kCancel}, reset, {kAbort}}),
+         {ids::kMsgRestoreEveryDataFile},
          {},
-         {1194},
          false},
         {"the open refused",
          false,
@@ -379,7 +380,10 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         using Keys = std::vector<std::pair<std::string, std::string>>;
         const Keys emptied = {{"FULLBACK", ""}, {"TBLSBACK", ""}, {"CNTLBACK", ""}};
         EXPECT_EQ(t.BackupKeys(), c.keysEmptied ? emptied : Keys());
-        for (const auto& shown : t.app.user.messages) EXPECT_EQ(shown.type, ui::kMbIconInformation);
+        for (const auto& shown : t.app.user.messages)
+            EXPECT_EQ(shown.type, shown.id == ids::kMsgRestoreEveryDataFile
+                                      ? ui::kMbYesNoQuestionDefaultNo
+                                      : ui::kMbIconInformation);
     }
 }
 
