@@ -42,7 +42,14 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
     RememberedAttempt& attempt = State().controlFile;
     const bool again = platform::EqualsNoCase(damaged, attempt.file);
     if (!skipCopies) {
-        if (again && attempt.index == m_arrCtlFiles.size()) return false;
+        if (again && attempt.index == m_arrCtlFiles.size() && !attempt.offerAgain) {
+            // A backup was put back over this file and the instance still refuses it: trying
+            // again would go round without end. The user is told, not left with nothing.
+            if (ui::UserPort* user = ui::CurrentUser())
+                user->ShowMessage(m_pOwner, ids::kMsgControlFileTriedAlready,
+                                  ui::kMbIconExclamation, {damaged});
+            return false;
+        }
         for (std::size_t i = again ? attempt.index + 1 : 0; i < m_arrCtlFiles.size(); ++i) {
             const std::string& copy = m_arrCtlFiles[i];
             if (platform::EqualsNoCase(copy, damaged) || !FileExists(copy)) continue;
@@ -53,8 +60,16 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
             return true;
         }
     }
-    attempt = {damaged, m_arrCtlFiles.size()};
+    // Until the backup step ends well, a new press of START offers it again.
+    attempt = {damaged, m_arrCtlFiles.size(), true};
+    const bool restored = RestoreControlFileFromBackup();
+    // The step (its media recovery) may have begun an attempt on another file meanwhile.
+    RememberedAttempt& after = State().controlFile;
+    if (after.file == damaged) after.offerAgain = !restored;
+    return restored;
+}
 
+bool CRecoveryDb::RestoreControlFileFromBackup() {
     std::string location = ReadBackupPreset(kKeyControlFileBackup);
     if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
     CntlBackupChoice choice;

@@ -65,8 +65,12 @@ class CRecoveryDb : public db::CDbInstance {
     // Control-file restore and re-creation (control_file_restore.cpp,
     // control_file_recreate.cpp).
     // Returns true when a surviving copy was put over damaged or a restore
-    // succeeded; false on cancel, failure, or when everything was tried for it.
+    // succeeded; false on cancel, failure, or when everything was tried for it
+    // (which it says).
     [[nodiscard]] bool RestoreControlFile(const std::string& damaged, bool skipCopies);
+    // Returns true when the control files were put back from the backup the user chose
+    // (or re-created) and recovered; false on cancel or failure, shown.
+    [[nodiscard]] bool RestoreControlFileFromBackup();
     // Returns the result of media recovery after a successful CREATE
     // CONTROLFILE, the full restore's when that takes over, false otherwise.
     [[nodiscard]] bool RecreateControlFiles();

@@ -16,6 +16,9 @@ namespace recovery {
 struct RememberedAttempt {
     std::string file;
     std::size_t index = 0;
+    // The backups were offered and the step did not end well (cancelled, or
+    // it failed): asked again, it offers them again rather than refuse.
+    bool offerAgain = false;
 };
 
 // A backup as the selection dialogs offer it: where it lies (a backup folder,

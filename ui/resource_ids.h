@@ -94,6 +94,8 @@ inline constexpr unsigned kMsgArchivedLogMissing = 71;
 inline constexpr unsigned kMsgRestoreEveryDataFile = 72;
 // Every data file was brought up to log sequence %s and opened with a reset.
 inline constexpr unsigned kMsgEveryDataFileRecovered = 73;
+// A control file (%s) the automatic recovery has put back already is refused again.
+inline constexpr unsigned kMsgControlFileTriedAlready = 260;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 

@@ -136,12 +136,12 @@ TEST_F(ScenarioTest, LostControlFileCopyThenTheBackupsThenNothing) {
     EXPECT_EQ(after, 12);
     Report("lost control-file copy again (control-file backup, RESETLOGS)", 12, after, seconds);
 
-    // Third failure: everything has been tried for that copy; START stops quietly.
+    // Third failure: everything has been tried for that copy; START stops and says so.
     Stop();
     Lose("ctl1zntr.zan");
     app.user.messages.clear();
     PressStart();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgControlFileTriedAlready});
 }
 
 // Every control file lost, restored from a control-file backup on a tape image.

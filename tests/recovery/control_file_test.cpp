@@ -20,7 +20,7 @@ class ControlFileRestoreTest : public ScriptedRecoveryTest {
     std::string ctlA, ctlB, ctlC;
 };
 
-TEST_F(ControlFileRestoreTest, TheSurvivingCopiesInTurnThenTheBackupsOnceThenNothing) {
+TEST_F(ControlFileRestoreTest, TheSurvivingCopiesInTurnThenTheBackups) {
     Write("ctl2.zan", "copy B");
     Write("ctl3.zan", "copy C");
 
@@ -32,12 +32,40 @@ TEST_F(ControlFileRestoreTest, TheSurvivingCopiesInTurnThenTheBackupsOnceThenNot
 
     EXPECT_FALSE(rdb.RestoreControlFile(ctlA, false));  // the backup dialog, cancelled
     EXPECT_EQ(ports.controlFileAsked.size(), 1u);
-    EXPECT_FALSE(rdb.RestoreControlFile(ctlA, false));  // everything tried
-    EXPECT_EQ(ports.controlFileAsked.size(), 1u);
+    // A cancelled dialog put nothing back: the next START offers the backups again, and
+    // does not try the copies that failed once more.
+    EXPECT_FALSE(rdb.RestoreControlFile(ctlA, false));
+    EXPECT_EQ(ports.controlFileAsked.size(), 2u);
+    EXPECT_EQ(Content(ctlA), "copy C");
 
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_TRUE(app.user.dbErrors.empty());
     EXPECT_TRUE(instance.Trace().empty());
+}
+
+// Answers the control file backup dialog with a folder backup holding saved.
+void ChooseFolder(RecoveryScene& s, std::vector<std::string> saved);
+
+TEST_F(ControlFileRestoreTest, ABackupPutBackAndRefusedAgainIsNotTriedAgainAndSaysSo) {
+    Write("saved.zan", "saved");
+    ChooseFolder(*this, {File("saved.zan")});
+    EXPECT_TRUE(rdb.RestoreControlFile(ctlA, true));  // put back and recovered
+    ASSERT_EQ(ports.controlFileAsked.size(), 1u);
+    app.user.messages.clear();
+    const std::size_t statements = instance.Trace().size();
+
+    // The instance names the same file again: going round once more would not end.
+    EXPECT_FALSE(rdb.RestoreControlFile(ctlA, false));
+    EXPECT_EQ(ports.controlFileAsked.size(), 1u) << "no backup offered again";
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgControlFileTriedAlready);
+    EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{ctlA});
+    EXPECT_EQ(instance.Trace().size(), statements) << "nothing sent";
+
+    // The mode itself (copies skipped) still offers the backups.
+    EXPECT_TRUE(rdb.RestoreControlFile(ctlA, true));
+    EXPECT_EQ(ports.controlFileAsked.size(), 2u);
 }
 
 TEST_F(ControlFileRestoreTest, AnotherFileStartsAgainAtTheFirstCopy) {
@@ -61,13 +89,16 @@ TEST_F(ControlFileRestoreTest, TheSameFileInAnotherCaseGoesOnWithTheNextCopy) {
     EXPECT_EQ(state.controlFile.index, 2u);
 }
 
-TEST_F(ControlFileRestoreTest, SkippingTheCopiesGoesToTheBackupsAndIsRemembered) {
+TEST_F(ControlFileRestoreTest, SkippingTheCopiesGoesToTheBackupsAndACancelIsNotRemembered) {
     Write("ctl2.zan", "copy B");
     EXPECT_FALSE(rdb.RestoreControlFile(ctlA, true));
     EXPECT_EQ(ports.controlFileAsked.size(), 1u);
     EXPECT_EQ(Content(ctlA), "");
+    // After a Cancel in Control file restore the automatic recovery offers the backups.
     EXPECT_FALSE(rdb.RestoreControlFile(ctlA, false));
-    EXPECT_EQ(ports.controlFileAsked.size(), 1u);
+    EXPECT_EQ(ports.controlFileAsked.size(), 2u);
+    EXPECT_EQ(Content(ctlA), "") << "the copies stay skipped";
+    EXPECT_TRUE(app.user.messages.empty());
 }
 
 TEST_F(ControlFileRestoreTest, TheDialogStartsAtTheLatestBackupThatStillExists) {
