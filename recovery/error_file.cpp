@@ -1,6 +1,7 @@
 // Which file a database error is about: the name the error text quotes,
 // looked up in the database's three file lists.
 #include <algorithm>
+#include <optional>
 
 #include "platform/case_fold.h"
 #include "platform/expand_install_vars.h"
@@ -16,16 +17,34 @@ bool InList(const std::vector<std::string>& list, std::string_view name) {
     });
 }
 
+// Returns the first name text quotes, its doubled quotes undone, as the
+// instance writes a name with a quote in it; nullopt when no quote closes it.
+std::optional<std::string> FirstQuotedName(std::string_view text) {
+    const std::size_t open = text.find('\'');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::string name;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] != '\'') {
+            name += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\'') {
+            name += '\'';
+            ++i;
+            continue;
+        }
+        return name;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string CRecoveryDb::FileNameFromError(std::string_view text) const {
-    const std::size_t open = text.find('\'');
-    if (open == std::string_view::npos) return {};
-    const std::size_t close = text.find('\'', open + 1);
-    if (close == std::string_view::npos) return {};
-    const std::string_view name = text.substr(open + 1, close - open - 1);
-    const std::optional<std::string> expanded = platform::ExpandInstallVars(name, 256);
-    return expanded ? *expanded : std::string(name);
+    const std::optional<std::string> name = FirstQuotedName(text);
+    if (!name) return {};
+    const std::optional<std::string> expanded = platform::ExpandInstallVars(*name, 256);
+    return expanded ? *expanded : *name;
 }
 
 bool CRecoveryDb::IsDataFile(std::string_view name) const { return InList(m_arrDataFiles, name); }

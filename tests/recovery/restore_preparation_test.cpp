@@ -132,6 +132,17 @@ TEST_F(RestorePreparationTest, ErrorTextsNameTheirFiles) {
         {"no quote at all", "", false, false, false},
         {"an opening quote 'and no closing one", "", false, false, false},
         {"'%ZR_EMPTY_VAR%/x.zan'", "%ZR_EMPTY_VAR%/x.zan", false, false, false},
+        // The instance doubles a quote inside a name: the file it names is the one with
+        // the quote, never the healthy file the name begins with.
+        {"ZAN-01110: data file 3: '" + DbFile("usr1zntr.zan''.x") + "'", DbFile("usr1zntr.zan'.x"),
+         false, false, false},
+        {"ZAN-00312: online log 1 thread 1: '" + DbFile("it''s''") + "' more 'text'",
+         DbFile("it's'"), false, false, false},
+        {"control file '" + DbFile("ctl1zntr.zan") + "' version 3 inconsistent with file '" +
+             DbFile("ctl2zntr.zan") + "'",
+         DbFile("ctl1zntr.zan"), false, false, true},
+        {"an empty name '' before 'x.zan'", "", false, false, false},
+        {"a doubled quote 'a'' and no closing one", "", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
