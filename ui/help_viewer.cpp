@@ -1,6 +1,7 @@
 #include "ui/help_viewer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -32,17 +33,22 @@ HelpViewer::~HelpViewer() { delete m_pWindow.data(); }
 
 QString HelpViewer::Resolve(const QString& file) {
     QFileInfo given(file);
-    if (given.exists()) return file;
+    if (given.isAbsolute() && given.exists()) return file;
     // An installation's help folder may be empty: the program's own copies
-    // beside it serve instead.
+    // serve instead. A page is never taken from the folder the program was
+    // started in, where anyone may have put one.
     const QString name = given.fileName();
-    if (name.isEmpty()) return file;
     const QString programDir = QCoreApplication::applicationDirPath();
-    for (const QString& dir : {programDir + QStringLiteral("/help"), programDir}) {
+    if (name.isEmpty()) return given.isAbsolute() ? file : programDir + QStringLiteral("/help/");
+    QStringList folders;
+    const QString home = qEnvironmentVariable("ZANTIR_HOME");
+    if (QDir::isAbsolutePath(home)) folders << home + QStringLiteral("/help");
+    folders << programDir + QStringLiteral("/help") << programDir;
+    for (const QString& dir : folders) {
         QString candidate = dir + QLatin1Char('/') + name;
-        if (QFileInfo::exists(candidate)) return candidate;
+        if (QFileInfo(candidate).isFile()) return candidate;
     }
-    return file;
+    return given.isAbsolute() ? file : programDir + QStringLiteral("/help/") + name;
 }
 
 bool HelpViewer::Open(const QString& file, int topic) {

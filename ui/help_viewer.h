@@ -30,8 +30,11 @@ class HelpViewer {
     const QString& File() const { return m_strFile; }
     // Returns the topic last opened.
     int Topic() const { return m_nTopic; }
-    // Returns where file is found: as given when it exists, else in the
-    // program's help folder or beside the program; as given when none has it.
+    // Returns where file is found: as given when it is an absolute path that
+    // exists, else in the installation's help folder (ZANTIR_HOME/help), the
+    // program's help folder or beside the program; when none has it, the path
+    // in the program's help folder. A relative name is never read from the
+    // current folder.
     static QString Resolve(const QString& file);
 
   private:

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,8 +16,11 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <optional>
+#include <string>
 
 #include "tests/support/dialog_harness.h"
+#include "tests/support/scoped_env.h"
 #include "tests/ui/fixture_dialog.h"
 #include "ui/application.h"
 #include "ui/help_file.h"
@@ -199,7 +203,76 @@ TEST_F(HelpViewerTest, AMissingTopicOrFileSaysSo) {
     EXPECT_FALSE(app.Help().Open(dir.filePath("missing.hlp"), 1));
     EXPECT_TRUE(PageText().contains("cannot be opened"));
     EXPECT_EQ(app.Help().Window()->Contents()->count(), 0);
-    EXPECT_EQ(ui::HelpViewer::Resolve("no-such-file.hlp"), "no-such-file.hlp");
+}
+
+// Runs in folder for its life, then goes back.
+class InFolder {
+  public:
+    explicit InFolder(const QString& folder) : m_strBefore(QDir::currentPath()) {
+        m_bOk = QDir::setCurrent(folder);
+    }
+    ~InFolder() { (void)QDir::setCurrent(m_strBefore); }  // the test's own folder is still there
+    bool ok() const { return m_bOk; }
+
+  private:
+    QString m_strBefore;
+    bool m_bOk = false;
+};
+
+TEST_F(HelpViewerTest, HelpIsNeverTakenFromTheCurrentFolder) {
+    // A page planted where the program is started from, with the help file's name.
+    QTemporaryDir planted, home;
+    ASSERT_TRUE(planted.isValid() && home.isValid());
+    for (const char* name : {"bkhlp.hlp", "zan.hlp", "other.hlp"}) {
+        QFile out(planted.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(
+            "<html><body><a name=\"1080\"></a><h2>Planted</h2><p>PLANTED PAGE</p>"
+            "<a name=\"1034\"></a><p>PLANTED PAGE</p></body></html>");
+    }
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("help")));
+    const QString installed = home.path() + QStringLiteral("/help/zan.hlp");
+    ASSERT_TRUE(QFile::copy(file, installed));
+    const QString programDir = QCoreApplication::applicationDirPath();
+    InFolder in(planted.path());
+    ASSERT_TRUE(in.ok());
+    testsupport::ScopedEnv env;
+
+    struct Case {
+        std::optional<std::string> home;
+        QString asked;
+        QString found;  // "" when anything but a path in the current folder will do
+    } cases[] = {
+        // Without a help folder the installation's and the program's own folders are asked.
+        {std::nullopt, QStringLiteral("bkhlp.hlp"), {}},
+        {std::nullopt, QStringLiteral("other.hlp"), programDir + QStringLiteral("/help/other.hlp")},
+        {home.path().toStdString(), QStringLiteral("zan.hlp"), installed},
+        {home.path().toStdString(), QStringLiteral("./zan.hlp"), installed},
+        {std::string("relative"), QStringLiteral("other.hlp"),
+         programDir + QStringLiteral("/help/other.hlp")},
+        // A path the caller made from the help folder is taken as it stands.
+        {std::nullopt, file, file},
+        {std::nullopt, QString(), programDir + QStringLiteral("/help/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.toStdString());
+        env.Set("ZANTIR_HOME", c.home);
+        const QString resolved = ui::HelpViewer::Resolve(c.asked);
+        EXPECT_TRUE(QDir::isAbsolutePath(resolved)) << resolved.toStdString();
+        EXPECT_FALSE(resolved.startsWith(planted.path())) << resolved.toStdString();
+        if (!c.found.isEmpty()) {
+            EXPECT_EQ(resolved, c.found);
+        }
+    }
+
+    // Opened, the planted page never shows.
+    env.Set("ZANTIR_HOME", std::nullopt);
+    (void)app.Help().Open(QStringLiteral("other.hlp"), 1080);  // the program has no other.hlp
+    EXPECT_FALSE(PageText().contains("PLANTED")) << PageText().toStdString();
+    EXPECT_TRUE(PageText().contains("cannot be opened")) << PageText().toStdString();
+    env.Set("ZANTIR_HOME", home.path().toStdString());
+    EXPECT_TRUE(app.Help().Open(QStringLiteral("zan.hlp"), 1080));
+    EXPECT_TRUE(PageText().contains("Main window")) << PageText().toStdString();
 }
 
 TEST_F(HelpViewerTest, EscapeAndCtrlWCloseIt) {
