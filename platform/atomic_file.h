@@ -33,8 +33,10 @@ enum class WhenDiskFull {
 class AtomicFileWriter {
   public:
     // newFileMode: permissions of a target that does not exist yet (the umask
-    // applies); an existing target keeps its permissions and owner.
-    explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0666,
+    // applies; by default the owner's and its group's, as the settings and
+    // database files of an installation are); an existing target keeps its
+    // permissions and owner.
+    explicit AtomicFileWriter(std::string target, mode_t newFileMode = 0640,
                               WhenDiskFull whenFull = WhenDiskFull::kFail);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;

@@ -115,7 +115,9 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
     struct stat target {};
     const bool ontoItself =
         env.Stat(to, target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino;
-    AtomicFileWriter writer(to, st.st_mode & 0777,
+    // A new file gets the source's permissions, never more than the owner's
+    // and its group's reading.
+    AtomicFileWriter writer(to, st.st_mode & 0640,
                             ontoItself ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
     writer.ExpectLength(static_cast<uint64_t>(st.st_size));
     if (int rc = writer.Open()) return rc;

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/atomic_file.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/scoped_umask.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -62,6 +64,31 @@ TEST_F(FilesTest, CopyCreatesTargetWithSourcePermissions) {
     EXPECT_EQ(ReadFile(m_dir.File("dst")), content);
     EXPECT_EQ(ModeOf(m_dir.File("dst")), 0640u);
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"dst", "src"}));
+}
+
+TEST_F(FilesTest, NewFilesGrantNoMoreThanTheUmaskAndOwnerAndGroupReading) {
+    struct Case {
+        mode_t source, mask, copied, written;
+    } cases[] = {
+        {0644, 022, 0640, 0640}, {0666, 0, 0640, 0640},   {0644, 077, 0600, 0600},
+        {0600, 0, 0600, 0640},   {0640, 027, 0640, 0640}, {0755, 002, 0640, 0640},
+    };
+    WriteFile(m_dir.File("src"), "saved copy");
+    const std::string text = "[TBLFILE]\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::oct << "source " << c.source << " umask " << c.mask);
+        ASSERT_EQ(chmod(m_dir.File("src").c_str(), c.source), 0);
+        std::filesystem::remove(m_dir.File("dst"));
+        std::filesystem::remove(m_dir.File("qmtl.ini"));
+        {
+            testsupport::ScopedUmask mask(c.mask);
+            ASSERT_EQ(platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst")), 0);
+            ASSERT_EQ(platform::WriteFileAtomically(m_dir.File("qmtl.ini"), text), 0);
+        }
+        EXPECT_EQ(ModeOf(m_dir.File("dst")), c.copied);
+        EXPECT_EQ(ModeOf(m_dir.File("qmtl.ini")), c.written);
+    }
 }
 
 TEST_F(FilesTest, CopyReplacesExistingTargetKeepingItsPermissions) {

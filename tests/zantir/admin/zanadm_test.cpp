@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "test_installation.h"
+#include "tests/support/scoped_umask.h"
+#include "tests/support/temp_folder.h"
 #include "zancommon/file_util.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
@@ -50,6 +53,50 @@ TEST(ZanadmCreate, LaysOutACompleteInstallation) {
           "export RDBMS73_CONTROL='" + home + "/database'", "export QMTL='" + home + "/settings'",
           "export MSHELP_TOOLS='" + home + "/help'"})
         EXPECT_NE(env.find(line + "\n"), std::string::npos) << line;
+}
+
+TEST(ZanadmCreate, FileModesRespectTheUmaskAndGrantOthersNothing) {
+    struct Case {
+        mode_t mask;
+        mode_t filesMayNot;    // bits no file of the installation has
+        mode_t foldersMayNot;  // bits no folder of it has
+    } cases[] = {{077, 077, 077}, {022, 007, 002}, {0, 007, 002}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.mask);
+        std::optional<TestInstallation> inst;
+        {
+            testsupport::ScopedUmask mask(c.mask);
+            inst.emplace();
+        }
+        ASSERT_TRUE(inst->ok()) << inst->CreateResult().err;
+        // The instance writes its files under the umask of the tool that starts it.
+        {
+            testsupport::ScopedUmask mask(c.mask);
+            auto r = RunZanadm({"start", inst->Sid()});
+            ASSERT_EQ(r.exitCode, 0) << r.Output();
+            r = RunZanadm({"sql", inst->Sid(), "ALTER SYSTEM SWITCH LOGFILE"});
+            ASSERT_EQ(r.exitCode, 0) << r.Output();
+            r = RunZanadm({"stop", inst->Sid()});
+            ASSERT_EQ(r.exitCode, 0) << r.Output();
+        }
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(inst->Home())) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+            if (S_ISREG(st.st_mode)) {
+                ++files;
+                EXPECT_EQ(st.st_mode & c.filesMayNot, 0u)
+                    << entry.path() << " " << std::oct << (st.st_mode & 07777);
+            } else if (S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & c.foldersMayNot, 0u)
+                    << entry.path() << " " << std::oct << (st.st_mode & 07777);
+            }
+        }
+        EXPECT_GE(files, 13u)
+            << "data, log, control, parameter, settings, environment and lock files";
+        const mode_t settingsMode = testsupport::ModeOf(inst->Home() + "/settings/qmtl.ini");
+        EXPECT_EQ(settingsMode, 0640u & ~c.mask);
+    }
 }
 
 TEST(ZanadmCreate, DefinitionsFileHasTypeCodesAndClassWords) {

@@ -18,6 +18,9 @@ namespace zantir::admin {
 namespace {
 using common::JoinPath;
 
+// Modes before the user's umask takes its part.
+constexpr unsigned kPrivateFileMode = 0640;
+
 ErrorStack Failed(std::string why) {
     ErrorStack e = CatalogError(err::kCreateFailed);
     e.lines.push_back(FormatZanLine(err::kOsError, why));
@@ -111,7 +114,7 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
         return Failed("an installation of " + o.sid + " exists already: '" + init + "'");
     for (const auto& [folder, mode] : {std::pair{o.home, 0755},
                                        {database, 0700},
-                                       {settings, 0755},
+                                       {settings, 0750},
                                        {JoinPath(o.home, "help"), 0755},
                                        {JoinPath(o.home, "archive"), 0700},
                                        {JoinPath(o.home, "run"), 0700}}) {
@@ -135,14 +138,19 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
     options.archiveLog = o.archiveLog;
     if (auto st = zantir::CreateDatabase(options); !st.ok()) return st;
 
-    if (auto e = WriteNew(init, InitFileText(o), 0644); !e.ok()) return e;
+    // The parameters, the settings (file lists, backup places) and the
+    // environment are the owner's and its group's to read, no one else's.
+    if (auto e = WriteNew(init, InitFileText(o), kPrivateFileMode); !e.ok()) return e;
     std::string defs = JoinPath(settings, "params1.dat");
     if (!Exists(defs))
-        if (auto e = common::WriteFileAtomic(defs, DefinitionsFileText(), 0644); !e.ok()) return e;
+        if (auto e = common::WriteFileAtomic(defs, DefinitionsFileText(), kPrivateFileMode);
+            !e.ok())
+            return e;
     std::string qmtl = JoinPath(settings, "qmtl.ini");
     if (!Exists(qmtl))
-        if (auto e = common::WriteFileAtomic(qmtl, "", 0644); !e.ok()) return e;
-    return common::WriteFileAtomic(JoinPath(o.home, "zantir.env"), EnvironmentFileText(o), 0644);
+        if (auto e = common::WriteFileAtomic(qmtl, "", kPrivateFileMode); !e.ok()) return e;
+    return common::WriteFileAtomic(JoinPath(o.home, "zantir.env"), EnvironmentFileText(o),
+                                   kPrivateFileMode);
 }
 
 bool LoadEnvironmentFile(const std::string& home) {

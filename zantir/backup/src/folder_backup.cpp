@@ -132,7 +132,7 @@ BackupStatus RecordLatestBackup(const std::string& settingsFile, BackupKind kind
     ProfileText settings(*content);
     settings.Set(kSectionBackup, SettingsKey(kind), value);
     if (auto e = common::WriteFileAtomic(settingsFile, settings.Text(),
-                                         ExistingMode(settingsFile, 0644));
+                                         ExistingMode(settingsFile, 0640));
         !e.ok()) {
         return BackupStatus::Error("cannot write the settings file '" + settingsFile +
                                    "': " + e.Text());

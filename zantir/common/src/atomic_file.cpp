@@ -85,6 +85,22 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 }  // namespace
 
+mode_t CreationMask() {
+    // Read from the kernel's account of the process: setting the mask to
+    // learn it would change it for a moment under other threads.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") != 0) continue;
+        char* end = nullptr;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, &end, 8);
+        if (end != line.c_str() + 6 && mask <= 0777) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 void AtomicFileWriter::Discard() {
@@ -103,7 +119,9 @@ int AtomicFileWriter::Open(const std::string& path, unsigned mode) {
     m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (m_fd < 0) return errno;
     m_strTemp = std::move(temp);
-    if (::fchmod(m_fd, static_cast<mode_t>(mode)) != 0) {
+    // As open(2) would make it: the file mode creation mask takes away what
+    // the user does not grant.
+    if (::fchmod(m_fd, static_cast<mode_t>(mode) & 07777 & ~CreationMask()) != 0) {
         const int e = errno;
         Discard();
         return e;

@@ -3,6 +3,8 @@
 // an errno value.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,7 +21,8 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary beside path with permissions mode; returns 0 or errno.
+    // Creates the temporary beside path with permissions mode less the
+    // process's file mode creation mask; returns 0 or errno.
     [[nodiscard]] int Open(const std::string& path, unsigned mode);
     // Appends data to the temporary; returns 0 or errno.
     [[nodiscard]] int Append(std::span<const uint8_t> data);
@@ -37,6 +40,8 @@ class AtomicFileWriter {
     std::string m_strTemp;
 };
 
+// Returns the process's file mode creation mask (umask).
+mode_t CreationMask();
 // Flushes the folder that holds path, so that a created or renamed entry
 // lasts; returns 0 or errno.
 [[nodiscard]] int SyncParentFolder(const std::string& path);
