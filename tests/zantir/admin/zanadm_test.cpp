@@ -220,6 +220,41 @@ TEST(ZanadmCommands, SqlRefusesAStatementHoldingANul) {
     EXPECT_EQ(r.out, "1\n") << "only the second statement ran";
 }
 
+TEST(ZanadmCommands, APasswordOnTheCommandLineIsWarnedOfAndHelpSaysUseInput) {
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"sql", "--help"}}) {
+        auto r = RunZanadm(help);
+        EXPECT_NE(r.out.find("IDENTIFIED BY"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("standard input"), std::string::npos) << r.out;
+    }
+    TestInstallation inst;
+    ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;
+    ASSERT_EQ(RunZanadm({"start", inst.Sid()}).exitCode, 0);
+    struct Case {
+        const char* statement;
+        bool warned;
+    } cases[] = {
+        {"CREATE USER scott IDENTIFIED BY tiger", true},
+        {"create user adams identified\tby  wood", true},
+        {"CREATE USER blake\nIDENTIFIED\nBY king", true},
+        {"CREATE TABLE identified_by (id NUMBER)", false},
+        {"CREATE TABLE byidentified (identifiedby NUMBER)", false},
+        {"SELECT COUNT(*) FROM v$session", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        auto r = RunZanadm({"sql", inst.Sid(), c.statement});
+        EXPECT_EQ(r.exitCode, 0) << r.Output();  // warned of, the statement still runs
+        EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warned) << r.err;
+        if (c.warned) {
+            EXPECT_NE(r.err.find("standard input"), std::string::npos) << r.err;
+        }
+        // From standard input nothing is exposed and nothing is said.
+        auto piped = RunZanadm({"sql", inst.Sid()}, std::string(c.statement) + "\n");
+        EXPECT_EQ(piped.err.find("warning"), std::string::npos) << piped.err;
+    }
+}
+
 TEST(ZanadmCommands, AStartUpTextBeyondOneArgumentStarts) {
     TestInstallation inst;
     ASSERT_TRUE(inst.ok()) << inst.CreateResult().err;

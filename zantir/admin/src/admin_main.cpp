@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "Without --home the installation is the one of the environment (zantir.env sourced).\n"
     "Passwords are read from the terminal without echo; without a terminal, from the first line of "
     "input.\n"
+    "A statement on the command line can be read by every local user (ps, /proc): give statements "
+    "that\nhold a password (IDENTIFIED BY) on standard input.\n"
     "Run 'zanadm COMMAND --help' for one command.\n";
 
 struct Args {
@@ -171,6 +173,26 @@ int CmdCreate(Args& a) {
     return 0;
 }
 
+// Returns true when statement sets a password: it has the words IDENTIFIED BY
+// (in any case, with any blanks between them).
+bool HoldsPassword(const std::string& statement) {
+    const std::string text = zantir::common::UpperAscii(statement);
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto isWordChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
+    };
+    for (size_t at = text.find("IDENTIFIED"); at != std::string::npos;
+         at = text.find("IDENTIFIED", at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;
+        size_t i = at + 10;
+        if (i >= text.size() || !isBlank(text[i])) continue;
+        while (i < text.size() && isBlank(text[i])) ++i;
+        if (text.compare(i, 2, "BY") == 0 && (i + 2 == text.size() || !isWordChar(text[i + 2])))
+            return true;
+    }
+    return false;
+}
+
 int CmdSql(Args& a) {
     if (WantsHelp(a))
         return Help(
@@ -181,7 +203,13 @@ int CmdSql(Args& a) {
             "until the end\n"
             "of the input. Logs on as INTERNAL unless --user names another account (its password "
             "is read).\n"
-            "--header prints the column names first.\n");
+            "--header prints the column names first.\n"
+            "A statement given here can be read by every local user while it runs (ps, "
+            "/proc/PID/cmdline):\n"
+            "give statements that hold a password, such as CREATE USER u IDENTIFIED BY p, on "
+            "standard input:\n"
+            "  echo \"CREATE USER u IDENTIFIED BY p\" | zanadm sql SID   (or type them after "
+            "'zanadm sql SID')\n");
     std::string sid = a.Next();
     std::string user = "internal", statement;
     bool haveStatement = false, header = false;
@@ -197,6 +225,10 @@ int CmdSql(Args& a) {
             return Fail("sql: one statement at a time");
     }
     if (!zantir::common::IsValidSid(sid)) return Fail("sql: no valid SID given");
+    if (haveStatement && HoldsPassword(statement))
+        std::cerr << "zanadm: warning: the statement holds a password (IDENTIFIED BY) and was "
+                     "given on the command line, where every local user can read it; give such "
+                     "statements on standard input (see 'zanadm sql --help')\n";
     ClientSession s;
     int rc = LogOnInteractive(s, user, sid, 0, nullptr);
     if (rc != 0) return ReportError(s, rc);
