@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dialogs/folder_dialog.h"
+#include "recovery/damaged_backups.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
 #include "ui/resource_ids.h"
@@ -130,6 +131,7 @@ void CBackupSelectionDlg::OnSourceRecreate() {
     EnableDlgItem(ids::kIdBackupFolder, false);
     m_comboBackup.ResetContent();
     ClearLines();
+    m_arrLineDates.clear();
     EnableDlgItem(ids::kIdBackupList, false);
     EnableDlgItem(ids::kIdTapeDrives, false);
     EnableDlgItem(ids::kIdOk, true);
@@ -140,6 +142,7 @@ void CBackupSelectionDlg::OnSourceRecreate() {
 void CBackupSelectionDlg::ScanFolder() {
     m_comboBackup.ResetContent();
     ClearLines();
+    m_arrLineDates.clear();
     const media::CBackupCatalog catalog(GetDlgItemText(ids::kIdBackupFolder).toStdString());
     if (!catalog.Exists()) {
         EnableDlgItem(ids::kIdOk, false);
@@ -147,17 +150,48 @@ void CBackupSelectionDlg::ScanFolder() {
     }
     std::vector<media::CBackupEntry> entries = SelectBackups(catalog);
     if (!entries.empty()) {
+        const std::string place =
+            WithoutTrailingSpaces(GetDlgItemText(ids::kIdBackupFolder)).toStdString();
         const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
         m_comboBackup.SetCurSel(latest);
         InsertLine(latest, media::CBackupEntry{});
+        InsertAt(m_arrLineDates, latest, std::string());
         for (media::CBackupEntry& entry : entries) {
-            const int at =
-                m_comboBackup.AddDateSorted(QString::fromStdString(entry.m_strDescription));
+            const int at = AddBackupLine(place, entry.m_strDescription);
             if (at != ui::kCbErr) InsertLine(at, std::move(entry));
         }
-        m_comboBackup.SetCurSel(0);
+        SelectPreset(place);
     }
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
+}
+
+int CBackupSelectionDlg::AddBackupLine(const std::string& place, const std::string& text) {
+    const bool damaged =
+        m_pDamaged != nullptr && recovery::IsDamagedBackup(*m_pDamaged, place, text);
+    const int at = m_comboBackup.AddDateSorted(
+        damaged ? ui::FormatMessage(ids::kStrDamagedBackup, {text}) : QString::fromStdString(text));
+    if (at != ui::kCbErr) InsertAt(m_arrLineDates, at, text);
+    return at;
+}
+
+bool CBackupSelectionDlg::IsDamagedLine(const std::string& place, int line) const {
+    const auto at = static_cast<size_t>(line);
+    return m_pDamaged != nullptr && at < m_arrLineDates.size() &&
+           recovery::IsDamagedBackup(*m_pDamaged, place, m_arrLineDates[at]);
+}
+
+void CBackupSelectionDlg::SelectPreset(const std::string& place) {
+    const int count = m_comboBackup.GetCount();
+    int preset = 0;
+    if (count > 1 && IsDamagedLine(place, 1)) {
+        for (int line = 2; line < count; ++line) {
+            if (!IsDamagedLine(place, line)) {
+                preset = line;
+                break;
+            }
+        }
+    }
+    m_comboBackup.SetCurSel(preset);
 }
 
 void CBackupSelectionDlg::TapeFailed(unsigned id) {
@@ -169,6 +203,7 @@ void CBackupSelectionDlg::ScanTape() {
     EnableDlgItem(ids::kIdOk, false);
     m_comboBackup.ResetContent();
     ClearLines();
+    m_arrLineDates.clear();
     const QString drive = Combo(ids::kIdTapeDrives).GetWindowText();
     if (drive.isEmpty()) return;
 
@@ -189,12 +224,14 @@ void CBackupSelectionDlg::ScanTape() {
     }
     if (rc != 0) return TapeFailed(ids::kMsgTapeCatalogFailed);
 
-    if (!m_tape->m_arrDates.empty())
-        m_comboBackup.SetCurSel(
-            m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup)));
-    for (const std::string& date : m_tape->m_arrDates)
-        m_comboBackup.AddDateSorted(QString::fromStdString(date));
-    if (m_comboBackup.GetCount() > 0) m_comboBackup.SetCurSel(0);
+    const std::string place = drive.toStdString();
+    if (!m_tape->m_arrDates.empty()) {
+        const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
+        m_comboBackup.SetCurSel(latest);
+        InsertAt(m_arrLineDates, latest, std::string());
+    }
+    for (const std::string& date : m_tape->m_arrDates) (void)AddBackupLine(place, date);
+    if (m_comboBackup.GetCount() > 0) SelectPreset(place);
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
 }
 
@@ -230,14 +267,20 @@ void CBackupSelectionDlg::OnOK() {
     int line = m_comboBackup.GetCurSel();
     if (line < 0) return;
     if (line == 0) line = 1;  // line 0 stands for the newest backup, line 1
-    const std::optional<QString> text = m_comboBackup.GetLBText(line);
-    if (!text) return;
+    const auto at = static_cast<size_t>(line);
+    if (!m_comboBackup.GetLBText(line) || at >= m_arrLineDates.size()) return;
+    // The line's own text without the damage mark: the tape date a restore looks up.
+    const std::string& date = m_arrLineDates[at];
     m_nSource = source;
-    m_strChosenBackup = text->toStdString();
-    if (source == recovery::SourceTape)
-        m_strFolder = text->toStdString();
-    else
+    m_strChosenBackup = date;
+    if (source == recovery::SourceTape) {
+        m_strFolder = date;
+        m_backup = {Combo(ids::kIdTapeDrives).GetWindowText().toStdString(), date};
+    } else {
         TakeFolderResult(line);
+        m_backup = {WithoutTrailingSpaces(GetDlgItemText(ids::kIdBackupFolder)).toStdString(),
+                    date};
+    }
     ui::CDialog::OnOK();
 }
 

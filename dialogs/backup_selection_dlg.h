@@ -41,6 +41,10 @@ class CBackupSelectionDlg : public ui::CDialog {
     std::string m_strChosenBackup;
     // The dialog's drive; after OK from tape it is open on the chosen drive.
     std::unique_ptr<media::CTapeDrive> m_tape;
+    // In: the backups found damaged in this run (may be null): marked in the
+    // list and not preset. Out: the chosen backup, its place and date text.
+    const std::vector<recovery::BackupRef>* m_pDamaged = nullptr;
+    recovery::BackupRef m_backup;
 
   protected:
     bool OnInitDialog() override;
@@ -75,6 +79,15 @@ class CBackupSelectionDlg : public ui::CDialog {
     void ScanTape();
 
   private:
+    // Adds the line of a backup at place with description text (a tape
+    // date or a catalog description), marked when the backup is damaged;
+    // returns its index or ui::kCbErr.
+    int AddBackupLine(const std::string& place, const std::string& text);
+    // Selects line 0 unless the newest backup is damaged: then the newest
+    // backup that is not (line 0 when every one is); returns nothing.
+    void SelectPreset(const std::string& place);
+    // Returns true when the backup of line (1 or more) is recorded damaged.
+    bool IsDamagedLine(const std::string& place, int line) const;
     // Lists the drives from TAPE0 up to the first that does not open; returns how many.
     int ListTapeDrives();
     void OnSourceFolder();
@@ -87,6 +100,8 @@ class CBackupSelectionDlg : public ui::CDialog {
 
     int m_nHelpTopic;
     media::TapeOpener m_opener;
+    // The description or date of each line, unmarked; element 0 is empty text.
+    std::vector<std::string> m_arrLineDates;
 };
 
 // Returns text without its trailing space characters (only " ").

@@ -79,6 +79,7 @@ bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupC
     dlg.m_pCtlFiles = choice.m_pCtlFiles;
     dlg.m_strFolder = choice.m_strFolder;
     dlg.m_nSource = choice.m_nSource;
+    dlg.m_pDamaged = &m_state.damagedBackups;
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
@@ -87,6 +88,7 @@ bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupC
     choice.m_arrLogSrc = std::move(dlg.m_arrLogSrc);
     choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
     choice.m_tape = std::move(dlg.m_tape);
+    choice.m_backup = dlg.m_backup;
     return true;
 }
 
@@ -96,12 +98,14 @@ bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window* owner,
     dlg.m_pCtlFiles = choice.m_pCtlFiles;
     dlg.m_strFolder = choice.m_strFolder;
     dlg.m_nSource = choice.m_nSource;
+    dlg.m_pDamaged = &m_state.damagedBackups;
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
     choice.m_strChosenBackup = dlg.m_strChosenBackup;
     choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
     choice.m_tape = std::move(dlg.m_tape);
+    choice.m_backup = dlg.m_backup;
     return true;
 }
 
@@ -110,12 +114,14 @@ bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window* owner, recovery::TblsBac
     dlg.m_strFileName = choice.m_strFileName;
     dlg.m_strFolder = choice.m_strFolder;
     dlg.m_nSource = choice.m_nSource;
+    dlg.m_pDamaged = &m_state.damagedBackups;
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
     choice.m_strChosenBackup = dlg.m_strChosenBackup;
     choice.m_strSavedCopy = dlg.m_strSavedCopy;
     choice.m_tape = std::move(dlg.m_tape);
+    choice.m_backup = dlg.m_backup;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/tape_drive.h"
+#include "recovery/run_state.h"
 #include "ui/user_port.h"
 
 namespace recovery {
@@ -42,6 +43,9 @@ struct FullBackupChoice {
     std::string m_strChosenBackup;
     // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
     std::unique_ptr<media::CTapeDrive> m_tape;
+    // Out: the chosen backup: its folder or tape drive name and its date text
+    // (a folder backup's description, a tape backup's date).
+    BackupRef m_backup;
 };
 
 // What the control-file restore gives the control file backup dialog and gets back.
@@ -58,6 +62,7 @@ struct CntlBackupChoice {
     // and tape); empty for re-creation.
     std::string m_strChosenBackup;
     std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
+    BackupRef m_backup;                         // out, as in FullBackupChoice
 };
 
 // What the data-file restore gives the data file backup dialog and gets back.
@@ -72,6 +77,7 @@ struct TblsBackupChoice {
     // and tape); empty for re-creation.
     std::string m_strChosenBackup;
     std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
+    BackupRef m_backup;                         // out, as in FullBackupChoice
 };
 
 // The progress window of a copy from a backup folder, as the restore steps it.

@@ -4,6 +4,7 @@
 // left open after OK from tape, Enter on a fresh dialog, and Help.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -299,6 +300,111 @@ TEST_P(SelectionDialogTest, FolderWithoutCatalogLeavesOkDisabled) {
         Click(d, ids::kIdCancel);
     });
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_P(SelectionDialogTest, DamagedTapeBackupsAreMarkedAndTheNextOlderIsPreset) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    const std::string newestMarked = kNewest + " (damaged)";
+    const std::string olderMarked = kOlder + " (damaged)";
+    struct Case {
+        const char* what;
+        std::vector<recovery::BackupRef> damaged;
+        std::vector<std::string> lines;
+        int preset;
+    };
+    const Case cases[] = {
+        {"nothing damaged", {}, {kLatestLine, kNewest, kOlder, kOlder}, 0},
+        {"the newest damaged",
+         {{"TAPE0", kNewest}},
+         {kLatestLine, newestMarked, kOlder, kOlder},
+         2},
+        {"recorded with the drive in another case",
+         {{"tape0", kNewest}},
+         {kLatestLine, newestMarked, kOlder, kOlder},
+         2},
+        {"a backup of another drive",
+         {{"TAPE1", kNewest}},
+         {kLatestLine, kNewest, kOlder, kOlder},
+         0},
+        {"an older one damaged",
+         {{"TAPE0", kOlder}},
+         {kLatestLine, kNewest, olderMarked, olderMarked},
+         0},
+        {"every one damaged",
+         {{"TAPE0", kOlder}, {"TAPE0", kNewest}},
+         {kLatestLine, newestMarked, olderMarked, olderMarked},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+        PresetTape(*dlg);
+        dlg->m_pDamaged = &c.damaged;
+        const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+            EXPECT_EQ(Lines(d, ids::kIdBackupList), c.lines);
+            EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCurSel(), c.preset);
+            Click(d, ids::kIdOk);
+        });
+        ASSERT_EQ(result, ids::kIdOk);
+        // The preset is taken as it stands, by its date without the mark.
+        const std::string& taken = c.preset == 2 ? kOlder : kNewest;
+        EXPECT_EQ(dlg->m_strFolder, taken);
+        EXPECT_EQ(dlg->m_backup.location, "TAPE0");
+        EXPECT_EQ(dlg->m_backup.date, taken);
+    }
+}
+
+TEST_P(SelectionDialogTest, AMarkedLineChosenAnywayGivesItsDate) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    const std::vector<recovery::BackupRef> damaged = {{"TAPE0", kNewest}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    dlg->m_pDamaged = &damaged;
+    ASSERT_EQ(RunModal(*dlg,
+                       [&](ui::CDialog* d) {
+                           d->Combo(ids::kIdBackupList).SetCurSel(1);
+                           Click(d, ids::kIdOk);
+                       }),
+              ids::kIdOk);
+    EXPECT_EQ(dlg->m_strFolder, kNewest);
+    EXPECT_EQ(dlg->m_backup.date, kNewest);
+}
+
+TEST_P(SelectionDialogTest, DamagedFolderBackupsAreMarkedAndTheNextOlderIsPreset) {
+    // Three backups every dialog offers: each saves every file of the lists.
+    const std::string folder = temp.File("backups");
+    std::filesystem::create_directories(folder);
+    std::vector<dialogstest::CatalogBackup> backups;
+    const std::vector<std::pair<std::string, std::string>> made = {
+        {"B1", "1997-5-28,14:3:0 oldest"},
+        {"B2", "1997-6-1,0:0:0 older"},
+        {"B3", "1998-1-1,0:0:0 newest"}};
+    for (const auto& [key, description] : made) {
+        dialogstest::CatalogBackup b{key, "FULL", description, {}};
+        for (const auto* list : {&kDataFiles, &kLogFiles, &kCtlFiles})
+            for (const std::string& file : *list)
+                b.files.emplace_back(
+                    file, temp.Write("backups/" + key + "_" + file.substr(4), "saved " + key));
+        backups.push_back(std::move(b));
+    }
+    dialogstest::WriteCatalog(folder, backups);
+    const std::vector<recovery::BackupRef> damaged = {{folder, "1998-1-1,0:0:0 newest"},
+                                                      {folder, "1997-6-1,0:0:0 older"}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->m_strFolder = folder + "  ";  // the folder as typed, trailing spaces and all
+    dlg->m_pDamaged = &damaged;
+    const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(Lines(d, ids::kIdBackupList),
+                  (std::vector<std::string>{kLatestLine, "1998-1-1,0:0:0 newest (damaged)",
+                                            "1997-6-1,0:0:0 older (damaged)",
+                                            "1997-5-28,14:3:0 oldest"}));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCurSel(), 3);
+        Click(d, ids::kIdOk);
+    });
+    ASSERT_EQ(result, ids::kIdOk);
+    EXPECT_EQ(dlg->m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(dlg->m_backup.location, folder);
+    EXPECT_EQ(dlg->m_backup.date, "1997-5-28,14:3:0 oldest");
 }
 
 TEST_P(SelectionDialogTest, HelpOpensTheDialogsTopic) {

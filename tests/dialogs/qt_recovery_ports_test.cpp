@@ -181,6 +181,51 @@ TEST_F(QtRecoveryPortsTest, ControlFileAndDataFileChoicesCarryTheirResults) {
     EXPECT_EQ(anew.m_nSource, recovery::SourceRecreate);
 }
 
+TEST_F(QtRecoveryPortsTest, TheRunsDamagedBackupsReachEveryChoice) {
+    const std::string folder = temp.File("backups");
+    const std::string c1 = Copy("c1"), c2 = Copy("c2"), d1 = Copy("d1"), d2 = Copy("d2");
+    dialogstest::WriteCatalog(
+        folder,
+        {{"K1", "FULL", "1997-5-28,14:3:0 older", {{"/db/ctl1.zan", c1}, {"/db/usr1.zan", d1}}},
+         {"K2", "FULL", "1998-1-1,0:0:0 newest", {{"/db/ctl1.zan", c2}, {"/db/usr1.zan", d2}}}});
+    const std::vector<std::string> ctl = {"/db/ctl1.zan"};
+    // Recorded later in the run, as a restore that found the newest damaged does.
+    state.damagedBackups.push_back({folder, "1998-1-1,0:0:0 newest"});
+    const auto takePreset = [](ui::CDialog* d) {
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetLBText(1).value_or(QString()).toStdString(),
+                  "1998-1-1,0:0:0 newest (damaged)");
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCurSel(), 2);
+        Click(d, ids::kIdOk);
+    };
+    recovery::CntlBackupChoice cntl;
+    cntl.m_pCtlFiles = &ctl;
+    cntl.m_strFolder = folder;
+    testsupport::WhenDialogAppears(ids::kDlgCntlBackup, takePreset);
+    ASSERT_TRUE(ports.ChooseControlFileBackup(nullptr, cntl));
+    EXPECT_EQ(cntl.m_arrCtlSrc, std::vector<std::string>{c1});
+    EXPECT_EQ(cntl.m_backup.location, folder);
+    EXPECT_EQ(cntl.m_backup.date, "1997-5-28,14:3:0 older");
+
+    recovery::TblsBackupChoice tbls;
+    tbls.m_strFileName = "/db/usr1.zan";
+    tbls.m_strFolder = folder;
+    testsupport::WhenDialogAppears(ids::kDlgTblsBackup, takePreset);
+    ASSERT_TRUE(ports.ChooseDataFileBackup(nullptr, tbls));
+    EXPECT_EQ(tbls.m_strSavedCopy, d1);
+    EXPECT_EQ(tbls.m_backup.date, "1997-5-28,14:3:0 older");
+
+    const std::vector<std::string> data = {"/db/usr1.zan"}, none;
+    recovery::FullBackupChoice full;
+    full.m_pDataFiles = &data;
+    full.m_pLogFiles = &none;
+    full.m_pCtlFiles = &ctl;
+    full.m_strFolder = folder;
+    testsupport::WhenDialogAppears(ids::kDlgFullBackup, takePreset);
+    ASSERT_TRUE(ports.ChooseFullBackup(nullptr, full));
+    EXPECT_EQ(full.m_arrDataSrc, std::vector<std::string>{d1});
+    EXPECT_EQ(full.m_backup.date, "1997-5-28,14:3:0 older");
+}
+
 TEST_F(QtRecoveryPortsTest, ProgressWindowsLiveAsLongAsWhatThePortReturned) {
     OwnerWindow owner;
     owner.show();

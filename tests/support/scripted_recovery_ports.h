@@ -53,12 +53,12 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
     }
     bool ChooseControlFileBackup(ui::Window*, recovery::CntlBackupChoice& choice) override {
         controlFileAsked.push_back(
-            {choice.m_pCtlFiles, choice.m_strFolder, choice.m_nSource, {}, {}, {}});
+            {choice.m_pCtlFiles, choice.m_strFolder, choice.m_nSource, {}, {}, {}, {}});
         return controlFileBackup && controlFileBackup(choice);
     }
     bool ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) override {
         dataFileAsked.push_back(
-            {choice.m_strFileName, choice.m_strFolder, choice.m_nSource, {}, {}, {}});
+            {choice.m_strFileName, choice.m_strFolder, choice.m_nSource, {}, {}, {}, {}});
         return dataFileBackup && dataFileBackup(choice);
     }
     std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window*, uint64_t total) override {
