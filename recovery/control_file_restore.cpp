@@ -95,6 +95,9 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
                     user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
                 return false;
             }
+            RememberPutBack(m_arrCtlFiles,
+                            choice.m_tape ? choice.m_tape->m_strDeviceName : std::string(),
+                            choice.m_strChosenBackup);
             return true;
         }
         case SourceRecreate:
@@ -107,6 +110,7 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
         ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
     for (std::size_t i = 0; i < sources.size(); ++i)
         (void)CopySavedFile(sources[i], m_arrCtlFiles[i]);
+    RememberPutBack(m_arrCtlFiles, choice.m_strFolder, choice.m_strChosenBackup);
     return MediaRecovery(true);
 }
 

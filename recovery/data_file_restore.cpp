@@ -1,6 +1,7 @@
 // The data-file restore: the user chooses where one data file comes from (a
 // backup folder, a tape, or nowhere: it is created anew) and it is put in
 // place; media recovery is left to the caller.
+#include <filesystem>
 #include <string>
 
 #include "recovery/backup_preset.h"
@@ -49,7 +50,10 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape:
-            return RestoreFromTape(choice, Ports(), m_pOwner);
+            if (!RestoreFromTape(choice, Ports(), m_pOwner)) return false;
+            RememberPutBack({file}, choice.m_tape ? choice.m_tape->m_strDeviceName : std::string(),
+                            choice.m_strChosenBackup);
+            return true;
         case SourceRecreate:
             return CreateDataFile(file);
         default:
@@ -69,6 +73,8 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
                               {choice.m_strSavedCopy, file});
         return false;
     }
+    RememberPutBack({file}, std::filesystem::path(choice.m_strSavedCopy).parent_path().string(),
+                    choice.m_strChosenBackup);
     return true;
 }
 

@@ -158,7 +158,17 @@ bool CRecoveryDb::RestoreFullBackup(bool confirmLoss) {
                                 m_pOwner)
             : CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
                                Ports(), m_pOwner);
-    if (restored) ++m_nFullRestoresDone;
+    if (restored) {
+        ++m_nFullRestoresDone;
+        std::vector<std::string> files = m_arrDataFiles;
+        files.insert(files.end(), m_arrLogFiles.begin(), m_arrLogFiles.end());
+        files.insert(files.end(), m_arrCtlFiles.begin(), m_arrCtlFiles.end());
+        RememberPutBack(std::move(files),
+                        choice.m_nSource == SourceTape
+                            ? (choice.m_tape ? choice.m_tape->m_strDeviceName : std::string())
+                            : choice.m_strFolder,
+                        choice.m_strChosenBackup);
+    }
     return restored;
 }
 

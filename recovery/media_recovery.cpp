@@ -204,6 +204,13 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
         if (rc != kRecoveryStopped) break;
         const std::string text(ErrorText(rc));
         const std::string file = FileNameFromError(text);
+        // A data file just put back and named again, missing or failing its
+        // check: its saved copy is bad, and putting it back again would loop.
+        if (!Contains(text, kMarkerOldControlFile) && RefusedCopyPutBack(file)) {
+            ShutDownAtOnce();
+            busyOff();
+            return false;
+        }
         switch (RemedyForStop(*this, text, file, backup)) {
             case StopRemedy::kBackupControlFile:
                 backup = true;

@@ -1,5 +1,7 @@
 #include "recovery/recovery_db.h"
 
+#include "platform/case_fold.h"
+#include "ui/resource_ids.h"
 #include "ui/user_port.h"
 
 namespace recovery {
@@ -23,6 +25,28 @@ std::optional<bool> CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
     ShutDownAtOnce();
     if (ui::UserPort* user = ui::CurrentUser()) user->BusyOff();
     return archiveLog ? false : RestoreFullBackup();
+}
+
+void CRecoveryDb::RememberPutBack(std::vector<std::string> files, std::string location,
+                                  const std::string& line) {
+    const std::string date = line.substr(0, line.find(' '));
+    m_lastPutBack = {std::move(files), {std::move(location), date}, line};
+}
+
+bool CRecoveryDb::RefusedCopyPutBack(const std::string& file) {
+    if (file.empty()) return false;
+    bool putBack = false;
+    for (const std::string& restored : m_lastPutBack.files)
+        if (platform::EqualsNoCase(restored, file)) putBack = true;
+    if (!putBack) return false;
+    // Restoring the same copy again would only meet the same refusal: the
+    // user is told, and the next dialog of the run offers an older backup first.
+    State().damagedBackups.push_back(m_lastPutBack.backup);
+    if (ui::UserPort* user = ui::CurrentUser())
+        user->ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
+                          {file, m_lastPutBack.line});
+    m_lastPutBack = {};
+    return true;
 }
 
 }  // namespace recovery

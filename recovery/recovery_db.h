@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/db_instance.h"
 #include "recovery/recovery_modes.h"
@@ -101,6 +102,15 @@ class CRecoveryDb : public db::CDbInstance {
 
     RecoveryPorts* m_pPorts = nullptr;
     int m_nFullRestoresDone = 0;  // full restores that put every file back
+    // What the last restore put back and from which backup (its chosen line
+    // in m_strLine): a start or recovery that at once names one of these
+    // files again has met a damaged saved copy, and must not restore it again.
+    struct PutBack {
+        std::vector<std::string> files;
+        BackupRef backup;
+        std::string line;
+    };
+    PutBack m_lastPutBack;
     // The archived log the last media recovery stopped for because it is not
     // there (empty when it did not): the user may put it back and go on.
     std::string m_strMissingLog;
@@ -118,6 +128,13 @@ class CRecoveryDb : public db::CDbInstance {
     // over. Returns nullopt when the file was restored (the caller goes on),
     // else the caller's result, with the busy cursor off and the instance down.
     [[nodiscard]] std::optional<bool> PutBackNamedDataFile(const std::string& file);
+    // Remembers files as put back from the chosen backup (its line, and where
+    // it lies); returns nothing.
+    void RememberPutBack(std::vector<std::string> files, std::string location,
+                         const std::string& line);
+    // Returns true, after telling the user and marking the backup damaged for
+    // the run, when file was put back by the last restore; false otherwise.
+    bool RefusedCopyPutBack(const std::string& file);
 
   private:
     RunState* m_pState;

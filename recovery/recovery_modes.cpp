@@ -1,9 +1,11 @@
 // The recovery modes of the START button, the automatic recovery that
 // restarts the instance and repairs what its refusal names until the
 // database opens, and the data-file mode.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/db_instance.h"
 #include "recovery/recovery_db.h"
@@ -50,6 +52,20 @@ Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const s
     return Repair::kReport;
 }
 
+// The error text the instance gave, held for a report shown after the
+// instance has gone: by then the session cannot give it any more.
+class HeldErrorText : public ui::DbErrorSource {
+  public:
+    explicit HeldErrorText(std::string text) : m_strText(std::move(text)) {}
+    bool IsLoggedOn() const override { return true; }
+    std::string LibraryErrorText(int, int size) const override {
+        return m_strText.substr(0, static_cast<std::size_t>(std::max(size - 1, 0)));
+    }
+
+  private:
+    std::string m_strText;
+};
+
 }  // namespace
 
 bool CRecoveryDb::AutomaticRecovery() {
@@ -68,6 +84,7 @@ bool CRecoveryDb::AutomaticRecovery() {
         // Opened in the log mode it has: a repair must not stop the archiving.
         const int rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
         if (rc == 0) {
+            m_lastPutBack = {};  // what it put back served: the database opened
             if (user) {
                 user->BusyOff();
                 user->ShowMessage(m_pOwner,
@@ -83,6 +100,14 @@ bool CRecoveryDb::AutomaticRecovery() {
         const std::string text(ErrorText(rc));
         const std::string file = FileNameFromError(text);
         ShutDownAtOnce();
+
+        // A file the last restore put back, refused at once as missing or
+        // damaged (not merely behind): that copy is bad, and restoring it
+        // again would loop. An old control file is no fault of the copy.
+        if (rc != kNeedsMediaRecovery &&
+            text.find(kMarkerOldControlFile) == std::string_view::npos && RefusedCopyPutBack(file))
+            return false;
+        m_lastPutBack = {};
 
         Repair repair = RepairFor(*this, rc, text, file, m_nLogMode);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
@@ -105,7 +130,7 @@ bool CRecoveryDb::AutomaticRecovery() {
                 repaired = RepairLogFile(file);
                 break;
             case Repair::kReport:
-                ShowDbError(rc, m_pOwner);
+                if (user) user->ShowDbError(HeldErrorText(text), rc, m_pOwner);
                 return false;
         }
         if (!repaired) return false;

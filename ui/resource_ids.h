@@ -96,6 +96,8 @@ inline constexpr unsigned kMsgRestoreEveryDataFile = 72;
 inline constexpr unsigned kMsgEveryDataFileRecovered = 73;
 // A control file (%s) the automatic recovery has put back already is refused again.
 inline constexpr unsigned kMsgControlFileTriedAlready = 260;
+// File %s, put back from backup %s, is refused at once: its saved copy is damaged.
+inline constexpr unsigned kMsgRestoredCopyRefused = 74;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape

@@ -185,6 +185,11 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
         EXPECT_EQ(WithoutOrderly(s.instance.Trace()), c.trace);
         EXPECT_EQ(MessageIds(s.app.user), c.messages);
         EXPECT_EQ(s.app.user.dbErrors, c.dbErrors);
+        // A report after the instance went down still shows the text it gave.
+        if (c.dbErrors.size() == 1 && c.statement == stmt::kOpen) {
+            ASSERT_EQ(s.app.user.dbErrorTexts.size(), 1u);
+            EXPECT_EQ(s.app.user.dbErrorTexts[0], text);
+        }
         EXPECT_EQ(s.app.user.busy, 0);
         EXPECT_EQ(s.rdb.m_bLoggedOn, 0);
     }

@@ -35,6 +35,7 @@ class ScriptedUser : public ui::UserPort {
     std::vector<Shown> messages;
     std::vector<std::string> texts;  // literal texts shown with ShowText
     std::vector<int> dbErrors;
+    std::vector<std::string> dbErrorTexts;   // the text each report had to show, "" for none
     std::vector<std::string> promptPresets;  // password shown when each prompt opened
     int filesDialogs = 0;                    // database files dialogs run
     int busy = 0;
@@ -53,8 +54,9 @@ class ScriptedUser : public ui::UserPort {
         texts.push_back(text);
         return ui::kIdOk;
     }
-    void ShowDbError(const ui::DbErrorSource&, int code, ui::Window*) override {
+    void ShowDbError(const ui::DbErrorSource& source, int code, ui::Window*) override {
         dbErrors.push_back(code);
+        dbErrorTexts.push_back(source.IsLoggedOn() ? source.LibraryErrorText(code, 512) : "");
     }
     bool PromptPassword(ui::Window*, std::string& password) override {
         promptPresets.push_back(password);
