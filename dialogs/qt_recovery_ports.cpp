@@ -112,6 +112,7 @@ bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window* owner,
 bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window* owner, recovery::TblsBackupChoice& choice) {
     CTblsBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
     dlg.m_strFileName = choice.m_strFileName;
+    dlg.m_bMayRecreate = choice.m_bMayRecreate;
     dlg.m_strFolder = choice.m_strFolder;
     dlg.m_nSource = choice.m_nSource;
     dlg.m_pDamaged = &m_state.damagedBackups;

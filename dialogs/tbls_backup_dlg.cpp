@@ -13,6 +13,8 @@ CTblsBackupDlg::~CTblsBackupDlg() = default;
 
 bool CTblsBackupDlg::OnInitDialog() {
     SetDlgItemText(ids::kIdDataFileName, QString::fromStdString(m_strFileName));
+    // A data file in place is restored; only a missing one can be created anew.
+    EnableDlgItem(ids::kIdSourceRecreate, m_bMayRecreate);
     return CBackupSelectionDlg::OnInitDialog();
 }
 

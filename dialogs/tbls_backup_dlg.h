@@ -20,6 +20,8 @@ class CTblsBackupDlg : public CBackupSelectionDlg {
 
     // In: the data file to restore, as written in the data-file list.
     std::string m_strFileName;
+    // In: the data file is missing, so the choice to create it anew is offered.
+    bool m_bMayRecreate = true;
     // Out (folder): the saved copy of the data file in the chosen backup.
     std::string m_strSavedCopy;
     // The saved copy of each line of the list; element 0 is empty text.

@@ -44,10 +44,18 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     choice.m_nSource = IsTapeName(location) ? SourceTape : SourceFolder;
     choice.m_strFileName = file;
     choice.m_strFolder = std::move(location);
+    choice.m_bMayRecreate = !FileExists(file);
     if (!Ports().ChooseDataFileBackup(m_pOwner, choice)) return false;
+    ui::UserPort* user = ui::CurrentUser();
+    // The instance refuses to create a file that is in place, and stopping it
+    // first would end other users' sessions for nothing: refused before that.
+    if (choice.m_nSource == SourceRecreate && FileExists(file)) {
+        if (user)
+            user->ShowMessage(m_pOwner, ids::kMsgDataFileInPlace, ui::kMbIconExclamation, {file});
+        return false;
+    }
     if (shutDownFirst && !ShutDownForRestore()) return false;
 
-    ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape:
             if (!RestoreFromTape(choice, Ports(), m_pOwner)) return false;

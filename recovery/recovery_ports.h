@@ -68,6 +68,9 @@ struct CntlBackupChoice {
 // What the data-file restore gives the data file backup dialog and gets back.
 struct TblsBackupChoice {
     std::string m_strFileName;  // in: the data file, as in the data-file list
+    // In: the data file is missing, so creating it anew is offered; a file in
+    // place is restored from a backup, never created over.
+    bool m_bMayRecreate = true;
     // In: the folder or tape drive name to preselect. Out: the date of the chosen
     // tape backup (tape only; otherwise unchanged).
     std::string m_strFolder;

@@ -98,6 +98,8 @@ inline constexpr unsigned kMsgEveryDataFileRecovered = 73;
 inline constexpr unsigned kMsgControlFileTriedAlready = 260;
 // File %s, put back from backup %s, is refused at once: its saved copy is damaged.
 inline constexpr unsigned kMsgRestoredCopyRefused = 74;
+// Creating a data file anew (%s) was chosen for a file that is in place.
+inline constexpr unsigned kMsgDataFileInPlace = 261;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape

@@ -79,3 +79,23 @@ TEST_F(TblsBackupDlgTest, OkTakesTheCopyOfTheChosenLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TblsBackupDlgTest, CreatingAnewIsOfferedOnlyForAMissingFile) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing);
+        dialogs::CTblsBackupDlg dlg(nullptr, tapes.Opener());
+        Prepare(dlg);
+        dlg.m_bMayRecreate = missing;
+        bool offered = !missing;
+        RunModal(dlg, [&](ui::CDialog* d) {
+            offered = d->IsDlgItemEnabled(ids::kIdSourceRecreate);
+            EXPECT_EQ(Click(d, ids::kIdSourceRecreate), missing);
+            Click(d, ids::kIdCancel);
+        });
+        EXPECT_EQ(offered, missing);
+    }
+}
+
+}  // namespace

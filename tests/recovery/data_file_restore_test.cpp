@@ -4,6 +4,7 @@
 // counter going on from one restore to the next) and by re-creation, each
 // followed by media recovery by plain SQL; a saved copy gone or not copied;
 // where the dialog opens; the shut-down only when asked for.
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -231,6 +232,47 @@ TEST_F(DataFileRestoreTest, TheInstanceIsStoppedOnlyWhenAsked) {
         EXPECT_TRUE(rdb->RestoreDataFile(file, c.shutDownFirst));
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(ReadAll(file), "saved bk");
+    }
+}
+
+TEST_F(DataFileRestoreTest, CreatingAnewIsOfferedOnlyForAMissingFileAndRefusedBeforeAnyStop) {
+    CreateDatabase(true);  // open: a restore would stop the instance first
+    const std::string file = WriteFile(folder.File("spare.zan"), "healthy");
+    struct Case {
+        const char* what;
+        bool present;
+    };
+    for (const Case& c : {Case{"a file in place", true}, Case{"a missing file", false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.present)
+            WriteFile(file, "healthy");
+        else
+            std::filesystem::remove(file);
+        ports.dataFileAsked.clear();
+        app.user.messages.clear();
+        // The user chooses to create the file anew, offered or not (a front end may not grey it).
+        ports.dataFileBackup = [](TblsBackupChoice& choice) {
+            choice.m_nSource = SourceRecreate;
+            return true;
+        };
+        const bool done = rdb->RestoreDataFile(file, true);
+        ASSERT_EQ(ports.dataFileAsked.size(), 1u);
+        EXPECT_EQ(ports.dataFileAsked[0].m_bMayRecreate, !c.present);
+        if (c.present) {
+            EXPECT_FALSE(done);
+            ASSERT_EQ(app.user.messages.size(), 1u);
+            EXPECT_EQ(app.user.messages[0].id, ids::kMsgDataFileInPlace);
+            EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{file});
+            EXPECT_EQ(State(), "open") << "nothing was stopped";
+            EXPECT_EQ(ReadAll(file), "healthy");
+            EXPECT_TRUE(app.user.dbErrors.empty());
+        } else {
+            // The instance does not know this file: its refusal is its own, after the stop.
+            EXPECT_NE(State(), "open");
+            EXPECT_TRUE(
+                std::none_of(app.user.messages.begin(), app.user.messages.end(),
+                             [](const auto& m) { return m.id == ids::kMsgDataFileInPlace; }));
+        }
     }
 }
 

@@ -57,8 +57,12 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         return controlFileBackup && controlFileBackup(choice);
     }
     bool ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) override {
-        dataFileAsked.push_back(
-            {choice.m_strFileName, choice.m_strFolder, choice.m_nSource, {}, {}, {}, {}});
+        recovery::TblsBackupChoice asked;
+        asked.m_strFileName = choice.m_strFileName;
+        asked.m_bMayRecreate = choice.m_bMayRecreate;
+        asked.m_strFolder = choice.m_strFolder;
+        asked.m_nSource = choice.m_nSource;
+        dataFileAsked.push_back(std::move(asked));
         return dataFileBackup && dataFileBackup(choice);
     }
     std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window*, uint64_t total) override {
