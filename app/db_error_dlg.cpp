@@ -20,6 +20,8 @@ constexpr int kIdErrorHelp = 4002;
 CDbErrorDlg::CDbErrorDlg(QWidget* parent) : CDialog(4001, parent) {
     static constexpr ui::NotifyEntry<CDbErrorDlg> kTable[] = {
         {ui::Notify::kClicked, kIdErrorHelp, &CDbErrorDlg::OnErrorHelp},
+        // F1 sends every dialog's help command: here it opens the error's help too.
+        {ui::Notify::kClicked, ui::kIdHelpCommand, &CDbErrorDlg::OnErrorHelp},
     };
     SetNotifyTable<CDbErrorDlg>(kTable);
 }

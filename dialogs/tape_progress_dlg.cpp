@@ -36,7 +36,8 @@ void CTapeProgressDlg::Refresh() {
 void CTapeProgressDlg::NextFile() {
     ++m_nFileCounter;
     SetDlgItemText(ids::kIdTapeFileCounter, QString::number(m_nFileCounter));
-    SetDlgItemText(ids::kIdTapeFileBytes, QString());  // the new file has not started
+    // The new file has not started: nothing of it is restored yet, and the line says so.
+    SetDlgItemText(ids::kIdTapeFileBytes, ByteSizeText(0));
     Refresh();
 }
 

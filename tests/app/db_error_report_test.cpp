@@ -87,6 +87,15 @@ TEST_F(AppDialogTest, ErrorDialogShowsTextCaptionPlacementAndHelp) {
             EXPECT_EQ(app.Help().Requested().toStdString(), c.helpFile);
             EXPECT_EQ(app.Help().Topic(), 1034);
             app.Help().Quit();
+            // F1, the help command of every dialog, opens the error's help too.
+            ASSERT_TRUE(!app.Help().Window() || !app.Help().Window()->isVisible());
+            app.SetMainWindow(d);
+            testsupport::PressKey(d->GetDlgItem(1), Qt::Key_F1);
+            app.SetMainWindow(nullptr);
+            ASSERT_NE(app.Help().Window(), nullptr);
+            EXPECT_TRUE(app.Help().Window()->isVisible()) << "F1 opened the help";
+            EXPECT_EQ(app.Help().Topic(), 1034);
+            app.Help().Quit();
             EXPECT_TRUE(testsupport::Click(d, 1));
         });
         app.User().ShowDbError(session, 1034, nullptr);

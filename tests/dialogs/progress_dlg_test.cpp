@@ -163,11 +163,12 @@ TEST_F(ProgressDlgTest, TapeWindowCountsOnAndShowsTheBytesOfTheFile) {
     ASSERT_TRUE(dlg.Create());
     dlg.NextFile();
     EXPECT_EQ(Text(dlg, ids::kIdTapeFileCounter), "7");
+    EXPECT_EQ(Text(dlg, ids::kIdTapeFileBytes), "0 B") << "a file begun shows what is done of it";
     dlg.Advance(13107, 512 * 1024 * 1024ull);
     EXPECT_EQ(Text(dlg, ids::kIdTapeFileBytes), "12.8 KiB of 512.0 MiB");
     dlg.NextFile();
     EXPECT_EQ(Text(dlg, ids::kIdTapeFileCounter), "8");
-    EXPECT_EQ(Text(dlg, ids::kIdTapeFileBytes), "") << "the bytes of the last file stayed";
+    EXPECT_EQ(Text(dlg, ids::kIdTapeFileBytes), "0 B") << "the bytes of the last file stayed";
     EXPECT_EQ(counter, 8u);
 }
 
