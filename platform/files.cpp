@@ -95,6 +95,12 @@ std::optional<uint64_t> FileLength(const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
+std::optional<std::time_t> FileModifiedTime(const std::string& path) {
+    struct stat st {};
+    if (CurrentEnv().Stat(path, st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return st.st_mtime;
+}
+
 int CopyFileReplace(const std::string& from, const std::string& to) {
     return CopyFileReplace(from, to, CopyProgress());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ bool FileExists(const std::string& path);
 // Returns the file's length in bytes without needing read access, or nullopt
 // when there is no such file (or it is a folder).
 std::optional<uint64_t> FileLength(const std::string& path);
+// Returns the time the file at path was last written, nullopt when it cannot be read.
+std::optional<std::time_t> FileModifiedTime(const std::string& path);
 
 // Copies from over to, replacing an existing target all at once: the copy is
 // written beside the target, flushed and renamed over it only when complete.

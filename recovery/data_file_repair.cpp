@@ -19,7 +19,7 @@ bool CRecoveryDb::RepairDataFile(const std::string& file) {
     }
     // Cancelled, no backup holds the file and it cannot be created anew, or
     // the logs do not reach: what is left loses work, so the user decides.
-    return RestoreFullBackup(true);
+    return RestoreFullBackup(LossQuestion::kAlways);
 }
 
 }  // namespace recovery

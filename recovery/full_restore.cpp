@@ -1,10 +1,12 @@
 // The full restore: the user chooses a whole offline backup, the instance is
 // stopped, and every data, log and control file is put back from the backup
 // folder or from tape.
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "media/backup_date.h"
 #include "platform/files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
@@ -134,9 +136,29 @@ std::string ChosenDate(const FullBackupChoice& choice) {
     return line.substr(0, line.find(' '));
 }
 
+// Returns true when one of files was written after the backup dated date
+// (local time, as backup dates are written): the database then holds work
+// that the backup does not.
+bool NewerThanBackup(const std::vector<std::vector<std::string>>& lists, const std::string& date) {
+    for (const std::vector<std::string>& files : lists) {
+        for (const std::string& file : files) {
+            const std::optional<std::time_t> written = platform::FileModifiedTime(file);
+            if (!written) continue;
+            std::tm t{};
+            if (localtime_r(&*written, &t) == nullptr) continue;
+            const std::string when = media::FormatBackupDate(
+                static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
+                static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
+                static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
+            if (media::CompareBackupDates(when, date) > 0) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-bool CRecoveryDb::RestoreFullBackup(bool confirmLoss) {
+bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     FullBackupChoice choice;
     choice.m_strFolder = ReadBackupPreset(kKeyFullBackup);
     choice.m_nSource = IsTapeName(choice.m_strFolder) ? SourceTape : SourceFolder;
@@ -144,7 +166,11 @@ bool CRecoveryDb::RestoreFullBackup(bool confirmLoss) {
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
-    if (confirmLoss) {
+    const bool loses =
+        ask == LossQuestion::kAlways ||
+        (ask == LossQuestion::kWhenFilesNewer &&
+         NewerThanBackup({m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles}, ChosenDate(choice)));
+    if (loses) {
         ui::UserPort* user = ui::CurrentUser();
         if (!user ||
             user->ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,

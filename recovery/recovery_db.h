@@ -42,10 +42,15 @@ class CRecoveryDb : public db::CDbInstance {
     bool IsControlFile(std::string_view name) const;
 
     // Full restore (full_restore.cpp).
+    // When the full restore asks whether to lose what came after the backup.
+    enum class LossQuestion {
+        kNone,            // the only way back: no question
+        kAlways,          // the logs hold later work: always
+        kWhenFilesNewer,  // chosen by the user: when the database is newer than the backup
+    };
     // Returns true when every file of the chosen full backup was put back;
-    // with confirmLoss the user is first asked whether to lose what was
-    // committed after the backup, and No returns false with nothing changed.
-    [[nodiscard]] bool RestoreFullBackup(bool confirmLoss = false);
+    // false on cancel, failure, or No to the question ask calls for (nothing changed).
+    [[nodiscard]] bool RestoreFullBackup(LossQuestion ask = LossQuestion::kNone);
 
     // Data-file restore (data_file_restore.cpp).
     // Returns true when data file file was put in place (or created anew);
@@ -101,7 +106,8 @@ class CRecoveryDb : public db::CDbInstance {
     [[nodiscard]] bool RunMode(RecoveryMode mode, const std::string& dataFile);
 
     RecoveryPorts* m_pPorts = nullptr;
-    int m_nFullRestoresDone = 0;  // full restores that put every file back
+    int m_nFullRestoresDone = 0;    // full restores that put every file back
+    int m_nFullRestoresOpened = 0;  // of those, the ones before the database last opened
     // What the last restore put back and from which backup (its chosen line
     // in m_strLine): a start or recovery that at once names one of these
     // files again has met a damaged saved copy, and must not restore it again.

@@ -76,22 +76,23 @@ bool CRecoveryDb::AutomaticRecovery() {
     // A media recovery that succeeded and is asked for again at once would
     // run again and again without end: the second time the error is reported.
     bool justRecovered = false;
-    // A full restore (here, or handed over by media recovery or re-creation)
-    // puts the database back as it was at the backup: the user is told that
-    // what came later is not in it, not only that it opened.
-    const int fullRestoresBefore = m_nFullRestoresDone;
     for (;;) {
         // Opened in the log mode it has: a repair must not stop the archiving.
         const int rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
         if (rc == 0) {
             m_lastPutBack = {};  // what it put back served: the database opened
+            // A full restore since the database last opened (here, handed over
+            // by another repair, or the full restore mode) put it back as it
+            // was at the backup: the user is told that what came later is not
+            // in it, not only that it opened.
+            const bool fromFullBackup = m_nFullRestoresDone != m_nFullRestoresOpened;
+            m_nFullRestoresOpened = m_nFullRestoresDone;
             if (user) {
                 user->BusyOff();
-                user->ShowMessage(m_pOwner,
-                                  m_nFullRestoresDone != fullRestoresBefore
-                                      ? ids::kMsgAutomaticFromFullBackup
-                                      : ids::kMsgAutomaticDone,
-                                  ui::kMbIconInformation);
+                user->ShowMessage(
+                    m_pOwner,
+                    fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
+                    ui::kMbIconInformation);
             }
             (void)LogOff();  // the database stays open; the session is not needed any more
             return true;
@@ -160,7 +161,9 @@ bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
         case RecoveryMode::kAutomatic:
             return AutomaticRecovery();  // shows its own message
         case RecoveryMode::kFullRestore:
-            done = RestoreFullBackup();
+            // Chosen by hand, perhaps for a damage that needs far less: a
+            // database newer than the backup is not thrown back unasked.
+            done = RestoreFullBackup(LossQuestion::kWhenFilesNewer);
             break;
         case RecoveryMode::kDataFile:
             done = RecoverDataFile(dataFile);

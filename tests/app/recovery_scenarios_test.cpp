@@ -442,6 +442,9 @@ class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterf
     // chosen (when set) runs once the backup is chosen, before OK.
     // Returns the seconds the repair took.
     double Repair(FaultCase::Setup setup, const std::function<void()>& chosen = {}) {
+        // A database newer than the backup (a damaged file, what a failed
+        // attempt wrote) makes the full restore ask first: Yes, as the user wants it.
+        app.user.answersById[ids::kMsgConfirmFullRestoreLoss] = ui::kIdYes;
         DialogScript dialogs;
         const bool fromTape = setup == FaultCase::kTapeFull;
         dialogs.Expect(
@@ -460,6 +463,13 @@ class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterf
     static unsigned Done(FaultCase::Setup setup) {
         return setup == FaultCase::kFolderDataFile ? ids::kMsgAutomaticDone
                                                    : ids::kMsgFullRestoreDone;
+    }
+
+    // Returns the messages shown, the full restore's question left out.
+    std::vector<unsigned> Told() const {
+        std::vector<unsigned> told = Messages();
+        std::erase(told, ids::kMsgConfirmFullRestoreLoss);
+        return told;
     }
 
     std::string tape;
@@ -486,7 +496,7 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
     }
     if (!c.messagesAtFault.empty()) {
         EXPECT_NE(platformEnv.Failures(), 0u) << "the fault was met";
-        EXPECT_EQ(Messages(), c.messagesAtFault);
+        EXPECT_EQ(Told(), c.messagesAtFault);
         // Every file is as it was, or whole as the backup holds it; nothing
         // half-written, no temporary file; the backup untouched.
         for (const auto& [name, content] : DatabaseFiles()) {
@@ -513,7 +523,7 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
         app.user.messages.clear();
         seconds = Repair(c.setup);
     }
-    EXPECT_EQ(Messages(), std::vector<unsigned>{Done(c.setup)});
+    EXPECT_EQ(Told(), std::vector<unsigned>{Done(c.setup)});
     const long after = CountRows();
     EXPECT_EQ(after, rows);
     Report(c.name, rows, after, seconds);

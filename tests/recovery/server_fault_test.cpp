@@ -404,6 +404,8 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
         return c.m_tape != nullptr;
     };
     ports.fullBackup = answerFromTape;
+    // The database is newer than the backup: the question before each restore is answered Yes.
+    app.user.answersById[ids::kMsgConfirmFullRestoreLoss] = ui::kIdYes;
 
     int midFile[2];
     ASSERT_EQ(::pipe(midFile), 0);
@@ -456,8 +458,11 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     // The program run again.
     MakeRecoveryDb();
     ports.fullBackup = answerFromTape;
+    app.user.answersById[ids::kMsgConfirmFullRestoreLoss] = ui::kIdYes;
     EXPECT_TRUE(rdb->RunMode(RecoveryMode::kFullRestore, ""));
-    EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgFullRestoreDone});
+    // What the killed restore wrote is newer than the backup: asked first.
+    EXPECT_EQ(Shown(),
+              (std::vector<unsigned>{ids::kMsgConfirmFullRestoreLoss, ids::kMsgFullRestoreDone}));
     const long rows = CountRows("t");
     EXPECT_EQ(rows, 8);
     EXPECT_EQ(PartialCopies(), 0u) << "the next restore removes what the killed one left";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class ScriptedUser : public ui::UserPort {
 
     // Answers for question boxes, taken in order; kIdOk when the queue is empty.
     std::deque<int> answers;
+    // Answers for given strings, whenever they are shown; before the queue.
+    std::map<unsigned, int> answersById;
     // Passwords typed into successive prompts; nullopt cancels. An empty queue cancels.
     std::deque<std::optional<std::string>> passwords;
 
@@ -45,6 +48,7 @@ class ScriptedUser : public ui::UserPort {
     int ShowMessage(ui::Window*, unsigned id, unsigned type,
                     const std::vector<std::string>& insertions) override {
         messages.push_back({id, type, insertions});
+        if (const auto it = answersById.find(id); it != answersById.end()) return it->second;
         if (answers.empty()) return ui::kIdOk;
         int a = answers.front();
         answers.pop_front();
