@@ -4,6 +4,9 @@
 // backup is not in it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/app/scenario_test.h"
 
 namespace {
@@ -18,6 +21,8 @@ class FullRestoreQuestionTest : public ScenarioTest {
         Create(true, 10, {"--log-members", "2"});
         Stop();
         Backup("full", {"--folder", folder.File("full1")});
+        // Backup dates are to the second: the work after it must be later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         Tool(ZR_ZANADM, {"start", sid});
         Insert(11, 28);
         Stop();
