@@ -1,4 +1,5 @@
-// Draws icon 101, a database drum with a repair badge, as a 32x32 PNG.
+// Draws icon 101, a database drum with a repair badge, as a PNG (32x32, or
+// the sizes of the desktop's icon theme).
 // Drawing it at build time keeps binary art out of the source tree.
 #include <QColor>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -51,17 +53,28 @@ void DrawBadge(QPainter& painter) {
 
 }  // namespace
 
-// Writes the icon to the path given as the only argument; returns 0 on success.
+// Writes the icon to the path given as the first argument, SIZE pixels square
+// (32 unless given); returns 0 on success.
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png>\n", argv[0]);
+    constexpr int kDrawnSize = 32;  // the size the drawing is laid out in
+    int size = kDrawnSize;
+    if (argc == 3) {
+        char* end = nullptr;
+        const long asked = std::strtol(argv[2], &end, 10);
+        size = end != argv[2] && *end == '\0' && asked >= 16 && asked <= 1024
+                   ? static_cast<int>(asked)
+                   : 0;
+    }
+    if ((argc != 2 && argc != 3) || size == 0) {
+        std::fprintf(stderr, "usage: %s <output.png> [SIZE 16..1024]\n", argv[0]);
         return 2;
     }
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / double(kDrawnSize), size / double(kDrawnSize));
         DrawDrum(painter);
         DrawBadge(painter);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "platform/case_fold.h"
@@ -50,6 +51,18 @@ std::string PosixEnv::ProgramFolder() {
     return slash == 0 ? std::string() : path.substr(0, slash);
 }
 
+std::vector<std::string> LibraryFolders() {
+    const std::string folder = ProgramFolder();
+    // The installed layout puts the program in bin/ and its libraries in a
+    // folder of their own under lib/, below the same prefix.
+    const std::filesystem::path installed =
+        (std::filesystem::path(folder.empty() ? "/" : folder) / ZR_PROGRAM_LIBDIR_FROM_BINDIR)
+            .lexically_normal();
+    std::string libdir = installed.string();
+    while (libdir.size() > 1 && libdir.back() == '/') libdir.pop_back();
+    return {folder, libdir};
+}
+
 std::optional<std::string> FindLibrary(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) {
         SetLastError(kErrorFileNotFound);
@@ -67,14 +80,15 @@ std::optional<std::string> FindLibrary(const std::string& name) {
         }
         return name;
     }
-    // A bare name is looked for beside the program only: the current folder is
-    // not searched, so a library planted where the program is started from is
-    // never loaded. Names match without regard to case, so that "rstrsUS.so"
-    // finds rstrsus.so.
-    const std::string folder = ProgramFolder();
-    const std::string path = folder + "/" + name;
-    if (IsPlainFile(path)) return path;
-    if (auto found = FindNoCase(folder, name)) return found;
+    // A bare name is looked for in the program's folders only: the current
+    // folder is not searched, so a library planted where the program is started
+    // from is never loaded. Names match without regard to case, so that
+    // "rstrsUS.so" finds rstrsus.so.
+    for (const std::string& folder : LibraryFolders()) {
+        const std::string path = folder + "/" + name;
+        if (IsPlainFile(path)) return path;
+        if (auto found = FindNoCase(folder, name)) return found;
+    }
     SetLastError(kErrorFileNotFound);
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/last_error.h"
 
@@ -14,9 +15,14 @@ using LibraryHandle = void*;
 // (empty when it cannot be read).
 std::string ProgramFolder();
 
+// Returns the folders in which a bare library name is looked for, in order:
+// beside the program (the build folder, the demo), then the program's own
+// library folder of the installed layout (bin/../lib/zanrecover).
+std::vector<std::string> LibraryFolders();
+
 // Returns the path the library search finds for name, or nullopt (LastError
-// set): a name with '/' as given; a bare name only beside the program, its
-// letter case ignored when no file has exactly that name.
+// set): a name with '/' as given; a bare name only in LibraryFolders, its
+// letter case ignored when no file of the folder has exactly that name.
 std::optional<std::string> FindLibrary(const std::string& name);
 
 // Returns true when the library search finds a file of that name (an

@@ -11,7 +11,10 @@ packages=(
   libsodium-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils
 )
+# scripts/package.sh also checks the packages it makes.
+if [ "${1:-}" = "--packaging" ]; then packages+=(lintian file); fi
 
 missing=()
 for p in "${packages[@]}"; do

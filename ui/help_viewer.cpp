@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <filesystem>
 
 #include "ui/application.h"
 #include "ui/placement.h"
@@ -43,12 +45,21 @@ QString HelpViewer::Resolve(const QString& file) {
     QStringList folders;
     const QString home = qEnvironmentVariable("ZANTIR_HOME");
     if (QDir::isAbsolutePath(home)) folders << home + QStringLiteral("/help");
-    folders << programDir + QStringLiteral("/help") << programDir;
+    folders << ProgramHelpFolders(programDir);
     for (const QString& dir : folders) {
         QString candidate = dir + QLatin1Char('/') + name;
         if (QFileInfo(candidate).isFile()) return candidate;
     }
     return given.isAbsolute() ? file : programDir + QStringLiteral("/help/") + name;
+}
+
+QStringList HelpViewer::ProgramHelpFolders(const QString& programDir) {
+    // Normalised as a path, so that ".." from the top of the tree stays at the top.
+    const std::filesystem::path base(
+        QFile::encodeName(programDir.isEmpty() ? QStringLiteral("/") : programDir).toStdString());
+    const QString installed =
+        QFile::decodeName((base / ZR_HELPDIR_FROM_BINDIR).lexically_normal().string().c_str());
+    return {programDir + QStringLiteral("/help"), programDir, installed};
 }
 
 bool HelpViewer::Open(const QString& file, int topic) {

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "ui/help_window.h"
 
@@ -31,11 +32,15 @@ class HelpViewer {
     // Returns the topic last opened.
     int Topic() const { return m_nTopic; }
     // Returns where file is found: as given when it is an absolute path that
-    // exists, else in the installation's help folder (ZANTIR_HOME/help), the
-    // program's help folder or beside the program; when none has it, the path
-    // in the program's help folder. A relative name is never read from the
+    // exists, else in the installation's help folder (ZANTIR_HOME/help) or the
+    // first of ProgramHelpFolders that holds it; when none has it, the path in
+    // the program's help folder. A relative name is never read from the
     // current folder.
     static QString Resolve(const QString& file);
+    // Returns the folders of the program's own help files for a program in
+    // programDir, in order: its help folder and itself (the build folder, the
+    // demo), then the installed layout's bin/../share/zanrecover/help.
+    static QStringList ProgramHelpFolders(const QString& programDir);
 
   private:
     // Puts the window beside asker, inside asker's screen.

@@ -104,6 +104,70 @@ TEST_F(LibraryTest, BareNameIsNotLookedForInCurrentFolder) {
     EXPECT_EQ(h, nullptr);
 }
 
+// The installed layout: the program in PREFIX/bin, its libraries in
+// PREFIX/lib/zanrecover. Beside the program is looked at first.
+TEST_F(LibraryTest, BareNameIsFoundInTheInstalledLayoutAfterBesideTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path prefix = m_dir.Path();
+    const std::string module = platform::ProgramFolder() + "/" + kModule;
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "lib" / "zanrecover");
+    m_env.SetProgramFolder((prefix / "bin").string());
+    const std::string installed = (prefix / "lib" / "zanrecover").string();
+    EXPECT_EQ(platform::LibraryFolders(),
+              (std::vector<std::string>{(prefix / "bin").string(), installed}));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // below the prefix
+        std::string asked;
+        std::optional<std::string> found;  // below the prefix
+    };
+    const Case cases[] = {
+        {"installed only",
+         {"lib/zanrecover/rstrsus.so"},
+         "rstrsUS.so",
+         "lib/zanrecover/rstrsus.so"},
+        {"beside wins",
+         {"bin/rstrsus.so", "lib/zanrecover/rstrsus.so"},
+         "rstrsus.so",
+         "bin/rstrsus.so"},
+        {"beside in another case still wins",
+         {"bin/RSTRSDE.so", "lib/zanrecover/rstrsde.so"},
+         "rstrsde.so",
+         "bin/RSTRSDE.so"},
+        {"neither", {"lib/rstrsus.so", "share/zanrecover/rstrsus.so"}, "rstrsus.so", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : c.files) {
+            fs::create_directories((prefix / file).parent_path());
+            testsupport::WriteFile((prefix / file).string(), "x");
+        }
+        const auto found = platform::FindLibrary(c.asked);
+        if (c.found)
+            EXPECT_EQ(found, (prefix / *c.found).string()) << c.name;
+        else
+            EXPECT_EQ(found, std::nullopt) << c.name;
+        for (const std::string& file : c.files) fs::remove(prefix / file);
+    }
+
+    // The real module in the installed folder loads.
+    fs::copy_file(module, installed + "/rstrsus.so");
+    platform::LibraryHandle h = platform::LoadLibrary("rstrsus.so");
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(platform::LibrarySymbol(h, "zr_test_module_answer"), nullptr);
+    EXPECT_TRUE(platform::FreeLibrary(h));
+}
+
+TEST_F(LibraryTest, InstalledFolderOfAProgramAtTheTopIsAbsolute) {
+    for (const std::string& folder : {std::string(), std::string("/bin")}) {
+        m_env.SetProgramFolder(folder);
+        const auto folders = platform::LibraryFolders();
+        ASSERT_EQ(folders.size(), 2u);
+        EXPECT_EQ(folders[1], "/lib/zanrecover") << "program folder '" << folder << "'";
+    }
+}
+
 TEST_F(LibraryTest, NullHandleIsRefused) {
     EXPECT_FALSE(platform::FreeLibrary(nullptr));
     EXPECT_EQ(platform::LastError(), platform::kErrorInvalidHandle);

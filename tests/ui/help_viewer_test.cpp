@@ -275,6 +275,19 @@ TEST_F(HelpViewerTest, HelpIsNeverTakenFromTheCurrentFolder) {
     EXPECT_TRUE(PageText().contains("Main window")) << PageText().toStdString();
 }
 
+// The program's own help: beside it in the build folder and the demo, else
+// where the installed layout puts it (PREFIX/bin and PREFIX/share/zanrecover/help).
+TEST(HelpViewerFolders, TheProgramsHelpIsBesideItThenInTheInstalledLayout) {
+    EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QStringLiteral("/opt/zr/bin")),
+              (QStringList{QStringLiteral("/opt/zr/bin/help"), QStringLiteral("/opt/zr/bin"),
+                           QStringLiteral("/opt/zr/share/zanrecover/help")}));
+    EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QStringLiteral("/usr/bin")).last(),
+              QStringLiteral("/usr/share/zanrecover/help"));
+    // A program at the top of the tree still looks in an absolute folder.
+    EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QString()).last(),
+              QStringLiteral("/share/zanrecover/help"));
+}
+
 TEST_F(HelpViewerTest, EscapeAndCtrlWCloseIt) {
     struct Case {
         const char* name;

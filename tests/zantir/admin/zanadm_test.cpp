@@ -10,6 +10,7 @@
 #include "test_installation.h"
 #include "tests/support/scoped_umask.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_runner.h"
 #include "zancommon/file_util.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
@@ -96,6 +97,44 @@ TEST(ZanadmCreate, FileModesRespectTheUmaskAndGrantOthersNothing) {
             << "data, log, control, parameter, settings, environment and lock files";
         const mode_t settingsMode = testsupport::ModeOf(inst->Home() + "/settings/qmtl.ini");
         EXPECT_EQ(settingsMode, 0640u & ~c.mask);
+    }
+}
+
+// zanadm installed as the packages install it (PREFIX/bin) uses zanrecover's
+// help in PREFIX/share/zanrecover/help; without the whole help there, a help
+// folder of the installation's own, as in the build folder.
+TEST(ZanadmCreate, UsesThePackagedHelpWhereItIsInstalledBesideIt) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> helpFiles;  // in PREFIX/share/zanrecover/help
+        bool packaged;
+    };
+    const Case cases[] = {
+        {"both help files", {"bkhlp.hlp", "zan.hlp"}, true},
+        {"the error help missing", {"bkhlp.hlp"}, false},
+        {"no help", {}, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempFolder prefix;
+        const fs::path root = prefix.Path();
+        fs::create_directories(root / "bin");
+        fs::copy_file(ZR_ZANADM, root / "bin" / "zanadm");
+        const fs::path help = root / "share" / "zanrecover" / "help";
+        fs::create_directories(help);
+        for (const std::string& file : c.helpFiles)
+            testsupport::WriteFile((help / file).string(), "<html></html>");
+
+        const std::string home = (root / "inst").string();
+        const auto r = testsupport::RunTool((root / "bin" / "zanadm").string(),
+                                            {"create", "--home", home, "--sid", "PKG"});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.Output();
+        const std::string env = Read(home + "/zantir.env");
+        const std::string expected = c.packaged ? help.string() : home + "/help";
+        EXPECT_NE(env.find("export MSHELP_TOOLS='" + expected + "'\n"), std::string::npos)
+            << c.name << ":\n"
+            << env;
+        EXPECT_EQ(fs::is_directory(home + "/help"), !c.packaged) << c.name;
     }
 }
 

@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "input.\n"
     "A statement on the command line can be read by every local user (ps, /proc): give statements "
     "that\nhold a password (IDENTIFIED BY) on standard input.\n"
-    "Run 'zanadm COMMAND --help' for one command.\n";
+    "Run 'zanadm COMMAND --help' for one command; -h, --help prints this, --version the "
+    "version.\n";
 
 struct Args {
     std::vector<std::string> items;
@@ -130,7 +131,10 @@ int CmdCreate(Args& a) {
             "archive and run\n"
             "folders, zantir.env, init<SID>.zan, params1.dat, qmtl.ini, and a new database with "
             "the tablespaces\n"
-            "SYSTEM, RBS, USERS and TEMP and two online log groups of N members each.\n");
+            "SYSTEM, RBS, USERS and TEMP and two online log groups of N members each.\n"
+            "Where zanrecover's help is installed beside zanadm (../share/zanrecover/help), "
+            "MSHELP_TOOLS names it\n"
+            "and the installation has no help folder of its own.\n");
     zantir::admin::InstallOptions opt;
     opt.home = zantir::common::InstallHome().value_or("");
     opt.sid = zantir::common::EnvValue("ZANTIR_SID").value_or("ZNTR");
@@ -163,6 +167,7 @@ int CmdCreate(Args& a) {
         return Fail("create: --log-members must be 1 to 4");
     if (opt.logBytes < 64 * 1024 || opt.logBytes > (1ull << 30))
         return Fail("create: --log-size must be 64K to 1G");
+    opt.helpFolder = zantir::admin::PackagedHelpFolder(zantir::admin::ToolFolder());
     auto result = zantir::admin::CreateInstallation(opt);
     if (!result.ok()) {
         std::cerr << result.Text() << "\n";
@@ -453,6 +458,10 @@ int main(int argc, char** argv) {
         }
     }
     std::string cmd = a.Next();
+    if (cmd == "--version") {
+        std::cout << "zanadm " ZR_VERSION "\n";
+        return 0;
+    }
     if (cmd.empty() || cmd == "--help" || cmd == "-h" || cmd == "help") {
         std::cout << kUsage;
         return cmd.empty() ? 1 : 0;

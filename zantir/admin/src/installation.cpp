@@ -101,8 +101,28 @@ std::string EnvironmentFileText(const InstallOptions& o) {
     t += common::ExportLine("ZANTIR_HOME", o.home);
     t += common::ExportLine("RDBMS73_CONTROL", JoinPath(o.home, "database"));
     t += common::ExportLine("QMTL", JoinPath(o.home, "settings"));
-    t += common::ExportLine("MSHELP_TOOLS", JoinPath(o.home, "help"));
+    t += common::ExportLine("MSHELP_TOOLS",
+                            o.helpFolder.empty() ? JoinPath(o.home, "help") : o.helpFolder);
     return t;
+}
+
+std::string PackagedHelpFolder(const std::string& programFolder) {
+    if (programFolder.empty() || programFolder[0] != '/') return {};
+    namespace fs = std::filesystem;
+    const std::string folder =
+        (fs::path(programFolder) / ZR_HELPDIR_FROM_BINDIR).lexically_normal().string();
+    if (!CheckInstallPath(folder).empty()) return {};
+    struct stat st {};
+    for (const char* file : {"bkhlp.hlp", "zan.hlp"})
+        if (::stat(JoinPath(folder, file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return folder;
+}
+
+std::string ToolFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return self.parent_path().string();
 }
 
 ErrorStack CreateInstallation(const InstallOptions& o) {
@@ -115,11 +135,13 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
     for (const auto& [folder, mode] : {std::pair{o.home, 0755},
                                        {database, 0700},
                                        {settings, 0750},
-                                       {JoinPath(o.home, "help"), 0755},
                                        {JoinPath(o.home, "archive"), 0700},
                                        {JoinPath(o.home, "run"), 0700}}) {
         if (auto e = MakeFolder(folder, static_cast<mode_t>(mode)); !e.ok()) return e;
     }
+    // With packaged help there is nothing to copy into a help folder of its own.
+    if (o.helpFolder.empty())
+        if (auto e = MakeFolder(JoinPath(o.home, "help"), 0755); !e.ok()) return e;
 
     zantir::CreateOptions options;
     options.dbName = o.dbName;

@@ -15,7 +15,15 @@ struct InstallOptions {
     bool archiveLog = false;
     int logMembers = 1;               // members per log group, 1 to 4
     uint64_t logBytes = 1024 * 1024;  // size of each online log
+    std::string helpFolder;           // the packaged help it uses; empty: a help folder of its own
 };
+
+// Returns the help folder of the installed layout for a tool in programFolder
+// (bin/../share/zanrecover/help) when it holds the help files and its path can
+// stand in an environment file; empty otherwise (the build folder).
+std::string PackagedHelpFolder(const std::string& programFolder);
+// Returns the folder of the running tool, empty when it cannot be read.
+std::string ToolFolder();
 
 // Returns the text of init<SID>.zan for the installation.
 std::string InitFileText(const InstallOptions& opt);

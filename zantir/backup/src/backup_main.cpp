@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "  --tape TAPE  \\\\.\\TAPE<N> (ZANTIR_TAPE<N>, else /dev/nst<N>), or a tape image path;\n"
     "               a new tape gets the label, an existing one is appended to\n"
     "  --block-size B  block size of a new tape (default 512)\n"
+    "  -h, --help   print this help; --version prints the version\n"
     "The latest backup of each kind is recorded in qmtl.ini (FULLBACK, TBLSBACK, CNTLBACK).\n";
 
 struct Options {
@@ -64,6 +65,10 @@ int ParseOptions(int argc, char** argv, Options& opt) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::cout << kUsage;
+        return 2;
+    }
+    if (command == "--version") {
+        std::cout << "zanbackup " ZR_VERSION "\n";
         return 2;
     }
     if (command == "full") {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,7 +147,22 @@ ErrorStack ReadParameterText(int fd, std::string* out) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: zantird (-h | --help | --version)\n"
+    "The instance server of a Zantir database, started by the client library libzanclnt\n"
+    "(zanadm start, zanrecover) with the parameters of init<SID>.zan; never from a shell.\n"
+    "Started any other way it exits with status 2.\n";
+
 int main(int argc, char** argv) {
+    // Answered whoever asks; nothing else runs without the starter's descriptors.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("zantird " ZR_VERSION "\n", stdout);
+        return 0;
+    }
     Options opt;
     if (!ParseOptions(argc, argv, &opt)) {
         Report(opt, StartError(err::kCannotStart, "zantird is started by the client library only"));
