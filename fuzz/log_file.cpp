@@ -1,6 +1,7 @@
 // Feeds the engine's readers of online and archived logs: the input is a log
 // image (header and record checksums put right unless stored as 0xFFFFFFFF),
-// read in place and copied out; both readings agree.
+// read as recovery reads it (checked, then its records handed out) and copied
+// out; both readings agree.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,24 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::SealLogRecords(bytes);
     const std::string path = fuzzing::WriteTempFile("log1.zan", bytes.data(), bytes.size());
 
-    zantir::LogImage image;
-    int imageError = 0;
-    const zantir::LogRead inPlace = zantir::ReadLogImage(path, &image, &imageError);
+    zantir::LogReader reader;
+    int readerError = 0;
+    const zantir::LogRead streamed = reader.Open(path, &readerError);
     zantir::LogContents contents;
     int error = 0;
     const zantir::LogRead copied = zantir::ReadLogFile(path, &contents, &error);
-    FUZZ_CHECK(inPlace == copied);
+    FUZZ_CHECK(streamed == copied);
     // A log whose records are damaged is refused whole when copied out.
     if (copied != zantir::LogRead::Ok) return 0;
-    FUZZ_CHECK(image.records.size() == contents.records.size());
-    FUZZ_CHECK(image.endOffset == contents.endOffset);
+    FUZZ_CHECK(reader.Records() == contents.records.size());
+    FUZZ_CHECK(reader.EndOffset() == contents.endOffset);
     FUZZ_CHECK(contents.endOffset <= size);
-    for (size_t i = 0; i < image.records.size(); ++i) {
+    size_t i = 0;
+    FUZZ_CHECK(reader.ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
+        FUZZ_CHECK(i < contents.records.size());
         size_t changes = 0;
-        FUZZ_CHECK(zantir::ForEachChange(image.Payload(image.records[i]),
-                                         [&](const zantir::ChangeRef&) { ++changes; }));
+        FUZZ_CHECK(zantir::ForEachChange(payload, [&](const zantir::ChangeRef&) { ++changes; }));
         FUZZ_CHECK(changes == contents.records[i].changes.size());
-        FUZZ_CHECK(image.records[i].scn == contents.records[i].scn);
-    }
+        FUZZ_CHECK(scn == contents.records[i].scn);
+        ++i;
+        return true;
+    }) == 0);
+    FUZZ_CHECK(i == contents.records.size());
     return 0;
 }

@@ -5,10 +5,14 @@
 // rounds interleaved.
 // First it prints the engine's peak resident memory while it generates the
 // redo, at each doubling of the redo: the buffer cache holds db_block_buffers
-// blocks, however large the table grows.
-//   bench_zantir_recovery [MiB of redo] [rounds] [folder]
+// blocks, however large the table grows. Then, for the recoveries, the peak
+// resident memory (which must not follow the length of the logs) and the CPU
+// time per MiB of redo.
+//   bench_zantir_recovery [MiB of redo] [rounds] [folder, - for a new one] [MiB per log]
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,14 +58,26 @@ double ReadLogsWriteBlocks(const std::vector<std::string>& logs, const std::stri
     return benchsupport::SecondsSince(start);
 }
 
+// Returns the CPU seconds (user and system) the process has used.
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto secs = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 128;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bool ownFolder = argc <= 3 || std::strcmp(argv[3], "-") == 0;
+    const uint64_t logMiB = argc > 4 ? static_cast<uint64_t>(std::max(1, std::atoi(argv[4]))) : 4;
     std::string base =
-        argc > 3 ? argv[3] : (fs::temp_directory_path() / "zanrecover-XXXXXX").string();
-    if (argc <= 3 && ::mkdtemp(base.data()) == nullptr) return 1;
+        !ownFolder ? argv[3] : (fs::temp_directory_path() / "zanrecover-XXXXXX").string();
+    if (ownFolder && ::mkdtemp(base.data()) == nullptr) return 1;
     fs::create_directories(base + "/archive");
     auto path = [&](const char* name) { return base + "/" + name; };
 
@@ -70,7 +86,8 @@ int main(int argc, char** argv) {
     options.controlFiles = {path("ctl1.zan")};
     const uint32_t userBlocks = static_cast<uint32_t>((mib + 4) * 256);
     options.dataFiles = {{path("sys.zan"), "SYSTEM", 64}, {path("usr.zan"), "USERS", userBlocks}};
-    options.logGroups = {{1, {path("log1.zan")}, 4u << 20}, {2, {path("log2.zan")}, 4u << 20}};
+    options.logGroups = {{1, {path("log1.zan")}, logMiB << 20},
+                         {2, {path("log2.zan")}, logMiB << 20}};
     options.archiveLog = true;
     if (!Check(zantir::CreateDatabase(options), "create")) return 1;
     zantir::Parameters params;
@@ -117,7 +134,7 @@ int main(int argc, char** argv) {
     logs.push_back(path("log1.zan"));
     logs.push_back(path("log2.zan"));
 
-    std::vector<double> recovery, plain;
+    std::vector<double> recovery, plain, cpuPerMiB, peakKiB, startingKiB, growthKiB;
     uint64_t written = 0;
     for (int r = 0; r < rounds; ++r) {
         for (int part = 0; part < 2; ++part) {
@@ -129,10 +146,20 @@ int main(int argc, char** argv) {
                 if (!benchsupport::SyncFile(path("usr.zan"))) return 1;
                 zantir::Instance inst(params);
                 if (!Check(inst.Mount(""), "mount")) return 1;
+                // The rows the last round scanned are given back first: the peak
+                // below is the recovery's own.
+                ::malloc_trim(0);
+                benchsupport::ResetPeakResident();
+                startingKiB.push_back(static_cast<double>(benchsupport::ResidentKiB()));
+                const double cpu = CpuSeconds();
                 const auto start = Clock::now();
                 if (!Check(inst.Recover({zantir::RecoverRequest::Kind::Complete, {}}), "recover"))
                     return 1;
                 recovery.push_back(benchsupport::SecondsSince(start));
+                cpuPerMiB.push_back((CpuSeconds() - cpu) * 1e3 /
+                                    (static_cast<double>(redoBytes) / 1048576.0));
+                peakKiB.push_back(static_cast<double>(benchsupport::PeakResidentKiB()));
+                growthKiB.push_back(peakKiB.back() - startingKiB.back());
                 std::vector<zantir::Row> rows;
                 if (!Check(inst.Open(false), "open") || !Check(inst.Scan("T", &rows), "scan") ||
                     rows.size() != rowCount) {
@@ -162,9 +189,10 @@ int main(int argc, char** argv) {
     for (const auto& [at, kib] : peaks)
         std::printf("  peak resident at %4d MiB of redo        %6ld KiB\n", at, kib);
     std::printf(
-        "redo: %.1f MiB in %zu archived and 2 online logs, %zu rows; recovery writes %.1f MiB of "
-        "blocks\n",
-        static_cast<double>(redoBytes) / 1048576.0, logs.size() - 2, rowCount,
+        "redo: %.1f MiB in %zu archived and 2 online logs of %llu MiB, %zu rows; recovery writes "
+        "%.1f MiB of blocks\n",
+        static_cast<double>(redoBytes) / 1048576.0, logs.size() - 2,
+        static_cast<unsigned long long>(logMiB), rowCount,
         static_cast<double>(written) / 1048576.0);
     std::printf(
         "baseline: read of the same log files + pwrite of as many bytes into a restored copy + "
@@ -177,6 +205,14 @@ int main(int argc, char** argv) {
     std::printf("ratio baseline/recovery  %s   (1 = at the limit)\n",
                 benchsupport::Format(benchsupport::Summarize(benchsupport::Ratios(plain, recovery)))
                     .c_str());
-    if (argc <= 3) fs::remove_all(base);
+    std::printf("recovery CPU ms per MiB  %s\n",
+                benchsupport::Format(benchsupport::Summarize(cpuPerMiB), 1, 2).c_str());
+    std::printf("resident at its start KiB %s\n",
+                benchsupport::Format(benchsupport::Summarize(startingKiB), 1, 0).c_str());
+    std::printf("peak resident KiB        %s\n",
+                benchsupport::Format(benchsupport::Summarize(peakKiB), 1, 0).c_str());
+    std::printf("peak - resident at start %s\n",
+                benchsupport::Format(benchsupport::Summarize(growthKiB), 1, 0).c_str());
+    if (ownFolder) fs::remove_all(base);
     return 0;
 }

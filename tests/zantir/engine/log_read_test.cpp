@@ -91,30 +91,41 @@ class LogReadTest : public EngineTest {
         WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
 
         int error = 0;
-        LogImage image;
-        ASSERT_EQ(ReadLogImage(path, &image, &error), c.result);
+        LogReader reader;
+        ASSERT_EQ(reader.Open(path, &error), c.result);
         LogContents contents;
         ASSERT_EQ(ReadLogFile(path, &contents, &error), c.result);
         if (c.result != LogRead::Ok) return;
 
-        EXPECT_EQ(image.header.sequence, kSequence);
+        // The records as recovery is handed them, a window of the file at a time.
+        std::vector<uint64_t> scns;
+        std::vector<std::vector<BlockChange>> streamed;
+        bool parsed = true;
+        ASSERT_EQ(reader.ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
+            scns.push_back(scn);
+            streamed.emplace_back();
+            parsed = parsed && ForEachChange(payload, [&](const ChangeRef& ch) {
+                         streamed.back().push_back(
+                             {ch.file, ch.block, ch.offset, {ch.bytes.begin(), ch.bytes.end()}});
+                     });
+            return true;
+        }),
+                  0);
+        EXPECT_TRUE(parsed);
+        EXPECT_EQ(reader.Header().sequence, kSequence);
         EXPECT_EQ(contents.header.sequence, kSequence);
-        ASSERT_EQ(image.records.size(), readable);
+        ASSERT_EQ(reader.Records(), readable);
+        ASSERT_EQ(streamed.size(), readable);
         ASSERT_EQ(contents.records.size(), readable);
-        EXPECT_EQ(image.endOffset, contents.endOffset);
+        EXPECT_EQ(reader.EndOffset(), contents.endOffset);
         if (readable == written.size()) {
-            EXPECT_EQ(image.endOffset, cleanEnd);
+            EXPECT_EQ(reader.EndOffset(), cleanEnd);
         }
-        EXPECT_LE(image.endOffset, image.loaded);
         for (size_t i = 0; i < readable; ++i) {
             const RedoRecord& want = written[i];
-            ASSERT_EQ(image.records[i].scn, want.scn) << i;
+            ASSERT_EQ(scns[i], want.scn) << i;
             ASSERT_EQ(contents.records[i].scn, want.scn) << i;
-            std::vector<BlockChange> inPlace;
-            ASSERT_TRUE(ForEachChange(image.Payload(image.records[i]), [&](const ChangeRef& ch) {
-                inPlace.push_back(
-                    {ch.file, ch.block, ch.offset, {ch.bytes.begin(), ch.bytes.end()}});
-            }));
+            const std::vector<BlockChange>& inPlace = streamed[i];
             ASSERT_EQ(inPlace.size(), want.changes.size()) << i;
             ASSERT_EQ(contents.records[i].changes.size(), want.changes.size()) << i;
             for (size_t k = 0; k < want.changes.size(); ++k) {
@@ -201,14 +212,80 @@ TEST_F(LogReadTest, BothReadersGiveTheWrittenRecordsUpToTheFirstBadOne) {
     for (const LogCase& c : kCases) Check(c);
 }
 
+// A log longer than what the reader keeps is read twice: once to check it,
+// then a window at a time for its records. A record larger than the window
+// still comes whole, and bytes that no longer match their checksum on the
+// second read stop the records there with an I/O error.
+TEST_F(LogReadTest, RecordsReadAgainComeWholeAndAreCheckedAgain) {
+    LogFileBuilder log(16u << 20);
+    std::vector<uint64_t> scns;
+    RedoRecord huge;
+    huge.scn = 50;
+    for (uint32_t k = 0; k < 1500; ++k)  // about 6 MiB: more than the window holds
+        huge.changes.push_back({1, 1 + k % 500, 0, std::vector<uint8_t>(4000, uint8_t(k))});
+    for (uint32_t i = 0; log.End() < (12u << 20); ++i) {
+        RedoRecord rec = i == 300 ? huge : MakeRecord(i, 3000);
+        rec.scn = 100 + i;
+        ASSERT_TRUE(log.Add(rec));
+        scns.push_back(rec.scn);
+    }
+    const std::string path = Path("log.zan");
+    WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
+
+    struct Case {
+        const char* name;
+        size_t damaged;  // the record changed after the check (none: past the last)
+        int result;
+    };
+    const size_t n = scns.size();
+    for (const Case& c :
+         {Case{"unchanged", n, 0}, Case{"a record past the window changed", n - 5, EIO},
+          Case{"the large record changed", 300, EIO}}) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
+        int error = 0;
+        LogReader reader;
+        ASSERT_EQ(reader.Open(path, &error), LogRead::Ok);
+        ASSERT_EQ(reader.Records(), n);
+        if (c.damaged < n) {
+            std::vector<uint8_t> bytes = log.Bytes();
+            bytes[log.Start(c.damaged) + kRecordHeaderBytes + 100] ^= 0x01;
+            WriteBytes(path, std::vector<char>(bytes.begin(), bytes.end()));
+        }
+        std::vector<uint64_t> got;
+        size_t hugeChanges = 0;
+        EXPECT_EQ(reader.ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
+            got.push_back(scn);
+            if (scn == scns[300]) {
+                EXPECT_TRUE(ForEachChange(payload, [&](const ChangeRef&) { ++hugeChanges; }));
+            }
+            return true;
+        }),
+                  c.result);
+        EXPECT_EQ(got, std::vector<uint64_t>(
+                           scns.begin(), scns.begin() + static_cast<std::ptrdiff_t>(c.damaged)));
+        EXPECT_EQ(hugeChanges, c.damaged > 300 ? huge.changes.size() : 0u);
+    }
+
+    // A visitor that says stop gets no further records.
+    WriteBytes(path, std::vector<char>(log.Bytes().begin(), log.Bytes().end()));
+    int error = 0;
+    LogReader reader;
+    ASSERT_EQ(reader.Open(path, &error), LogRead::Ok);
+    size_t seen = 0;
+    EXPECT_EQ(reader.ForEachRecord([&](uint64_t, std::span<const uint8_t>) { return ++seen < 3; }),
+              0);
+    EXPECT_EQ(seen, 3u);
+}
+
 TEST_F(LogReadTest, AShortOrForeignFileIsDamagedAndAMissingOneMissing) {
     int error = 0;
-    LogImage image;
-    EXPECT_EQ(ReadLogImage(Path("none.zan"), &image, &error), LogRead::Missing);
+    LogReader reader;
+    EXPECT_EQ(reader.Open(Path("none.zan"), &error), LogRead::Missing);
     WriteBytes(Path("short.zan"), std::vector<char>(100, 'x'));
-    EXPECT_EQ(ReadLogImage(Path("short.zan"), &image, &error), LogRead::Damaged);
+    EXPECT_EQ(reader.Open(Path("short.zan"), &error), LogRead::Damaged);
     WriteBytes(Path("foreign.zan"), std::vector<char>(64 * 1024, 'x'));
-    EXPECT_EQ(ReadLogImage(Path("foreign.zan"), &image, &error), LogRead::Damaged);
+    EXPECT_EQ(reader.Open(Path("foreign.zan"), &error), LogRead::Damaged);
     LogContents contents;
     EXPECT_EQ(ReadLogFile(Path("foreign.zan"), &contents, &error), LogRead::Damaged);
 }

@@ -307,10 +307,10 @@ TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
     Shutdown();
 
     // The whole redo since the backup stands in one online log.
-    LogImage log;
+    LogReader log;
     int error = 0;
-    ASSERT_EQ(ReadLogImage(Path(current), &log, &error), LogRead::Ok);
-    ASSERT_GT(log.endOffset, 8u << 20);
+    ASSERT_EQ(log.Open(Path(current), &error), LogRead::Ok);
+    ASSERT_GT(log.EndOffset(), 8u << 20);
 
     fs::copy_file(Path("usr1.saved"), Path("usr1zntr.zan"), fs::copy_options::overwrite_existing);
     Start();

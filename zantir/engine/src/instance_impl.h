@@ -72,6 +72,9 @@ class Instance::Impl {
     ErrorStack StartRecovery(bool untilCancel);
     ErrorStack ContinueRecovery();
     ErrorStack ApplyNamedLog(const std::string& path);
+    // Applies a checked log to the recovery under way (online: the group it is a member of);
+    // returns the failure with the recovery cancelled.
+    ErrorStack ApplyLog(LogReader* log, const LogGroupEntry* online);
     ErrorStack FinishComplete();
     ErrorStack CancelRecovery();
     ErrorStack NeedLog(uint16_t marker, const std::string& markerText) const;

@@ -154,8 +154,9 @@ ErrorStack Instance::Impl::ContinueRecovery() {
     for (;;) {
         const uint64_t seq = m_recovery.nextSequence;
         if (!m_recovery.untilCancel && seq > m_control.currentSequence) return FinishComplete();
-        LogImage log;
+        LogReader log;
         bool found = false;
+        bool fromOnline = false;
         // The control file's online logs are used only when it is the current
         // one; a backup control file does not know what they hold now.
         const LogGroupEntry* online = nullptr;
@@ -165,12 +166,13 @@ ErrorStack Instance::Impl::ContinueRecovery() {
                 online = &g;
                 for (const auto& m : g.members) {
                     if (IsStale(m)) continue;  // misses redo its group holds
-                    LogImage c;
+                    LogReader c;
                     int error = 0;
-                    if (ReadLogImage(m, &c, &error) == LogRead::Ok && OurLog(c.header) &&
-                        c.header.sequence == seq && (!found || c.endOffset > log.endOffset)) {
+                    if (c.Open(m, &error) == LogRead::Ok && OurLog(c.Header()) &&
+                        c.Header().sequence == seq && (!found || c.EndOffset() > log.EndOffset())) {
                         log = std::move(c);
                         found = true;
+                        fromOnline = true;
                     }
                 }
             }
@@ -179,8 +181,8 @@ ErrorStack Instance::Impl::ContinueRecovery() {
         LogRead read = LogRead::Missing;
         if (!found) {
             int error = 0;
-            read = ReadLogImage(archived, &log, &error);
-            found = read == LogRead::Ok && OurLog(log.header) && log.header.sequence == seq;
+            read = log.Open(archived, &error);
+            found = read == LogRead::Ok && OurLog(log.Header()) && log.Header().sequence == seq;
         }
         if (!found) {
             if (online != nullptr) {
@@ -193,41 +195,53 @@ ErrorStack Instance::Impl::ContinueRecovery() {
             if (read != LogRead::Ok)
                 return NeedLog(err::kCannotOpenArchived,
                                "cannot open archived log " + QuotePath(archived));
-            if (!OurLog(log.header))
+            if (!OurLog(log.Header()))
                 return NeedLog(err::kNoRedo, "archived log does not contain any redo");
-            return NeedLog(err::kWrongSequence,
-                           "archived log contains sequence " + std::to_string(log.header.sequence) +
-                               "; sequence " + std::to_string(seq) + " required");
+            return NeedLog(err::kWrongSequence, "archived log contains sequence " +
+                                                    std::to_string(log.Header().sequence) +
+                                                    "; sequence " + std::to_string(seq) +
+                                                    " required");
         }
-        ErrorStack s = m_recovery.run->Apply(log);
-        if (!s.ok()) {
-            m_recovery = Recovery{};
-            return Canceled(s);
-        }
+        ErrorStack s = ApplyLog(&log, fromOnline ? online : nullptr);
+        if (!s.ok()) return s;
         ++m_recovery.nextSequence;
     }
 }
 
+ErrorStack Instance::Impl::ApplyLog(LogReader* log, const LogGroupEntry* online) {
+    int readError = 0;
+    ErrorStack s = m_recovery.run->Apply(log, &readError);
+    if (s.ok() && readError != 0) {
+        // The log read as whole a moment ago: what was applied of it is in the
+        // cache or in files marked fuzzy, and a new recovery goes over it again.
+        s = online != nullptr
+                ? MakeError(err::kOnlineLog, OnlineLogLine(online->group, log->Path()))
+                : MakeError(err::kCannotOpenArchived,
+                            "cannot open archived log " + QuotePath(log->Path()));
+        AddLine(s, err::kOsError, ErrorText(readError));
+    }
+    if (s.ok()) return s;
+    m_recovery = Recovery{};
+    return Canceled(s);
+}
+
 ErrorStack Instance::Impl::ApplyNamedLog(const std::string& path) {
-    LogImage log;
+    LogReader log;
     int error = 0;
-    LogRead read = ReadLogImage(path, &log, &error);
+    LogRead read = log.Open(path, &error);
     // A log with records missing in the middle cannot be applied: the
     // recovery would go on past changes it never made.
     if (read == LogRead::Missing || read == LogRead::RecordsDamaged ||
         (read == LogRead::Damaged && error != 0))
         return NeedLog(err::kCannotOpenArchived, "cannot open archived log " + QuotePath(path));
-    if (read != LogRead::Ok || !OurLog(log.header))
+    if (read != LogRead::Ok || !OurLog(log.Header()))
         return NeedLog(err::kNoRedo, "archived log does not contain any redo");
-    if (log.header.sequence != m_recovery.nextSequence)
+    if (log.Header().sequence != m_recovery.nextSequence)
         return NeedLog(err::kWrongSequence,
-                       "archived log contains sequence " + std::to_string(log.header.sequence) +
+                       "archived log contains sequence " + std::to_string(log.Header().sequence) +
                            "; sequence " + std::to_string(m_recovery.nextSequence) + " required");
-    ErrorStack s = m_recovery.run->Apply(log);
-    if (!s.ok()) {
-        m_recovery = Recovery{};
-        return Canceled(s);
-    }
+    ErrorStack s = ApplyLog(&log, nullptr);
+    if (!s.ok()) return s;
     ++m_recovery.nextSequence;
     return ContinueRecovery();
 }

@@ -45,15 +45,16 @@ ErrorStack RecoveryRun::EndRecord(uint64_t scn) {
     return m_pCache->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
 }
 
-ErrorStack RecoveryRun::Apply(const LogImage& log) {
-    for (const auto& rec : log.records) {
-        ErrorStack s;
-        ForEachChange(log.Payload(rec), [&](const ChangeRef& c) {
-            if (s.ok()) s = ApplyOne(rec.scn, c);
+ErrorStack RecoveryRun::Apply(LogReader* log, int* readError) {
+    ErrorStack s;
+    *readError = log->ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
+        ForEachChange(payload, [&](const ChangeRef& c) {
+            if (s.ok()) s = ApplyOne(scn, c);
         });
-        if (s.ok()) s = EndRecord(rec.scn);
-        if (!s.ok()) return s;
-    }
+        if (s.ok()) s = EndRecord(scn);
+        return s.ok();
+    });
+    if (!s.ok() || *readError != 0) return s;
     return WriteBehind();
 }
 

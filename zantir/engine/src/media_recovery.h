@@ -41,9 +41,10 @@ class RecoveryRun {
     std::vector<uint32_t> Files() const { return m_files.Numbers(); }
     // Returns the header of file number as read when it was added.
     const FileHeader* Header(uint32_t number) const { return m_files.Header(number); }
-    // Applies the records of one log and starts writing the blocks they changed. Returns
-    // kBlockCorrupted + kDataFileName for a damaged block.
-    ErrorStack Apply(const LogImage& log);
+    // Applies the records of one checked log as they are read and starts writing the blocks
+    // they changed. Returns kBlockCorrupted + kDataFileName for a damaged block; *readError is
+    // set (and the records after it left) when the log can no longer be read as checked.
+    ErrorStack Apply(LogReader* log, int* readError);
     // Applies the records of one log read into memory; returns as above.
     ErrorStack Apply(const LogContents& log);
     // Writes the recovered blocks and then the header of every file: its

@@ -24,68 +24,24 @@ uint64_t BlockCeil(uint64_t offset) { return (offset + kBlockSize - 1) / kBlockS
 
 // Bytes read from a log at a time while scanning its records.
 constexpr size_t kLogReadChunk = 1 << 20;
-// Room first taken for a log's bytes: most logs fit, and a large log file
-// that holds little takes no more than that.
-constexpr uint64_t kLogFirstRoom = 8u << 20;
-
-// Reads a log into an image in large pieces as the scan moves on: records
-// are small, and one read per record header and payload costs more than the
-// bytes themselves.
-class LogLoader {
-  public:
-    LogLoader(const File& file, uint64_t end, LogImage* image)
-        : m_file(file), m_nEnd(end), m_pImage(image) {
-        m_pImage->data.reset();
-        m_pImage->capacity = 0;
-        m_pImage->loaded = 0;
-    }
-    // Makes the bytes up to upto (at most the file's end) available; returns 0
-    // or the read error.
-    int Ensure(uint64_t upto) {
-        if (upto <= m_pImage->loaded) return 0;
-        if (upto > m_nEnd) return kShortRead;
-        const uint64_t want = std::min(std::max(upto, m_pImage->loaded + kLogReadChunk), m_nEnd);
-        // A failing read of the whole piece may only concern bytes past what is
-        // asked for: only those decide.
-        if (Load(want) == 0) return 0;
-        return Load(upto);
-    }
-
-  private:
-    int Load(uint64_t upto) {
-        const uint64_t have = m_pImage->loaded;
-        if (upto > m_pImage->capacity) {
-            const uint64_t room =
-                std::min(m_nEnd, std::max({upto, kLogFirstRoom, 2 * m_pImage->capacity}));
-            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(room));
-            if (have > 0)
-                std::memcpy(bigger.get(), m_pImage->data.get(), static_cast<size_t>(have));
-            m_pImage->data = std::move(bigger);
-            m_pImage->capacity = room;
-        }
-        int e = m_file.ReadAt(have, std::span<uint8_t>(m_pImage->data.get() + have,
-                                                       static_cast<size_t>(upto - have)));
-        if (e == 0) m_pImage->loaded = upto;
-        return e;
-    }
-    const File& m_file;
-    uint64_t m_nEnd;
-    LogImage* m_pImage;
-};
-
-// Returns true when the bytes of a record (header and payload) hold a whole,
-// well-formed record of sequence.
-bool WellFormed(std::span<const uint8_t> record, uint64_t sequence) {
+// Returns true when the bytes of a record (header and payload) are a whole
+// record of sequence whose checksum holds.
+bool Sealed(std::span<const uint8_t> record, uint64_t sequence) {
     if (record.size() < kRecordHeaderBytes) return false;
     const uint64_t len = LoadLe(record.data(), 4);
     if (len == 0 || len != record.size() - kRecordHeaderBytes ||
         LoadLe(record.data() + 8, 8) != sequence)
         return false;
     auto payload = record.subspan(kRecordHeaderBytes);
-    if (Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) !=
-        LoadLe(record.data() + 4, 4))
-        return false;
-    return ForEachChange(payload, [](const ChangeRef&) {});
+    return Crc32c(payload, Crc32c(record.subspan(8, kRecordHeaderBytes - 8))) ==
+           LoadLe(record.data() + 4, 4);
+}
+
+// Returns true when the bytes of a record (header and payload) hold a whole,
+// well-formed record of sequence.
+bool WellFormed(std::span<const uint8_t> record, uint64_t sequence) {
+    return Sealed(record, sequence) &&
+           ForEachChange(record.subspan(kRecordHeaderBytes), [](const ChangeRef&) {});
 }
 
 // Looks for a well-formed record of sequence stamped after afterScn that
@@ -149,7 +105,7 @@ int RecordFollows(const File& f, uint64_t from, uint64_t end, uint64_t sequence,
     return 0;
 }
 
-// Copies the changes of a record read by ReadLogImage into rec.
+// Copies the changes of a record checked by LogReader into rec.
 void DecodeChanges(std::span<const uint8_t> payload, RedoRecord* rec) {
     ByteReader r(payload);
     // Each change takes at least its 12 bytes of address and length.
@@ -185,13 +141,67 @@ std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
     return out;
 }
 
-LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
+void LogWindow::Reset(const File* file, uint64_t end, uint64_t room) {
+    m_pFile = file;
+    m_nEnd = end;
+    m_nWantRoom = room;
+    m_pBytes.reset();
+    m_nRoom = 0;
+    m_nBase = 0;
+    m_nTo = 0;
+}
+
+int LogWindow::Ensure(uint64_t from, uint64_t upto) {
+    if (upto <= m_nTo && from >= m_nBase) return 0;
+    if (upto > m_nEnd) return kShortRead;
+    // Reading ahead fills the room the window has, but never makes it grow:
+    // only a record larger than the room does.
+    const uint64_t room = m_nRoom > 0 ? m_nRoom : std::min(m_nEnd - from, m_nWantRoom);
+    const uint64_t want = std::min({std::max(upto, std::max(m_nTo, from) + kLogReadChunk), m_nEnd,
+                                    std::max(upto, from + room)});
+    // A failing read of the whole piece may only concern bytes past what is
+    // asked for: only those decide.
+    if (Load(from, want) == 0) return 0;
+    return Load(from, upto);
+}
+
+int LogWindow::Load(uint64_t from, uint64_t upto) {
+    if (from > m_nTo) m_nBase = m_nTo = from;  // nothing held is wanted
+    if (upto <= m_nTo) return 0;
+    const uint64_t kept = m_nTo - from;
+    const uint64_t need = upto - from;
+    if (upto - m_nBase > m_nRoom) {
+        if (need <= m_nRoom) {
+            std::memmove(m_pBytes.get(), m_pBytes.get() + (from - m_nBase),
+                         static_cast<size_t>(kept));
+        } else {
+            const uint64_t room =
+                std::max({need, std::min(m_nEnd - from, m_nWantRoom), 2 * m_nRoom});
+            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(room));
+            if (kept > 0)
+                std::memcpy(bigger.get(), m_pBytes.get() + (from - m_nBase),
+                            static_cast<size_t>(kept));
+            m_pBytes = std::move(bigger);
+            m_nRoom = room;
+        }
+        m_nBase = from;
+    }
+    int e = m_pFile->ReadAt(m_nTo, std::span<uint8_t>(m_pBytes.get() + (m_nTo - m_nBase),
+                                                      static_cast<size_t>(upto - m_nTo)));
+    if (e == 0) m_nTo = upto;
+    return e;
+}
+
+LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes) {
     *error = 0;
-    out->data.reset();
-    out->capacity = 0;
-    out->loaded = 0;
-    out->records.clear();
-    File f;
+    m_strPath = path;
+    m_pFile = std::make_unique<File>();
+    m_header = FileHeader{};
+    m_nSize = 0;
+    m_nEndOffset = 0;
+    m_nRecords = 0;
+    m_window.Reset(m_pFile.get(), 0, 0);
+    File& f = *m_pFile;
     if (int e = f.Open(path, false)) {
         *error = e;
         return e == ENOENT ? LogRead::Missing : LogRead::Damaged;
@@ -200,59 +210,89 @@ LogRead ReadLogImage(const std::string& path, LogImage* out, int* error) {
     if (size < static_cast<int64_t>(kBlockSize) || static_cast<uint64_t>(size) > kMaxLogBytes)
         return LogRead::Damaged;
     const uint64_t end = static_cast<uint64_t>(size);
-    LogLoader load(f, end, out);
-    if (int e = load.Ensure(kBlockSize)) {
+    m_nSize = end;
+    m_window.Reset(m_pFile.get(), end, keepBytes);
+    if (int e = m_window.Ensure(0, kBlockSize)) {
         *error = e;
         return LogRead::Damaged;
     }
-    if (!DecodeHeader(out->Bytes().first(kBlockSize), &out->header) ||
-        out->header.kind != FileKind::Log)
+    if (!DecodeHeader(m_window.At(0, kBlockSize), &m_header) || m_header.kind != FileKind::Log)
         return LogRead::Damaged;
-    const uint64_t sequence = out->header.sequence;
+    const uint64_t sequence = m_header.sequence;
     uint64_t pos = kBlockSize;
+    uint64_t lastScn = 0;
     // A read error anywhere before the end leaves records unread: damage.
     auto unreadable = [&](int e) {
         *error = e;
-        out->endOffset = pos;
+        m_nEndOffset = pos;
         return LogRead::RecordsDamaged;
     };
+    // The bytes of a small log are kept from its start, so that its records
+    // need not be read again.
+    auto keepFrom = [&](uint64_t upto) { return upto <= keepBytes ? 0 : pos; };
     while (pos + kRecordHeaderBytes <= end) {
-        if (int e = load.Ensure(pos + kRecordHeaderBytes)) return unreadable(e);
-        const uint8_t* rh = out->data.get() + pos;
+        if (int e = m_window.Ensure(keepFrom(pos + kRecordHeaderBytes), pos + kRecordHeaderBytes))
+            return unreadable(e);
+        const uint8_t* rh = m_window.At(pos, kRecordHeaderBytes).data();
         uint64_t len = LoadLe(rh, 4);
         if (len == 0 || len > end - pos - kRecordHeaderBytes) break;
         if (LoadLe(rh + 8, 8) != sequence) break;
-        if (int e = load.Ensure(pos + kRecordHeaderBytes + len)) return unreadable(e);
-        auto record = out->Bytes().subspan(static_cast<size_t>(pos), kRecordHeaderBytes + len);
+        const uint64_t next = pos + kRecordHeaderBytes + len;
+        if (int e = m_window.Ensure(keepFrom(next), next)) return unreadable(e);
+        auto record = m_window.At(pos, kRecordHeaderBytes + len);
         if (!WellFormed(record, sequence)) break;
-        out->records.push_back(
-            {LoadLe(record.data() + 16, 8), pos + kRecordHeaderBytes, static_cast<uint32_t>(len)});
-        pos += kRecordHeaderBytes + len;
+        lastScn = LoadLe(record.data() + 16, 8);
+        ++m_nRecords;
+        pos = next;
     }
-    out->endOffset = pos;
+    m_nEndOffset = pos;
     if (pos + kRecordHeaderBytes > end) return LogRead::Ok;
-    const uint64_t lastScn = out->records.empty() ? 0 : out->records.back().scn;
     const int follows = RecordFollows(f, pos + 1, end, sequence, lastScn);
     if (follows == 0) return LogRead::Ok;
     if (follows != 1) *error = follows;
     return LogRead::RecordsDamaged;
 }
 
-LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
-    LogImage image;
-    LogRead read = ReadLogImage(path, &image, error);
-    if (read != LogRead::Ok) return read;
-    out->header = image.header;
-    out->records.clear();
-    out->endOffset = image.endOffset;
-    out->records.reserve(image.records.size());
-    for (const auto& r : image.records) {
-        RedoRecord rec;
-        rec.scn = r.scn;
-        DecodeChanges(image.Payload(r), &rec);  // checked when read
-        out->records.push_back(std::move(rec));
+int LogReader::ForEachRecord(const std::function<bool(uint64_t, std::span<const uint8_t>)>& visit) {
+    // What Open kept is used as it stands; what is read again is checked again.
+    const bool reread = !m_window.Holds(kBlockSize, m_nEndOffset);
+    if (reread) m_window.Reset(m_pFile.get(), m_nEndOffset, kLogReaderKeepBytes);
+    const uint64_t sequence = m_header.sequence;
+    uint64_t pos = kBlockSize;
+    while (pos < m_nEndOffset) {
+        if (pos + kRecordHeaderBytes > m_nEndOffset) return EIO;
+        if (int e = m_window.Ensure(pos, pos + kRecordHeaderBytes)) return e;
+        const uint64_t len = LoadLe(m_window.At(pos, kRecordHeaderBytes).data(), 4);
+        if (len == 0 || len > m_nEndOffset - pos - kRecordHeaderBytes) return EIO;
+        const uint64_t next = pos + kRecordHeaderBytes + len;
+        if (int e = m_window.Ensure(pos, next)) return e;
+        auto record = m_window.At(pos, kRecordHeaderBytes + len);
+        if (reread && !Sealed(record, sequence)) return EIO;
+        if (!visit(LoadLe(record.data() + 16, 8), record.subspan(kRecordHeaderBytes))) return 0;
+        pos = next;
     }
-    return LogRead::Ok;
+    return 0;
+}
+
+LogRead ReadLogFile(const std::string& path, LogContents* out, int* error) {
+    // Every record is copied out anyway: the log is read once, whole.
+    LogReader log;
+    LogRead read = log.Open(path, error, kMaxLogBytes);
+    if (read != LogRead::Ok) return read;
+    out->header = log.Header();
+    out->records.clear();
+    out->endOffset = log.EndOffset();
+    out->records.reserve(static_cast<size_t>(log.Records()));
+    const int e = log.ForEachRecord([out](uint64_t scn, std::span<const uint8_t> payload) {
+        RedoRecord rec;
+        rec.scn = scn;
+        DecodeChanges(payload, &rec);  // checked when opened
+        out->records.push_back(std::move(rec));
+        return true;
+    });
+    if (e == 0) return LogRead::Ok;
+    *error = e;
+    return LogRead::RecordsDamaged;
 }
 
 std::vector<uint8_t> FreshLogBlock(const FileHeader& header) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,30 +60,6 @@ struct ChangeRef {
     std::span<const uint8_t> bytes;
 };
 
-// A log file as recovery reads it: its bytes, and where its records are in
-// them, so that the changes are used in place rather than copied out.
-struct LogImage {
-    struct Record {
-        uint64_t scn = 0;
-        uint64_t offset = 0;  // of the payload
-        uint32_t length = 0;
-    };
-    FileHeader header;
-    // The file from its start, read up to loaded (at least up to endOffset),
-    // in room for capacity bytes that grows with what is read.
-    std::unique_ptr<uint8_t[]> data;
-    uint64_t capacity = 0;
-    uint64_t loaded = 0;
-    std::vector<Record> records;
-    uint64_t endOffset = 0;  // where the next record goes
-    // Returns the bytes read.
-    std::span<const uint8_t> Bytes() const { return {data.get(), static_cast<size_t>(loaded)}; }
-    // Returns the payload of rec.
-    std::span<const uint8_t> Payload(const Record& rec) const {
-        return Bytes().subspan(static_cast<size_t>(rec.offset), rec.length);
-    }
-};
-
 // How a log file read: Damaged is a file that is not a log (header missing,
 // foreign or failing its checksum); RecordsDamaged a log whose records cannot
 // all be read: a bad record followed by good ones of the same sequence, or a
@@ -93,8 +70,77 @@ enum class LogRead { Ok, Missing, Damaged, RecordsDamaged };
 // sequence up to the end of what was written. The records end quietly at a
 // bad (torn) record only when no good record of the sequence follows it.
 LogRead ReadLogFile(const std::string& path, LogContents* out, int* error);
-// Reads a log file as ReadLogFile does, keeping the records in place.
-LogRead ReadLogImage(const std::string& path, LogImage* out, int* error);
+
+// Bytes of one file from some offset on, read ahead in large pieces: records
+// are small, and one read per record header and payload costs more than the
+// bytes themselves.
+class LogWindow {
+  public:
+    // Forgets the bytes held and reads the next ones from file, whose
+    // length is end, in room for about room bytes; returns nothing.
+    void Reset(const File* file, uint64_t end, uint64_t room);
+    // Makes the bytes [from, upto) available (upto at most the end), letting
+    // those before from go. Returns 0 or the read error.
+    int Ensure(uint64_t from, uint64_t upto);
+    // Returns the bytes at [offset, offset + length), made available by Ensure.
+    std::span<const uint8_t> At(uint64_t offset, uint64_t length) const {
+        return {m_pBytes.get() + (offset - m_nBase), static_cast<size_t>(length)};
+    }
+    // Returns true when the window holds [from, upto).
+    bool Holds(uint64_t from, uint64_t upto) const { return from >= m_nBase && upto <= m_nTo; }
+
+  private:
+    // Reads up to upto, keeping the bytes from from on; returns 0 or the error.
+    int Load(uint64_t from, uint64_t upto);
+    const File* m_pFile = nullptr;
+    uint64_t m_nEnd = 0;
+    uint64_t m_nWantRoom = 0;  // room taken first; only a larger record takes more
+    std::unique_ptr<uint8_t[]> m_pBytes;
+    uint64_t m_nRoom = 0;
+    uint64_t m_nBase = 0;  // the file offset of the first byte held
+    uint64_t m_nTo = 0;    // bytes are held up to here
+};
+
+// The bytes of a log its reader keeps from the check for the records: a log up
+// to this length is read once; a longer one is read again, a window at a time.
+inline constexpr uint64_t kLogReaderKeepBytes = 4u << 20;
+
+// A log file as media recovery reads it: checked whole when opened, as
+// ReadLogFile checks it, then its records handed out one by one from a window
+// of the file, so that the memory it takes follows its largest record, not
+// its length. A small log stays in memory between the two.
+class LogReader {
+  public:
+    LogReader() = default;
+    LogReader(LogReader&&) noexcept = default;
+    LogReader& operator=(LogReader&&) noexcept = default;
+    // Opens and checks the log at path, keeping up to keepBytes of it for
+    // the records; returns as ReadLogFile does.
+    LogRead Open(const std::string& path, int* error, uint64_t keepBytes = kLogReaderKeepBytes);
+    // Returns the path given to Open.
+    const std::string& Path() const { return m_strPath; }
+    // Returns the header read by Open.
+    const FileHeader& Header() const { return m_header; }
+    // Returns where the next record goes: the end of the records Open checked.
+    uint64_t EndOffset() const { return m_nEndOffset; }
+    // Returns the number of records Open checked.
+    uint64_t Records() const { return m_nRecords; }
+    // Calls visit(scn, payload) for each record Open checked, in order,
+    // while it returns true; a payload is valid during its call only. Records
+    // read again are checked again. Returns 0, the read error, or EIO when
+    // the file no longer holds the records Open checked.
+    int ForEachRecord(const std::function<bool(uint64_t, std::span<const uint8_t>)>& visit);
+
+  private:
+    std::string m_strPath;
+    // Held in a box so that the window's pointer to it survives a move.
+    std::unique_ptr<File> m_pFile = std::make_unique<File>();
+    FileHeader m_header;
+    uint64_t m_nSize = 0;
+    uint64_t m_nEndOffset = 0;
+    uint64_t m_nRecords = 0;
+    LogWindow m_window;
+};
 
 // Calls visit(const ChangeRef&) for each change of a record's payload.
 // Returns false when the payload does not parse or a change points outside a
