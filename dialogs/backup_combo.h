@@ -3,6 +3,7 @@
 // tape dates, newest first. The list never sorts itself; AddDateSorted does.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "ui/combo_box.h"
@@ -19,6 +20,11 @@ class CBackupCombo : public ui::CComboBox {
     int AddDateSorted(const QString& text);
     // Returns 1 when a is newer than b, -1 when older, 0 when their dates are equal.
     static int CompareDates(const QString& a, const QString& b);
+
+  private:
+    // The dates of the lines, read once each and kept beside the control (a
+    // child of it, shared by every wrapper of the same control).
+    QPointer<QObject> m_pDates;
 };
 
 }  // namespace dialogs

@@ -1,5 +1,6 @@
 #include "media/backup_date.h"
 
+#include <compare>
 #include <cstdint>
 
 namespace media {
@@ -49,21 +50,18 @@ BackupDateFields ReadBackupDate(std::string_view text) {
     return fields;
 }
 
+BackupDateKey BackupDateKeyOf(std::string_view text) {
+    const BackupDateFields fields = ReadBackupDate(text);
+    BackupDateKey key = fields.values;
+    // Numbers are held within the 32-bit range: this is below all of them,
+    // and two texts that both stop at a field compare equal from there on.
+    for (size_t i = static_cast<size_t>(fields.count); i < key.size(); ++i) key[i] = INT64_MIN;
+    return key;
+}
+
 int CompareBackupDates(std::string_view a, std::string_view b) {
-    const BackupDateFields fa = ReadBackupDate(a);
-    const BackupDateFields fb = ReadBackupDate(b);
-    for (int i = 0; i < 6; ++i) {
-        const bool hasA = i < fa.count;
-        const bool hasB = i < fb.count;
-        if (!hasA || !hasB) {
-            if (hasA != hasB) return hasA ? 1 : -1;
-            return 0;
-        }
-        const int64_t va = fa.values[static_cast<size_t>(i)];
-        const int64_t vb = fb.values[static_cast<size_t>(i)];
-        if (va != vb) return va > vb ? 1 : -1;
-    }
-    return 0;
+    const auto order = BackupDateKeyOf(a) <=> BackupDateKeyOf(b);
+    return order > 0 ? 1 : order < 0 ? -1 : 0;
 }
 
 std::string FormatBackupDate(unsigned year, unsigned month, unsigned day, unsigned hour,

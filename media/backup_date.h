@@ -19,6 +19,13 @@ struct BackupDateFields {
 // Returns the fields of text read with the pattern "%d-%d-%d,%d:%d:%d".
 BackupDateFields ReadBackupDate(std::string_view text);
 
+// A date text read once for comparing: its fields in order, those that could
+// not be read below any number. Keys compare as the texts' dates do.
+using BackupDateKey = std::array<int64_t, 6>;
+
+// Returns the key of the date at the start of text.
+BackupDateKey BackupDateKeyOf(std::string_view text);
+
 // Returns 1 when a is newer than b, -1 when older, 0 when equal: year, month,
 // day, hour, minute and second compared in turn. A field that could not be
 // read counts as older than any number, so undated texts sort last.
