@@ -268,13 +268,22 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
     if (rc == kLogNeeded && AsksForLog(text) && gap.Gap()) {
         // An archived log is missing in the middle: stop before anything is
         // cancelled or reset, so that the recovery can go on once it is back.
-        ShutDownAtOnce();
-        busyOff();
-        m_strMissingLog = wantedLog;
-        if (user)
-            user->ShowMessage(m_pOwner, ids::kMsgArchivedLogMissing, ui::kMbIconExclamation,
-                              {wantedLog});
-        return false;
+        // With the control file taken as a backup the recovery may also end
+        // before it, which loses the later logs' work: only on an explicit Yes.
+        const std::string before = SequenceBefore(SequenceWanted(ChangeWanted(text)));
+        const bool stopHere =
+            backup && user &&
+            user->ShowMessage(m_pOwner, ids::kMsgStopBeforeMissingLog,
+                              ui::kMbYesNoQuestionDefaultNo, {wantedLog, before}) == ui::kIdYes;
+        if (!stopHere) {
+            ShutDownAtOnce();
+            busyOff();
+            m_strMissingLog = wantedLog;
+            if (user && !backup)
+                user->ShowMessage(m_pOwner, ids::kMsgArchivedLogMissing, ui::kMbIconExclamation,
+                                  {wantedLog});
+            return false;
+        }
     }
 
     // The last log the cancelled recovery applied: the one before the wanted one.

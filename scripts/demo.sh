@@ -8,8 +8,8 @@
 #   scripts/demo.sh --check      unattended: open the program under Xvfb, write
 #                                docs/main-window.png, close it
 #
-# NAME: lost-data-file (default), lost-control-file, all-control-files,
-#       lost-log-member, lost-current-log, aborted-instance.
+# NAME: lost-data-file (default), lost-data-file-automatic, lost-control-file,
+#       all-control-files, lost-log-member, lost-current-log, aborted-instance.
 # The installation lives in demo/ (not tracked). The first run writes its story
 # (tables, backups, orders, archived logs) and keeps the database as the story
 # left it in demo/story.tar; every run starts from there, so each damage meets
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
-damages="lost-data-file lost-control-file all-control-files lost-log-member lost-current-log aborted-instance"
+damages="lost-data-file lost-data-file-automatic lost-control-file all-control-files lost-log-member lost-current-log aborted-instance"
 usage() {
   echo "usage: scripts/demo.sh [--damage NAME] [--play] [--reset] | --check" >&2
   echo "  NAME: ${damages// /, }" >&2
@@ -197,6 +197,13 @@ case "$damage" in
     line1="the data file usr1zntr.zan (tablespace USERS: the shop's tables) was deleted while the database was open and the till connected"
     line2="choose Data file restore with $db/usr1zntr.zan, press Start, take the newest backup (tape TAPE0) and answer Yes to stop the instance; then Automatic recovery and Start"
     plan=("data-file=$db/usr1zntr.zan" automatic)
+    ;;
+  lost-data-file-automatic)
+    before=$(counts)
+    open_till
+    rm -f "$db/usr1zntr.zan"
+    line1="the data file usr1zntr.zan (tablespace USERS: the shop's tables) was deleted while the database was open and the till connected"
+    line2="press Start with Automatic recovery, answer Yes to stop the instance and take the newest backup that holds the file (tape TAPE0): the file alone is put back and brought forward through the archived and online logs"
     ;;
   lost-control-file)
     before=$(counts)

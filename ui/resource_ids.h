@@ -98,6 +98,9 @@ inline constexpr unsigned kMsgEveryDataFileRecovered = 73;
 inline constexpr unsigned kMsgControlFileTriedAlready = 260;
 // File %s, put back from backup %s, is refused at once: its saved copy is damaged.
 inline constexpr unsigned kMsgRestoredCopyRefused = 74;
+// Question: archived log %s is missing; stop the recovery before it (work after
+// sequence %s lost) and open with a reset of the logs?
+inline constexpr unsigned kMsgStopBeforeMissingLog = 75;
 // Creating a data file anew (%s) was chosen for a file that is in place.
 inline constexpr unsigned kMsgDataFileInPlace = 261;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)

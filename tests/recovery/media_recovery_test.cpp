@@ -26,6 +26,12 @@ std::string NeedLog(const std::string& marker, int sequence = 0) {
                 "\n";
     return text + marker + ": cannot use the log";
 }
+// The refusal of a log that holds sequence holds where wanted is wanted.
+std::string WrongSequence(int holds, int wanted) {
+    return NeedLog("ZAN-00310: archived log contains sequence " + std::to_string(holds) +
+                       "; sequence " + std::to_string(wanted) + " required\nZAN-00310",
+                   wanted);
+}
 std::string Stopped(const std::string& cause) {
     return "ZAN-00283: recovery session canceled due to errors\n" + cause;
 }
@@ -70,7 +76,52 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         };
     };
 
+    // Each online log holds a later sequence than the 5 wanted: archived log 5 has gone.
+    const std::vector<std::pair<std::string, std::vector<Answer>>> archivedLogGone = {
+        {RecoverLog(log0), {{279, WrongSequence(7, 5)}}},
+        {RecoverLog(log1), {{279, WrongSequence(8, 5)}}},
+        {RecoverLog(log2), {{279, WrongSequence(7, 5)}}}};
+    const auto withFirst = [&](std::string first) {
+        auto script = archivedLogGone;
+        script.insert(script.begin(), {first, {{279, NeedLog("ZAN-00308", 5)}}});
+        return script;
+    };
+    const auto answerYes = [](RecoveryScene& t) { t.app.user.answers = {ui::kIdYes}; };
     const MediaCase cases[] = {
+        // Named and stopped before any cancel: the recovery goes on once it is back.
+        {"an archived log gone",
+         false,
+         withFirst(kRecover),
+         {},
+         false,
+         Seq({stmt::kStartMounted,
+              {kRecover, RecoverLog(log0), RecoverLog(log1), RecoverLog(log2), kAbort}}),
+         {ids::kMsgArchivedLogMissing},
+         {},
+         false},
+        // With a backup control file the recovery could stop before it: No keeps it going.
+        {"an archived log gone, a backup control file, No",
+         true,
+         withFirst(kRecoverBackup),
+         {},
+         false,
+         Seq({stmt::kStartMounted,
+              {kRecoverBackup, RecoverLog(log0), RecoverLog(log1), RecoverLog(log2), kAbort}}),
+         {ids::kMsgStopBeforeMissingLog},
+         {},
+         false},
+        {"an archived log gone, a backup control file, Yes",
+         true,
+         withFirst(kRecoverBackup),
+         answerYes,
+         true,
+         Seq({stmt::kStartMounted,
+              {kRecoverBackup, RecoverLog(log0), RecoverLog(log1), RecoverLog(log2), kCancel},
+              reset,
+              stmt::kOrderly}),
+         {ids::kMsgStopBeforeMissingLog, ids::kMsgLogsReset},
+         {},
+         true},
         {"complete at once",
          false,
          {},
@@ -381,8 +432,11 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         const Keys emptied = {{"FULLBACK", ""}, {"TBLSBACK", ""}, {"CNTLBACK", ""}};
         EXPECT_EQ(t.BackupKeys(), c.keysEmptied ? emptied : Keys());
         for (const auto& shown : t.app.user.messages)
-            EXPECT_EQ(shown.type, shown.id == ids::kMsgRestoreEveryDataFile
+            EXPECT_EQ(shown.type, shown.id == ids::kMsgRestoreEveryDataFile ||
+                                          shown.id == ids::kMsgStopBeforeMissingLog
                                       ? ui::kMbYesNoQuestionDefaultNo
+                                  : shown.id == ids::kMsgArchivedLogMissing
+                                      ? ui::kMbIconExclamation
                                       : ui::kMbIconInformation);
     }
 }
