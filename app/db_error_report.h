@@ -14,9 +14,10 @@ inline constexpr int kZanCannotStart = 9301;
 // Size passed to the client library for the message text.
 inline constexpr int kErrorTextSize = 1999;
 
-// Returns the text of the report for code: string 4005 for kZanCannotStart; the client
-// library's text (at most 1999 characters) while source is logged on; else
-// string 4006 followed by " (ZAN-<code>)".
+// Returns the text of the report for code: string 4005 for kZanCannotStart; string 262
+// (the instance does not answer, what to check) for a lost channel after a call that waited
+// its whole time limit; the client library's text (at most 1999 characters) while source is
+// logged on; else string 4006 followed by " (ZAN-<code>)".
 std::string DbErrorText(const ui::DbErrorSource& source, int code);
 // Shows the report for code modally over owner; returns when the user closed it.
 void ShowDbError(const ui::DbErrorSource& source, int code, QWidget* owner);

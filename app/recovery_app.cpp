@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_dlg.h"
 #include "platform/expand_install_vars.h"
@@ -60,6 +61,9 @@ bool CRecoveryApp::InitInstance() {
     auto settings = platform::ExpandInstallVars("%QMTL%");
     m_strSettingsFile = settings ? *settings + "/qmtl.ini" : std::string("qmtl.ini");
     m_strParamDefsFile = settings ? *settings + "/params1.dat" : std::string("params1.dat");
+    // A hung instance is given up on after the program's limit, not the library's longer one.
+    // Without it the library's own limit still applies.
+    (void)SetDefaultCallTimeout();
 
     const std::string language = GetLanguageCode(kLanguageBufferSize);
     platform::LibraryHandle library = LoadResourceLibrary("rstrs" + language + ".so");

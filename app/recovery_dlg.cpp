@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/about_dlg.h"
+#include "app/instance_calls.h"
 #include "platform/expand_install_vars.h"
 #include "platform/version.h"
 #include "ui/application.h"
@@ -40,7 +41,7 @@ QString MenuText(unsigned id) {
 
 CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
     : CDialog(ids::kDlgMain, parent),
-      m_db(library),
+      m_db(AwayFromTheWindow(library, this)),
       m_pSystemMenu(
           new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
     static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {

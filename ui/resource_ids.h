@@ -103,6 +103,8 @@ inline constexpr unsigned kMsgRestoredCopyRefused = 74;
 inline constexpr unsigned kMsgStopBeforeMissingLog = 75;
 // Creating a data file anew (%s) was chosen for a file that is in place.
 inline constexpr unsigned kMsgDataFileInPlace = 261;
+// The error report of a call that had no answer within the time limit: instance %s, %s seconds.
+inline constexpr unsigned kMsgInstanceDoesNotAnswer = 262;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape

@@ -10,17 +10,26 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "app/db_error_report.h"
 #include "app/db_files_dlg.h"
+#include "app/instance_calls.h"
+#include "db/db_error_codes.h"
 #include "platform/version.h"
 #include "tests/app/window_test_env.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/recording_client.h"
 #include "ui/placement.h"
 #include "ui/resource_ids.h"
+#include "zancommon/install.h"
 
 namespace {
 
@@ -299,9 +308,7 @@ TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
         ids::kIdStart, ids::kIdOk, ids::kIdHelp, ids::kIdModeFull, ids::kIdModeAutomatic, kDbFiles};
     std::vector<int> enabledDuringWork;
     bool queued = false;
-    client.onCall = [&](const testsupport::RecordingClient::Call& call) {
-        if (call.what != "startup" || queued) return;
-        queued = true;
+    const auto userActs = [&] {
         for (int id : controls)
             if (dlg->IsDlgItemEnabled(id)) enabledDuringWork.push_back(id);
         // A second click on START, Enter and Escape, while the instance starts.
@@ -316,6 +323,15 @@ TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
             start, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         QCoreApplication::postEvent(
             dlg.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    // The calls may run away from the window thread: the user acts on it.
+    client.onCall = [&](const testsupport::RecordingClient::Call& call) {
+        if (call.what != "startup" || queued) return;
+        queued = true;
+        if (QThread::currentThread() == dlg->thread())
+            userActs();
+        else
+            QMetaObject::invokeMethod(dlg.get(), userActs, Qt::BlockingQueuedConnection);
     };
     ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdStart));  // the automatic recovery
     (void)SpinUntil([] { return false; }, 60);                  // what is queued comes now
@@ -334,6 +350,51 @@ TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
     EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles))
         << "the database is open: its files are its own to name, as after a check that finds it "
            "running";
+    EXPECT_EQ(app.user.busy, 0);
+}
+
+// The instance's server stopped, as a debugger or SIGSTOP leaves it: the
+// program's first call to it never gets an answer.
+TEST_F(MainWindowTest, AHungInstanceIsGivenUpOnAndTheWindowAnswersMeanwhile) {
+    ASSERT_TRUE(installation.Start());
+    const std::string lock = zantir::common::LockPath(installation.Home(), installation.Sid());
+    const pid_t server = static_cast<pid_t>(std::atoi(testsupport::ReadAll(lock).c_str()));
+    ASSERT_GT(server, 0);
+    env.Set("ZANTIR_CALL_TIMEOUT", "2");
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    int ticksWhileWaiting = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (app::InstanceCallPending()) ++ticksWhileWaiting;
+    });
+    ticker.start(50);
+    std::optional<Clock::duration> closedAfter;
+    app::SetClosedWhileWaiting([&] { closedAfter = Clock::now() - started; });
+    QTimer::singleShot(400, [&] {
+        ASSERT_TRUE(app::InstanceCallPending());
+        dlg->close();  // the close box, while the call waits
+    });
+    const bool checked = OpenAndCheck();
+    const Clock::duration took = Clock::now() - started;
+    ::kill(server, SIGCONT);
+    app::SetClosedWhileWaiting({});
+    ASSERT_TRUE(checked);
+
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(15)) << "the program's limit, not the library's";
+    EXPECT_GE(ticksWhileWaiting, 10) << "the window thread went on while the call waited";
+    ASSERT_TRUE(closedAfter.has_value()) << "the close box was not answered during the wait";
+    EXPECT_LT(*closedAfter, std::chrono::seconds(1));
+    EXPECT_EQ(app.user.dbErrors, std::vector<int>{db::kZanLostChannel});
+    EXPECT_TRUE(app::LastCallTimedOut());
+    const std::string report = app::DbErrorText(dlg->m_db, db::kZanLostChannel);
+    EXPECT_NE(report.find("does not answer"), std::string::npos) << report;
+    EXPECT_NE(report.find(installation.Sid()), std::string::npos) << report;
+    EXPECT_NE(report.find("within 2 seconds"), std::string::npos) << report;
+    EXPECT_NE(report.find("ZANTIR_CALL_TIMEOUT"), std::string::npos) << report;
     EXPECT_EQ(app.user.busy, 0);
 }
 

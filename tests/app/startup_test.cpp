@@ -5,8 +5,10 @@
 
 #include <QApplication>
 
+#include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_app.h"
+#include "platform/install_vars.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/dialog_harness.h"
 #include "ui/resource_module.h"
@@ -230,6 +232,35 @@ TEST(StartUp, PathsFromInstallationVariables) {
         EXPECT_EQ(app.SettingsFile(), c.settings);
         EXPECT_EQ(app.ParamDefsFile(), c.defs);
         EXPECT_EQ(ui::CurrentApp(), &app);
+        app.ExitInstance();
+    }
+}
+
+TEST(StartUp, CallsToTheInstanceGetTheProgramsTimeLimitUnlessOneIsSet) {
+    struct Case {
+        std::optional<std::string> set;  // ZANTIR_CALL_TIMEOUT before the start
+        std::string after;               // its value after
+        int seconds;                     // the limit the client library applies
+    };
+    const Case cases[] = {
+        {std::nullopt, std::to_string(app::kDefaultCallTimeoutSeconds),
+         app::kDefaultCallTimeoutSeconds},
+        {"7", "7", 7},
+        // A value the library does not take leaves the library's own limit.
+        {"soon", "soon", 120},
+        {"0", "0", 120},
+        {"86400", "86400", 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.value_or("unset"));
+        AppTestEnv env;
+        env.SetLanguage("US");
+        env.Place("rstrsUS.so", Module::kUs);
+        env.SetEnv("ZANTIR_CALL_TIMEOUT", c.set);
+        app::CRecoveryApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(platform::InstallVariable("ZANTIR_CALL_TIMEOUT").value_or(""), c.after);
+        EXPECT_EQ(app::CallTimeoutSeconds(), c.seconds);
         app.ExitInstance();
     }
 }
