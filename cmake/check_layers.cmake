@@ -1,6 +1,7 @@
 # Checks that every #include of the program's folders follows the layers:
 # app -> dialogs -> recovery -> media, config, db -> platform (db also uses
-# config), every folder may use ui's Qt-free interfaces, only the Qt folders
+# config; platform and media the checksum of zantir/checksum), every folder
+# may use ui's Qt-free interfaces, only the Qt folders
 # the rest of ui, and zantir/ uses nothing of the program. Run at configure
 # time and as a test (cmake -DSOURCE_DIR=... -P check_layers.cmake).
 cmake_minimum_required(VERSION 3.25)
@@ -9,17 +10,20 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Folders each folder may include from (its own always).
-set(allowed_platform "")
+set(allowed_platform "checksum")
 set(allowed_ui "")
 set(allowed_lang "ui")
 set(allowed_config "platform;ui_port")
 set(allowed_db "config;platform;ui_port;zantir")
-set(allowed_media "platform;ui_port")
+set(allowed_media "platform;ui_port;checksum")
 set(allowed_recovery "db;config;media;platform;ui_port")
 set(allowed_dialogs "recovery;db;config;media;platform;ui")
 set(allowed_app "dialogs;recovery;db;config;media;platform;ui")
 # ui's headers that hold no Qt, usable by the Qt-free folders.
 set(ui_port_headers "ui/user_port.h;ui/resource_ids.h")
+# The one piece of the platform the file and tape layers share with zanbackup:
+# the checksum a backup's saved copies are written and checked with.
+set(checksum_headers "zanchecksum/crc32c.h")
 
 set(violations "")
 foreach(folder platform ui lang config db media recovery dialogs app)
@@ -38,6 +42,9 @@ foreach(folder platform ui lang config db media recovery dialogs app)
       set(kind "${target}")
       if(target STREQUAL "ui" AND header IN_LIST ui_port_headers)
         set(kind "ui_port")
+      endif()
+      if(header IN_LIST checksum_headers)
+        set(kind "checksum")
       endif()
       set(ok FALSE)
       if(kind IN_LIST allowed_${folder})

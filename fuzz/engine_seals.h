@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "byte_codec.h"
-#include "crc32c.h"
 #include "file_header.h"
 #include "redo_log.h"
+#include "zanchecksum/crc32c.h"
 #include "zanengine/create_database.h"
 
 namespace fuzzing {

@@ -21,6 +21,9 @@ namespace media {
 inline constexpr uint32_t kTapeNoInterface = 1;
 // RestoreBackup: the date is not in the drive's catalog.
 inline constexpr uint32_t kTapeDateNotListed = 232;
+// RestoreFile: the file read differs from what its sum block records (or the
+// block after its data is neither a sum block nor a mark); nothing written.
+inline constexpr uint32_t kTapeCopyDamaged = 1392;
 
 // Opens a device by name; returns it, or null with the error code set.
 using TapeOpener =
@@ -61,8 +64,10 @@ class CTapeDrive {
                                          const std::vector<std::string>* copies);
     // Restores the file at the current position (header and data) to the
     // path its header names (as m_fnTarget allows it), then over the other
-    // copies when that path is one of copies; returns 0, a tape code, or a
-    // file error as platform::FileErrorCode gives it.
+    // copies when that path is one of copies. On a tape written with
+    // checksums the file replaces its target only when its length and
+    // checksum are those of its sum block. Returns 0, kTapeCopyDamaged, a
+    // tape code, or a file error as platform::FileErrorCode gives it.
     [[nodiscard]] uint32_t RestoreFile(const std::vector<std::string>* copies);
     // Restores the file at the current position and passes the filemark after
     // it; end is set on failure and after the backup's last file. Returns 0 or
@@ -90,6 +95,10 @@ class CTapeDrive {
     uint32_t m_dwFeaturesLow = 0;
     uint32_t m_dwFeaturesHigh = 0;
     bool m_bTapeApi = false;
+    // The file RestoreFile last began to restore (where it goes), and how many
+    // files it restored without a sum block to check them by.
+    std::string m_strLastFile;
+    uint32_t m_nUncheckedFiles = 0;
 
   private:
     // Returns true when the high feature flags hold bit.
@@ -112,6 +121,9 @@ class CTapeDrive {
                                           const std::vector<std::string>& copies);
 
     TapeOpener m_opener;
+    // The mark after the last file restored was read already (a tape without
+    // sum blocks): a filemark, or the backup's closing setmark.
+    uint32_t m_dwMarkPassed = 0;
 };
 
 }  // namespace media

@@ -1,7 +1,8 @@
 // Restoring files from a backup tape: the files are streamed block by block
-// from the tape to a new file beside the target, which replaces the target
-// only once it is complete and on disk; on a disk without room for it an
-// existing target is written over instead.
+// from the tape to a new file beside the target, checksummed as they pass,
+// which replaces the target only once it is complete, matches its sum block
+// and is on disk; on a disk without room for it an existing target is written
+// over instead.
 #include <algorithm>
 #include <cerrno>
 
@@ -10,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/case_fold.h"
 #include "platform/files.h"
+#include "zanchecksum/crc32c.h"
 
 namespace media {
 namespace {
@@ -65,6 +67,7 @@ uint32_t CTapeDrive::CopyOverOthers(const std::string& path,
 
 uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     if (!m_bTapeApi) return kTapeNoInterface;
+    m_dwMarkPassed = 0;
     std::vector<char> block(m_dwBlockSize);
     if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
     const auto header = ReadTapeFileHeader(block);
@@ -77,6 +80,7 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         if (!allowed) return platform::kTapeInvalidData;
         target = std::move(*allowed);
     }
+    m_strLastFile = target;
 
     platform::AtomicFileWriter writer(target, kRestoredFileMode,
                                       platform::WhenDiskFull::kReplaceInPlace);
@@ -91,7 +95,10 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         static_cast<size_t>(std::min<uint64_t>(chunkBlocks, blocks) * m_dwBlockSize));
     size_t used = 0;
     uint64_t written = 0;
+    uint32_t crc = 0;
     const auto flush = [&]() -> uint32_t {
+        crc = zantir::Crc32c(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pending.data()), used), crc);
         if (const int rc = writer.Write(std::span<const char>(pending.data(), used)); rc != 0)
             return platform::FileErrorCode(rc);
         writer.StartWriteBack();
@@ -115,6 +122,18 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     if (used > 0) {
         if (const uint32_t rc = flush(); rc != 0) return rc;
     }
+    // After the data: the file's sum block, or on a tape written before sums
+    // the mark that ends the file, which is then passed already.
+    if (const uint32_t rc = ReadBlock(block);
+        rc == platform::kTapeFilemarkDetected || rc == platform::kTapeSetmarkDetected) {
+        m_dwMarkPassed = rc;
+        ++m_nUncheckedFiles;
+    } else if (rc != 0) {
+        return rc;
+    } else if (const auto sum = ReadTapeFileSum(block);
+               !sum || sum->length != header->size || sum->crc32c != crc) {
+        return kTapeCopyDamaged;  // the writer discards what it wrote
+    }
     if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);
 
     if (copies == nullptr) return 0;
@@ -125,6 +144,11 @@ uint32_t CTapeDrive::RestoreNextFile(bool& end, const std::vector<std::string>* 
     end = true;
     if (!m_bTapeApi) return kTapeNoInterface;
     if (const uint32_t rc = RestoreFile(copies); rc != 0) return rc;
+    if (m_dwMarkPassed == platform::kTapeSetmarkDetected) return 0;  // the backup's last file
+    if (m_dwMarkPassed == platform::kTapeFilemarkDetected) {
+        end = false;
+        return 0;
+    }
     const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1,
                                                HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE));
     if (rc == platform::kTapeSetmarkDetected) return 0;  // that was the backup's last file

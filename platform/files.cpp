@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/env.h"
+#include "zanchecksum/crc32c.h"
 
 namespace platform {
 namespace {
@@ -30,13 +31,33 @@ class ScopedFd {
     int m_fd;
 };
 
+// The running checksum of a checked copy.
+struct RunningSum {
+    uint32_t crc = 0;
+    uint64_t length = 0;
+    // Takes bytes into the sum; returns nothing.
+    void Add(const char* bytes, size_t n) {
+        crc = zantir::Crc32c(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes), n),
+                             crc);
+        length += n;
+    }
+    // Returns true when the bytes taken are expected's.
+    bool Matches(const ExpectedContent& expected) const {
+        return length == expected.length && crc == expected.crc32c;
+    }
+};
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 // Streams the rest of in to out, in the kernel where the file systems allow
 // it, else through a buffer, letting the disk start on every piece and
-// telling progress. Returns 0 or an errno value.
-int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
+// telling progress; a copy with a sum goes through the buffer and adds every
+// piece to it. Returns 0 or an errno value.
+int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress,
+               RunningSum* sum = nullptr) {
     Env& env = CurrentEnv();
     uint64_t copied = 0;
-    bool inKernel = true;
+    bool inKernel = sum == nullptr;
     std::vector<char> buffer;
     for (;;) {
         const size_t want = kChunk;
@@ -53,6 +74,7 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress) {
             if (buffer.empty()) buffer.resize(kChunk);
             n = env.Read(in, buffer.data(), want);
             if (n > 0) {
+                if (sum) sum->Add(buffer.data(), static_cast<size_t>(n));
                 if (const int rc =
                         writer.Write(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
                     rc != 0)
@@ -106,16 +128,46 @@ int CopyFileReplace(const std::string& from, const std::string& to) {
 }
 
 int CopyFileReplace(const std::string& from, const std::string& to, const CopyProgress& progress) {
-    // Opened without waiting, so that a pipe named as the source cannot hold
-    // the copy up; only plain files are copied.
+    return CopyFileReplace(from, to, progress, std::nullopt);
+}
+
+namespace {
+
+// Opens path for reading as a plain file into in; returns 0 or an errno value
+// (EISDIR, EINVAL for anything but a plain file). Opened without waiting, so
+// that a pipe named as the source cannot hold the copy up.
+int OpenPlainSource(const std::string& path, int& in, struct stat& st) {
     Env& env = CurrentEnv();
-    ScopedFd in(env.Open(from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-    if (in.Get() < 0) return errno;
+    in = env.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (in < 0) return errno;
+    int rc = 0;
+    if (env.FileStat(in, st) != 0)
+        rc = errno;
+    else if (S_ISDIR(st.st_mode))
+        rc = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        rc = EINVAL;
+    else if (env.SetBlocking(in, true) != 0)
+        rc = errno;
+    if (rc != 0) {
+        env.Close(in);
+        in = -1;
+    }
+    return rc;
+}
+
+// Copies from over to; a checked copy (expected given) is never written in
+// place, so that a source found wrong at its end has changed nothing.
+int CopyOnce(const std::string& from, const std::string& to, const CopyProgress& progress,
+             const std::optional<ExpectedContent>& expected) {
+    Env& env = CurrentEnv();
+    int fd = -1;
     struct stat st {};
-    if (env.FileStat(in.Get(), st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (env.SetBlocking(in.Get(), true) != 0) return errno;
+    if (const int rc = OpenPlainSource(from, fd, st); rc != 0) return rc;
+    ScopedFd in(fd);
+    // A source of the wrong length is refused before anything is written.
+    if (expected && static_cast<uint64_t>(st.st_size) != expected->length)
+        return kCopyContentDiffers;
     // On a disk without room for a second copy the target is written over, as
     // a plain copy would, unless it is the source itself.
     struct stat target {};
@@ -123,12 +175,50 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
         env.Stat(to, target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino;
     // A new file gets the source's permissions, never more than the owner's
     // and its group's reading.
-    AtomicFileWriter writer(to, st.st_mode & 0640,
-                            ontoItself ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
+    AtomicFileWriter writer(
+        to, st.st_mode & 0640,
+        ontoItself || expected ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
     writer.ExpectLength(static_cast<uint64_t>(st.st_size));
     if (int rc = writer.Open()) return rc;
-    if (int rc = CopyStream(in.Get(), writer, progress)) return rc;
+    RunningSum sum;
+    if (int rc = CopyStream(in.Get(), writer, progress, expected ? &sum : nullptr)) return rc;
+    if (expected && !sum.Matches(*expected)) return kCopyContentDiffers;  // the writer discards
     return writer.Commit();
+}
+
+}  // namespace
+
+int CopyFileReplace(const std::string& from, const std::string& to, const CopyProgress& progress,
+                    const std::optional<ExpectedContent>& expected) {
+    const int rc = CopyOnce(from, to, progress, expected);
+    if (!expected || !IsDiskFull(rc)) return rc;
+    // No room beside the target: it may be written over only with a source
+    // read whole and found right first, at the cost of that one more read.
+    if (const int checked = CheckFileContent(from, *expected); checked != 0) return checked;
+    return CopyOnce(from, to, progress, std::nullopt);
+}
+
+int CheckFileContent(const std::string& path, const ExpectedContent& expected,
+                     const CopyProgress& progress) {
+    Env& env = CurrentEnv();
+    int fd = -1;
+    struct stat st {};
+    if (const int rc = OpenPlainSource(path, fd, st); rc != 0) return rc;
+    ScopedFd in(fd);
+    if (static_cast<uint64_t>(st.st_size) != expected.length) return kCopyContentDiffers;
+    std::vector<char> buffer(kChunk);
+    RunningSum sum;
+    for (;;) {
+        const ssize_t n = env.Read(in.Get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        sum.Add(buffer.data(), static_cast<size_t>(n));
+        if (progress) progress(sum.length);
+    }
+    return sum.Matches(expected) ? 0 : kCopyContentDiffers;
 }
 
 uint32_t FileErrorCode(int errnoValue) {
@@ -149,6 +239,8 @@ uint32_t FileErrorCode(int errnoValue) {
         case EDQUOT:
         case EFBIG:
             return 112;
+        case kCopyContentDiffers:
+            return 1392;
         default:
             return 1117;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -39,9 +40,35 @@ using CopyProgress = std::function<void(uint64_t bytesDone)>;
 [[nodiscard]] int CopyFileReplace(const std::string& from, const std::string& to,
                                   const CopyProgress& progress);
 
+// What a copy's source must hold: its length and the CRC-32C of its bytes.
+struct ExpectedContent {
+    uint64_t length = 0;
+    uint32_t crc32c = 0;
+};
+
+// The errno value of a checked copy whose source is not what was expected.
+inline constexpr int kCopyContentDiffers = EBADMSG;
+
+// As CopyFileReplace with progress, and when expected is given a checked copy:
+// the bytes are checksummed as they pass, and the target is replaced only
+// when the source's length and checksum are the expected ones; otherwise
+// kCopyContentDiffers and the target is as it was (a target written in place
+// on a full disk is not written over unless the source was read whole and
+// found right first). Returns 0 or an errno value.
+[[nodiscard]] int CopyFileReplace(const std::string& from, const std::string& to,
+                                  const CopyProgress& progress,
+                                  const std::optional<ExpectedContent>& expected);
+
+// Returns 0 when the file at path holds exactly expected's length and
+// checksum, kCopyContentDiffers when it does not, or the errno value of a
+// failed read; calls progress (when set) as for a copy.
+[[nodiscard]] int CheckFileContent(const std::string& path, const ExpectedContent& expected,
+                                   const CopyProgress& progress = CopyProgress());
+
 // Returns the platform's error code for an errno value of a file service, in
 // the number space the tape operations share: 2 not found, 3 no such folder,
-// 5 access denied, 19 write-protected, 112 disk full, 1117 any other I/O error.
+// 5 access denied, 19 write-protected, 112 disk full, 1392 a checked copy
+// whose source is not what was saved, 1117 any other I/O error.
 uint32_t FileErrorCode(int errnoValue);
 
 }  // namespace platform

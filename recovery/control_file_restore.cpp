@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "media/saved_copy_check.h"
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "recovery/saved_copy_report.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
@@ -90,13 +92,23 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
                                                              choice.m_strFolder, &m_arrCtlFiles)
                               : media::kTapeNoInterface;
             if (user) user->BusyOff();
+            if (choice.m_tape) {
+                const BackupRef backup = ChosenBackup(
+                    choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder);
+                if (choice.m_tape->m_nUncheckedFiles > 0)
+                    NoteUncheckedBackup(m_pOwner, State(), backup);
+                if (rc == media::kTapeCopyDamaged) {
+                    ReportDamagedCopy(m_pOwner, State(), choice.m_tape->m_strLastFile, backup);
+                    return false;
+                }
+            }
             if (rc != 0) {
                 if (user)
                     user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
                 return false;
             }
             RememberPutBack(m_arrCtlFiles,
-                            choice.m_tape ? choice.m_tape->m_strDeviceName : std::string(),
+                            choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
                             choice.m_strChosenBackup);
             return true;
         }
@@ -105,12 +117,24 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
         default:
             break;
     }
-    // A copy that fails is met by the media recovery, which cannot mount.
+    // A copy that fails is met by the media recovery, which cannot mount; a
+    // saved copy that differs from what was saved is not copied at all, and
+    // the backup is not used.
     const std::vector<std::string> sources =
         ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        (void)CopySavedFile(sources[i], m_arrCtlFiles[i]);
-    RememberPutBack(m_arrCtlFiles, choice.m_strFolder, choice.m_strChosenBackup);
+    BackupRef backup = choice.m_backup;
+    bool unchecked = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const media::SavedCopyResult result = media::RestoreSavedCopy(sources[i], m_arrCtlFiles[i]);
+        if (backup.location.empty()) backup.location = sources[i].substr(0, sources[i].rfind('/'));
+        if (result.Damaged()) {
+            ReportDamagedCopy(m_pOwner, State(), m_arrCtlFiles[i], backup);
+            return false;
+        }
+        unchecked = unchecked || (result.error == 0 && !result.checked);
+    }
+    if (unchecked) NoteUncheckedBackup(m_pOwner, State(), backup);
+    RememberPutBack(m_arrCtlFiles, backup.location, choice.m_strChosenBackup);
     return MediaRecovery(true);
 }
 

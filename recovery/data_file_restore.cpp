@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "media/saved_copy_check.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "recovery/saved_copy_report.h"
 #include "recovery/tape_progress_link.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
@@ -16,8 +18,10 @@ namespace {
 
 // Restores the chosen tape backup's copy of the data file under the file
 // counter window, to the data file's own name whatever case the tape records
-// it in; returns true when it was written, false after message 11.
-bool RestoreFromTape(TblsBackupChoice& choice, RecoveryPorts& ports, ui::Window* owner) {
+// it in; returns true when it was written, false after message 11 (or, for a
+// copy that differs from what was saved, its own message).
+bool RestoreFromTape(TblsBackupChoice& choice, RunState& state, RecoveryPorts& ports,
+                     ui::Window* owner) {
     ui::UserPort* user = ui::CurrentUser();
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
     uint32_t rc = media::kTapeNoInterface;
@@ -30,6 +34,15 @@ bool RestoreFromTape(TblsBackupChoice& choice, RecoveryPorts& ports, ui::Window*
         if (user) user->BusyOff();
     }
     window.reset();
+    if (choice.m_tape) {
+        const BackupRef backup =
+            ChosenBackup(choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder);
+        if (choice.m_tape->m_nUncheckedFiles > 0) NoteUncheckedBackup(owner, state, backup);
+        if (rc == media::kTapeCopyDamaged) {
+            ReportDamagedCopy(owner, state, choice.m_strFileName, backup);
+            return false;
+        }
+    }
     if (rc == 0) return true;
     if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
     return false;
@@ -58,8 +71,8 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
 
     switch (choice.m_nSource) {
         case SourceTape:
-            if (!RestoreFromTape(choice, Ports(), m_pOwner)) return false;
-            RememberPutBack({file}, choice.m_tape ? choice.m_tape->m_strDeviceName : std::string(),
+            if (!RestoreFromTape(choice, State(), Ports(), m_pOwner)) return false;
+            RememberPutBack({file}, choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
                             choice.m_strChosenBackup);
             return true;
         case SourceRecreate:
@@ -75,14 +88,21 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     }
     // A copy that fails is reported here rather than left for media recovery
     // to meet as a missing or damaged file, which would not say why.
-    if (!CopySavedFile(choice.m_strSavedCopy, file)) {
+    const media::SavedCopyResult result = media::RestoreSavedCopy(choice.m_strSavedCopy, file);
+    const BackupRef backup = ChosenBackup(
+        choice.m_backup, std::filesystem::path(choice.m_strSavedCopy).parent_path().string());
+    if (!result.checked && result.error == 0) NoteUncheckedBackup(m_pOwner, State(), backup);
+    if (result.Damaged()) {
+        ReportDamagedCopy(m_pOwner, State(), file, backup);
+        return false;
+    }
+    if (result.error != 0) {
         if (user)
             user->ShowMessage(m_pOwner, ids::kMsgDataFileCopyFailed, ui::kMbIconExclamation,
                               {choice.m_strSavedCopy, file});
         return false;
     }
-    RememberPutBack({file}, std::filesystem::path(choice.m_strSavedCopy).parent_path().string(),
-                    choice.m_strChosenBackup);
+    RememberPutBack({file}, backup.location, choice.m_strChosenBackup);
     return true;
 }
 

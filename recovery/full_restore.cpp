@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "media/backup_date.h"
+#include "media/saved_copy_check.h"
 #include "platform/files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
 #include "recovery/recovery_db.h"
+#include "recovery/saved_copy_report.h"
 #include "recovery/tape_progress_link.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
@@ -61,34 +63,44 @@ std::vector<FolderCopy> FolderCopies(const FullBackupChoice& choice,
 // Returns the size of a saved copy, 0 when it cannot be read.
 uint64_t SourceSize(const std::string& source) { return platform::FileLength(source).value_or(0); }
 
-// Copies the files in order under a progress window; returns true when all
-// were copied, false at the first failure (message 20), the rest not copied.
-bool CopyFolderBackup(const std::vector<FolderCopy>& copies, RecoveryPorts& ports,
-                      ui::Window* owner) {
+// Copies the files in order under a progress window, each checked against
+// the checksum its backup records; returns true when all were copied, false
+// at the first failure (message 20, or for a damaged copy its own message),
+// the rest not copied.
+bool CopyFolderBackup(const std::vector<FolderCopy>& copies, const BackupRef& backup,
+                      RunState& state, RecoveryPorts& ports, ui::Window* owner) {
     ui::UserPort* user = ui::CurrentUser();
     uint64_t total = 0;
     for (const FolderCopy& copy : copies) total += SourceSize(copy.source);
     std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
     if (user) user->BusyOn();
     CAdvancePacer pacer;
-    bool copied = true;
+    media::SavedCopyResult failed;
+    std::string damaged;
+    bool unchecked = false;
     for (const FolderCopy& copy : copies) {
         window->Step(copy.source, copy.target, SourceSize(copy.source));
         pacer.Restart();
-        const int rc = platform::CopyFileReplace(copy.source, copy.target, [&](uint64_t done) {
-            if (pacer.Due()) window->Advance(done);
-        });
-        if (rc != 0) {
-            copied = false;
+        const media::SavedCopyResult result =
+            media::RestoreSavedCopy(copy.source, copy.target, [&](uint64_t done) {
+                if (pacer.Due()) window->Advance(done);
+            });
+        if (result.error != 0) {
+            failed = result;
+            damaged = copy.target;
             break;
         }
+        unchecked = unchecked || !result.checked;
     }
     if (user) user->BusyOff();
     window->Step("", "", 0);
     window.reset();
-    if (!copied && user)
+    if (unchecked) NoteUncheckedBackup(owner, state, backup);
+    if (failed.Damaged())
+        ReportDamagedCopy(owner, state, damaged, backup);
+    else if (failed.error != 0 && user)
         user->ShowMessage(owner, ids::kMsgFolderCopyFailed, ui::kMbIconExclamation);
-    return copied;
+    return failed.error == 0;
 }
 
 // Restores every file of the chosen tape backup over the database's files,
@@ -97,8 +109,8 @@ bool CopyFolderBackup(const std::vector<FolderCopy>& copies, RecoveryPorts& port
 // is none of the database's, which is not written).
 bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>& dataFiles,
                        const std::vector<std::string>& logFiles,
-                       const std::vector<std::string>& ctlFiles, RecoveryPorts& ports,
-                       ui::Window* owner) {
+                       const std::vector<std::string>& ctlFiles, RunState& state,
+                       RecoveryPorts& ports, ui::Window* owner) {
     ui::UserPort* user = ui::CurrentUser();
     const auto fail = [&] {
         if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
@@ -127,6 +139,12 @@ bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>&
     }
     if (user) user->BusyOff();
     window.reset();
+    const BackupRef backup = ChosenBackup(choice.m_backup, TapeDriveName(tape), choice.m_strFolder);
+    if (tape.m_nUncheckedFiles > 0) NoteUncheckedBackup(owner, state, backup);
+    if (rc == media::kTapeCopyDamaged) {
+        ReportDamagedCopy(owner, state, tape.m_strLastFile, backup);
+        return false;
+    }
     return rc == 0 ? true : fail();
 }
 
@@ -180,10 +198,11 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     if (!ShutDownForRestore()) return false;
     const bool restored =
         choice.m_nSource == SourceTape
-            ? RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, Ports(),
-                                m_pOwner)
+            ? RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, State(),
+                                Ports(), m_pOwner)
             : CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
-                               Ports(), m_pOwner);
+                               ChosenBackup(choice.m_backup, choice.m_strFolder), State(), Ports(),
+                               m_pOwner);
     if (restored) {
         ++m_nFullRestoresDone;
         std::vector<std::string> files = m_arrDataFiles;
@@ -191,8 +210,8 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
         files.insert(files.end(), m_arrCtlFiles.begin(), m_arrCtlFiles.end());
         RememberPutBack(std::move(files),
                         choice.m_nSource == SourceTape
-                            ? (choice.m_tape ? choice.m_tape->m_strDeviceName : std::string())
-                            : choice.m_strFolder,
+                            ? (choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string())
+                            : ChosenBackup(choice.m_backup, choice.m_strFolder).location,
                         choice.m_strChosenBackup);
     }
     return restored;

@@ -1,8 +1,8 @@
 // What the restore and recovery operations remember for the whole run of the
 // program, across every press of START and every database object: the
 // remembered attempts of the log-file repair and the control-file restore,
-// the backups found damaged, the progress running total and the tape file
-// counter.
+// the backups found damaged (and those said to have no checksums), the
+// progress running total and the tape file counter.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ struct RunState {
     // Backups found damaged in this run (a copy that failed its check, or a
     // restore whose file the next start named again): never preset again.
     std::vector<BackupRef> damagedBackups;
+    // Backups already said to have been written without checksums.
+    std::vector<BackupRef> uncheckedBackups;
     uint64_t progressTotal = 0;    // bytes of the files already stepped over
     uint32_t tapeFileCounter = 0;  // files read from tape in this run
 };

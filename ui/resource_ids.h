@@ -107,6 +107,9 @@ inline constexpr unsigned kMsgDataFileInPlace = 261;
 inline constexpr unsigned kMsgInstanceDoesNotAnswer = 262;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
+// The saved copy of a file (%s) in the backup of a date (%s) failed its check: nothing written.
+inline constexpr unsigned kMsgSavedCopyDamaged = 271;
+inline constexpr unsigned kMsgBackupUnchecked = 272;  // the backup of %s has no checksums
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.

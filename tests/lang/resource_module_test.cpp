@@ -290,7 +290,7 @@ const StringCase kStringTable[] = {
     {56, 2, false},    {4005, 0, false}, {4006, 0, false}, {4007, 0, false}, {4008, 0, false},
     {57344, 0, false}, {57, 1, false},   {60, 2, false},   {70, 1, false},   {71, 1, false},
     {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {260, 1, false},
-    {261, 1, false},   {262, 2, false},  {270, 1, false},
+    {261, 1, false},   {262, 2, false},  {270, 1, false},  {271, 2, false},  {272, 1, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {

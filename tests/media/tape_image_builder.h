@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "zanchecksum/crc32c.h"
 
 namespace mediatest {
 
@@ -76,6 +79,27 @@ class TapeImageBuilder {
             offset += m_dwBlockSize;
         }
         return *this;
+    }
+    // A file as a tape written with checksums holds it: header, data blocks
+    // and the sum block of content.
+    TapeImageBuilder& SummedFile(std::string_view path, std::string_view content) {
+        return File(path, content).Sum(content.size(), Crc(content));
+    }
+    // A sum block recording length and crc; broken: its own checksum is wrong.
+    TapeImageBuilder& Sum(uint64_t length, uint32_t crc, bool broken = false) {
+        std::string block("ZANTIR_SUM");
+        block.resize(28, '\0');
+        for (size_t i = 0; i < 8; ++i)
+            block[12 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+        for (size_t i = 0; i < 4; ++i) block[20 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        const uint32_t self = Crc(std::string_view(block).substr(0, 24)) ^ (broken ? 1u : 0u);
+        for (size_t i = 0; i < 4; ++i) block[24 + i] = static_cast<char>((self >> (8 * i)) & 0xFF);
+        return Block(block);
+    }
+    // Returns the CRC-32C of bytes.
+    static uint32_t Crc(std::string_view bytes) {
+        return zantir::Crc32c(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     }
     const std::string& Image() const { return m_strImage; }
     size_t Size() const { return m_strImage.size(); }

@@ -72,7 +72,9 @@ TEST_F(TapeRestoreTest, ReadsSizeOverBPlusOneDataBlocks) {
         ASSERT_EQ(drive->m_arrDates.size(), 1u);
         EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u) << c.size;
         EXPECT_EQ(ReadAll(target), content) << c.size;
-        EXPECT_EQ(Position(*drive), header + 1 + c.dataBlocks) << c.size;
+        // The header, the data blocks, and the setmark after them, read to see
+        // whether a sum block stands there.
+        EXPECT_EQ(Position(*drive), header + 1 + c.dataBlocks + 1) << c.size;
     }
 }
 
@@ -221,6 +223,116 @@ TEST_F(TapeRestoreTest, WholeBackupFileByFileUntilTheEndFlag) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "ctl1", "ctl2"}));
     EXPECT_EQ(ReadAll(db.File("b")), std::string(700, 'B'));
     EXPECT_EQ(ReadAll(db.File("ctl2")), "C");
+}
+
+// A tape written with checksums: each file's data is followed by its sum
+// block, and a file replaces its target only when it matches it.
+TEST_F(TapeRestoreTest, ASummedFileReplacesItsTargetOnlyWhenItMatches) {
+    std::string content(1300, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+    std::string flipped = content;
+    flipped[700] ^= 0x04;  // one bit, in the middle of the second block
+    const uint32_t crc = TapeImageBuilder::Crc(content);
+    const std::string cut = content.substr(0, 1024);
+    struct Case {
+        const char* what;
+        std::function<void(TapeImageBuilder&, const std::string&)> file;
+        uint32_t result;
+        uint32_t unchecked;
+    };
+    const Case cases[] = {
+        {"whole and right",
+         [&](TapeImageBuilder& t, const std::string& p) { t.SummedFile(p, content); }, 0, 0},
+        {"a byte flipped in the data",
+         [&](TapeImageBuilder& t, const std::string& p) {
+             t.File(p, flipped).Sum(content.size(), crc);
+         },
+         kTapeCopyDamaged, 0},
+        {"a data block replaced by one of the same length",
+         [&](TapeImageBuilder& t, const std::string& p) {
+             t.FileHeader(p, static_cast<uint32_t>(content.size()))
+                 .Block(content.substr(0, 512))
+                 .Block(std::string(512, 'x'))
+                 .Block(content.substr(1024))
+                 .Sum(content.size(), crc);
+         },
+         kTapeCopyDamaged, 0},
+        {"cut short, header and all",
+         [&](TapeImageBuilder& t, const std::string& p) {
+             t.File(p, cut).Sum(content.size(), crc);
+         },
+         kTapeCopyDamaged, 0},
+        {"its sum block damaged",
+         [&](TapeImageBuilder& t, const std::string& p) {
+             t.File(p, content).Sum(content.size(), crc, true);
+         },
+         kTapeCopyDamaged, 0},
+        {"a data block where the mark should be",
+         [&](TapeImageBuilder& t, const std::string& p) { t.File(p, content).Block("more"); },
+         kTapeCopyDamaged, 0},
+        {"written before checksums",
+         [&](TapeImageBuilder& t, const std::string& p) { t.File(p, content); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = db.Write("usr1.zan", "the old file");
+        TapeImageBuilder tape;
+        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+        c.file(tape, target);
+        tape.Setmark();
+        auto drive = Drive(tape, KindDataFile, target);
+        ASSERT_EQ(drive->m_arrDates.size(), 1u);
+        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.result);
+        EXPECT_EQ(ReadAll(target), c.result == 0 ? content : "the old file");
+        EXPECT_EQ(Names(), std::vector<std::string>{"usr1.zan"}) << "a temporary file was left";
+        EXPECT_EQ(drive->m_strLastFile, target);
+        EXPECT_EQ(drive->m_nUncheckedFiles, c.unchecked);
+    }
+}
+
+// Summed and unsummed backups on one tape: the catalog scan and a whole
+// backup's restore pass every file's sum block or mark alike.
+TEST_F(TapeRestoreTest, SumBlocksAreSkippedByTheScanAndByWholeBackups) {
+    const std::vector<std::string> ctl = {db.File("ctl1"), db.File("ctl2")};
+    for (const bool summed : {true, false}) {
+        SCOPED_TRACE(summed ? "with sums" : "without sums");
+        const auto file = [&](TapeImageBuilder& t, const std::string& path,
+                              const std::string& content) -> TapeImageBuilder& {
+            return summed ? t.SummedFile(path, content) : t.File(path, content);
+        };
+        TapeImageBuilder tape;
+        tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+        file(tape, db.File("a"), "A").Filemark();
+        file(tape, db.File("b"), std::string(1024, 'B')).Filemark();
+        file(tape, db.File("ctl1"), "C").Setmark();
+        tape.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0);
+        file(tape, db.File("later"), "L").Setmark();
+
+        auto search = Drive(tape, KindDataFile, db.File("b"));
+        EXPECT_EQ(search->m_arrDates, std::vector<std::string>{"2001-1-1,0:0:0"});
+        search.reset();  // the drive is held by one object at a time
+        auto drive = Drive(tape);
+        ASSERT_EQ(drive->m_arrDates.size(), 2u);
+        ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", &ctl), 0u);
+        std::vector<std::pair<uint32_t, bool>> results;
+        bool end = false;
+        while (!end && results.size() < 10) {
+            const uint32_t rc = drive->RestoreNextFile(end, &ctl);
+            results.emplace_back(rc, end);
+        }
+        EXPECT_EQ(results,
+                  (std::vector<std::pair<uint32_t, bool>>{{0, false}, {0, false}, {0, true}}));
+        EXPECT_EQ(ReadAll(db.File("b")), std::string(1024, 'B'));
+        EXPECT_EQ(ReadAll(db.File("ctl2")), "C");
+        EXPECT_EQ(drive->m_nUncheckedFiles, summed ? 0u : 3u);
+        // The tape stands at the next backup, which restores as well.
+        ASSERT_EQ(drive->RestoreBackup(KindFull, "2002-1-1,0:0:0", nullptr), 0u);
+        EXPECT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
+        EXPECT_TRUE(end);
+        EXPECT_EQ(ReadAll(db.File("later")), "L");
+        for (const char* name : {"a", "b", "ctl1", "ctl2", "later"})
+            std::filesystem::remove(db.File(name));
+    }
 }
 
 TEST_F(TapeRestoreTest, ProgressHookFollowsEachFileUpToItsSize) {

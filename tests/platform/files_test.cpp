@@ -13,6 +13,7 @@
 #include "tests/support/fault_env.h"
 #include "tests/support/scoped_umask.h"
 #include "tests/support/temp_folder.h"
+#include "zanchecksum/crc32c.h"
 
 namespace {
 
@@ -403,6 +404,83 @@ TEST_F(FilesTest, CopyOntoItselfKeepsContent) {
     WriteFile(m_dir.File("same"), "content");
     EXPECT_EQ(platform::CopyFileReplace(m_dir.File("same"), m_dir.File("same")), 0);
     EXPECT_EQ(ReadFile(m_dir.File("same")), "content");
+}
+
+}  // namespace
+
+namespace {
+
+// Returns the CRC-32C of bytes.
+uint32_t Crc(std::string_view bytes) {
+    return zantir::Crc32c(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// A checked copy replaces its target only with a source of the expected
+// length and checksum, in pieces of any size, also on a full disk.
+TEST_F(FilesTest, ACheckedCopyReplacesTheTargetOnlyWithWhatWasSaved) {
+    constexpr uint64_t kMiB = 1 << 20;
+    std::string saved;
+    for (size_t i = 0; i < 3 * kMiB + 77; ++i) saved += static_cast<char>('a' + i % 251 % 26);
+    const platform::ExpectedContent right{saved.size(), Crc(saved)};
+    std::string flipped = saved;
+    flipped[saved.size() / 2] ^= 0x10;
+    const std::string old(3 * kMiB + 500, 'o');
+    struct Case {
+        const char* what;
+        std::string source;
+        platform::ExpectedContent expected;
+        std::optional<uint64_t> free;  // bytes free on db/
+        int rc;
+    };
+    const Case cases[] = {
+        {"what was saved", saved, right, std::nullopt, 0},
+        {"one bit flipped in the middle", flipped, right, std::nullopt,
+         platform::kCopyContentDiffers},
+        {"cut short", saved.substr(0, 2 * kMiB), right, std::nullopt,
+         platform::kCopyContentDiffers},
+        {"longer than saved", saved + "x", right, std::nullopt, platform::kCopyContentDiffers},
+        {"an empty copy of an empty file", "", {0, 0}, std::nullopt, 0},
+        {"no room beside the target, what was saved", saved, right, kMiB, 0},
+        {"no room beside the target, one bit flipped", flipped, right, kMiB,
+         platform::kCopyContentDiffers},
+    };
+    std::filesystem::create_directory(m_dir.File("bk"));
+    std::filesystem::create_directory(m_dir.File("db"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(m_dir.File("bk/src"), c.source);
+        WriteFile(m_dir.File("db/dst"), old);
+        m_env.SetFreeSpace(c.free, "/db/");
+        uint64_t told = 0;
+        EXPECT_EQ(platform::CopyFileReplace(
+                      m_dir.File("bk/src"), m_dir.File("db/dst"),
+                      [&](uint64_t done) { told = done; }, c.expected),
+                  c.rc);
+        m_env.SetFreeSpace(std::nullopt);
+        EXPECT_EQ(ReadFile(m_dir.File("db/dst")), c.rc == 0 ? c.source : old);
+        if (c.rc == 0) {
+            EXPECT_EQ(told, c.source.size());
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.File("db")))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"dst"}) << "a temporary file was left";
+        EXPECT_EQ(platform::CheckFileContent(m_dir.File("bk/src"), c.expected), c.rc);
+    }
+    EXPECT_EQ(platform::FileErrorCode(platform::kCopyContentDiffers), 1392u);
+}
+
+TEST_F(FilesTest, ACheckedCopyThatCannotReadItsSourceFailsWithTheReadsError) {
+    WriteFile(m_dir.File("src"), std::string(5000, 's'));
+    WriteFile(m_dir.File("dst"), "old");
+    m_env.Inject({EnvCall::kRead, EIO, "/src", 2, 1});
+    EXPECT_EQ(
+        platform::CopyFileReplace(m_dir.File("src"), m_dir.File("dst"), {},
+                                  platform::ExpectedContent{5000, Crc(std::string(5000, 's'))}),
+        EIO);
+    EXPECT_EQ(ReadFile(m_dir.File("dst")), "old");
+    EXPECT_EQ(platform::CheckFileContent(m_dir.File("missing"), {0, 0}), ENOENT);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(ControlFileRestore, FromAFolderEveryControlFileGetsACopyThenMediaRecovery) 
                 saved.push_back(name.empty() ? "" : s.File(name));
                 continue;
             }
-            saved.push_back(s.Write(name, "saved " + name));
+            saved.push_back(s.WriteSavedCopy(name, "saved " + name));
         }
         ChooseFolder(s, saved);
         EXPECT_TRUE(s.rdb.RestoreControlFile(s.rdb.m_arrCtlFiles[0], true));
@@ -284,7 +284,7 @@ TEST(ControlFileRecreate, TheClausesListEveryFileByGroup) {
 
 TEST(ControlFileRecreate, WhatFollowsTheCreate) {
     const auto dataFileBackup = [](RecoveryScene& s) {
-        const std::string saved = s.Write("saved-usr1.zan", "saved");
+        const std::string saved = s.WriteSavedCopy("saved-usr1.zan", "saved");
         s.ports.dataFileBackup = [saved](recovery::TblsBackupChoice& c) {
             c.m_strSavedCopy = saved;
             return true;

@@ -281,7 +281,7 @@ TEST_F(DataFileRestoreTest, FromTapeTheFileGoesToItsOwnNameWhateverTheTapesCase)
     const std::string file = folder.Write("usr1.zan", "damaged");
     mediatest::TapeImageBuilder tape;
     tape.Label().BackupHeader(media::KindDataFile, 2001, 1, 1, 0, 0, 0);
-    tape.File(folder.File("USR1.ZAN"), "saved").Setmark();
+    tape.SummedFile(folder.File("USR1.ZAN"), "saved").Setmark();
     env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", tape.Image()));
     AnswerFromTape();
 

@@ -434,8 +434,11 @@ TEST_F(FullRestoreTest, FromTapeOnlyTheDatabasesFilesAreWritten) {
     const std::string victim = folder.Write("victim", "keep");
     mediatest::TapeImageBuilder tape;
     tape.Label().BackupHeader(media::KindFull, 2001, 1, 1, 0, 0, 0);
-    tape.File(folder.File("D.ZAN"), "data").Filemark().File(victim, "hostile").Filemark();
-    tape.File(ctl, "control").Setmark();
+    tape.SummedFile(folder.File("D.ZAN"), "data")
+        .Filemark()
+        .SummedFile(victim, "hostile")
+        .Filemark();
+    tape.SummedFile(ctl, "control").Setmark();
     env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", tape.Image()));
     MakeOfflineRecoveryDb({data}, {}, {ctl});
     AnswerFromTape();

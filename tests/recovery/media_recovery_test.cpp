@@ -57,7 +57,7 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         stmt::kLogMode, stmt::RecoverLog;
     const auto restoreDataFile = [](RecoveryScene& t) {
         t.LogMode("ARCHIVELOG");
-        const std::string saved = t.Write("saved-usr1.zan", "saved copy");
+        const std::string saved = t.WriteSavedCopy("saved-usr1.zan", "saved copy");
         t.ports.dataFileBackup = [saved](recovery::TblsBackupChoice& c) {
             c.m_nSource = recovery::SourceFolder;
             c.m_strSavedCopy = saved;
@@ -66,7 +66,7 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
     };
     // A full backup of every file in the folder.
     const auto fullBackup = [](RecoveryScene& t) {
-        const std::string saved = t.Write("saved.zan", "saved");
+        const std::string saved = t.WriteSavedCopy("saved.zan", "saved");
         t.ports.fullBackup = [saved](recovery::FullBackupChoice& c) {
             c.m_nSource = recovery::SourceFolder;
             c.m_arrDataSrc.assign(c.m_pDataFiles->size(), saved);

@@ -274,7 +274,7 @@ TEST_F(RecoveryModesTest, RecoverDataFileNeedsArchiveLogging) {
 TEST_F(RecoveryModesTest, RecoverDataFileAsksARunningInstanceThroughANewSession) {
     rdb.m_nInstanceUp = 1;  // running, the session logged off
     LogMode("ARCHIVELOG");
-    const std::string saved = Write("saved.zan", "saved");
+    const std::string saved = WriteSavedCopy("saved.zan", "saved");
     ports.dataFileBackup = [&](recovery::TblsBackupChoice& c) {
         c.m_strSavedCopy = saved;
         return true;
@@ -295,7 +295,7 @@ TEST_F(RecoveryModesTest, RecoverDataFilePassesAnEmptyName) {
 
 TEST(RecoveryModes, EachModeShowsItsMessageOnSuccessOnly) {
     const auto fullBackup = [](RecoveryScene& s) {
-        const std::string saved = s.Write("saved.zan", "saved");
+        const std::string saved = s.WriteSavedCopy("saved.zan", "saved");
         s.ports.fullBackup = [saved](recovery::FullBackupChoice& c) {
             c.m_arrDataSrc.assign(c.m_pDataFiles->size(), saved);
             c.m_arrLogSrc.assign(c.m_pLogFiles->size(), saved);
@@ -307,14 +307,14 @@ TEST(RecoveryModes, EachModeShowsItsMessageOnSuccessOnly) {
         s.LogMode("ARCHIVELOG");
         s.rdb.m_nInstanceUp = 1;
         s.rdb.m_bLoggedOn = 0;
-        const std::string saved = s.Write("saved.zan", "saved");
+        const std::string saved = s.WriteSavedCopy("saved.zan", "saved");
         s.ports.dataFileBackup = [saved](recovery::TblsBackupChoice& c) {
             c.m_strSavedCopy = saved;
             return true;
         };
     };
     const auto controlFileBackup = [](RecoveryScene& s) {
-        const std::string saved = s.Write("saved.zan", "saved");
+        const std::string saved = s.WriteSavedCopy("saved.zan", "saved");
         s.ports.controlFileBackup = [saved](recovery::CntlBackupChoice& c) {
             c.m_arrCtlSrc = {saved};
             return true;

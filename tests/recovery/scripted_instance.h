@@ -7,18 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "media/saved_copy_check.h"
 #include "platform/profile.h"
 #include "recovery/recovery_db.h"
 #include "tests/db/scripted_client.h"
 #include "tests/support/scripted_recovery_ports.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "zanchecksum/crc32c.h"
 
 namespace recoverytest {
 
@@ -169,6 +172,18 @@ struct RecoveryScene {
     std::string File(const std::string& name) const { return folder.File(name); }
     // Writes name with content into the folder; returns its path.
     std::string Write(const std::string& name, const std::string& content) const {
+        return folder.Write(name, content);
+    }
+    // Writes name with content into the folder as a backup written with
+    // checksums holds it: its checksum recorded in the folder's catalog.
+    // Returns its path.
+    std::string WriteSavedCopy(const std::string& name, const std::string& content) const {
+        const uint32_t crc = zantir::Crc32c(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+        char value[40];
+        std::snprintf(value, sizeof value, "CRC32C %08x %zu", crc, content.size());
+        EXPECT_TRUE(platform::WriteProfileString(media::kChecksumSection, name, value,
+                                                 folder.File("vsbackup.ini")));
         return folder.Write(name, content);
     }
     // Returns the content of the file at path, "" when missing.

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 #include "tests/support/temp_folder.h"
+#include "zanchecksum/crc32c.h"
 
 namespace {
 
@@ -21,6 +25,18 @@ BackupSet Set(BackupKind kind, std::vector<std::string> files) {
     set.moment = BackupMoment{1997, 5, 3, 28, 14, 3, 0, 0};
     set.sid = "ORCL";
     return set;
+}
+
+uint32_t Crc(std::string_view bytes) {
+    return zantir::Crc32c(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// Returns v in eight lower-case hexadecimal digits.
+std::string Hex(uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -45,10 +61,13 @@ TEST_F(FolderBackupTest, WritesCopiesAndTheCatalog) {
     ASSERT_TRUE(WriteFolderBackup(backups.Path(), Set(BackupKind::Full, {sys, other}), key).ok());
     EXPECT_EQ(key, "BACKUP1");
     const std::string b = backups.Path();
+    // Each copy's checksum and length, in a section no backup entry names.
     EXPECT_EQ(ReadAll(backups.File("vsbackup.ini")),
               "[BACKUP]\nNEXT=2\nBACKUP1=FULL 1997-5-28,14:3:0 full backup of ORCL\n\n[BACKUP1]\n" +
                   sys + "=" + b + "/BACKUP1_sys1zntr.zan\n" + other + "=" + b +
-                  "/BACKUP1_2_sys1zntr.zan\n");
+                  "/BACKUP1_2_sys1zntr.zan\n\n[CHECKSUMS]\nBACKUP1_sys1zntr.zan=CRC32C " +
+                  Hex(Crc("system")) + " 6\nBACKUP1_2_sys1zntr.zan=CRC32C " +
+                  Hex(Crc("other system")) + " 12\n");
     EXPECT_EQ(ReadAll(backups.File("BACKUP1_sys1zntr.zan")), "system");
     EXPECT_EQ(ReadAll(backups.File("BACKUP1_2_sys1zntr.zan")), "other system");
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "tape_sink.h"
 #include "tests/support/temp_folder.h"
+#include "zanchecksum/crc32c.h"
 
 namespace {
 
@@ -40,6 +43,17 @@ std::string Block(std::string content, size_t b) {
     return Record(content);
 }
 
+// The sum block after a file's data: its length and CRC-32C, and the block's own.
+std::string SumBlock(std::string_view data, size_t b) {
+    const auto crc = [](std::string_view bytes) {
+        return zantir::Crc32c(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    };
+    std::string sum = std::string("ZANTIR_SUM") + std::string(2, '\0') +
+                      Le32(static_cast<uint32_t>(data.size())) + Le32(0) + Le32(crc(data));
+    return Block(sum + Le32(crc(sum)), b);
+}
+
 TEST(TapeBackup, WritesTheLayoutOntoANewImage) {
     TempFolder folder;
     const std::string a = folder.Write("a.zan", std::string(600, 'a'));
@@ -52,11 +66,11 @@ TEST(TapeBackup, WritesTheLayoutOntoANewImage) {
     for (size_t i = 0; i < 8; ++i) std::memcpy(&header[2 * i], Le32(fields[i]).data(), 2);
     std::memcpy(&header[16], Le32(1).data(), 4);
     const std::string setmark = Le32(kTapeImageSetmarkWord);
-    const std::string expected = Block("ZANTIR_TAPE", 512) + setmark + Block(header, 512) +
-                                 Block(a + '\0' + Le32(600), 512) +
-                                 Block(std::string(512, 'a'), 512) +
-                                 Block(std::string(88, 'a'), 512) + Le32(0) +
-                                 Block(e + '\0' + Le32(0), 512) + Block("", 512) + setmark;
+    const std::string expected =
+        Block("ZANTIR_TAPE", 512) + setmark + Block(header, 512) +
+        Block(a + '\0' + Le32(600), 512) + Block(std::string(512, 'a'), 512) +
+        Block(std::string(88, 'a'), 512) + SumBlock(std::string(600, 'a'), 512) + Le32(0) +
+        Block(e + '\0' + Le32(0), 512) + Block("", 512) + SumBlock("", 512) + setmark;
     EXPECT_EQ(ReadAll(image), expected);
 }
 

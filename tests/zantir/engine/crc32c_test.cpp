@@ -2,7 +2,7 @@
 // eight bytes a step, then single bytes) must equal the table-driven one for
 // every length and alignment, or files written on one machine fail their
 // checks on another.
-#include "crc32c.h"
+#include "zanchecksum/crc32c.h"
 
 #include <gtest/gtest.h>
 

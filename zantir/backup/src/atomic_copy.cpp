@@ -1,8 +1,15 @@
 #include "atomic_copy.h"
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "zanchecksum/crc32c.h"
 #include "zancommon/atomic_file.h"
 
 namespace zantir::backup {
@@ -10,18 +17,61 @@ namespace {
 
 // Backup copies are readable by their owner alone.
 constexpr unsigned kCopyMode = 0600;
+constexpr size_t kCopyChunk = 1 << 20;
+
+// Owns a descriptor for the length of a scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
 
 }  // namespace
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-BackupStatus CopyFileAtomic(const std::string& from, const std::string& to) {
-    if (const int rc = common::ReplaceFileWithCopy(from, to, kCopyMode)) {
-        if (rc == EINVAL || rc == EISDIR)
+BackupStatus CopyFileSummed(const std::string& from, const std::string& to, SavedSum& sum) {
+    sum = {};
+    const auto failed = [&](int err) {
+        if (err == EINVAL || err == EISDIR)
             return BackupStatus::Error("'" + from + "' is not a regular file");
-        return BackupStatus::Error("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(rc));
+        return BackupStatus::Error("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(err));
+    };
+    const Descriptor in(open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (in.Get() < 0) return failed(errno);
+    struct stat st {};
+    if (fstat(in.Get(), &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    common::AtomicFileWriter writer;
+    if (const int rc = writer.Open(to, kCopyMode)) return failed(rc);
+    std::vector<uint8_t> buffer(kCopyChunk);
+    for (;;) {
+        const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(errno);
+        if (n == 0) break;
+        const std::span<const uint8_t> piece(buffer.data(), static_cast<size_t>(n));
+        // What is written is what is summed, even of a file that changes meanwhile.
+        sum.crc32c = Crc32c(piece, sum.crc32c);
+        sum.length += piece.size();
+        if (const int rc = writer.Append(piece)) return failed(rc);
     }
+    if (const int rc = writer.Commit()) return failed(rc);
     return BackupStatus::Ok();
+}
+
+std::string ChecksumValue(const SavedSum& sum) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", sum.crc32c);
+    return std::string("CRC32C ") + crc + " " + std::to_string(sum.length);
 }
 
 }  // namespace zantir::backup

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kSectionBackup = "BACKUP";
 constexpr const char* kKeyNext = "NEXT";
+// The checksum of every saved copy of the folder, keyed by the copy's file
+// name; no backup entry names it, so the catalog's readers pass it by.
+constexpr const char* kSectionChecksums = "CHECKSUMS";
 constexpr size_t kMaxIniSize = 16u << 20;
 
 std::string BaseName(const std::string& path) {
@@ -101,8 +104,9 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     const auto removeCopies = [&](size_t count) {
         for (size_t i = 0; i < count; ++i) unlink(items[i].second.c_str());
     };
+    std::vector<SavedSum> sums(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        if (auto s = CopyFileAtomic(items[i].first, items[i].second); !s.ok()) {
+        if (auto s = CopyFileSummed(items[i].first, items[i].second, sums[i]); !s.ok()) {
             removeCopies(i);
             return s;
         }
@@ -113,6 +117,8 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     catalog.Set(kSectionBackup, kKeyNext, std::to_string(n + 1));
     catalog.Set(kSectionBackup, key, std::string(CatalogKind(set.kind)) + " " + description);
     catalog.AppendSection(key, items);
+    for (size_t i = 0; i < items.size(); ++i)
+        catalog.Set(kSectionChecksums, BaseName(items[i].second), ChecksumValue(sums[i]));
     if (auto e =
             common::WriteFileAtomic(catalogPath, catalog.Text(), ExistingMode(catalogPath, 0600));
         !e.ok()) {

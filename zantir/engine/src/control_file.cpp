@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "byte_codec.h"
-#include "crc32c.h"
 #include "file_header.h"
 #include "file_io.h"
+#include "zanchecksum/crc32c.h"
 #include "zancommon/atomic_file.h"
 #include "zanengine/create_database.h"
 

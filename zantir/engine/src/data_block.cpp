@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "byte_codec.h"
-#include "crc32c.h"
+#include "zanchecksum/crc32c.h"
 
 namespace zantir {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "byte_codec.h"
-#include "crc32c.h"
 #include "data_block.h"
+#include "zanchecksum/crc32c.h"
 
 namespace zantir {
 namespace {

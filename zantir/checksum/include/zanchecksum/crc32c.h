@@ -1,5 +1,5 @@
 // CRC-32C (Castagnoli) of byte ranges: the checksum of every header, block and
-// redo record.
+// redo record, and of every saved copy of a backup.
 #pragma once
 
 #include <cstdint>

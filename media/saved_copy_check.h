@@ -1,0 +1,44 @@
+// The checksums of a folder backup's saved copies, as zanbackup records them
+// beside the catalog, and a saved copy put back with its check. The catalog
+// reader never looks at them: they stand in section CHECKSUMS of
+// vsbackup.ini, which is no backup entry, one line per saved copy of the
+// folder, keyed by the copy's file name:
+//   BACKUP3_usr1zntr.zan=CRC32C 1a2b3c4d 10485760
+// (the CRC-32C of the copy's bytes in eight hexadecimal digits, and its
+// length in bytes). Catalogs written before hold no such section.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace media {
+
+inline constexpr std::string_view kChecksumSection = "CHECKSUMS";
+
+// Returns the length and checksum of a value of section CHECKSUMS, or nullopt
+// when it does not read as one.
+std::optional<platform::ExpectedContent> ParseChecksumValue(std::string_view value);
+
+// Returns what the catalog of the folder holding savedCopy records for it;
+// nullopt when it records nothing readable (a backup written before checksums).
+std::optional<platform::ExpectedContent> RecordedContent(const std::string& savedCopy);
+
+// What putting a saved copy back came to.
+struct SavedCopyResult {
+    int error = 0;         // 0 or an errno value; platform::kCopyContentDiffers: damaged
+    bool checked = false;  // the copy had a recorded checksum (and was checked against it)
+    // Returns true when the copy differs from what was saved (nothing was written).
+    bool Damaged() const { return error == platform::kCopyContentDiffers; }
+};
+
+// Copies savedCopy over target as platform::CopyFileReplace does, checked
+// against what the catalog records for it when it records something; returns
+// the outcome.
+[[nodiscard]] SavedCopyResult RestoreSavedCopy(
+    const std::string& savedCopy, const std::string& target,
+    const platform::CopyProgress& progress = platform::CopyProgress());
+
+}  // namespace media
