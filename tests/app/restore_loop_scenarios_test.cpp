@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <thread>
 
+#include "media/saved_copy_check.h"
+#include "platform/profile.h"
 #include "recovery/run_state.h"
 #include "tests/app/scenario_test.h"
+#include "zanchecksum/crc32c.h"
 
 namespace {
 
@@ -51,6 +57,21 @@ TEST_F(ScenarioTest, ADamagedNewestBackupStopsTheLoopAndAnOlderOneRepairs) {
         std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
         const std::string junk(64, 'X');
         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // Damaged before it was saved: its checksum is that of the damage, so the
+    // copy passes its check and only the instance can tell.
+    {
+        std::ifstream in(copy, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        char value[40];
+        std::snprintf(value, sizeof value, "CRC32C %08x %zu",
+                      zantir::Crc32c(std::span<const uint8_t>(
+                          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())),
+                      bytes.size());
+        ASSERT_TRUE(platform::WriteProfileString(media::kChecksumSection,
+                                                 fs::path(copy).filename().string(), value,
+                                                 folder.File("bk/vsbackup.ini")));
     }
     Lose("usr1zntr.zan");
     OpenProgram();
