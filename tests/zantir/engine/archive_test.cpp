@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "engine_fixture.h"
+#include "redo_log.h"
 
 namespace zantir::testing {
 namespace {
@@ -104,6 +107,56 @@ TEST_F(ArchiveTest, AMemberLostWhileOpenIsStillArchivedAndRebuiltAtItsNextUse) {
     m_instance->Abort();
     ASSERT_EQ(StartOpen().code, 0);
     EXPECT_EQ(CountRows(), 8);
+}
+
+}  // namespace
+}  // namespace zantir::testing
+
+namespace zantir::testing {
+namespace {
+
+// A log holding more than the archiver copies at a time comes out whole: the
+// records as the log holds them, behind the header that closes it.
+TEST_F(ArchiveTest, ALongLogIsArchivedWhole) {
+    m_options.archiveLog = true;
+    m_options.dataFiles[2].sizeBlocks = 1200;  // USERS: room for the rows below
+    m_options.logGroups = {{1, {Path("log1zntr.zan")}, 6u << 20},
+                           {2, {Path("log2zntr.zan")}, 6u << 20}};
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    Column id{"ID", ColumnType::Number, 22, 10, 0, false};
+    Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};
+    ASSERT_EQ(m_instance->CreateTable("T", {id, text}).code, 0);
+    const uint64_t before = m_instance->RedoBytesWritten();
+    long rows = 0;
+    while (m_instance->RedoBytesWritten() - before < (5u << 19)) {  // 2.5 MiB
+        std::vector<Insert> batch;
+        for (int i = 0; i < 50; ++i, ++rows)
+            batch.push_back(
+                {"T",
+                 {std::to_string(rows), std::string(3000, static_cast<char>('a' + rows % 26))}});
+        ASSERT_EQ(m_instance->Commit(batch).code, 0);
+    }
+    ASSERT_EQ(m_instance->LogGroups()[0].status, "CURRENT");
+    ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+    const std::vector<char> archive = ReadBytes(m_root / "arch" / "arch1.zan");
+    const std::vector<char> online = ReadBytes(Path("log1zntr.zan"));
+    ASSERT_GT(archive.size(), 2u << 20);
+    ASSERT_LE(archive.size(), online.size());
+    EXPECT_TRUE(
+        std::equal(archive.begin() + kBlockSize, archive.end(), online.begin() + kBlockSize));
+
+    LogContents archived, current;
+    int error = 0;
+    ASSERT_EQ(ReadLogFile((m_root / "arch" / "arch1.zan").string(), &archived, &error),
+              LogRead::Ok);
+    ASSERT_EQ(ReadLogFile(Path("log1zntr.zan"), &current, &error), LogRead::Ok);
+    EXPECT_EQ(archived.records.size(), current.records.size());
+    EXPECT_EQ(archived.endOffset, archive.size());
+    EXPECT_GT(archived.header.nextScn, archived.records.back().scn);
+    m_instance->Abort();
+    ASSERT_EQ(StartOpen().code, 0);
+    EXPECT_EQ(CountRows(), rows);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@
 namespace zantir {
 namespace {
 
+// Bytes of the current log copied at a time into its archive.
+constexpr uint64_t kArchivePiece = 1u << 20;
+
 ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
 ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
 
@@ -344,14 +347,26 @@ ErrorStack Instance::Impl::ArchiveCurrent() {
         return s;
     };
     if (dest.empty()) return fail(0, "log_archive_dest is not set");
-    std::vector<uint8_t> bytes;
-    if (ErrorStack r = m_log.ReadBack(m_log.Offset(), &bytes); !r.ok())
-        return fail(0, r.lines.front());
-    FileHeader h;
-    if (!DecodeHeader(bytes, &h)) return fail(0, "online log header unreadable");
-    h.nextScn = m_nCurrentScn + 1;
-    EncodeHeader(h, bytes);
-    if (int w = common::ReplaceFile(target, bytes, kFileMode)) return fail(w, "");
+    // The log is copied a piece at a time: an archive of a long log takes no
+    // more memory than one of a short one.
+    const uint64_t length = m_log.Offset();
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(length, kArchivePiece)));
+    common::AtomicFileWriter out;
+    if (int w = out.Open(target, kFileMode)) return fail(w, "");
+    for (uint64_t at = 0; at < length;) {
+        auto part = std::span<uint8_t>(piece).first(
+            static_cast<size_t>(std::min<uint64_t>(piece.size(), length - at)));
+        if (ErrorStack r = m_log.ReadBack(at, part); !r.ok()) return fail(0, r.lines.front());
+        if (at == 0) {
+            FileHeader h;
+            if (!DecodeHeader(part, &h)) return fail(0, "online log header unreadable");
+            h.nextScn = m_nCurrentScn + 1;
+            EncodeHeader(h, part);
+        }
+        if (int w = out.Append(part)) return fail(w, "");
+        at += part.size();
+    }
+    if (int w = out.Commit()) return fail(w, "");
     g.archived = true;
     return ErrorStack{};
 }

@@ -461,11 +461,10 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
     return failure;
 }
 
-ErrorStack LogWriter::ReadBack(uint64_t length, std::vector<uint8_t>* out) const {
-    out->assign(length, 0);
+ErrorStack LogWriter::ReadBack(uint64_t offset, std::span<uint8_t> out) const {
     int e = EBADF;
     for (const auto& f : m_arrFiles)
-        if ((e = f.ReadAt(0, *out)) == 0) return ErrorStack{};
+        if ((e = f.ReadAt(offset, out)) == 0) return ErrorStack{};
     ErrorStack s = MakeError(err::kLogGroupOpen, "read failed for members of log group " +
                                                      std::to_string(m_nGroup) + " of thread 1");
     if (!m_arrPaths.empty())

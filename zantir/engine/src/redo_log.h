@@ -173,10 +173,10 @@ class LogWriter {
     bool WritesDirect() const { return m_nAlign != 0; }
     // Returns the bytes the log can hold after its header.
     uint64_t Capacity() const { return m_nCapacity; }
-    // Reads the first length bytes of the log from the first member that
+    // Reads out.size() bytes of the log at offset from the first member that
     // answers (members stay readable through their descriptors even when
-    // their names are gone).
-    ErrorStack ReadBack(uint64_t length, std::vector<uint8_t>* out) const;
+    // their names are gone); returns kLogGroupOpen + kOnlineLog + kOsError.
+    ErrorStack ReadBack(uint64_t offset, std::span<uint8_t> out) const;
     // Closes every member.
     void Close();
 
