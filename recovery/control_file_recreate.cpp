@@ -73,41 +73,31 @@ bool CRecoveryDb::ArchiveLogModeToRecreate() {
 }
 
 bool CRecoveryDb::RecreateControlFiles() {
-    ui::UserPort* user = ui::CurrentUser();
-    const auto busyOff = [user] {
-        if (user) user->BusyOff();
-    };
     // The name goes into the statement as it stands: only a plain word may.
     if (!db::IsPlainName(m_strDbName)) {
         ShowDbError(db::kDbErrBadName, m_pOwner);
         return false;
     }
-    if (!LogOnInternal(1)) return false;
-    if (user) user->BusyOn();
-    if (const int rc = StartInstance(StartupParameters(), db::kStageStarted, 0); rc != 0) {
-        busyOff();
-        ShowDbError(rc, m_pOwner);
-        // The instance may already run after a failed log-on that followed its start.
-        ShutDownAtOnce();
-        return false;
-    }
+    if (!StartForRepair(db::kStageStarted)) return false;
 
     const std::string dataFiles = DataFileClause(m_arrDataFiles);
     const LogFileClauses logFiles = BuildLogFileClauses(m_arrLogFiles, m_arrLogGroups);
     bool reset = false;
     for (;;) {
         const bool archiveLog = ArchiveLogModeToRecreate();
-        const int rc = Execute(
-            nullptr, db::kStmtCreateControlFile,
-            {m_strDbName, dataFiles, reset ? logFiles.reset : logFiles.keep,
-             reset ? "RESETLOGS" : "NORESETLOGS", archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"});
-        if (rc == 0) {
-            busyOff();
-            return MediaRecovery(reset);
+        int rc = 0;
+        {
+            ui::BusyScope busy(ui::UserOrSilent());
+            rc = Execute(
+                nullptr, db::kStmtCreateControlFile,
+                {m_strDbName, dataFiles, reset ? logFiles.reset : logFiles.keep,
+                 reset ? "RESETLOGS" : "NORESETLOGS", archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"});
         }
+        if (rc == 0) return MediaRecovery(reset);
         const std::string file = FileNameFromError(ErrorText(rc));
         if (IsDataFile(file)) {
-            if (const std::optional<bool> result = PutBackNamedDataFile(file)) return *result;
+            if (const StepEnd end = PutBackNamedDataFile(file); end != StepEnd::kGoOn)
+                return end == StepEnd::kDone;
             continue;
         }
         if (IsLogFile(file) && !reset) {
@@ -116,7 +106,6 @@ bool CRecoveryDb::RecreateControlFiles() {
         }
         ShowDbError(rc, m_pOwner);
         ShutDownAtOnce();
-        busyOff();
         return false;
     }
 }

@@ -13,9 +13,9 @@
 namespace recovery {
 
 bool CRecoveryDb::RestoreEveryDataFile(const std::string& reached) {
-    ui::UserPort* user = ui::CurrentUser();
-    if (!user || user->ShowMessage(m_pOwner, ids::kMsgRestoreEveryDataFile,
-                                   ui::kMbYesNoQuestionDefaultNo, {reached}) != ui::kIdYes)
+    ui::UserPort& user = ui::UserOrSilent();
+    if (user.ShowMessage(m_pOwner, ids::kMsgRestoreEveryDataFile, ui::kMbYesNoQuestionDefaultNo,
+                         {reached}) != ui::kIdYes)
         return false;
     m_bRestoringEveryDataFile = true;
     bool recovered = true;
@@ -30,8 +30,8 @@ bool CRecoveryDb::RestoreEveryDataFile(const std::string& reached) {
     if (recovered) recovered = MediaRecovery(true);
     m_bRestoringEveryDataFile = false;
     if (recovered)
-        user->ShowMessage(m_pOwner, ids::kMsgEveryDataFileRecovered, ui::kMbIconInformation,
-                          {reached});
+        user.ShowMessage(m_pOwner, ids::kMsgEveryDataFileRecovered, ui::kMbIconInformation,
+                         {reached});
     return recovered;
 }
 

@@ -169,163 +169,167 @@ bool ForgetLatestBackups() {
 }  // namespace
 
 bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
-    bool backup = useBackupControlFile;
     m_strMissingLog.clear();
-    ui::UserPort* user = ui::CurrentUser();
-    const auto busyOn = [user] {
-        if (user) user->BusyOn();
-    };
-    const auto busyOff = [user] {
-        if (user) user->BusyOff();
-    };
     // The name goes into every statement as it stands: only a plain word may.
     if (!db::IsPlainName(m_strDbName)) {
         ShowDbError(db::kDbErrBadName, m_pOwner);
         return false;
     }
-
-    if (m_nInstanceUp != 1) {
-        if (!LogOnInternal(1)) return false;
-        busyOn();
-        if (const int rc = StartInstance(StartupParameters(), db::kStageMount, 0); rc != 0) {
-            ShowDbError(rc, m_pOwner);
-            ShutDownAtOnce();
-            busyOff();
-            return false;
-        }
-        busyOff();
+    if (m_nInstanceUp != 1 && !StartForRepair(db::kStageMount)) return false;
+    RecoveryPass pass;
+    pass.backup = useBackupControlFile;
+    for (const auto step : {&CRecoveryDb::RecoverUntilStopped, &CRecoveryDb::OfferOnlineLogs,
+                            &CRecoveryDb::OpenAndShutDown}) {
+        if (const StepEnd end = (this->*step)(pass); end != StepEnd::kGoOn)
+            return end == StepEnd::kDone;
     }
-    busyOn();
+    if (pass.backup) ForgetBackupsAfterReset();
+    return true;
+}
 
-    int rc = 0;
+StepEnd CRecoveryDb::RecoverUntilStopped(RecoveryPass& pass) {
+    ui::UserPort& user = ui::UserOrSilent();
     for (;;) {
-        rc = Execute(nullptr, db::kStmtRecover,
-                     {m_strDbName, backup ? kUntilCancelClause : kNoOption});
-        if (rc != kRecoveryStopped) break;
-        const std::string text(ErrorText(rc));
+        {
+            ui::BusyScope busy(user);
+            pass.rc = Execute(nullptr, db::kStmtRecover,
+                              {m_strDbName, pass.backup ? kUntilCancelClause : kNoOption});
+        }
+        if (pass.rc != kRecoveryStopped) break;
+        const std::string text(ErrorText(pass.rc));
         const std::string file = FileNameFromError(text);
         // A data file just put back and named again, missing or failing its
         // check: its saved copy is bad, and putting it back again would loop.
         if (!Contains(text, kMarkerOldControlFile) && RefusedCopyPutBack(file)) {
             ShutDownAtOnce();
-            busyOff();
-            return false;
+            return StepEnd::kFailed;
         }
-        switch (RemedyForStop(*this, text, file, backup)) {
+        switch (RemedyForStop(*this, text, file, pass.backup)) {
             case StopRemedy::kBackupControlFile:
-                backup = true;
+                pass.backup = true;
                 continue;
             case StopRemedy::kDataFile:
-                if (const std::optional<bool> result = PutBackNamedDataFile(file)) return *result;
+                if (const StepEnd end = PutBackNamedDataFile(file); end != StepEnd::kGoOn)
+                    return end;
                 continue;
             case StopRemedy::kNoneNeeded:
                 if (const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
                     closed != 0) {
-                    busyOff();
                     ShowDbError(closed, m_pOwner);
-                    return false;
+                    return StepEnd::kFailed;
                 }
-                busyOff();
-                return true;
+                return StepEnd::kDone;
             case StopRemedy::kReport:
-                ShowDbError(rc, m_pOwner);
+                ShowDbError(pass.rc, m_pOwner);
                 ShutDownAtOnce();
-                busyOff();
-                return false;
+                return StepEnd::kFailed;
         }
     }
+    if (pass.rc == kLogNeeded) pass.text = ErrorText(pass.rc);
+    return StepEnd::kGoOn;
+}
 
-    std::string text = rc == kLogNeeded ? std::string(ErrorText(rc)) : std::string();
+StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
+    if (pass.rc != kLogNeeded || !AsksForLog(pass.text)) return StepEnd::kGoOn;
+    ui::UserPort& user = ui::UserOrSilent();
     ArchiveGapWatch gap;
-    std::string wantedLog = rc == kLogNeeded ? FileNameFromError(text) : std::string();
-    if (rc == kLogNeeded && AsksForLog(text)) {
+    std::string wantedLog = FileNameFromError(pass.text);
+    {
         // Offer the online logs in list order while each is refused as not
         // the one wanted. A log taken moves the recovery on to a later log,
         // which may stand earlier in the list: the walk starts again after
         // any pass that moved the recovery on, at most once per log, so a
         // server that refuses every log ends the walk.
+        ui::BusyScope busy(user);
         const std::size_t count = m_arrLogFiles.size();
-        std::string wanted = ChangeWanted(text);
-        for (std::size_t pass = 0; pass < count; ++pass) {
+        std::string wanted = ChangeWanted(pass.text);
+        for (std::size_t round = 0; round < count; ++round) {
             std::size_t i = 0;
             for (; i < count; ++i) {
-                rc = Execute(nullptr, db::kStmtRecover,
-                             {m_strDbName, LogFileClause(m_arrLogFiles[i])});
-                if (rc == 0) break;
-                text = ErrorText(rc);
-                if (!AsksForLog(text)) break;
-                gap.Refused(text);
+                pass.rc = Execute(nullptr, db::kStmtRecover,
+                                  {m_strDbName, LogFileClause(m_arrLogFiles[i])});
+                if (pass.rc == 0) break;
+                pass.text = ErrorText(pass.rc);
+                if (!AsksForLog(pass.text)) break;
+                gap.Refused(pass.text);
             }
             if (i < count) break;  // taken to the end, or a log met an error of another kind
-            const std::string nowWanted = ChangeWanted(text);
+            const std::string nowWanted = ChangeWanted(pass.text);
             if (wanted.empty() || nowWanted == wanted) break;  // no log was taken
             wanted = nowWanted;
-            wantedLog = FileNameFromError(text);
+            wantedLog = FileNameFromError(pass.text);
             gap = ArchiveGapWatch();
         }
     }
+    if (pass.rc != kLogNeeded || !AsksForLog(pass.text) || !gap.Gap()) return StepEnd::kGoOn;
 
-    if (rc == kLogNeeded && AsksForLog(text) && gap.Gap()) {
-        // An archived log is missing in the middle: stop before anything is
-        // cancelled or reset, so that the recovery can go on once it is back.
-        // With the control file taken as a backup the recovery may also end
-        // before it, which loses the later logs' work: only on an explicit Yes.
-        const std::string before = SequenceBefore(SequenceWanted(ChangeWanted(text)));
-        const bool stopHere =
-            backup && user &&
-            user->ShowMessage(m_pOwner, ids::kMsgStopBeforeMissingLog,
-                              ui::kMbYesNoQuestionDefaultNo, {wantedLog, before}) == ui::kIdYes;
-        if (!stopHere) {
-            ShutDownAtOnce();
-            busyOff();
-            m_strMissingLog = wantedLog;
-            if (user && !backup)
-                user->ShowMessage(m_pOwner, ids::kMsgArchivedLogMissing, ui::kMbIconExclamation,
-                                  {wantedLog});
-            return false;
+    // An archived log is missing in the middle: stop before anything is
+    // cancelled or reset, so that the recovery can go on once it is back.
+    // With the control file taken as a backup the recovery may also end
+    // before it, which loses the later logs' work: only on an explicit Yes.
+    const std::string before = SequenceBefore(SequenceWanted(ChangeWanted(pass.text)));
+    if (pass.backup &&
+        user.ShowMessage(m_pOwner, ids::kMsgStopBeforeMissingLog, ui::kMbYesNoQuestionDefaultNo,
+                         {wantedLog, before}) == ui::kIdYes)
+        return StepEnd::kGoOn;
+    ShutDownAtOnce();
+    m_strMissingLog = wantedLog;
+    if (!pass.backup)
+        user.ShowMessage(m_pOwner, ids::kMsgArchivedLogMissing, ui::kMbIconExclamation,
+                         {wantedLog});
+    return StepEnd::kFailed;
+}
+
+StepEnd CRecoveryDb::OpenAndShutDown(RecoveryPass& pass) {
+    // The last log a cancelled recovery applied: the one before the wanted one.
+    const std::string reached =
+        pass.rc > 0 ? SequenceBefore(SequenceWanted(ChangeWanted(pass.text))) : "";
+    int opened = 0;
+    {
+        ui::BusyScope busy(ui::UserOrSilent());
+        if (pass.rc > 0) {
+            // The OPEN RESETLOGS that follows answers for the cancelled recovery.
+            (void)Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
+            pass.backup = true;
         }
+        opened =
+            Execute(nullptr, db::kStmtOpen, {m_strDbName, pass.backup ? kResetLogs : kNoOption});
     }
-
-    // The last log the cancelled recovery applied: the one before the wanted one.
-    const std::string reached = rc > 0 ? SequenceBefore(SequenceWanted(ChangeWanted(text))) : "";
-    if (rc > 0) {
-        // The OPEN RESETLOGS that follows answers for the cancelled recovery.
-        (void)Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
-        backup = true;
-    }
-    if (const int opened =
-            Execute(nullptr, db::kStmtOpen, {m_strDbName, backup ? kResetLogs : kNoOption});
-        opened != 0) {
-        if (opened == db::kZanNeedsMoreRecovery && backup && !m_bRestoringEveryDataFile) {
+    if (opened != 0) {
+        if (opened == db::kZanNeedsMoreRecovery && pass.backup && !m_bRestoringEveryDataFile) {
             // A file restored from a backup cannot come as far as the others,
             // which hold work of a log that is gone: all of them can be put
             // back and brought to one point, as far as the logs reach.
             ShutDownAtOnce();
-            busyOff();
-            return RestoreEveryDataFile(reached);
+            return RestoreEveryDataFile(reached) ? StepEnd::kDone : StepEnd::kFailed;
         }
-        ShowDbError(opened, m_pOwner);
+        ShowDbError(opened, m_pOwner);  // while the session can still give its text
         ShutDownAtOnce();
-        busyOff();
-        return false;
+        return StepEnd::kFailed;
     }
     Ports().Wait(3000);
-    if (const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName); closed != 0) {
-        busyOff();
+    int closed = 0;
+    {
+        ui::BusyScope busy(ui::UserOrSilent());
+        closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
+    }
+    if (closed != 0) {
         ShowDbError(closed, m_pOwner);
-        return false;
+        return StepEnd::kFailed;
     }
-    busyOff();
-    if (!backup) return true;
+    return StepEnd::kGoOn;
+}
+
+void CRecoveryDb::ForgetBackupsAfterReset() {
+    ui::UserPort& user = ui::UserOrSilent();
     if (ForgetLatestBackups()) {
-        if (user) user->ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
-    } else if (user) {
-        // The references stay in the settings file: the user must not restore what they name.
-        const ui::AppContext* app = ui::CurrentApp();
-        user->ShowMessage(m_pOwner, ids::kMsgLogsResetBackupsKept, ui::kMbIconExclamation,
-                          {app != nullptr ? app->SettingsFile() : std::string()});
+        user.ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
+        return;
     }
-    return true;
+    // The references stay in the settings file: the user must not restore what they name.
+    const ui::AppContext* app = ui::CurrentApp();
+    user.ShowMessage(m_pOwner, ids::kMsgLogsResetBackupsKept, ui::kMbIconExclamation,
+                     {app != nullptr ? app->SettingsFile() : std::string()});
 }
 
 }  // namespace recovery

@@ -19,12 +19,25 @@ void CRecoveryDb::ShutDownAtOnce() {
     (void)ShutdownInstance(db::kShutdownAbort, m_strDbName);
 }
 
-std::optional<bool> CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
+bool CRecoveryDb::StartForRepair(db::StartStage stage) {
+    if (!LogOnInternal(1)) return false;
+    ui::BusyScope busy(ui::UserOrSilent());
+    if (const int rc = StartInstance(StartupParameters(), stage, db::kNoArchiveLog); rc != 0) {
+        busy.Release();
+        ShowDbError(rc, m_pOwner);
+        // The instance may run after a failed step that followed its start.
+        ShutDownAtOnce();
+        return false;
+    }
+    return true;
+}
+
+StepEnd CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
     const bool archiveLog = IsArchiveLogMode();
-    if (archiveLog && RestoreDataFile(file, false)) return std::nullopt;
+    if (archiveLog && RestoreDataFile(file, false)) return StepEnd::kGoOn;
     ShutDownAtOnce();
-    if (ui::UserPort* user = ui::CurrentUser()) user->BusyOff();
-    return archiveLog ? false : RestoreFullBackup();
+    if (archiveLog) return StepEnd::kFailed;
+    return RestoreFullBackup() ? StepEnd::kDone : StepEnd::kFailed;
 }
 
 void CRecoveryDb::RememberPutBack(std::vector<std::string> files, std::string location,
@@ -42,9 +55,8 @@ bool CRecoveryDb::RefusedCopyPutBack(const std::string& file) {
     // Restoring the same copy again would only meet the same refusal: the
     // user is told, and the next dialog of the run offers an older backup first.
     State().damagedBackups.push_back(m_lastPutBack.backup);
-    if (ui::UserPort* user = ui::CurrentUser())
-        user->ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
-                          {file, m_lastPutBack.line});
+    ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
+                                   {file, m_lastPutBack.line});
     m_lastPutBack = {};
     return true;
 }

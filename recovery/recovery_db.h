@@ -17,6 +17,10 @@
 
 namespace recovery {
 
+// How a step of a repair left it: go on with the next step, or the repair
+// has ended, done or failed (a failure already reported).
+enum class StepEnd { kGoOn, kDone, kFailed };
+
 class CRecoveryDb : public db::CDbInstance {
   public:
     // The library table must outlive the object; the ports are set before any
@@ -128,12 +132,15 @@ class CRecoveryDb : public db::CDbInstance {
     RecoveryPorts& Ports() { return *m_pPorts; }
     // Shuts the instance down at once (mode 2), the result not used.
     void ShutDownAtOnce();
+    // Logs on and starts the instance to stage, under the busy cursor; returns
+    // true when it is there, false after a refused logon or a reported failure
+    // (the instance then shut down at once).
+    [[nodiscard]] bool StartForRepair(db::StartStage stage);
     // Puts back data file file that a recovery or re-creation named, with the
-    // instance mounted and the busy cursor on: restored in ARCHIVELOG mode,
-    // otherwise the instance is shut down at once and the full restore takes
-    // over. Returns nullopt when the file was restored (the caller goes on),
-    // else the caller's result, with the busy cursor off and the instance down.
-    [[nodiscard]] std::optional<bool> PutBackNamedDataFile(const std::string& file);
+    // instance mounted: restored in ARCHIVELOG mode, otherwise the instance is
+    // shut down at once and the full restore takes over. Returns kGoOn when
+    // the file was restored, else the full restore's end (the instance down).
+    [[nodiscard]] StepEnd PutBackNamedDataFile(const std::string& file);
     // Remembers files as put back from the chosen backup (its line, and where
     // it lies); returns nothing.
     void RememberPutBack(std::vector<std::string> files, std::string location,
@@ -143,6 +150,23 @@ class CRecoveryDb : public db::CDbInstance {
     bool RefusedCopyPutBack(const std::string& file);
 
   private:
+    // One media recovery as it goes (media_recovery.cpp): whether the control
+    // file is taken as a backup, and the instance's last answer to it.
+    struct RecoveryPass {
+        bool backup = false;  // recovered until cancel, opened with a reset of the logs
+        int rc = 0;
+        std::string text;  // the error text of rc when it asked for a log
+    };
+    // Tells the user the automatic recovery opened the database, and ends the
+    // session; returns nothing.
+    void ReportOpened();
+    // The steps of MediaRecovery, each returning how it left the recovery.
+    [[nodiscard]] StepEnd RecoverUntilStopped(RecoveryPass& pass);
+    [[nodiscard]] StepEnd OfferOnlineLogs(RecoveryPass& pass);
+    [[nodiscard]] StepEnd OpenAndShutDown(RecoveryPass& pass);
+    // Empties the latest-backup references after a reset and tells the user; returns nothing.
+    void ForgetBackupsAfterReset();
+
     RunState* m_pState;
     bool m_bRestoringEveryDataFile = false;  // inside RestoreEveryDataFile: no second offer
 };

@@ -66,38 +66,47 @@ class HeldErrorText : public ui::DbErrorSource {
     std::string m_strText;
 };
 
+// Runs repair for the start error code with text naming file; returns true
+// when the automatic recovery is to start the instance again.
+bool RunRepair(CRecoveryDb& db, Repair repair, int code, const std::string& text,
+               const std::string& file) {
+    switch (repair) {
+        case Repair::kMediaRecovery:
+            return db.MediaRecovery(false);
+        case Repair::kControlFile:
+            return db.RestoreControlFile(file, false);
+        case Repair::kDataFile:
+            return db.RepairDataFile(file);
+        case Repair::kFullRestore:
+            return db.RestoreFullBackup();
+        case Repair::kLogFile:
+            return db.RepairLogFile(file);
+        case Repair::kReport:
+            break;
+    }
+    ui::UserOrSilent().ShowDbError(HeldErrorText(text), code, db.m_pOwner);
+    return false;
+}
+
 }  // namespace
 
 bool CRecoveryDb::AutomaticRecovery() {
-    ui::UserPort* user = ui::CurrentUser();
     if (!ShutDownForRestore()) return false;
     if (!LogOnInternal(1)) return false;
-    if (user) user->BusyOn();
     // A media recovery that succeeded and is asked for again at once would
     // run again and again without end: the second time the error is reported.
     bool justRecovered = false;
     for (;;) {
-        // Opened in the log mode it has: a repair must not stop the archiving.
-        const int rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
+        int rc = 0;
+        {
+            ui::BusyScope busy(ui::UserOrSilent());
+            // Opened in the log mode it has: a repair must not stop the archiving.
+            rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
+        }
         if (rc == 0) {
-            m_lastPutBack = {};  // what it put back served: the database opened
-            // A full restore since the database last opened (here, handed over
-            // by another repair, or the full restore mode) put it back as it
-            // was at the backup: the user is told that what came later is not
-            // in it, not only that it opened.
-            const bool fromFullBackup = m_nFullRestoresDone != m_nFullRestoresOpened;
-            m_nFullRestoresOpened = m_nFullRestoresDone;
-            if (user) {
-                user->BusyOff();
-                user->ShowMessage(
-                    m_pOwner,
-                    fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
-                    ui::kMbIconInformation);
-            }
-            (void)LogOff();  // the database stays open; the session is not needed any more
+            ReportOpened();
             return true;
         }
-        if (user) user->BusyOff();
         const std::string text(ErrorText(rc));
         const std::string file = FileNameFromError(text);
         ShutDownAtOnce();
@@ -112,40 +121,31 @@ bool CRecoveryDb::AutomaticRecovery() {
 
         Repair repair = RepairFor(*this, rc, text, file, m_nLogMode);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
-        justRecovered = false;
-        bool repaired = false;
-        switch (repair) {
-            case Repair::kMediaRecovery:
-                repaired = justRecovered = MediaRecovery(false);
-                break;
-            case Repair::kControlFile:
-                repaired = RestoreControlFile(file, false);
-                break;
-            case Repair::kDataFile:
-                repaired = RepairDataFile(file);
-                break;
-            case Repair::kFullRestore:
-                repaired = RestoreFullBackup();
-                break;
-            case Repair::kLogFile:
-                repaired = RepairLogFile(file);
-                break;
-            case Repair::kReport:
-                if (user) user->ShowDbError(HeldErrorText(text), rc, m_pOwner);
-                return false;
-        }
-        if (!repaired) return false;
+        if (!RunRepair(*this, repair, rc, text, file)) return false;
+        justRecovered = repair == Repair::kMediaRecovery;
         if (!LogOnInternal(1)) return false;
-        if (user) user->BusyOn();
     }
+}
+
+void CRecoveryDb::ReportOpened() {
+    m_lastPutBack = {};  // what it put back served: the database opened
+    // A full restore since the database last opened (here, handed over by
+    // another repair, or the full restore mode) put it back as it was at the
+    // backup: the user is told that what came later is not in it, not only
+    // that it opened.
+    const bool fromFullBackup = m_nFullRestoresDone != m_nFullRestoresOpened;
+    m_nFullRestoresOpened = m_nFullRestoresDone;
+    ui::UserOrSilent().ShowMessage(
+        m_pOwner, fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
+        ui::kMbIconInformation);
+    (void)LogOff();  // the database stays open; the session is not needed any more
 }
 
 bool CRecoveryDb::RecoverDataFile(const std::string& file) {
     const std::optional<bool> archiveLog = AskArchiveLogMode();
     if (!archiveLog) return false;
     if (!*archiveLog) {
-        if (ui::UserPort* user = ui::CurrentUser())
-            user->ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
+        ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
         return false;
     }
     if (!RestoreDataFile(file, true)) return false;
@@ -177,10 +177,9 @@ bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
         default:
             return false;
     }
-    if (done) {
-        if (ui::UserPort* user = ui::CurrentUser())
-            user->ShowMessage(m_pOwner, ModeInfo(mode).successMessage, ui::kMbIconInformation);
-    }
+    if (done)
+        ui::UserOrSilent().ShowMessage(m_pOwner, ModeInfo(mode).successMessage,
+                                       ui::kMbIconInformation);
     return done;
 }
 

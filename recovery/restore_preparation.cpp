@@ -51,19 +51,14 @@ std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
     }
     // Only a mounted database can say: mount it for the question, as media
     // recovery would, and leave it as it was.
-    if (!LogOnInternal(1)) return std::nullopt;
-    ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
-    if (const int rc = StartInstance(StartupParameters(), db::kStageMount, db::kNoArchiveLog);
-        rc != 0) {
-        ShutDownAtOnce();
-        if (user) user->BusyOff();
-        ShowDbError(rc, m_pOwner);
-        return std::nullopt;
+    if (!StartForRepair(db::kStageMount)) return std::nullopt;
+    int closed = 0;
+    bool archiveLog = false;
+    {
+        ui::BusyScope busy(ui::UserOrSilent());
+        archiveLog = IsArchiveLogMode();
+        closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
     }
-    const bool archiveLog = IsArchiveLogMode();
-    const int closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
-    if (user) user->BusyOff();
     if (closed != 0) {
         ShowDbError(closed, m_pOwner);
         return std::nullopt;
@@ -72,28 +67,19 @@ std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
 }
 
 bool CRecoveryDb::CreateDataFile(const std::string& file) {
-    ui::UserPort* user = ui::CurrentUser();
-    if (m_nInstanceUp == 0) {
-        if (!LogOnInternal(1)) return false;
-        if (user) user->BusyOn();
-        if (const int rc = StartInstance(StartupParameters(), db::kStageMount, 0); rc != 0) {
-            if (user) user->BusyOff();
-            ShowDbError(rc, m_pOwner);
-            return false;
-        }
-        if (user) user->BusyOff();
+    if (m_nInstanceUp == 0 && !StartForRepair(db::kStageMount)) return false;
+    int rc = 0;
+    {
+        ui::BusyScope busy(ui::UserOrSilent());
+        // The database name goes into the text as it stands, so only a plain word may.
+        rc = db::IsPlainName(m_strDbName)
+                 ? Execute(nullptr, db::kStmtCreateDataFile, {m_strDbName, db::QuoteDoubled(file)})
+                 : db::kDbErrBadName;
     }
-    if (user) user->BusyOn();
-    // The database name goes into the text as it stands, so only a plain word may.
-    const int rc = db::IsPlainName(m_strDbName) ? Execute(nullptr, db::kStmtCreateDataFile,
-                                                          {m_strDbName, db::QuoteDoubled(file)})
-                                                : db::kDbErrBadName;
     if (rc != 0) {
-        if (user) user->BusyOff();
         ShowDbError(rc, m_pOwner);
         return false;
     }
-    if (user) user->BusyOff();
     return true;
 }
 

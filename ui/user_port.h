@@ -86,5 +86,26 @@ AppContext* CurrentApp();
 UserPort* CurrentUser();
 // Installs app as the current application object (null removes it).
 void SetCurrentApp(AppContext* app);
+// Returns the current application's user interface, or, with no application
+// installed, one that shows nothing and answers every question No.
+UserPort& UserOrSilent();
+
+// The busy cursor for a scope: on while it lives, off when it ends (or at
+// Release, for a message that must not show the hourglass).
+class BusyScope {
+  public:
+    explicit BusyScope(UserPort& user) : m_pUser(&user) { m_pUser->BusyOn(); }
+    ~BusyScope() { Release(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    // Turns the cursor off now, once; returns nothing.
+    void Release() {
+        if (m_pUser) m_pUser->BusyOff();
+        m_pUser = nullptr;
+    }
+
+  private:
+    UserPort* m_pUser;
+};
 
 }  // namespace ui
