@@ -18,22 +18,6 @@ constexpr char kDevicePrefix[] = "\\\\.\\";
 // More drives than any machine has: ends the list even when every name opens.
 constexpr int kMaxTapeDrives = 100;
 
-// Shows the busy cursor for the life of the object.
-class BusyScope {
-  public:
-    BusyScope() : m_pUser(ui::CurrentUser()) {
-        if (m_pUser) m_pUser->BusyOn();
-    }
-    ~BusyScope() {
-        if (m_pUser) m_pUser->BusyOff();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    ui::UserPort* m_pUser;
-};
-
 }  // namespace
 
 QString WithoutTrailingSpaces(QString text) {
@@ -212,14 +196,14 @@ void CBackupSelectionDlg::ScanTape() {
     if (m_tape->Open() != 0) return TapeFailed(ids::kMsgTapeOpenFailed);
     uint32_t rc = 0;
     {
-        BusyScope busy;
+        ui::BusyScope busy(ui::UserOrSilent());
         rc = m_tape->Prepare();
     }
     if (rc == platform::kTapeNoMediaInDrive) return TapeFailed(ids::kMsgNoTape);
     if (rc != 0) return TapeFailed(ids::kMsgTapePrepareFailed);
     if (!m_tape->HasBackupLabel()) return TapeFailed(ids::kMsgNoBackupLabel);
     {
-        BusyScope busy;
+        ui::BusyScope busy(ui::UserOrSilent());
         rc = ReadTapeCatalog(*m_tape);
     }
     if (rc != 0) return TapeFailed(ids::kMsgTapeCatalogFailed);
