@@ -23,7 +23,7 @@ rm -f build/package/debs/*.deb
 cpack --preset package
 debs=(build/package/debs/zanrecover_*.deb build/package/debs/zantir_*.deb)
 echo "package: lintian ${debs[*]}"
-lintian --fail-on error --info "${debs[@]}"
+lintian --fail-on error --display-info "${debs[@]}"
 echo "package: built ${debs[*]}"
 [ "$install" -eq 1 ] || exit 0
 

@@ -4,7 +4,12 @@
 // zantird (started by the installed libzanclnt) and zanbackup work from the
 // installed files alone: a new installation uses the packaged help, and a
 // data file lost after its backup comes back with every committed row.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QString>
 #include <filesystem>
@@ -19,6 +24,8 @@
 #include "tests/support/tool_runner.h"
 #include "tests/support/zanadm_installation.h"
 #include "ui/help_viewer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -111,6 +118,47 @@ TEST_F(InstalledLayoutTest, TheProgramFindsItsLanguageLibraryAndHelpFromItsFolde
             found = found || fs::is_regular_file(folder.toStdString() + "/" + file);
         EXPECT_TRUE(found) << file << " is in none of the program's help folders";
     }
+}
+
+// Returns true when process pid maps file within seconds (false when it ends first).
+bool MapsWithin(pid_t pid, const std::string& file, int seconds) {
+    for (int tick = 0; tick < seconds * 10; ++tick) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.ends_with(" " + file)) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        ::usleep(100 * 1000);
+    }
+    return false;
+}
+
+// The installed program as the desktop entry starts it: its window loads the
+// installed language library, found from the program's own folder.
+TEST_F(InstalledLayoutTest, TheInstalledProgramLoadsItsInstalledLanguageLibrary) {
+    testsupport::ScopedEnv env;
+    testsupport::ClearInstallation(env);
+    env.Set("DISPLAY", ":99");  // a desktop's, which the offscreen platform ignores
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    env.Set("LANG", "C.UTF-8");
+    env.Unset("LC_ALL");
+    env.Unset("LC_MESSAGES");
+    const std::string program = (m_prefix / "bin/zanrecover").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    const fs::path library = fs::canonical(m_prefix / "lib/zanrecover/rstrsus.so");
+    const bool loaded = MapsWithin(pid, library.string(), 20);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(loaded) << program << " did not load " << library;
 }
 
 TEST_F(InstalledLayoutTest, TheInstalledToolsBackUpAndRestoreFromTheInstalledFiles) {
