@@ -12,7 +12,7 @@
 namespace app {
 
 std::string DbErrorText(const ui::DbErrorSource& source, int code) {
-    if (code == kZanCannotStart) return ui::LoadStdString(4005);
+    if (code == db::kZanCannotStart) return ui::LoadStdString(4005);
     if (code == db::kZanLostChannel && LastCallTimedOut()) {
         const std::string sid = platform::InstallVariable("ZANTIR_SID").value_or(std::string());
         return ui::FormatText(ui::LoadStdString(ids::kMsgInstanceDoesNotAnswer),

@@ -9,12 +9,10 @@ class QWidget;
 
 namespace app {
 
-// Code whose report is string 4005 whatever the session's state.
-inline constexpr int kZanCannotStart = 9301;
 // Size passed to the client library for the message text.
 inline constexpr int kErrorTextSize = 1999;
 
-// Returns the text of the report for code: string 4005 for kZanCannotStart; string 262
+// Returns the text of the report for code: string 4005 for db::kZanCannotStart; string 262
 // (the instance does not answer, what to check) for a lost channel after a call that waited
 // its whole time limit; the client library's text (at most 1999 characters) while source is
 // logged on; else string 4006 followed by " (ZAN-<code>)".

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace db {
 
@@ -31,6 +32,26 @@ inline constexpr int kZanPasswordRequired = 9317;
 inline constexpr int kZanNoMoreRows = 1403;
 inline constexpr int kZanNullValue = 1405;
 inline constexpr int kZanNoSuchColumn = 1007;
+// The server program cannot be started, or its run folder is unusable: its
+// report is the program's own text whatever the session's state.
+inline constexpr int kZanCannotStart = 9301;
+// The log mode cannot change before crash recovery (the instance crashed).
+inline constexpr int kZanCrashRecoveryNeeded = 265;
+// OPEN: a data file is there but older than the rest (needs media recovery).
+inline constexpr int kZanNeedsMediaRecovery = 1113;
+// RECOVER stopped; the cause follows in the error text.
+inline constexpr int kZanRecoveryStopped = 283;
+// RECOVER asks for a log it cannot find or use.
+inline constexpr int kZanLogNeeded = 279;
+
+// Markers the program looks for in an error text (a stack of "ZAN-nnnnn:" lines).
+inline constexpr std::string_view kMarkerVerification = "ZAN-01122";    // a file failed its check
+inline constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";  // files newer than it
+inline constexpr std::string_view kMarkerNoRecovery = "ZAN-00264";      // nothing to recover
+inline constexpr std::string_view kMarkerChangeWanted = "ZAN-00280";    // "... in sequence #S"
+inline constexpr std::string_view kMarkerCannotOpenLog = "ZAN-00308";
+inline constexpr std::string_view kMarkerWrongSequence = "ZAN-00310";  // holds S1, S2 required
+inline constexpr std::string_view kMarkerNoRedo = "ZAN-00339";
 
 // Returns the text of one of the layer's own codes, or nullopt for any other code.
 std::optional<std::string> OwnErrorText(int code);

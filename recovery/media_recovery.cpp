@@ -21,22 +21,16 @@
 namespace recovery {
 namespace {
 
-constexpr int kRecoveryStopped = 283;  // recovery cancelled: the cause follows in the text
-constexpr int kLogNeeded = 279;        // recovery asks for a log it cannot find or use
-
 constexpr std::string_view kUntilCancelClause = "DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
 constexpr std::string_view kCancelClause = "CANCEL";
 constexpr std::string_view kResetLogs = "RESETLOGS";
 constexpr std::string_view kNoOption = "";
 
-// Markers of the error text of a stopped recovery.
-constexpr std::string_view kMarkerVerification = "ZAN-01122";    // file failed its check
-constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";  // file newer than control file
-constexpr std::string_view kMarkerNoRecovery = "ZAN-00264";
+using db::kMarkerChangeWanted, db::kMarkerNoRecovery, db::kMarkerOldControlFile,
+    db::kMarkerVerification, db::kMarkerWrongSequence;
 // Markers of a log that cannot be used: not openable, wrong sequence, no redo.
-constexpr std::string_view kLogMarkers[] = {"ZAN-00308", "ZAN-00339", "ZAN-00310"};
-// The line of a log request that says which change (and sequence) is wanted.
-constexpr std::string_view kMarkerChangeWanted = "ZAN-00280";
+constexpr std::string_view kLogMarkers[] = {db::kMarkerCannotOpenLog, db::kMarkerNoRedo,
+                                            db::kMarkerWrongSequence};
 
 bool Contains(std::string_view text, std::string_view marker) {
     return text.find(marker) != std::string_view::npos;
@@ -56,8 +50,7 @@ std::string ChangeWanted(std::string_view text) {
     return std::string(text.substr(start, text.find('\n', start) - start));
 }
 
-// The line of a log that holds another sequence than the one wanted.
-constexpr std::string_view kMarkerWrongSequence = "ZAN-00310";
+// The words of a log's refusal that name the sequence it holds and the one wanted.
 constexpr std::string_view kHolds = "contains sequence ";
 constexpr std::string_view kRequired = "; sequence ";
 
@@ -195,7 +188,7 @@ StepEnd CRecoveryDb::RecoverUntilStopped(RecoveryPass& pass) {
             pass.rc = Execute(nullptr, db::kStmtRecover,
                               {m_strDbName, pass.backup ? kUntilCancelClause : kNoOption});
         }
-        if (pass.rc != kRecoveryStopped) break;
+        if (pass.rc != db::kZanRecoveryStopped) break;
         const std::string text(ErrorText(pass.rc));
         const std::string file = FileNameFromError(text);
         // A data file just put back and named again, missing or failing its
@@ -225,12 +218,12 @@ StepEnd CRecoveryDb::RecoverUntilStopped(RecoveryPass& pass) {
                 return StepEnd::kFailed;
         }
     }
-    if (pass.rc == kLogNeeded) pass.text = ErrorText(pass.rc);
+    if (pass.rc == db::kZanLogNeeded) pass.text = ErrorText(pass.rc);
     return StepEnd::kGoOn;
 }
 
 StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
-    if (pass.rc != kLogNeeded || !AsksForLog(pass.text)) return StepEnd::kGoOn;
+    if (pass.rc != db::kZanLogNeeded || !AsksForLog(pass.text)) return StepEnd::kGoOn;
     ui::UserPort& user = ui::UserOrSilent();
     ArchiveGapWatch gap;
     std::string wantedLog = FileNameFromError(pass.text);
@@ -261,7 +254,7 @@ StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
             gap = ArchiveGapWatch();
         }
     }
-    if (pass.rc != kLogNeeded || !AsksForLog(pass.text) || !gap.Gap()) return StepEnd::kGoOn;
+    if (pass.rc != db::kZanLogNeeded || !AsksForLog(pass.text) || !gap.Gap()) return StepEnd::kGoOn;
 
     // An archived log is missing in the middle: stop before anything is
     // cancelled or reset, so that the recovery can go on once it is back.

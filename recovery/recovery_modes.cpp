@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "db/db_error_codes.h"
 #include "db/db_instance.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
@@ -15,10 +16,7 @@
 namespace recovery {
 namespace {
 
-constexpr int kCrashRecoveryNeeded = 265;  // the log mode cannot change before crash recovery
-constexpr int kNeedsMediaRecovery = 1113;  // a data file is there but older than the rest
-// The files are newer than the control file: it is an old copy.
-constexpr std::string_view kMarkerOldControlFile = "ZAN-01207";
+using db::kMarkerOldControlFile;
 
 // The repairs of the automatic recovery.
 enum class Repair {
@@ -40,13 +38,13 @@ enum class Repair {
 // behind, recovered) and rolled forward through the logs.
 Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file,
                  int logMode) {
-    if (code == kCrashRecoveryNeeded) return Repair::kMediaRecovery;
+    if (code == db::kZanCrashRecoveryNeeded) return Repair::kMediaRecovery;
     if (db.IsControlFile(file)) return Repair::kControlFile;
     if (db.IsDataFile(file)) {
         if (text.find(kMarkerOldControlFile) != std::string_view::npos)
             return Repair::kMediaRecovery;
         if (logMode != db::kArchiveLog) return Repair::kFullRestore;
-        return code == kNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
+        return code == db::kZanNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
     }
     if (db.IsLogFile(file)) return Repair::kLogFile;
     return Repair::kReport;
@@ -114,7 +112,7 @@ bool CRecoveryDb::AutomaticRecovery() {
         // A file the last restore put back, refused at once as missing or
         // damaged (not merely behind): that copy is bad, and restoring it
         // again would loop. An old control file is no fault of the copy.
-        if (rc != kNeedsMediaRecovery &&
+        if (rc != db::kZanNeedsMediaRecovery &&
             text.find(kMarkerOldControlFile) == std::string_view::npos && RefusedCopyPutBack(file))
             return false;
         m_lastPutBack = {};
