@@ -40,8 +40,9 @@ step zanadm --version
 step sh -c 'man -P cat zanrecover | head -n 20'
 step desktop-file-validate /usr/share/applications/zanrecover.desktop
 
-# The installed program finds its language library from its own folder.
-QT_QPA_PLATFORM=offscreen zanrecover & pid=$!
+# The installed program, started as the desktop entry starts it (offscreen
+# here), finds its language library from its own folder.
+DISPLAY=:99 QT_QPA_PLATFORM=offscreen zanrecover </dev/null >/dev/null & pid=$!
 found=""
 for _ in $(seq 50); do
   if grep -q /usr/lib/zanrecover/rstrsus.so "/proc/$pid/maps" 2>/dev/null; then found=yes; break; fi
