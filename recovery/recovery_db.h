@@ -89,7 +89,8 @@ class CRecoveryDb : public db::CDbInstance {
     // earlier in the run, else as its parameter file starts it.
     bool ArchiveLogModeToRecreate();
 
-    // Recovery modes (recovery_modes.cpp, log_file_repair.cpp, data_file_repair.cpp).
+    // Recovery modes (recovery_modes.cpp, automatic_recovery.cpp, log_file_repair.cpp,
+    // data_file_repair.cpp).
     // Returns true when data file file was restored and recovered.
     [[nodiscard]] bool RecoverDataFile(const std::string& file);
     // Returns the database's log mode (true: ARCHIVELOG), asked of its instance,

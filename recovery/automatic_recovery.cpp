@@ -1,0 +1,142 @@
+// The automatic recovery: it restarts the instance in the log mode the
+// database has, reads the error with which the database refuses to open,
+// runs the repair for the file that error names, and starts again, until the
+// database opens or a repair gives up.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "db/db_error_codes.h"
+#include "db/db_instance.h"
+#include "recovery/recovery_db.h"
+#include "ui/resource_ids.h"
+#include "ui/user_port.h"
+
+namespace recovery {
+namespace {
+
+using db::kMarkerOldControlFile;
+
+// The repairs of the automatic recovery.
+enum class Repair {
+    kMediaRecovery,  // the instance crashed, the control file is old, a file is behind: recover
+    kControlFile,    // restore the control file named
+    kDataFile,       // ARCHIVELOG: put the data file named back alone and roll it forward
+    kFullRestore,    // NOARCHIVELOG: a data file is lost, put the whole backup back
+    kLogFile,        // repair the online log named
+    kReport,         // nothing the program can do: report the error
+};
+
+// Returns the repair for start error code with text naming file, the first
+// rule that applies, for a database in log mode logMode (db::kArchiveLog,
+// db::kNoArchiveLog, or -1 when not known). A named control file keeps its
+// own rules. A data file newer than the control file means an old control
+// file: media recovery then takes it as a backup and keeps the work the data
+// files hold. In ARCHIVELOG mode a data file is never a reason to throw the
+// later work away: it is restored alone (or, when it is there and only
+// behind, recovered) and rolled forward through the logs.
+Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file,
+                 int logMode) {
+    if (code == db::kZanCrashRecoveryNeeded) return Repair::kMediaRecovery;
+    if (db.IsControlFile(file)) return Repair::kControlFile;
+    if (db.IsDataFile(file)) {
+        if (text.find(kMarkerOldControlFile) != std::string_view::npos)
+            return Repair::kMediaRecovery;
+        if (logMode != db::kArchiveLog) return Repair::kFullRestore;
+        return code == db::kZanNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
+    }
+    if (db.IsLogFile(file)) return Repair::kLogFile;
+    return Repair::kReport;
+}
+
+// The error text the instance gave, held for a report shown after the
+// instance has gone: by then the session cannot give it any more.
+class HeldErrorText : public ui::DbErrorSource {
+  public:
+    explicit HeldErrorText(std::string text) : m_strText(std::move(text)) {}
+    bool IsLoggedOn() const override { return true; }
+    std::string LibraryErrorText(int, int size) const override {
+        return m_strText.substr(0, static_cast<std::size_t>(std::max(size - 1, 0)));
+    }
+
+  private:
+    std::string m_strText;
+};
+
+// Runs repair for the start error code with text naming file; returns true
+// when the automatic recovery is to start the instance again.
+bool RunRepair(CRecoveryDb& db, Repair repair, int code, const std::string& text,
+               const std::string& file) {
+    switch (repair) {
+        case Repair::kMediaRecovery:
+            return db.MediaRecovery(false);
+        case Repair::kControlFile:
+            return db.RestoreControlFile(file, false);
+        case Repair::kDataFile:
+            return db.RepairDataFile(file);
+        case Repair::kFullRestore:
+            return db.RestoreFullBackup();
+        case Repair::kLogFile:
+            return db.RepairLogFile(file);
+        case Repair::kReport:
+            break;
+    }
+    ui::UserOrSilent().ShowDbError(HeldErrorText(text), code, db.m_pOwner);
+    return false;
+}
+
+}  // namespace
+
+bool CRecoveryDb::AutomaticRecovery() {
+    if (!ShutDownForRestore()) return false;
+    if (!LogOnInternal(1)) return false;
+    // A media recovery that succeeded and is asked for again at once would
+    // run again and again without end: the second time the error is reported.
+    bool justRecovered = false;
+    for (;;) {
+        int rc = 0;
+        {
+            ui::BusyScope busy(ui::UserOrSilent());
+            // Opened in the log mode it has: a repair must not stop the archiving.
+            rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
+        }
+        if (rc == 0) {
+            ReportOpened();
+            return true;
+        }
+        const std::string text(ErrorText(rc));
+        const std::string file = FileNameFromError(text);
+        ShutDownAtOnce();
+
+        // A file the last restore put back, refused at once as missing or
+        // damaged (not merely behind): that copy is bad, and restoring it
+        // again would loop. An old control file is no fault of the copy.
+        if (rc != db::kZanNeedsMediaRecovery &&
+            text.find(kMarkerOldControlFile) == std::string_view::npos && RefusedCopyPutBack(file))
+            return false;
+        m_lastPutBack = {};
+
+        Repair repair = RepairFor(*this, rc, text, file, m_nLogMode);
+        if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
+        if (!RunRepair(*this, repair, rc, text, file)) return false;
+        justRecovered = repair == Repair::kMediaRecovery;
+        if (!LogOnInternal(1)) return false;
+    }
+}
+
+void CRecoveryDb::ReportOpened() {
+    m_lastPutBack = {};  // what it put back served: the database opened
+    // A full restore since the database last opened (here, handed over by
+    // another repair, or the full restore mode) put it back as it was at the
+    // backup: the user is told that what came later is not in it, not only
+    // that it opened.
+    const bool fromFullBackup = m_nFullRestoresDone != m_nFullRestoresOpened;
+    m_nFullRestoresOpened = m_nFullRestoresDone;
+    ui::UserOrSilent().ShowMessage(
+        m_pOwner, fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
+        ui::kMbIconInformation);
+    (void)LogOff();  // the database stays open; the session is not needed any more
+}
+
+}  // namespace recovery
