@@ -138,24 +138,38 @@ int AtomicFileWriter::GoInPlace(int cause) {
     // The old content gives its room up first, then what the temporary file
     // holds is copied over, and only then is the temporary file removed: the
     // disk must hold both the copy and, afterwards, the rest of the content.
-    const uint64_t written = m_written;
-    const uint64_t rest = m_expectedLength > written ? m_expectedLength - written : 0;
-    if (const auto free = env.FreeSpace(target)) {
-        const uint64_t room = *free + static_cast<uint64_t>(st.st_size);
-        if (written > room || rest > room) {
-            env.Close(target);
-            return cause;
-        }
+    // A file gives back the blocks it occupies, not its length: a sparse file
+    // gives back less than it is long. What is counted is the smaller of the
+    // two, so that the room is certain (the free space a disk tells is whole
+    // blocks, so a content that fits in bytes fits in blocks); a disk that
+    // does not tell its free space, or a content of a length not told, is
+    // not written over.
+    const std::optional<uint64_t> free = env.FreeSpace(target);
+    if (!free || !m_expectedLength) {
+        env.Close(target);
+        return cause;
     }
+    const auto occupied = [](const struct stat& s) {
+        const uint64_t blocks = s.st_blocks > 0 ? static_cast<uint64_t>(s.st_blocks) * 512 : 0;
+        return std::min(static_cast<uint64_t>(s.st_size), blocks);
+    };
+    struct stat temp {};
+    const uint64_t tempHeld = m_fd >= 0 && env.FileStat(m_fd, temp) == 0 ? occupied(temp) : 0;
+    const uint64_t room = *free + occupied(st);
+    if (m_written > room || *m_expectedLength > room + tempHeld) {
+        env.Close(target);
+        return cause;
+    }
+    const uint64_t written = m_written;
     int rc = env.Truncate(target, 0) == 0 ? 0 : errno;
     if (rc == 0 && written > 0) {
-        const int temp = env.Open(m_strTemp, O_RDONLY | O_CLOEXEC, 0);
-        if (temp < 0) rc = errno;
+        const int copy = env.Open(m_strTemp, O_RDONLY | O_CLOEXEC, 0);
+        if (copy < 0) rc = errno;
         std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(written, 1 << 20)));
         for (uint64_t done = 0; rc == 0 && done < written;) {
             const size_t want =
                 static_cast<size_t>(std::min<uint64_t>(buffer.size(), written - done));
-            const ssize_t n = env.ReadAt(temp, buffer.data(), want, static_cast<off_t>(done));
+            const ssize_t n = env.ReadAt(copy, buffer.data(), want, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 rc = n < 0 ? errno : EIO;  // the temporary file is shorter than written
@@ -173,7 +187,7 @@ int AtomicFileWriter::GoInPlace(int cause) {
             }
             done += static_cast<uint64_t>(n);
         }
-        if (temp >= 0) env.Close(temp);
+        if (copy >= 0) env.Close(copy);
     }
     // From here on the writer writes the target: the temporary file goes.
     Discard();

@@ -26,7 +26,8 @@ enum class WhenDiskFull {
 // file is the target, removes the temporary file and writes over the target
 // instead, as a plain copy would: what was written so far goes into the
 // target, the rest follows there, and Commit cuts and flushes it. It does so
-// only when the disk has room for the new content once the old is given up;
+// only when the disk certainly has room for the new content once the old is
+// given up (counted in the blocks the old occupies, told by ExpectLength);
 // otherwise, and for a target that does not exist, the write fails with the
 // disk's error and the target is as it was. A failure after that point
 // leaves the target cut short: it is used for files a restore puts back.
@@ -44,6 +45,7 @@ class AtomicFileWriter {
 
     // Tells the length the new content will have, so that a replacement in
     // place is begun only when the disk can hold it; returns nothing.
+    // A writer not told never writes in place.
     void ExpectLength(uint64_t bytes) { m_expectedLength = bytes; }
     // Returns 0 when the temporary file (or, on a full disk, the target) is
     // open for writing, or an errno value.
@@ -79,9 +81,9 @@ class AtomicFileWriter {
     bool m_bTargetIsFile = false;  // an existing plain file, which can be written in place
     bool m_bInPlace = false;
     int m_fd = -1;
-    uint64_t m_written = 0;         // bytes written so far
-    uint64_t m_startedTo = 0;       // bytes handed to the disk by StartWriteBack
-    uint64_t m_expectedLength = 0;  // 0: not told
+    uint64_t m_written = 0;                    // bytes written so far
+    uint64_t m_startedTo = 0;                  // bytes handed to the disk by StartWriteBack
+    std::optional<uint64_t> m_expectedLength;  // nullopt: not told
 };
 
 // Returns 0 when the file now holds exactly content, or an errno value (the

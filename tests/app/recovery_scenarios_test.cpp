@@ -530,15 +530,29 @@ TEST_P(FaultScenarioTest, NothingGoodIsLostAndStartRepairsOnceTheFaultIsGone) {
 }
 
 const FaultCase kFaultCases[] = {
-    // Every file still there: no room for a second copy, each is written over in place.
+    // Every file still there and taking its whole length on the disk: no
+    // room for a second copy, each is written over in place.
     {"DiskFullButEveryFileThereRestoresInPlace",
      FaultCase::kFolderFullDamaged,
      [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         for (const auto& e : fs::directory_iterator(db)) {
+             // Written again whole, its holes filled: the same bytes, all on the disk.
+             const std::string content = testsupport::ReadAll(e.path().string());
+             testsupport::WriteFile(e.path().string(), content);
+         }
          env.SetFreeSpace(64 << 10, db + "/");
      },
      {},
      false,
      true},
+    // The same disk, the files as the instance made them, sparse: cutting
+    // one gains too little room for the backup's copy, so none is cut.
+    {"DiskFullOverSparseFilesCutsNone",
+     FaultCase::kFolderFullDamaged,
+     [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
+         env.SetFreeSpace(64 << 10, db + "/");
+     },
+     {ids::kMsgFolderCopyFailed}},
     {"DiskFullDuringAFolderRestore",
      FaultCase::kFolderFull,
      [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {

@@ -288,6 +288,10 @@ TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
         After after;
         bool inPlace;  // written over: no rename took place
         std::optional<uint64_t> freeAfter;
+        // The old target's bytes that occupy the disk, the rest a hole that gives
+        // no room back; nullopt: all of it.
+        std::optional<uint64_t> allocated = std::nullopt;
+        bool untold = false;  // the file system does not tell its free space
     };
     const std::vector<Case> cases = {
         {"room for both: replaced whole", 3 * kMiB, 4 * kMiB, {}, 0, After::kNew, false, 4 * kMiB},
@@ -327,6 +331,45 @@ TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
         // The disk cannot hold the copy even in the old one's place: nothing is begun.
         {"no room in place either", 14, kMiB, {}, ENOSPC, After::kOld, false, kMiB},
         {"no target to write over", std::nullopt, kMiB, {}, ENOSPC, After::kMissing, false, kMiB},
+        // A sparse target is long but occupies less: only its blocks are room.
+        {"a sparse target too small in blocks",
+         3 * kMiB,
+         kMiB,
+         {},
+         ENOSPC,
+         After::kOld,
+         false,
+         kMiB,
+         0},
+        {"a sparse target holding less than the copy so far",
+         3 * kMiB,
+         2 * kMiB,
+         {},
+         ENOSPC,
+         After::kOld,
+         false,
+         2 * kMiB,
+         kMiB},
+        {"a sparse target with room in its blocks",
+         3 * kMiB,
+         kMiB + kMiB / 2,
+         {},
+         0,
+         After::kNew,
+         true,
+         kMiB / 2,
+         2 * kMiB},
+        // A disk that does not tell its free space leaves the room uncertain.
+        {"free space untold",
+         3 * kMiB,
+         std::nullopt,
+         {{EnvCall::kWrite, ENOSPC, tempPart, 1, 0}},
+         ENOSPC,
+         After::kOld,
+         false,
+         std::nullopt,
+         std::nullopt,
+         true},
         // Room was there when the writing went over, then went.
         {"space runs out in place",
          3 * kMiB,
@@ -350,13 +393,17 @@ TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(m_dir.File("db"));
         std::filesystem::create_directory(m_dir.File("db"));
-        const std::string old = c.oldSize ? std::string(*c.oldSize, 'o') : std::string();
+        std::string old;
         if (c.oldSize) {
-            WriteFile(target, old);
+            const size_t filled = c.allocated ? static_cast<size_t>(*c.allocated) : *c.oldSize;
+            old = std::string(filled, 'o') + std::string(*c.oldSize - filled, '\0');
+            WriteFile(target, old.substr(0, filled));
+            std::filesystem::resize_file(target, *c.oldSize);
             chmod(target.c_str(), 0640);
         }
         m_env.Heal();
         m_env.SetFreeSpace(c.free, "/db/");
+        if (c.untold) m_env.HideFreeSpace("/db/");
         for (const EnvFault& f : c.faults) m_env.Inject(f);
         const unsigned renames = m_env.Calls(EnvCall::kRename);
 
@@ -366,11 +413,12 @@ TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {
             left.push_back(e.path().filename().string());
         switch (c.after) {
             case After::kNew:
-                EXPECT_EQ(ReadFile(target), content);
+                EXPECT_TRUE(ReadFile(target) == content) << "the target is not the new content";
                 EXPECT_EQ(ModeOf(target), 0640u) << "the target keeps its permissions";
                 break;
             case After::kOld:
-                EXPECT_EQ(ReadFile(target), old);
+                // Compared as a truth: a mismatch of megabytes printed helps no one.
+                EXPECT_TRUE(ReadFile(target) == old) << "the old target is cut or changed";
                 break;
             case After::kMissing:
                 EXPECT_FALSE(std::filesystem::exists(target));

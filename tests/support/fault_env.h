@@ -61,14 +61,21 @@ class FaultEnv : public platform::PosixEnv {
     }
     // Puts the files whose path holds pathPart on a disk with bytes free:
     // writes that grow them take from it, truncating and removing them gives
-    // back, and a write that does not fit writes what does, then fails with
-    // error (ENOSPC, EDQUOT). nullopt: room without end again. Returns nothing.
+    // back the room they occupy (a sparse file's holes give nothing), and a write that does not fit
+    // writes what does, then fails with error (ENOSPC, EDQUOT). nullopt: room without end again.
+    // Returns nothing.
     void SetFreeSpace(std::optional<uint64_t> bytes, std::string pathPart = "",
                       int error = ENOSPC) {
         std::lock_guard lock(m_mutex);
         m_free = bytes;
         m_strDiskPart = std::move(pathPart);
         m_nDiskError = error;
+    }
+    // Makes FreeSpace answer nullopt (the file system does not tell) for the
+    // files whose path holds pathPart; nullopt: it answers again. Returns nothing.
+    void HideFreeSpace(std::optional<std::string> pathPart) {
+        std::lock_guard lock(m_mutex);
+        m_hiddenFreePart = std::move(pathPart);
     }
     // Returns the bytes the modelled disk has free (nullopt: no model).
     std::optional<uint64_t> FreeSpace() const {
@@ -90,13 +97,15 @@ class FaultEnv : public platform::PosixEnv {
         std::lock_guard lock(m_mutex);
         m_arrBadSectors.push_back({std::move(pathPart), offset, length});
     }
-    // Ends every fault, the disk model, short reads and bad sectors; returns nothing.
+    // Ends every fault, the disk model, short reads, bad sectors and hidden
+    // free space; returns nothing.
     void Heal() {
         std::lock_guard lock(m_mutex);
         m_arrFaults.clear();
         m_free.reset();
         m_nShortRead = 0;
         m_arrBadSectors.clear();
+        m_hiddenFreePart.reset();
     }
     // Returns how many calls of the kind were made on a path holding pathPart.
     unsigned Calls(EnvCall call, std::string_view pathPart = "") const {
@@ -221,7 +230,7 @@ class FaultEnv : public platform::PosixEnv {
             if (length > st.st_size)
                 *m_free -= static_cast<uint64_t>(length - st.st_size);
             else
-                *m_free += static_cast<uint64_t>(st.st_size - length);
+                *m_free += std::min(static_cast<uint64_t>(st.st_size - length), Occupied(st));
         }
         return rc;
     }
@@ -259,7 +268,10 @@ class FaultEnv : public platform::PosixEnv {
     std::optional<uint64_t> FreeSpace(int fd) override {
         {
             std::lock_guard lock(m_mutex);
-            if (OnDisk(PathOf(fd))) return m_free;
+            const std::string path = PathOf(fd);
+            if (m_hiddenFreePart && path.find(*m_hiddenFreePart) != std::string::npos)
+                return std::nullopt;
+            if (OnDisk(path)) return m_free;
         }
         return PosixEnv::FreeSpace(fd);
     }
@@ -390,7 +402,12 @@ class FaultEnv : public platform::PosixEnv {
     uint64_t Length(const std::string& path) {
         struct stat st {};
         if (!OnDisk(path) || PosixEnv::Stat(path, st) != 0 || !S_ISREG(st.st_mode)) return 0;
-        return static_cast<uint64_t>(st.st_size);
+        return Occupied(st);
+    }
+    // Returns the room a plain file takes: its length, less its holes.
+    static uint64_t Occupied(const struct stat& st) {
+        const uint64_t blocks = st.st_blocks > 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+        return std::min(static_cast<uint64_t>(st.st_size), blocks);
     }
 
     // Returns the bytes removing the name would give back to the modelled disk.
@@ -399,7 +416,7 @@ class FaultEnv : public platform::PosixEnv {
         if (!OnDisk(path) || PosixEnv::LinkStat(path, st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_nlink != 1)
             return 0;
-        return static_cast<uint64_t>(st.st_size);
+        return Occupied(st);
     }
 
     platform::Env* m_pPrevious;
@@ -411,6 +428,7 @@ class FaultEnv : public platform::PosixEnv {
     unsigned m_nFailures = 0;
     std::optional<uint64_t> m_free;
     std::string m_strDiskPart;
+    std::optional<std::string> m_hiddenFreePart;
     int m_nDiskError = ENOSPC;
     size_t m_nShortRead = 0;
     std::string m_strShortPart;
