@@ -1,5 +1,6 @@
 #include "dialogs/backup_selection_dlg.h"
 
+#include <cstring>
 #include <utility>
 
 #include "dialogs/folder_dialog.h"
@@ -130,6 +131,19 @@ void CBackupSelectionDlg::ScanFolder() {
     const media::CBackupCatalog catalog(GetDlgItemText(ids::kIdBackupFolder).toStdString());
     if (!catalog.Exists()) {
         EnableDlgItem(ids::kIdOk, false);
+        return;
+    }
+    // A catalog that is there but cannot be read whole would offer nothing,
+    // or only some of its backups, without a word: it is reported, once for
+    // each catalog while the dialog is open (the folder is rescanned as it is typed).
+    if (const int cause = catalog.ReadError(); cause != 0) {
+        EnableDlgItem(ids::kIdOk, false);
+        if (m_strReportedCatalog != catalog.Path()) {
+            m_strReportedCatalog = catalog.Path();
+            if (ui::UserPort* user = ui::CurrentUser())
+                user->ShowMessage(this, ids::kMsgCatalogUnreadable, ui::kMbIconExclamation,
+                                  {catalog.Path(), std::strerror(cause)});
+        }
         return;
     }
     std::vector<media::CBackupEntry> entries = SelectBackups(catalog);

@@ -102,6 +102,7 @@ class CBackupSelectionDlg : public ui::CDialog {
     media::TapeOpener m_opener;
     // The description or date of each line, unmarked; element 0 is empty text.
     std::vector<std::string> m_arrLineDates;
+    std::string m_strReportedCatalog;  // the unreadable catalog last reported
 };
 
 // Returns text without its trailing space characters (only " ").

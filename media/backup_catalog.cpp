@@ -1,6 +1,7 @@
 #include "media/backup_catalog.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/case_fold.h"
 #include "platform/files.h"
@@ -11,7 +12,8 @@ namespace {
 
 constexpr std::string_view kSectionBackup = "BACKUP";
 constexpr std::string_view kKeyNext = "NEXT";
-constexpr size_t kKeyListSize = 5120;
+// Key lists are read whole: a folder of many backups lists its newest last.
+constexpr size_t kKeyListSize = std::numeric_limits<size_t>::max();
 constexpr size_t kEntryValueSize = 255;
 constexpr size_t kShortPathSize = 255;
 constexpr size_t kLongPathSize = 511;
@@ -24,6 +26,8 @@ CBackupCatalog::CBackupCatalog(std::string_view folder) {
 }
 
 bool CBackupCatalog::Exists() const { return platform::FileExists(m_strPath); }
+
+int CBackupCatalog::ReadError() const { return platform::ProfileSnapshot(m_strPath).ReadError(); }
 
 std::vector<CBackupCatalog::RawEntry> CBackupCatalog::ReadEntries(
     const platform::ProfileSnapshot& catalog) {

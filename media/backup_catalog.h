@@ -21,6 +21,9 @@ class CBackupCatalog {
     const std::string& Path() const { return m_strPath; }
     // Returns true when the catalog passes the existence test.
     bool Exists() const;
+    // Returns 0 when the catalog can be read whole (or is missing), else the
+    // errno value of why not; such a catalog offers nothing.
+    [[nodiscard]] int ReadError() const;
 
     // Returns the complete "FULL" backups for the three file lists, in catalog order.
     std::vector<CBackupEntry> SelectFullBackups(const std::vector<std::string>& dataFiles,

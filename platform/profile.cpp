@@ -49,7 +49,7 @@ int EditFile(const std::string& file, const Edit& edit) {
 }  // namespace
 
 ProfileSnapshot::ProfileSnapshot(const std::string& file)
-    : m_doc(ProfileCache::Instance().Load(file)) {}
+    : m_doc(ProfileCache::Instance().Load(file, &m_nReadError)) {}
 
 ProfileSnapshot::~ProfileSnapshot() = default;
 

@@ -61,8 +61,12 @@ class ProfileSnapshot {
                      std::span<char> buffer) const;
     // As GetProfileKeyNames on the file as it was; returns the chars copied.
     size_t GetKeyNames(std::string_view section, std::span<char> buffer) const;
+    // Returns 0 when the file was read whole or is missing, else the errno
+    // value of why it could not be read (it then reads as empty).
+    int ReadError() const { return m_nReadError; }
 
   private:
+    int m_nReadError = 0;
     std::shared_ptr<const ProfileDocument> m_doc;  // null: a missing or unreadable file
 };
 

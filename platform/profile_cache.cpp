@@ -25,8 +25,12 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
                                                    : FileReadStatus::kError;
     struct stat st {};
     FileReadStatus status = FileReadStatus::kOk;
-    if (env.FileStat(fd, st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > kMaxProfileFileSize) {
+    int cause = 0;
+    if (env.FileStat(fd, st) != 0) {
+        cause = errno;
+        status = FileReadStatus::kError;
+    } else if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxProfileFileSize) {
+        cause = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EFBIG : EINVAL;
         status = FileReadStatus::kError;
     } else {
         text.resize(static_cast<size_t>(st.st_size));
@@ -35,6 +39,7 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
         for (;;) {
             if (got == text.size()) {
                 if (text.size() >= kMaxProfileFileSize) {
+                    cause = EFBIG;
                     status = FileReadStatus::kError;
                     break;
                 }
@@ -43,6 +48,7 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
             const ssize_t n = env.Read(fd, text.data() + got, text.size() - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
+                cause = errno;
                 status = FileReadStatus::kError;
                 break;
             }
@@ -54,6 +60,7 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
     if (stOut) *stOut = st;
     env.Close(fd);
     if (status != FileReadStatus::kOk) text.clear();
+    if (status == FileReadStatus::kError) errno = cause != 0 ? cause : EIO;
     return status;
 }
 
@@ -66,10 +73,12 @@ ProfileCache::FileKey ProfileCache::KeyOf(const struct stat& st) {
     return FileKey{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-std::shared_ptr<const ProfileDocument> ProfileCache::Load(const std::string& path) {
+std::shared_ptr<const ProfileDocument> ProfileCache::Load(const std::string& path, int* error) {
     struct stat st {};
     std::lock_guard lock(m_mutex);
+    if (error) *error = 0;
     if (CurrentEnv().Stat(path, st) != 0) {
+        if (error && errno != ENOENT && errno != ENOTDIR) *error = errno;
         m_mapEntries.erase(path);
         return nullptr;
     }
@@ -79,7 +88,15 @@ std::shared_ptr<const ProfileDocument> ProfileCache::Load(const std::string& pat
     }
     std::string text;
     struct stat readSt {};
-    if (ReadWholeFile(path, text, &readSt) != FileReadStatus::kOk) return nullptr;
+    switch (ReadWholeFile(path, text, &readSt)) {
+        case FileReadStatus::kOk:
+            break;
+        case FileReadStatus::kMissing:
+            return nullptr;
+        case FileReadStatus::kError:
+            if (error) *error = errno;
+            return nullptr;
+    }
     auto doc = std::make_shared<const ProfileDocument>(ProfileDocument::Parse(std::move(text)));
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

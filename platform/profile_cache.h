@@ -19,7 +19,8 @@ enum class FileReadStatus { kOk, kMissing, kError };
 // Largest profile file read; anything bigger is treated as unreadable.
 inline constexpr uint64_t kMaxProfileFileSize = 64ull << 20;
 
-// Returns the status of reading the whole file at path into text.
+// Returns the status of reading the whole file at path into text; with
+// kError, errno tells why (EFBIG: larger than kMaxProfileFileSize).
 FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct stat* st = nullptr);
 
 // Parsed profile files by path. An entry is used again only while the file
@@ -29,8 +30,9 @@ FileReadStatus ReadWholeFile(const std::string& path, std::string& text, struct 
 // not trusted and the file is read again.
 class ProfileCache {
   public:
-    // Returns the parsed file, or null when it is missing or unreadable.
-    std::shared_ptr<const ProfileDocument> Load(const std::string& path);
+    // Returns the parsed file, or null when it is missing or unreadable;
+    // error, when given, gets 0 or why a file that is there was not read.
+    std::shared_ptr<const ProfileDocument> Load(const std::string& path, int* error = nullptr);
     // Drops what is known of the file at path.
     void Forget(const std::string& path);
 

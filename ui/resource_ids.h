@@ -110,6 +110,8 @@ inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a bac
 // The saved copy of a file (%s) in the backup of a date (%s) failed its check: nothing written.
 inline constexpr unsigned kMsgSavedCopyDamaged = 271;
 inline constexpr unsigned kMsgBackupUnchecked = 272;  // the backup of %s has no checksums
+// A backup folder's catalog (%s) is there but cannot be read whole (%s).
+inline constexpr unsigned kMsgCatalogUnreadable = 230;
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.

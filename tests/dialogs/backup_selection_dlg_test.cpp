@@ -4,6 +4,8 @@
 // left open after OK from tape, Enter on a fresh dialog, and Help.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -405,6 +407,42 @@ TEST_P(SelectionDialogTest, DamagedFolderBackupsAreMarkedAndTheNextOlderIsPreset
     EXPECT_EQ(dlg->m_nSource, recovery::SourceFolder);
     EXPECT_EQ(dlg->m_backup.location, folder);
     EXPECT_EQ(dlg->m_backup.date, "1997-5-28,14:3:0 oldest");
+}
+
+// A catalog that is there but cannot be read whole is said, naming it and
+// why, once however often the folder is read again; a readable one after it
+// is listed as ever.
+TEST_P(SelectionDialogTest, ACatalogThatCannotBeReadWholeIsReportedOnce) {
+    const std::string folder = temp.File("big");
+    std::filesystem::create_directory(folder);
+    const std::string catalog = folder + "/vsbackup.ini";
+    testsupport::WriteFile(catalog, "[BACKUP]\n");
+    // Larger than any settings file is read: its holes cost no disk.
+    std::filesystem::resize_file(catalog, (64ull << 20) + 1);
+    dialogstest::WriteCatalog(temp.File("good"), {{"B1",
+                                                   "FULL",
+                                                   kOlder,
+                                                   {{"/db/sys1.zan", Copy("S1")},
+                                                    {"/db/usr1.zan", Copy("U1")},
+                                                    {"/db/log1.zan", Copy("L1")},
+                                                    {"/db/ctl1.zan", Copy("C1")}}}});
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->m_strFolder = folder;
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
+        d->SetDlgItemText(ids::kIdBackupFolder, QString::fromStdString(folder + " "));
+        d->SetDlgItemText(ids::kIdBackupFolder, QString::fromStdString(folder));
+        EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
+        d->SetDlgItemText(ids::kIdBackupFolder, QString::fromStdString(temp.File("good")));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 2);
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+        Click(d, ids::kIdCancel);
+    });
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgCatalogUnreadable);
+    EXPECT_EQ(app.user.messages[0].insertions,
+              (std::vector<std::string>{catalog, std::strerror(EFBIG)}));
 }
 
 TEST_P(SelectionDialogTest, HelpOpensTheDialogsTopic) {

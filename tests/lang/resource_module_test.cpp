@@ -291,6 +291,7 @@ const StringCase kStringTable[] = {
     {57344, 0, false}, {57, 1, false},   {60, 2, false},   {70, 1, false},   {71, 1, false},
     {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {260, 1, false},
     {261, 1, false},   {262, 2, false},  {270, 1, false},  {271, 2, false},  {272, 1, false},
+    {230, 2, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -198,9 +202,9 @@ TEST(BackupCatalogLimits, LongTextsAreCutToTheReadAreas) {
     TempFolder folder;
     const std::string copy = folder.Write("S1", "S1");
     std::string ini = "[BACKUP]\nB1=FULL " + std::string(300, 'd') + "\n";
-    // Names beyond the 5,120 characters of the key list are not offered.
+    // Key lists are read whole: 150 names of 55 characters after "B1" are
+    // far more than any fixed area of a few thousand characters holds.
     std::string sections = "[B1]\n/db/ctl1.zan=" + copy + "\n";
-    // "B1" and 150 names of 55 characters: 3 + 91 * 56 + 1 bytes fit in 5,120.
     for (int i = 0; i < 150; ++i) {
         const std::string key = "K" + std::string(50, 'a') + std::to_string(1000 + i);
         ini += key + "=CNTL x\n";
@@ -215,8 +219,96 @@ TEST(BackupCatalogLimits, LongTextsAreCutToTheReadAreas) {
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(full[0].m_strDescription, std::string(249, 'd'));  // value cut to 254 characters
     const auto ctl = catalog.SelectControlFileBackups({"/db/ctl1.zan"});
-    EXPECT_EQ(ctl.size(), 92u);
+    EXPECT_EQ(ctl.size(), 151u);
     EXPECT_EQ(catalog.GetSavedCopy("B2", "/db/ctl1.zan"), longPath);
+}
+
+// A folder that has kept many backups lists the newest last: after hundreds
+// of full backups, and after a thousand entries whose copies were rotated
+// away, the newest is still offered by every rule, and so is the copy a
+// per-backup section of thousands of lines names last.
+TEST(BackupCatalogLimits, TheNewestOfManyBackupsIsOffered) {
+    struct Case {
+        const char* what;
+        int kept;   // full backups whose copies are there
+        int gone;   // entries before them whose copies were rotated away
+        int extra;  // lines of other files before the database's in each section
+    };
+    for (const Case& c :
+         {Case{"500 full backups", 500, 0, 0}, Case{"1,200 rotated away first", 1, 1200, 0},
+          Case{"a section of 2,000 lines", 2, 0, 2000}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::string entries = "[BACKUP]\nNEXT=" + std::to_string(c.gone + c.kept + 1) + "\n";
+        std::string sections;
+        std::string extra;
+        for (int i = 0; i < c.extra; ++i)
+            extra += "/other/file" + std::to_string(i) + ".zan=/gone/x" + std::to_string(i) + "\n";
+        for (int i = 0; i < c.gone + c.kept; ++i) {
+            const std::string key = "BACKUP" + std::to_string(10000 + i);
+            const bool kept = i >= c.gone;
+            // One second apart, in catalog order: the last entry is the newest.
+            entries += key + "=FULL 2026-1-1,0:" + std::to_string(i / 60 % 60) + ":" +
+                       std::to_string(i % 60) + (kept ? " kept\n" : " gone\n");
+            const std::string copy =
+                kept ? folder.Write(key + ".c", "c") : folder.File(key + ".rotated");
+            const std::string data =
+                kept ? folder.Write(key + ".d", "d") : folder.File(key + ".rotated");
+            sections += "[" + key + "]\n" + extra + "/db/sys1.zan=" + data +
+                        "\n/db/ctl1.zan=" + copy + "\n";
+        }
+        folder.Write("vsbackup.ini", entries + sections);
+        const std::string newest = "BACKUP" + std::to_string(10000 + c.gone + c.kept - 1);
+        CBackupCatalog catalog(folder.Path());
+        EXPECT_EQ(catalog.ReadError(), 0);
+
+        const auto full = catalog.SelectFullBackups({"/db/sys1.zan"}, {}, {"/db/ctl1.zan"});
+        ASSERT_EQ(full.size(), static_cast<size_t>(c.kept));
+        EXPECT_EQ(full.back().m_strKey, newest);
+        const auto ctl = catalog.SelectControlFileBackups({"/db/ctl1.zan"});
+        ASSERT_EQ(ctl.size(), static_cast<size_t>(c.gone + c.kept));
+        EXPECT_EQ(ctl.front().m_strKey, newest);
+        EXPECT_EQ(ctl.front().m_arrSavedFiles,
+                  std::vector<std::string>{folder.File(newest + ".c")});
+        const auto data = catalog.SelectDataFileBackups("/db/sys1.zan");
+        ASSERT_EQ(data.size(), static_cast<size_t>(c.kept));
+        EXPECT_EQ(data.back().m_strKey, newest);
+    }
+}
+
+// A catalog that is there but cannot be read whole says why; it offers
+// nothing, rather than a part of its backups. A missing one is no error.
+TEST(BackupCatalogLimits, ACatalogThatCannotBeReadWholeSaysWhy) {
+    TempFolder folder;
+    const std::string copy = folder.Write("C1", "C1");
+    const std::string text =
+        "[BACKUP]\nB1=FULL 1997-5-28,14:3:0\n[B1]\n/db/ctl1.zan=" + copy + "\n";
+    CBackupCatalog catalog(folder.Path());
+    EXPECT_EQ(catalog.ReadError(), 0) << "no catalog at all";
+    struct Case {
+        const char* what;
+        std::optional<testsupport::EnvFault> fault;
+        bool huge;
+        int error;
+    };
+    const std::string path = folder.File("vsbackup.ini");
+    const std::vector<Case> cases = {
+        {"read whole", std::nullopt, false, 0},
+        {"a bad sector", testsupport::EnvFault{testsupport::EnvCall::kRead, EIO, path, 1, 0}, false,
+         EIO},
+        {"no permission", testsupport::EnvFault{testsupport::EnvCall::kOpen, EACCES, path, 1, 0},
+         false, EACCES},
+        {"larger than a settings file is read", std::nullopt, true, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("vsbackup.ini", text);
+        if (c.huge) std::filesystem::resize_file(path, (64ull << 20) + 1);
+        testsupport::FaultEnv env;
+        if (c.fault) env.Inject(*c.fault);
+        EXPECT_EQ(catalog.ReadError(), c.error);
+        EXPECT_EQ(catalog.SelectFullBackups({}, {}, {"/db/ctl1.zan"}).size(), c.error ? 0u : 1u);
+    }
 }
 
 TEST(BackupCatalogHostile, GarbageReadsAsNothingOffered) {
