@@ -29,6 +29,13 @@ inline constexpr uint32_t kTapeCopyDamaged = 1392;
 using TapeOpener =
     std::function<std::unique_ptr<platform::TapeDevice>(std::string_view, uint32_t&)>;
 
+// One file of a tape backup, as its header records it.
+struct TapeBackupFile {
+    std::string path;   // where the tape records it came from
+    uint64_t size = 0;  // its length in bytes
+    std::string start;  // the first bytes of its data (up to one block)
+};
+
 class CTapeDrive {
   public:
     // Stores the device name; the drive is closed, B = 512. opener opens the
@@ -62,6 +69,12 @@ class CTapeDrive {
     // the failing code.
     [[nodiscard]] uint32_t RestoreBackup(TapeBackupKind kind, std::string_view date,
                                          const std::vector<std::string>* copies);
+    // Moves to the listed backup of date and reads every file's header and
+    // first data block, writing nothing, up to the backup's closing setmark;
+    // files gets them in tape order. Returns 0, kTapeNoInterface,
+    // kTapeDateNotListed or the failing code (files then holds those read).
+    [[nodiscard]] uint32_t ReadBackupFiles(std::string_view date,
+                                           std::vector<TapeBackupFile>& files);
     // Restores the file at the current position (header and data) to the
     // path its header names (as m_fnTarget allows it), then over the other
     // copies when that path is one of copies. On a tape written with

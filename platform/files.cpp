@@ -221,6 +221,40 @@ int CheckFileContent(const std::string& path, const ExpectedContent& expected,
     return sum.Matches(expected) ? 0 : kCopyContentDiffers;
 }
 
+int CheckReplaceable(const std::string& path) {
+    Env& env = CurrentEnv();
+    struct stat st {};
+    if (env.Stat(path, st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        // Opened for writing without cutting it: an immutable or read-only
+        // file, or one on a read-only disk, refuses here.
+        ScopedFd fd(env.Open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+        if (fd.Get() < 0) return errno;
+    }
+    // The copy is written beside the target first: the folder must take it.
+    AtomicFileWriter probe(path);
+    const int rc = probe.Open();
+    return rc == ENOSPC || rc == EDQUOT ? 0 : rc;  // the probe's file goes with it
+}
+
+int ReadFileStart(const std::string& path, std::span<char> buffer, size_t& got) {
+    got = 0;
+    Env& env = CurrentEnv();
+    ScopedFd fd(env.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (fd.Get() < 0) return errno;
+    struct stat st {};
+    if (env.FileStat(fd.Get(), st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    while (got < buffer.size()) {
+        const ssize_t n = env.Read(fd.Get(), buffer.data() + got, buffer.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 uint32_t FileErrorCode(int errnoValue) {
     switch (errnoValue) {
         case 0:

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -64,6 +65,17 @@ inline constexpr int kCopyContentDiffers = EBADMSG;
 // failed read; calls progress (when set) as for a copy.
 [[nodiscard]] int CheckFileContent(const std::string& path, const ExpectedContent& expected,
                                    const CopyProgress& progress = CopyProgress());
+
+// Returns 0 when CopyFileReplace could put a new file at path (its folder
+// takes a new file beside it and a file already there opens for writing),
+// or the errno value of why not (EPERM for an immutable file, EROFS, EACCES,
+// EISDIR...). A full disk is no refusal: the copy then writes in place.
+// Nothing at path is changed.
+[[nodiscard]] int CheckReplaceable(const std::string& path);
+
+// Reads the first bytes of the file into buffer; returns 0 with got set to
+// the bytes read (fewer at the file's end), or an errno value.
+[[nodiscard]] int ReadFileStart(const std::string& path, std::span<char> buffer, size_t& got);
 
 // Returns the platform's error code for an errno value of a file service, in
 // the number space the tape operations share: 2 not found, 3 no such folder,

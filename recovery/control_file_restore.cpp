@@ -79,18 +79,31 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     choice.m_pCtlFiles = &m_arrCtlFiles;
     choice.m_strFolder = std::move(location);
     if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
+    // Checked before the instance is touched: what the restore would write
+    // over, and whose backup it is.
+    std::vector<FileCopy> copies;       // from a folder
+    std::vector<std::string> ctlFiles;  // the control files the database names
+    if (choice.m_nSource != SourceRecreate) {
+        if (choice.m_nSource != SourceTape) {
+            const std::vector<std::string> sources =
+                ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
+            for (std::size_t i = 0; i < sources.size(); ++i)
+                copies.push_back({sources[i], m_arrCtlFiles[i]});
+        }
+        if (!CheckControlFileRestore(choice, copies, ctlFiles)) return false;
+    }
     if (!ShutDownForRestore()) return false;
 
     ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape: {
             // The tape names where its file goes: only over a control file.
-            if (choice.m_tape) choice.m_tape->m_fnTarget = OnlyOver(m_arrCtlFiles);
+            if (choice.m_tape) choice.m_tape->m_fnTarget = OnlyOver(ctlFiles);
             if (user) user->BusyOn();
-            const uint32_t rc =
-                choice.m_tape ? choice.m_tape->RestoreBackup(media::KindControlFile,
-                                                             choice.m_strFolder, &m_arrCtlFiles)
-                              : media::kTapeNoInterface;
+            const uint32_t rc = choice.m_tape
+                                    ? choice.m_tape->RestoreBackup(media::KindControlFile,
+                                                                   choice.m_strFolder, &ctlFiles)
+                                    : media::kTapeNoInterface;
             if (user) user->BusyOff();
             if (choice.m_tape) {
                 const BackupRef backup = ChosenBackup(
@@ -107,8 +120,7 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
                     user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
                 return false;
             }
-            RememberPutBack(m_arrCtlFiles,
-                            choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
+            RememberPutBack(ctlFiles, choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
                             choice.m_strChosenBackup);
             return true;
         }
@@ -120,21 +132,20 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     // A copy that fails is met by the media recovery, which cannot mount; a
     // saved copy that differs from what was saved is not copied at all, and
     // the backup is not used.
-    const std::vector<std::string> sources =
-        ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
     BackupRef backup = choice.m_backup;
     bool unchecked = false;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const media::SavedCopyResult result = media::RestoreSavedCopy(sources[i], m_arrCtlFiles[i]);
-        if (backup.location.empty()) backup.location = sources[i].substr(0, sources[i].rfind('/'));
+    for (const FileCopy& copy : copies) {
+        const media::SavedCopyResult result = media::RestoreSavedCopy(copy.source, copy.target);
+        if (backup.location.empty())
+            backup.location = copy.source.substr(0, copy.source.rfind('/'));
         if (result.Damaged()) {
-            ReportDamagedCopy(m_pOwner, State(), m_arrCtlFiles[i], backup);
+            ReportDamagedCopy(m_pOwner, State(), copy.target, backup);
             return false;
         }
         unchecked = unchecked || (result.error == 0 && !result.checked);
     }
     if (unchecked) NoteUncheckedBackup(m_pOwner, State(), backup);
-    RememberPutBack(m_arrCtlFiles, backup.location, choice.m_strChosenBackup);
+    RememberPutBack(ctlFiles, backup.location, choice.m_strChosenBackup);
     return MediaRecovery(true);
 }
 

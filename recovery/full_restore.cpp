@@ -21,45 +21,6 @@
 namespace recovery {
 namespace {
 
-// One file of a copy from a backup folder.
-struct FolderCopy {
-    std::string source;
-    std::string target;
-};
-
-// Returns element i of the dialog's saved copies, empty text past its end.
-std::string SavedCopy(const std::vector<std::string>& sources, size_t i) {
-    return i < sources.size() ? sources[i] : std::string();
-}
-
-// Returns the copies of a folder backup in their fixed order: the data files,
-// the log files, the control files, each in its list's order. A control file
-// the backup holds no copy of gets the first saved control-file copy that
-// exists, as a tape restore spreads its one control file, so that no control
-// file is left missing or older than the rest.
-std::vector<FolderCopy> FolderCopies(const FullBackupChoice& choice,
-                                     const std::vector<std::string>& dataFiles,
-                                     const std::vector<std::string>& logFiles,
-                                     const std::vector<std::string>& ctlFiles) {
-    std::vector<FolderCopy> copies;
-    for (size_t i = 0; i < dataFiles.size(); ++i)
-        copies.push_back({SavedCopy(choice.m_arrDataSrc, i), dataFiles[i]});
-    for (size_t i = 0; i < logFiles.size(); ++i)
-        copies.push_back({SavedCopy(choice.m_arrLogSrc, i), logFiles[i]});
-    std::string spare;
-    for (const std::string& source : choice.m_arrCtlSrc) {
-        if (!source.empty() && platform::FileExists(source)) {
-            spare = source;
-            break;
-        }
-    }
-    for (size_t i = 0; i < ctlFiles.size(); ++i) {
-        std::string source = SavedCopy(choice.m_arrCtlSrc, i);
-        copies.push_back({source.empty() ? spare : std::move(source), ctlFiles[i]});
-    }
-    return copies;
-}
-
 // Returns the size of a saved copy, 0 when it cannot be read.
 uint64_t SourceSize(const std::string& source) { return platform::FileLength(source).value_or(0); }
 
@@ -67,18 +28,18 @@ uint64_t SourceSize(const std::string& source) { return platform::FileLength(sou
 // the checksum its backup records; returns true when all were copied, false
 // at the first failure (message 20, or for a damaged copy its own message),
 // the rest not copied.
-bool CopyFolderBackup(const std::vector<FolderCopy>& copies, const BackupRef& backup,
-                      RunState& state, RecoveryPorts& ports, ui::Window* owner) {
+bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& backup, RunState& state,
+                      RecoveryPorts& ports, ui::Window* owner) {
     ui::UserPort* user = ui::CurrentUser();
     uint64_t total = 0;
-    for (const FolderCopy& copy : copies) total += SourceSize(copy.source);
+    for (const FileCopy& copy : copies) total += SourceSize(copy.source);
     std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
     if (user) user->BusyOn();
     CAdvancePacer pacer;
     media::SavedCopyResult failed;
     std::string damaged;
     bool unchecked = false;
-    for (const FolderCopy& copy : copies) {
+    for (const FileCopy& copy : copies) {
         window->Step(copy.source, copy.target, SourceSize(copy.source));
         pacer.Restart();
         const media::SavedCopyResult result =
@@ -103,12 +64,11 @@ bool CopyFolderBackup(const std::vector<FolderCopy>& copies, const BackupRef& ba
     return failed.error == 0;
 }
 
-// Restores every file of the chosen tape backup over the database's files,
-// spreading a restored control file over all control files; returns true when
-// all were restored, false after message 11 (also for a file of the tape that
-// is none of the database's, which is not written).
-bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>& dataFiles,
-                       const std::vector<std::string>& logFiles,
+// Restores every file of the chosen tape backup over the database's files
+// (targets), spreading a restored control file over ctlFiles; returns true
+// when all were restored, false after message 11 (also for a file of the tape
+// that is none of targets, which is not written).
+bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> targets,
                        const std::vector<std::string>& ctlFiles, RunState& state,
                        RecoveryPorts& ports, ui::Window* owner) {
     ui::UserPort* user = ui::CurrentUser();
@@ -118,10 +78,7 @@ bool RestoreTapeBackup(FullBackupChoice& choice, const std::vector<std::string>&
     };
     if (!choice.m_tape) return fail();
     media::CTapeDrive& tape = *choice.m_tape;
-    std::vector<std::string> files = dataFiles;
-    files.insert(files.end(), logFiles.begin(), logFiles.end());
-    files.insert(files.end(), ctlFiles.begin(), ctlFiles.end());
-    tape.m_fnTarget = OnlyOver(std::move(files));
+    tape.m_fnTarget = OnlyOver(std::move(targets));
     if (user) user->BusyOn();
     if (tape.RestoreBackup(media::KindFull, choice.m_strFolder, nullptr) != 0) {
         if (user) user->BusyOff();
@@ -184,10 +141,14 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
+    // The whole backup is checked before the instance is touched: a restore
+    // that cannot be done whole writes nothing.
+    FullRestorePlan plan;
+    if (!CheckFullRestore(choice, plan)) return false;
     const bool loses =
         ask == LossQuestion::kAlways ||
         (ask == LossQuestion::kWhenFilesNewer &&
-         NewerThanBackup({m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles}, ChosenDate(choice)));
+         NewerThanBackup({m_arrDataFiles, m_arrLogFiles, plan.ctlFiles}, ChosenDate(choice)));
     if (loses) {
         ui::UserPort* user = ui::CurrentUser();
         if (!user ||
@@ -196,18 +157,20 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
             return false;
     }
     if (!ShutDownForRestore()) return false;
+    std::vector<std::string> files;  // what the restore puts back
+    if (choice.m_nSource == SourceTape) {
+        files = plan.targets;
+    } else {
+        for (const FileCopy& copy : plan.copies) files.push_back(copy.target);
+    }
     const bool restored =
         choice.m_nSource == SourceTape
-            ? RestoreTapeBackup(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles, State(),
-                                Ports(), m_pOwner)
-            : CopyFolderBackup(FolderCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles),
-                               ChosenBackup(choice.m_backup, choice.m_strFolder), State(), Ports(),
-                               m_pOwner);
+            ? RestoreTapeBackup(choice, std::move(plan.targets), plan.ctlFiles, State(), Ports(),
+                                m_pOwner)
+            : CopyFolderBackup(plan.copies, ChosenBackup(choice.m_backup, choice.m_strFolder),
+                               State(), Ports(), m_pOwner);
     if (restored) {
         ++m_nFullRestoresDone;
-        std::vector<std::string> files = m_arrDataFiles;
-        files.insert(files.end(), m_arrLogFiles.begin(), m_arrLogFiles.end());
-        files.insert(files.end(), m_arrCtlFiles.begin(), m_arrCtlFiles.end());
         RememberPutBack(std::move(files),
                         choice.m_nSource == SourceTape
                             ? (choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string())

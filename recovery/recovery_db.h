@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "db/db_instance.h"
 #include "recovery/recovery_modes.h"
 #include "recovery/recovery_ports.h"
+#include "recovery/restore_checks.h"
 #include "recovery/run_state.h"
 
 namespace recovery {
@@ -44,6 +46,44 @@ class CRecoveryDb : public db::CDbInstance {
     bool IsLogFile(std::string_view name) const;
     // Returns true when name equals a control file of the list without regard to case.
     bool IsControlFile(std::string_view name) const;
+
+    // Restore checks (restore_checks.cpp), made before a restore writes.
+    // Returns the control files of the lists held against the control_files
+    // the instance's parameters name; shows nothing.
+    NamedControlFiles ControlFilesNamed();
+    // Returns false after a message when no listed control file is named;
+    // true, after telling which listed files are left alone, otherwise.
+    [[nodiscard]] bool TellControlFilesLeft(const NamedControlFiles& files);
+    // Returns true when the saved control file (its first bytes, or at path)
+    // is of this database or tells nothing; false after the message that the
+    // backup is another database's.
+    [[nodiscard]] bool CheckBackupDatabase(std::span<const char> savedControlFile);
+    [[nodiscard]] bool CheckBackupDatabaseOf(const std::string& savedControlFile);
+    // Returns true when target could be replaced; false after a message
+    // naming it and the system's reason.
+    [[nodiscard]] bool CheckWritable(const std::string& target);
+    // Returns true when every source reads and every target can be written;
+    // false after a message naming the first that cannot and why.
+    [[nodiscard]] bool CheckCopies(const std::vector<FileCopy>& copies);
+    // Returns true when every file of the tape backup of date goes over one of
+    // targets, a control file in it is this database's, and every file it
+    // writes (a control file also over each of ctlFiles) can be written;
+    // false after a message naming the file and why.
+    // (firstFileOnly: only the backup's first file, the one a control-file
+    // restore writes.)
+    [[nodiscard]] bool CheckTapeBackup(media::CTapeDrive& tape, std::string_view date,
+                                       const std::vector<std::string>& targets,
+                                       const std::vector<std::string>& ctlFiles,
+                                       bool firstFileOnly);
+    // Returns true with plan filled when the chosen full backup can be put
+    // back whole; false after the message that says why nothing is written.
+    [[nodiscard]] bool CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& plan);
+    // Returns true with copies (from a folder: those over control files the
+    // database names) and ctlFiles set when the chosen control-file backup
+    // can be put back; false after the message that says why nothing is written.
+    [[nodiscard]] bool CheckControlFileRestore(CntlBackupChoice& choice,
+                                               std::vector<FileCopy>& copies,
+                                               std::vector<std::string>& ctlFiles);
 
     // Full restore (full_restore.cpp).
     // When the full restore asks whether to lose what came after the backup.

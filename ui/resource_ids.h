@@ -112,6 +112,23 @@ inline constexpr unsigned kMsgSavedCopyDamaged = 271;
 inline constexpr unsigned kMsgBackupUnchecked = 272;  // the backup of %s has no checksums
 // A backup folder's catalog (%s) is there but cannot be read whole (%s).
 inline constexpr unsigned kMsgCatalogUnreadable = 230;
+// Before a restore writes: listed control files (%s) that control_files (%s) does not name, left
+// alone.
+inline constexpr unsigned kMsgNotTheDatabasesFile = 231;
+// Before a restore writes: no listed control file (%s) is one control_files (%s) names.
+inline constexpr unsigned kMsgNoControlFileNamed = 232;
+// The chosen backup's control file names another database (%s, this one: %s).
+inline constexpr unsigned kMsgForeignBackup = 233;
+// Before a restore writes: a database file (%s) cannot be written (%s).
+inline constexpr unsigned kMsgTargetNotWritable = 234;
+// Before a restore writes: a saved copy (%s) for a file (%s) cannot be read (%s).
+inline constexpr unsigned kMsgSourceNotReadable = 235;
+// Before a tape restore writes: the files of the chosen backup cannot be read.
+inline constexpr unsigned kMsgTapeBackupNotRead = 236;
+// Before a tape restore writes: a file of the backup (%s) that no list names.
+inline constexpr unsigned kMsgTapeFileNotListed = 237;
+// Before a tape restore writes: a control file of the backup (%s) the database does not name.
+inline constexpr unsigned kMsgTapeFileNotTheDatabases = 238;
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // Help topics of the application help file.

@@ -590,7 +590,8 @@ const FaultCase kFaultCases[] = {
          ASSERT_NE(data, 0u);
          env.BadSector(tape, data + 8192, 512);
      },
-     {ids::kMsgTapeRestoreFailed},
+     // The backup is read through before the first file is written: nothing is.
+     {ids::kMsgTapeBackupNotRead},
      true},
     {"TapeReadsShort",
      FaultCase::kTapeFull,

@@ -291,7 +291,8 @@ const StringCase kStringTable[] = {
     {57344, 0, false}, {57, 1, false},   {60, 2, false},   {70, 1, false},   {71, 1, false},
     {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {260, 1, false},
     {261, 1, false},   {262, 2, false},  {270, 1, false},  {271, 2, false},  {272, 1, false},
-    {230, 2, false},
+    {230, 2, false},   {231, 2, false},  {232, 2, false},  {233, 2, false},  {234, 2, false},
+    {235, 3, false},   {236, 0, false},  {237, 1, false},  {238, 1, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {

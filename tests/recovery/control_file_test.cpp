@@ -146,6 +146,7 @@ TEST(ControlFileRestore, FromAFolderEveryControlFileGetsACopyThenMediaRecovery) 
         const char* name;
         std::vector<std::string> saved;  // names in the folder, "" for none
         std::vector<std::string> after;  // the contents of the three control files
+        bool restored = true;
     } cases[] = {
         {"a copy of each", {"s1", "s2", "s3"}, {"saved s1", "saved s2", "saved s3"}},
         // Copies of one control file must be identical: the others get the first.
@@ -154,7 +155,9 @@ TEST(ControlFileRestore, FromAFolderEveryControlFileGetsACopyThenMediaRecovery) 
          {"saved s1", "saved s1", "saved s3"}},
         {"a copy of the first only", {"s1"}, {"saved s1", "saved s1", "saved s1"}},
         {"no copy at all", {}, {"old", "old", "old"}},
-        {"copies that are gone", {"gone1", "gone2"}, {"old", "old", "old"}},
+        // Checked before anything is written: nothing is, and no recovery runs.
+        {"copies that are gone", {"gone1", "gone2"}, {"old", "old", "old"}, false},
+        {"one copy of two gone", {"s1", "gone2"}, {"old", "old", "old"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,14 +172,19 @@ TEST(ControlFileRestore, FromAFolderEveryControlFileGetsACopyThenMediaRecovery) 
             saved.push_back(s.WriteSavedCopy(name, "saved " + name));
         }
         ChooseFolder(s, saved);
-        EXPECT_TRUE(s.rdb.RestoreControlFile(s.rdb.m_arrCtlFiles[0], true));
+        EXPECT_EQ(s.rdb.RestoreControlFile(s.rdb.m_arrCtlFiles[0], true), c.restored);
         std::vector<std::string> after;
         for (const std::string& ctl : s.rdb.m_arrCtlFiles) after.push_back(s.Content(ctl));
         EXPECT_EQ(after, c.after);
-        EXPECT_EQ(s.instance.Trace(), Seq({stmt::kStartMounted,
-                                           {stmt::kRecoverBackup, stmt::kOpenResetLogs},
-                                           stmt::kOrderly}));
-        EXPECT_EQ(MessageIds(s.app.user), std::vector<unsigned>{ids::kMsgLogsReset});
+        if (c.restored) {
+            EXPECT_EQ(s.instance.Trace(), Seq({stmt::kStartMounted,
+                                               {stmt::kRecoverBackup, stmt::kOpenResetLogs},
+                                               stmt::kOrderly}));
+            EXPECT_EQ(MessageIds(s.app.user), std::vector<unsigned>{ids::kMsgLogsReset});
+        } else {
+            EXPECT_TRUE(s.instance.Trace().empty());
+            EXPECT_EQ(MessageIds(s.app.user), std::vector<unsigned>{ids::kMsgSourceNotReadable});
+        }
     }
 }
 

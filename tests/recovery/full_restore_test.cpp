@@ -4,6 +4,8 @@
 // control file the backup holds no copy of, the file counter of a tape
 // restore, a damaged tape, and where the dialog opens.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -274,7 +276,9 @@ TEST_F(FullRestoreTest, SizesAndTheTotalCountBeyondFourGiB) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("d.zan")));
 }
 
-TEST_F(FullRestoreTest, MissingSavedCopyOfTheSecondDataFileStopsTheCopyThere) {
+// Every saved copy is read before the first file is replaced: a restore that
+// cannot be done whole writes nothing.
+TEST_F(FullRestoreTest, MissingSavedCopyOfTheSecondDataFileWritesNothing) {
     CreateDatabase(false);
     InsertRows("t", 1, 3, true);
     FullBackupToFolder();
@@ -295,12 +299,15 @@ TEST_F(FullRestoreTest, MissingSavedCopyOfTheSecondDataFileStopsTheCopyThere) {
 
     EXPECT_FALSE(rdb->RestoreFullBackup());
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFolderCopyFailed);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgSourceNotReadable);
     EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
-    EXPECT_EQ(ReadAll(data1), ReadAll(data1Copy));
-    EXPECT_EQ(Contents(others), before) << "a file after the failed one was touched";
-    EXPECT_EQ(StepTargets(), (std::vector<std::string>{data1, rdb->m_arrDataFiles[1], ""}));
-    EXPECT_EQ(ports.steps[1].size, 0u);  // a source whose size cannot be read
+    ASSERT_EQ(app.user.messages[0].insertions.size(), 3u);
+    EXPECT_EQ(app.user.messages[0].insertions[1], rdb->m_arrDataFiles[1]);
+    EXPECT_EQ(app.user.messages[0].insertions[2], std::strerror(ENOENT));
+    EXPECT_EQ(ReadAll(data1), "damaged") << "the first file was replaced all the same";
+    EXPECT_NE(ReadAll(data1Copy), "damaged");
+    EXPECT_EQ(Contents(others), before) << "a file was touched";
+    EXPECT_TRUE(StepTargets().empty()) << "a copy was begun";
     ExpectNothingLeftOpen();
 }
 
@@ -405,7 +412,10 @@ TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
     const auto records = TapeRecords(tape);
     const auto headers = FileHeaderRecords(records);
     ASSERT_GT(headers.size(), 4u);
-    recoverytest::MarkRecordBad(tape, records[headers[2] + 1]);  // the third file's first data
+    ASSERT_GT(headers[3], headers[2] + 2) << "the third file has more than one data block";
+    // The third file's second data block: the check before the restore reads
+    // each file's first block only, so the restore meets it.
+    recoverytest::MarkRecordBad(tape, records[headers[2] + 2]);
     WriteFile(image, tape);
     MakeRecoveryDb();
     std::vector<std::string> paths;
@@ -423,6 +433,31 @@ TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
     EXPECT_EQ(ReadAll(paths[1]), backedUp.at(paths[1]));
     EXPECT_EQ(ReadAll(paths[2]), "junk");  // replaced only once read whole
     EXPECT_EQ(ReadAll(paths[3]), "junk");  // never read
+    ExpectNothingLeftOpen();
+}
+
+// A file's first data block unreadable: the backup is read through before
+// the first file is written, so nothing is.
+TEST_F(FullRestoreTest, FromTapeABackupThatCannotBeReadThroughWritesNothing) {
+    CreateDatabase(false);
+    const std::string image = FullBackupToTape();
+    std::string tape = ReadAll(image);
+    const auto records = TapeRecords(tape);
+    const auto headers = FileHeaderRecords(records);
+    ASSERT_GT(headers.size(), 4u);
+    recoverytest::MarkRecordBad(tape, records[headers[2] + 1]);  // the third file's first data
+    WriteFile(image, tape);
+    MakeRecoveryDb();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < headers.size(); ++i) paths.push_back(HeaderPath(records[headers[i]]));
+    for (const std::string& p : paths) WriteFile(p, "junk");
+    AnswerFromTape();
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeBackupNotRead);
+    EXPECT_TRUE(ports.tapeCounter.empty()) << "no file was restored";
+    for (const std::string& p : paths) EXPECT_EQ(ReadAll(p), "junk") << p;
     ExpectNothingLeftOpen();
 }
 
@@ -444,13 +479,166 @@ TEST_F(FullRestoreTest, FromTapeOnlyTheDatabasesFilesAreWritten) {
     AnswerFromTape();
 
     EXPECT_FALSE(rdb->RestoreFullBackup());
+    // The whole backup is held against the lists first: the stranger is
+    // named and nothing at all is written.
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeRestoreFailed);
-    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(ReadAll(data), "data");  // under the list's name
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeFileNotListed);
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{victim});
+    EXPECT_TRUE(ports.tapeCounter.empty());
+    EXPECT_EQ(ReadAll(data), "old data");
     EXPECT_FALSE(std::filesystem::exists(folder.File("D.ZAN")));
     EXPECT_EQ(ReadAll(victim), "keep");
-    EXPECT_EQ(ReadAll(ctl), "old control");  // the restore stopped at the stranger
+    EXPECT_EQ(ReadAll(ctl), "old control");
+}
+
+// Every file a full restore would write is checked before the first is
+// replaced: one that cannot be written is named with the system's reason,
+// and nothing is written, from a folder and from tape alike.
+TEST_F(FullRestoreTest, AFileThatCannotBeWrittenIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        bool fromTape;
+        size_t file;  // index in the lists, data files first
+        int error;
+        int openFlags;  // the opens that fail: O_WRONLY the file, O_CREAT its folder's new files
+    };
+    const Case cases[] = {
+        {"an immutable data file, from a folder", false, 2, EPERM, O_WRONLY},
+        {"a control file on a read-only disk, from a folder", false, 5, EROFS, O_WRONLY},
+        {"a log file's folder taking no new file, from a folder", false, 4, EACCES, O_CREAT},
+        {"an immutable data file, from tape", true, 2, EPERM, O_WRONLY},
+        {"the second control file, from tape", true, 7, EPERM, O_WRONLY},
+    };
+    CreateDatabase(false);
+    FullBackupToFolder();
+    Zanadm({"start", sid});
+    FullBackupToTape();
+    MakeRecoveryDb();
+    const std::vector<std::string> files = AllFiles();
+    ASSERT_EQ(files.size(), 8u) << "four data files, two logs, two control files";
+    for (const std::string& f : files) WriteFile(f, "before " + f);
+    const auto before = Contents(files);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.user.messages.clear();
+        ports.steps.clear();
+        ports.tapeCounter.clear();
+        if (c.fromTape)
+            AnswerFromTape();
+        else
+            AnswerFromPresetFolder();
+        if (!c.fromTape) SetFullBack(folder.File("bk"));
+        // For a folder's new files the fault names the hidden copy beside the file.
+        const std::string target = files[c.file];
+        const std::string part = c.openFlags == O_CREAT
+                                     ? target.substr(0, target.rfind('/') + 1) + "." +
+                                           target.substr(target.rfind('/') + 1)
+                                     : target;
+        platformEnv.Heal();
+        platformEnv.Inject({testsupport::EnvCall::kOpen, c.error, part, 1, 0, c.openFlags});
+
+        EXPECT_FALSE(rdb->RestoreFullBackup());
+        platformEnv.Heal();
+        ASSERT_EQ(app.user.messages.size(), 1u);
+        EXPECT_EQ(app.user.messages[0].id, ids::kMsgTargetNotWritable);
+        EXPECT_EQ(app.user.messages[0].insertions,
+                  (std::vector<std::string>{target, std::strerror(c.error)}));
+        EXPECT_EQ(Contents(files), before) << "a file was written";
+        EXPECT_TRUE(StepTargets().empty());
+        EXPECT_TRUE(ports.tapeCounter.empty());
+        ExpectNothingLeftOpen();
+    }
+}
+
+// The file lists may hold a stale control-file entry naming a file that is
+// not the database's: it is left alone and named, the rest is restored; when
+// no listed control file is the database's, nothing is written.
+TEST_F(FullRestoreTest, AListedControlFileTheParameterFileDoesNotNameIsLeftAlone) {
+    CreateDatabase(false);
+    InsertRows("t", 1, 3, true);
+    FullBackupToFolder();
+    Zanadm({"start", sid});
+    FullBackupToTape();
+    MakeRecoveryDb();
+    const std::string stranger = folder.Write("notes.txt", "the user's own notes");
+    const std::vector<std::string> ctlFiles = rdb->m_arrCtlFiles;
+    struct Case {
+        const char* what;
+        bool fromTape;
+        bool onlyTheStranger;  // the lists name no control file of the database
+    };
+    // (From a folder the dialog offers no backup for lists without one of
+    // the database's control files: only a tape gets that far.)
+    for (const Case& c : {Case{"from a folder", false, false}, Case{"from tape", true, false},
+                          Case{"from tape, none of the database's", true, true}}) {
+        SCOPED_TRACE(c.what);
+        app.user.messages.clear();
+        rdb->m_arrCtlFiles = ctlFiles;
+        if (c.onlyTheStranger) rdb->m_arrCtlFiles.clear();
+        rdb->m_arrCtlFiles.push_back(stranger);
+        for (const std::string& ctl : ctlFiles) WriteFile(ctl, "stale");
+        if (c.fromTape) {
+            AnswerFromTape();
+        } else {
+            SetFullBack(folder.File("bk"));
+            AnswerFromPresetFolder();
+        }
+
+        EXPECT_EQ(rdb->RestoreFullBackup(), !c.onlyTheStranger);
+        ASSERT_EQ(app.user.messages.size(), 1u);
+        EXPECT_EQ(app.user.messages[0].id,
+                  c.onlyTheStranger ? ids::kMsgNoControlFileNamed : ids::kMsgNotTheDatabasesFile);
+        ASSERT_EQ(app.user.messages[0].insertions.size(), 2u);
+        EXPECT_EQ(app.user.messages[0].insertions[0], stranger);
+        EXPECT_NE(app.user.messages[0].insertions[1].find(ctlFiles[0]), std::string::npos)
+            << "the message says which files the database names";
+        EXPECT_EQ(ReadAll(stranger), "the user's own notes");
+        for (const std::string& ctl : ctlFiles) {
+            EXPECT_EQ(ReadAll(ctl) == "stale", c.onlyTheStranger) << ctl;
+        }
+    }
+}
+
+// A backup of another database (a different database id under the same
+// name) is refused before anything is written, from a folder and from tape;
+// the tape says so instead of blaming the tape.
+TEST_F(FullRestoreTest, AnotherDatabasesBackupIsRefusedBeforeAnythingIsWritten) {
+    CreateDatabase(false);
+    const std::string bk = FullBackupToFolder();
+    // Another database of the same default name, backed up onto the tape.
+    const std::string otherHome = folder.File("other");
+    Zanadm({"create", "--home", otherHome, "--sid", "OTHERDB"});
+    const std::string otherControl = otherHome + "/database/ctl1zntr.zan";
+    ASSERT_TRUE(std::filesystem::exists(otherControl));
+    const std::string image = folder.File("tape.tap");
+    env.Set("ZANTIR_TAPE0", image);
+    const testsupport::ToolResult backedUp =
+        testsupport::RunTool(recoverytest::kZanbackup,
+                             {"full", "--home", otherHome, "--sid", "OTHERDB", "--tape", kTape0});
+    ASSERT_EQ(backedUp.exitCode, 0) << backedUp.Output();
+    // The folder's saved control files become the other database's.
+    for (const auto& e : std::filesystem::directory_iterator(bk))
+        if (e.path().filename().string().find("ctl") != std::string::npos)
+            WriteFile(e.path().string(), ReadAll(otherControl));
+    MakeRecoveryDb();
+    // The database's own control files tell its id.
+    const std::vector<std::string> files = AllFiles();
+    const auto before = Contents(files);
+    for (const bool fromTape : {false, true}) {
+        SCOPED_TRACE(fromTape ? "from tape" : "from a folder");
+        app.user.messages.clear();
+        if (fromTape) {
+            AnswerFromTape();
+        } else {
+            SetFullBack(bk);
+            AnswerFromPresetFolder();
+        }
+        EXPECT_FALSE(rdb->RestoreFullBackup());
+        ASSERT_EQ(app.user.messages.size(), 1u);
+        EXPECT_EQ(app.user.messages[0].id, ids::kMsgForeignBackup);
+        EXPECT_EQ(Contents(files), before) << "a file was written";
+        EXPECT_TRUE(ports.tapeCounter.empty());
+    }
 }
 
 }  // namespace
