@@ -38,7 +38,15 @@ TEST(ZanadmCreate, LaysOutACompleteInstallation) {
          {"sys1zntr.zan", "rbs1zntr.zan", "usr1zntr.zan", "tmp1zntr.zan", "log1zntr.zan",
           "log1bzntr.zan", "log2zntr.zan", "log2bzntr.zan", "ctl1zntr.zan", "ctl2zntr.zan"})
         EXPECT_TRUE(std::filesystem::exists(inst.DbFile(file))) << file;
-    EXPECT_TRUE(std::filesystem::exists(home + "/settings/qmtl.ini"));
+    // The settings file names every file of the new database, as an installer writes it: the
+    // recovery program restores what these lists name.
+    const auto db = [&](const char* name) { return inst.DbFile(name); };
+    EXPECT_EQ(Read(home + "/settings/qmtl.ini"),
+              "[TBLFILE]\n" + db("sys1zntr.zan") + "=\n" + db("rbs1zntr.zan") + "=\n" +
+                  db("usr1zntr.zan") + "=\n" + db("tmp1zntr.zan") + "=\n[LOGFILE]\n" +
+                  db("log1zntr.zan") + "=1\n" + db("log1bzntr.zan") + "=1\n" + db("log2zntr.zan") +
+                  "=2\n" + db("log2bzntr.zan") + "=2\n[CTLFILE]\n" + db("ctl1zntr.zan") + "=\n" +
+                  db("ctl2zntr.zan") + "=\n");
 
     auto init =
         common::ParseParameterFile(Read(inst.DbFile("init" + inst.Sid() + ".zan")), nullptr);

@@ -125,6 +125,26 @@ std::string ToolFolder() {
     return self.parent_path().string();
 }
 
+namespace {
+
+// Returns the file-list sections of the settings file for the database of
+// options, as an installer writes them: a key per file, in order; the log
+// files' values are their group numbers. The recovery program restores and
+// checks the files these lists name.
+std::string FileListsText(const zantir::CreateOptions& options) {
+    std::string text = "[TBLFILE]\n";
+    for (const auto& file : options.dataFiles) text += file.path + "=\n";
+    text += "[LOGFILE]\n";
+    for (const auto& group : options.logGroups)
+        for (const std::string& member : group.members)
+            text += member + "=" + std::to_string(group.group) + "\n";
+    text += "[CTLFILE]\n";
+    for (const std::string& file : options.controlFiles) text += file + "=\n";
+    return text;
+}
+
+}  // namespace
+
 ErrorStack CreateInstallation(const InstallOptions& o) {
     if (auto why = CheckInstallPath(o.home); !why.empty()) return Failed(why);
     std::string database = JoinPath(o.home, "database");
@@ -168,9 +188,13 @@ ErrorStack CreateInstallation(const InstallOptions& o) {
         if (auto e = common::WriteFileAtomic(defs, DefinitionsFileText(), kPrivateFileMode);
             !e.ok())
             return e;
+    // A settings file that exists already keeps its lists: they name another
+    // database of this installation folder.
     std::string qmtl = JoinPath(settings, "qmtl.ini");
     if (!Exists(qmtl))
-        if (auto e = common::WriteFileAtomic(qmtl, "", kPrivateFileMode); !e.ok()) return e;
+        if (auto e = common::WriteFileAtomic(qmtl, FileListsText(options), kPrivateFileMode);
+            !e.ok())
+            return e;
     return common::WriteFileAtomic(JoinPath(o.home, "zantir.env"), EnvironmentFileText(o),
                                    kPrivateFileMode);
 }
