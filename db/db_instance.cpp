@@ -81,8 +81,8 @@ bool CDbInstance::LogOnInternal(int startupFlag) {
     }
 }
 
-int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int stage,
-                               int archive) {
+int CDbInstance::StartInstance(const config::CMapStringToString& parameters, StartStage stage,
+                               OpenLogMode logMode) {
     if (m_bCursorOpen) CloseCursor();
     const std::string user = m_strLogonUser;
     const std::string connect = m_strLogonConnect;
@@ -102,13 +102,14 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
         if (!IsPlainName(name)) return kDbErrBadName;
         if (int rc = Execute(nullptr, kStmtMount, {name}); rc != 0) return rc;
         if (stage != kStageMount) {
-            if (archive == kKeepLogMode) {
+            bool archive = logMode == OpenLogMode::kArchiveLog;
+            if (logMode == OpenLogMode::kKeep) {
                 if (int rc = ReadLogMode(); rc != 0) return rc;
-                archive = m_nLogMode;
+                archive = m_logMode == LogMode::kArchiveLog;
             }
             // Sent also when the mode stays: a crashed instance refuses it (265).
-            if (int rc = Execute(nullptr, kStmtAlterDatabase,
-                                 {archive == kArchiveLog ? "ARCHIVELOG" : "NOARCHIVELOG"});
+            if (int rc =
+                    Execute(nullptr, kStmtAlterDatabase, {archive ? "ARCHIVELOG" : "NOARCHIVELOG"});
                 rc != 0)
                 return rc;
             if (int rc = Execute(nullptr, kStmtOpen, {name, ""}); rc != 0) return rc;
@@ -118,7 +119,7 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, int
     return 0;
 }
 
-int CDbInstance::ShutdownInstance(int mode, const std::string& dbName) {
+int CDbInstance::ShutdownInstance(ShutdownMode mode, const std::string& dbName) {
     if (m_bCursorOpen) CloseCursor();
     bool ended = false;  // the orderly path's last step ended the instance
     if (mode != kShutdownAbort) {
@@ -166,7 +167,7 @@ config::CMapStringToString& CDbInstance::StartupParameters() {
 
 bool CDbInstance::IsArchiveLogMode() {
     if (m_nInstanceUp != 1) return false;
-    return ReadLogMode() == 0 && m_nLogMode == kArchiveLog;
+    return ReadLogMode() == 0 && m_logMode == LogMode::kArchiveLog;
 }
 
 int CDbInstance::ReadLogMode() {
@@ -174,8 +175,8 @@ int CDbInstance::ReadLogMode() {
     if (const int rc = Execute(&rows, kStmtLogMode); rc != 0) return rc;
     const CDbValue* mode = ValueAt(rows, 0, 0);
     if (!mode) return kDbErrNoRow;
-    m_nLogMode =
-        platform::EqualsNoCase(mode->m_strText, "ARCHIVELOG") ? kArchiveLog : kNoArchiveLog;
+    m_logMode = platform::EqualsNoCase(mode->m_strText, "ARCHIVELOG") ? LogMode::kArchiveLog
+                                                                      : LogMode::kNoArchiveLog;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,19 @@ namespace db {
 
 // Stages of StartInstance: how far the database is brought.
 enum StartStage : int { kStageOpen = 0, kStageMount = 1, kStageStarted = 2 };
-// Modes of ShutdownInstance: kShutdownAbort aborts at once, any other is orderly.
-inline constexpr int kShutdownAbort = 2;
-inline constexpr int kShutdownOrderly = 1;
-// Archive flags of StartInstance: the log mode the database is opened in.
-inline constexpr int kNoArchiveLog = 0;
-inline constexpr int kArchiveLog = 1;
-inline constexpr int kKeepLogMode = -1;  // the mode the mounted database has
+// Modes of ShutdownInstance.
+enum ShutdownMode : int {
+    kShutdownOrderly = 1,  // close, dismount, shut down; abort when a step fails
+    kShutdownAbort = 2,    // abort at once
+};
+// The log mode a database runs in.
+enum class LogMode { kNoArchiveLog, kArchiveLog };
+// The log mode StartInstance opens the database in.
+enum class OpenLogMode {
+    kNoArchiveLog,
+    kArchiveLog,
+    kKeep,  // the mode the mounted database has
+};
 
 class CDbInstance : public CDbSession, public config::CDbFileLists {
   public:
@@ -35,15 +42,15 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     [[nodiscard]] bool LogOnInternal(int startupFlag);
     // Starts the instance with parameters and brings it to stage (open in the
     // log mode archive names, mounted, or started); returns 0 or the failing step's code.
-    [[nodiscard]] int StartInstance(const config::CMapStringToString& parameters, int stage,
-                                    int archive);
+    [[nodiscard]] int StartInstance(const config::CMapStringToString& parameters, StartStage stage,
+                                    OpenLogMode logMode);
     // Shuts the instance down (kShutdownAbort, else orderly with abort as fall-back);
     // returns 0 or the code of the failed abort.
-    [[nodiscard]] int ShutdownInstance(int mode, const std::string& dbName);
+    [[nodiscard]] int ShutdownInstance(ShutdownMode mode, const std::string& dbName);
     // Returns the parameters read from the running instance, or else the parameter file's settings.
     config::CMapStringToString& StartupParameters();
     // Returns true when the running instance's database is in archive-log mode
-    // (remembered in m_nLogMode); false also when the instance cannot say.
+    // (remembered in m_logMode); false also when the instance cannot say.
     bool IsArchiveLogMode();
     // Reads the file lists and database name from the running instance and stores
     // the lists in the settings file; returns false after a refused logon or a reported error.
@@ -72,10 +79,10 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     config::CParamFile m_paramFile;
     std::string m_strConnect;
     ui::Window* m_pOwner = nullptr;
-    // The database's log mode as its instance last told it: -1 not known,
-    // kNoArchiveLog or kArchiveLog. It outlives the instance: only a mounted
-    // database can say, and a repair often has to know it with none running.
-    int m_nLogMode = -1;
+    // The database's log mode as its instance last told it (nullopt: never).
+    // It outlives the instance: only a mounted database can say, and a repair
+    // often has to know it with none running.
+    std::optional<LogMode> m_logMode;
 
   protected:
     // Returns the owner window of the file lists' messages.
@@ -83,7 +90,7 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
 
   private:
     [[nodiscard]] int ReadLayoutStatements(CDbRowSet& rows);
-    // Asks the mounted database its log mode into m_nLogMode; returns 0 or the code.
+    // Asks the mounted database its log mode into m_logMode; returns 0 or the code.
     [[nodiscard]] int ReadLogMode();
     // Tells the user that the file lists could not be stored (cause: an errno value); returns
     // nothing.

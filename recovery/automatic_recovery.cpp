@@ -3,6 +3,7 @@
 // runs the repair for the file that error names, and starts again, until the
 // database opens or a repair gives up.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,21 +30,19 @@ enum class Repair {
 };
 
 // Returns the repair for start error code with text naming file, the first
-// rule that applies, for a database in log mode logMode (db::kArchiveLog,
-// db::kNoArchiveLog, or -1 when not known). A named control file keeps its
-// own rules. A data file newer than the control file means an old control
-// file: media recovery then takes it as a backup and keeps the work the data
-// files hold. In ARCHIVELOG mode a data file is never a reason to throw the
-// later work away: it is restored alone (or, when it is there and only
-// behind, recovered) and rolled forward through the logs.
+// rule that applies, for a database in log mode logMode (nullopt: not known). A named control file
+// keeps its own rules. A data file newer than the control file means an old control file: media
+// recovery then takes it as a backup and keeps the work the data files hold. In ARCHIVELOG mode a
+// data file is never a reason to throw the later work away: it is restored alone (or, when it is
+// there and only behind, recovered) and rolled forward through the logs.
 Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file,
-                 int logMode) {
+                 std::optional<db::LogMode> logMode) {
     if (code == db::kZanCrashRecoveryNeeded) return Repair::kMediaRecovery;
     if (db.IsControlFile(file)) return Repair::kControlFile;
     if (db.IsDataFile(file)) {
         if (text.find(kMarkerOldControlFile) != std::string_view::npos)
             return Repair::kMediaRecovery;
-        if (logMode != db::kArchiveLog) return Repair::kFullRestore;
+        if (logMode != db::LogMode::kArchiveLog) return Repair::kFullRestore;
         return code == db::kZanNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
     }
     if (db.IsLogFile(file)) return Repair::kLogFile;
@@ -99,7 +98,7 @@ bool CRecoveryDb::AutomaticRecovery() {
         {
             ui::BusyScope busy(ui::UserOrSilent());
             // Opened in the log mode it has: a repair must not stop the archiving.
-            rc = StartInstance(StartupParameters(), db::kStageOpen, db::kKeepLogMode);
+            rc = StartInstance(StartupParameters(), db::kStageOpen, db::OpenLogMode::kKeep);
         }
         if (rc == 0) {
             ReportOpened();
@@ -117,7 +116,7 @@ bool CRecoveryDb::AutomaticRecovery() {
             return false;
         m_lastPutBack = {};
 
-        Repair repair = RepairFor(*this, rc, text, file, m_nLogMode);
+        Repair repair = RepairFor(*this, rc, text, file, m_logMode);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
         if (!RunRepair(*this, repair, rc, text, file)) return false;
         justRecovered = repair == Repair::kMediaRecovery;

@@ -66,7 +66,7 @@ bool CRecoveryDb::ArchiveLogModeToRecreate() {
     // The instance only started cannot say; the mode the database was last
     // seen in stands, and else what its parameter file starts it with.
     if (IsArchiveLogMode()) return true;
-    if (m_nLogMode != -1) return m_nLogMode == db::kArchiveLog;
+    if (m_logMode) return m_logMode == db::LogMode::kArchiveLog;
     const config::CMapStringToString& parameters = StartupParameters();
     const auto it = parameters.find("LOG_ARCHIVE_START");
     return it != parameters.end() && platform::EqualsNoCase(it->second, "TRUE");

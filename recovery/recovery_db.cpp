@@ -22,7 +22,8 @@ void CRecoveryDb::ShutDownAtOnce() {
 bool CRecoveryDb::StartForRepair(db::StartStage stage) {
     if (!LogOnInternal(1)) return false;
     ui::BusyScope busy(ui::UserOrSilent());
-    if (const int rc = StartInstance(StartupParameters(), stage, db::kNoArchiveLog); rc != 0) {
+    if (const int rc = StartInstance(StartupParameters(), stage, db::OpenLogMode::kNoArchiveLog);
+        rc != 0) {
         busy.Release();
         ShowDbError(rc, m_pOwner);
         // The instance may run after a failed step that followed its start.

@@ -17,7 +17,7 @@ bool CRecoveryDb::ShutDownForRestore() {
     if (!LogOnInternal(0)) return false;
     ui::UserPort* user = ui::CurrentUser();
     if (user) user->BusyOn();
-    int mode = db::kShutdownOrderly;
+    db::ShutdownMode mode = db::kShutdownOrderly;
     db::CDbRowSet rows;
     if (Execute(&rows, db::kStmtSessions) != 0) mode = db::kShutdownAbort;
     if (mode == db::kShutdownOrderly && rows.GetSize() > 1) {
@@ -46,8 +46,8 @@ std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
         if (!m_bLoggedOn && !LogOnInternal(0)) return std::nullopt;
         // A started instance whose database is not mounted cannot say: the
         // mode the database was last seen in stands.
-        if (!IsArchiveLogMode() && m_nLogMode == -1) return false;
-        return m_nLogMode == db::kArchiveLog;
+        if (!IsArchiveLogMode() && !m_logMode) return false;
+        return m_logMode == db::LogMode::kArchiveLog;
     }
     // Only a mounted database can say: mount it for the question, as media
     // recovery would, and leave it as it was.

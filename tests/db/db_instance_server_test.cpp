@@ -64,9 +64,9 @@ class ServerTest : public ::testing::Test {
     }
 
     // Logs on to the idle instance and brings it to stage; returns StartInstance's code.
-    int Start(int stage, int archive = 0) {
+    int Start(db::StartStage stage, db::OpenLogMode logMode = db::OpenLogMode::kNoArchiveLog) {
         if (!instance->LogOnInternal(1)) return -1;
-        return instance->StartInstance(instance->StartupParameters(), stage, archive);
+        return instance->StartInstance(instance->StartupParameters(), stage, logMode);
     }
 
     // Returns the code of running statement id on the instance's session.
@@ -108,7 +108,9 @@ TEST_F(ServerTest, PromptUntilTheRightPasswordThenTheStoredOneServes) {
     ASSERT_TRUE(instance->LogOnInternal(1));
     EXPECT_EQ(app.user.promptPresets, (std::vector<std::string>{"", "wrong"}));
     EXPECT_TRUE(app.user.dbErrors.empty());
-    ASSERT_EQ(instance->StartInstance(instance->StartupParameters(), db::kStageOpen, 0), 0);
+    ASSERT_EQ(instance->StartInstance(instance->StartupParameters(), db::kStageOpen,
+                                      db::OpenLogMode::kNoArchiveLog),
+              0);
 
     ASSERT_EQ(instance->LogOff(), 0);
     EXPECT_TRUE(instance->LogOnInternal(0));
@@ -245,12 +247,12 @@ TEST_F(ServerTest, BlanksBeforeACommaStayInTheControlFileList) {
 }
 
 TEST_F(ServerTest, ArchiveLogQuestionFollowsTheStartFlag) {
-    ASSERT_EQ(Start(db::kStageOpen, 0), 0);
+    ASSERT_EQ(Start(db::kStageOpen, db::OpenLogMode::kNoArchiveLog), 0);
     EXPECT_FALSE(instance->IsArchiveLogMode());
     ASSERT_EQ(instance->ShutdownInstance(db::kShutdownOrderly, instance->m_strDbName), 0);
     EXPECT_FALSE(instance->IsArchiveLogMode());
 
-    ASSERT_EQ(Start(db::kStageOpen, 1), 0);
+    ASSERT_EQ(Start(db::kStageOpen, db::OpenLogMode::kArchiveLog), 0);
     EXPECT_TRUE(instance->IsArchiveLogMode());
 }
 

@@ -123,29 +123,36 @@ TEST(ParameterText, EmptyValuesLeftOutAndEachSettingEndsInABlank) {
 
 TEST_F(InstanceTest, StartStagesRunTheirStatements) {
     struct Case {
-        int stage;
-        int archive;
+        db::StartStage stage;
+        db::OpenLogMode logMode;
         std::vector<std::string> statements;
     };
     const Case cases[] = {
         {db::kStageOpen,
-         0,
+         db::OpenLogMode::kNoArchiveLog,
          {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE NOARCHIVELOG",
           "ALTER DATABASE zantir OPEN "}},
         {db::kStageOpen,
-         1,
+         db::OpenLogMode::kArchiveLog,
          {"ALTER DATABASE zantir MOUNT", "ALTER DATABASE ARCHIVELOG",
           "ALTER DATABASE zantir OPEN "}},
-        {db::kStageMount, 0, {"ALTER DATABASE zantir MOUNT"}},
-        {db::kStageStarted, 0, {}},
+        // The mode the mounted database has (ARCHIVELOG here) is kept.
+        {db::kStageOpen,
+         db::OpenLogMode::kKeep,
+         {"ALTER DATABASE zantir MOUNT", "SELECT log_mode from v$database",
+          "ALTER DATABASE ARCHIVELOG", "ALTER DATABASE zantir OPEN "}},
+        {db::kStageMount, db::OpenLogMode::kNoArchiveLog, {"ALTER DATABASE zantir MOUNT"}},
+        {db::kStageStarted, db::OpenLogMode::kNoArchiveLog, {}},
     };
+    client.queries["SELECT log_mode from v$database"] = {{{1, 12}}, {{Text("ARCHIVELOG")}}};
     const config::CMapStringToString parameters{{"DB_NAME", "zantir"}, {"EMPTY", ""}};
     for (const Case& c : cases) {
         client.logonCodes = {0};
         db::StoredPassword().Set("pw");
         LogOnForStart();
         instance.m_nInstanceUp = 0;
-        EXPECT_EQ(instance.StartInstance(parameters, c.stage, c.archive), 0) << c.stage;
+        client.statements.clear();
+        EXPECT_EQ(instance.StartInstance(parameters, c.stage, c.logMode), 0) << c.stage;
         EXPECT_EQ(client.statements, c.statements) << c.stage;
         EXPECT_EQ(client.startParams.back(), "DB_NAME=zantir ");
         // Started, then logged on again with flag 0 with the same account.
@@ -161,13 +168,16 @@ TEST_F(InstanceTest, StartStagesRunTheirStatements) {
 
 TEST_F(InstanceTest, DatabaseNameKeyIsLookedUpExactly) {
     LogOnForStart();
-    ASSERT_EQ(instance.StartInstance({{"db_name", "zantir"}}, db::kStageMount, 0), 0);
+    ASSERT_EQ(instance.StartInstance({{"db_name", "zantir"}}, db::kStageMount,
+                                     db::OpenLogMode::kNoArchiveLog),
+              0);
     EXPECT_EQ(client.statements, std::vector<std::string>{"ALTER DATABASE  MOUNT"});
 }
 
 TEST_F(InstanceTest, DatabaseNameThatIsNotAPlainWordIsNotSent) {
     LogOnForStart();
-    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "x OPEN RESETLOGS"}}, db::kStageOpen, 0),
+    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "x OPEN RESETLOGS"}}, db::kStageOpen,
+                                     db::OpenLogMode::kNoArchiveLog),
               db::kDbErrBadName);
     EXPECT_TRUE(client.statements.empty());
 }
@@ -176,17 +186,23 @@ TEST_F(InstanceTest, StartFailuresReturnTheStepsCode) {
     LogOnForStart();
     client.startupCodes = {9301};
     instance.m_nInstanceUp = 0;
-    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen, 0), 9301);
+    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen,
+                                     db::OpenLogMode::kNoArchiveLog),
+              9301);
     EXPECT_EQ(client.CountCalls("logon"), 0);
     EXPECT_EQ(instance.m_nInstanceUp, 0);
 
     client.executeErrors["ALTER DATABASE zantir MOUNT"] = 205;
-    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen, 0), 205);
+    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen,
+                                     db::OpenLogMode::kNoArchiveLog),
+              205);
     EXPECT_EQ(instance.m_nInstanceUp, 0);
 
     client.executeErrors.clear();
     client.executeErrors["ALTER DATABASE zantir OPEN "] = 1157;
-    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen, 0), 1157);
+    EXPECT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageOpen,
+                                     db::OpenLogMode::kNoArchiveLog),
+              1157);
     EXPECT_EQ(instance.m_nInstanceUp, 0);
 }
 
@@ -194,7 +210,7 @@ TEST_F(InstanceTest, StartFailuresReturnTheStepsCode) {
 
 struct ShutdownCase {
     const char* what;
-    int mode;
+    db::ShutdownMode mode;
     std::map<int, int> codes;  // library code per shut-down mode
     const char* failingStatement;
     std::vector<int> modes;
@@ -220,19 +236,38 @@ TEST_P(ShutdownTest, OrderlyFallsBackToAbort) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShutdownTest,
     ::testing::Values(
-        ShutdownCase{"orderly", 1, {}, nullptr, {2, 8}, 0},
-        ShutdownCase{"dismount fails", 1, {}, "ALTER DATABASE zantir DISMOUNT", {2, 8, 64}, 0},
-        ShutdownCase{
-            "close fails, result unused", 1, {}, "ALTER DATABASE zantir CLOSE NORMAL", {2, 8}, 0},
-        ShutdownCase{"begin fails", 1, {{2, 1089}}, nullptr, {2, 64}, 0},
-        ShutdownCase{"end fails", 1, {{8, 3113}}, nullptr, {2, 8, 64}, 0},
-        ShutdownCase{"abort", 2, {}, nullptr, {64}, 0},
-        ShutdownCase{"abort fails", 2, {{64, 1034}}, nullptr, {64}, 1034},
-        ShutdownCase{"everything fails", 1, {{2, 1089}, {64, 3113}}, nullptr, {2, 64}, 3113},
-        ShutdownCase{"end and abort fail", 1, {{8, 3113}, {64, 1034}}, nullptr, {2, 8, 64}, 1034},
+        ShutdownCase{"orderly", db::kShutdownOrderly, {}, nullptr, {2, 8}, 0},
+        ShutdownCase{"dismount fails",
+                     db::kShutdownOrderly,
+                     {},
+                     "ALTER DATABASE zantir DISMOUNT",
+                     {2, 8, 64},
+                     0},
+        ShutdownCase{"close fails, result unused",
+                     db::kShutdownOrderly,
+                     {},
+                     "ALTER DATABASE zantir CLOSE NORMAL",
+                     {2, 8},
+                     0},
+        ShutdownCase{"begin fails", db::kShutdownOrderly, {{2, 1089}}, nullptr, {2, 64}, 0},
+        ShutdownCase{"end fails", db::kShutdownOrderly, {{8, 3113}}, nullptr, {2, 8, 64}, 0},
+        ShutdownCase{"abort", db::kShutdownAbort, {}, nullptr, {64}, 0},
+        ShutdownCase{"abort fails", db::kShutdownAbort, {{64, 1034}}, nullptr, {64}, 1034},
+        ShutdownCase{"everything fails",
+                     db::kShutdownOrderly,
+                     {{2, 1089}, {64, 3113}},
+                     nullptr,
+                     {2, 64},
+                     3113},
+        ShutdownCase{"end and abort fail",
+                     db::kShutdownOrderly,
+                     {{8, 3113}, {64, 1034}},
+                     nullptr,
+                     {2, 8, 64},
+                     1034},
         // The last step ended the instance, so the abort finds none: stopped all the same.
         ShutdownCase{"dismount fails, abort finds no instance",
-                     1,
+                     db::kShutdownOrderly,
                      {{64, 3113}},
                      "ALTER DATABASE zantir DISMOUNT",
                      {2, 8, 64},
