@@ -99,7 +99,8 @@ int CDbSession::LogOn(std::string user, const std::string& passwordArg, std::str
 int CDbSession::LogOff() {
     if (!m_bLoggedOn) return 0;
     if (m_bCursorOpen) CloseCursor();
-    if (Library().logoff(m_logonArea.data()) != 0) return LogonCode();
+    // Over a lost channel the log-off can only fail: the logon is over all the same.
+    if (Library().logoff(m_logonArea.data()) != 0 && !m_bChannelLost) return LogonCode();
     ForgetLogon();
     return 0;
 }

@@ -25,8 +25,12 @@ int32_t TruncateToInt(float value) {
 int CDbSession::Execute(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
     const int rc = RunStatement(rows, id, args);
     // The error text of the lost channel is still read through this logon, so
-    // the logon is kept; the next start of work logs off first.
-    if (rc == kZanLostChannel) m_bChannelLost = true;
+    // the logon is kept; the next start of work logs off first. Whether an
+    // instance still runs is not known any more: the next step asks afresh.
+    if (rc == kZanLostChannel) {
+        m_bChannelLost = true;
+        m_nInstanceUp = -1;
+    }
     return rc;
 }
 

@@ -31,6 +31,9 @@ class CRecoveryDb : public db::CDbInstance {
                          RunState* state = nullptr);
 
     // Restore preparation (restore_preparation.cpp).
+    // Returns true when whether an instance runs is known, asked afresh when
+    // it was not (after a lost channel); false after the probe's error was shown.
+    [[nodiscard]] bool ProbeInstanceIfUnknown();
     // Returns true when the instance is not running or has been shut down;
     // false when the user declined or a step failed.
     [[nodiscard]] bool ShutDownForRestore();

@@ -23,6 +23,7 @@ bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
     // The instance ended under the session in an earlier run (killed, say):
     // that logon is over, and whether an instance runs is asked afresh.
     if (m_bLoggedOn && ChannelLost()) (void)LogOff();  // over the lost channel it can only fail
+    if (!ProbeInstanceIfUnknown()) return false;
     bool done = false;
     switch (mode) {
         case RecoveryMode::kAutomatic:

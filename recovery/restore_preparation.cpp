@@ -9,6 +9,15 @@
 
 namespace recovery {
 
+bool CRecoveryDb::ProbeInstanceIfUnknown() {
+    if (m_nInstanceUp != -1) return true;
+    if (const int rc = ConnectInternal(m_strConnect); rc != 0) {
+        ShowDbError(rc, m_pOwner);
+        return false;
+    }
+    return true;
+}
+
 bool CRecoveryDb::ShutDownForRestore() {
     if (m_nInstanceUp != 1) return true;
     // The flag may be left from earlier in the run (a repair opened the database

@@ -56,12 +56,15 @@ TEST_F(StatementTest, LibraryFailuresEndExecuteWithTheirCode) {
 }
 
 TEST_F(StatementTest, OnlyALostChannelMarksTheLogonLostUntilTheNextLogon) {
+    session.m_nInstanceUp = 1;
     client.executeErrors["ALTER DATABASE zantir MOUNT"] = 1100;
     EXPECT_EQ(session.Execute(nullptr, 1, {"zantir"}), 1100);
     EXPECT_FALSE(session.ChannelLost());
+    EXPECT_EQ(session.m_nInstanceUp, 1);
     client.executeErrors["ALTER DATABASE zantir MOUNT"] = db::kZanLostChannel;
     EXPECT_EQ(session.Execute(nullptr, 1, {"zantir"}), db::kZanLostChannel);
     EXPECT_TRUE(session.ChannelLost());
+    EXPECT_EQ(session.m_nInstanceUp, -1) << "whether an instance runs is to be asked afresh";
     EXPECT_TRUE(session.IsLoggedOn());  // the error text is still read through it
     ASSERT_EQ(session.LogOn("internal", "", "", 0), 0);
     EXPECT_FALSE(session.ChannelLost());

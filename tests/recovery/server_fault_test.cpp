@@ -236,6 +236,49 @@ TEST_F(ServerFaultTest, KilledDuringMediaRecovery) {
     }
 }
 
+// The instance dies under mode 2 (the data-file restore) in its media
+// recovery: the lost channel leaves it unknown whether an instance runs, so
+// the next START asks afresh and repairs, where it used to fail with ZAN-1034
+// at every START on the instance that was gone.
+TEST_F(ServerFaultTest, AnInstanceKilledUnderModeTwoIsAskedAfreshAtTheNextStart) {
+    CreateDatabase(true);
+    InsertRows("t", 1, 5, true);
+    const std::string usr = DbFile("usr1zntr.zan");
+    const std::string bk = folder.File("bk");
+    Zanbackup("datafile", {"--folder", bk, "--file", usr});
+    WorkThenLose(usr);
+    ports.dataFileBackup = [bk](recovery::TblsBackupChoice& c) {
+        return recoverytest::ChooseFolderDataFileBackup(bk, c);
+    };
+    std::unique_ptr<testsupport::SyscallKill> trap;
+    bool killed = false;
+    {
+        recoverytest::StatementFault fault(
+            "RECOVER",
+            [&] {
+                trap = std::make_unique<testsupport::SyscallKill>(
+                    ServerPid(), Matcher(Call::kDataFileWrite, rdb->m_arrDataFiles, {}), 1);
+                EXPECT_EQ(trap->Attached(), 0) << "the server cannot be traced";
+            },
+            [&] { killed = trap->Finish(); });
+        EXPECT_FALSE(rdb->RunMode(RecoveryMode::kDataFile, usr));
+        EXPECT_TRUE(fault.Fired());
+    }
+    ASSERT_TRUE(killed) << "the server finished its recovery";
+    EXPECT_FALSE(app.user.dbErrors.empty()) << Told();
+    const std::string first = Told();
+
+    ClearTold();
+    EXPECT_TRUE(rdb->RunMode(RecoveryMode::kDataFile, usr));
+    EXPECT_TRUE(app.user.dbErrors.empty()) << Told();
+    EXPECT_EQ(Shown(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    const long rows = RepairedByAutomaticStart();
+    EXPECT_EQ(rows, 10);
+    Report(
+        "server killed under mode 2's media recovery",
+        "told: " + first + "; second START: mode 2 done; rows " + std::to_string(rows) + " of 10");
+}
+
 // Every control file lost after work that the online logs hold: the
 // control-file mode re-creates them (CREATE CONTROLFILE ... NORESETLOGS),
 // and the server dies while it writes them.
