@@ -51,18 +51,14 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-}  // namespace
-
-ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
-    if (m_state != InstanceState::Started)
-        return MakeError(err::kAlreadyMounted, "database already mounted");
-    std::vector<std::string> paths = m_params.GetList("control_files");
+// Returns an error when the statement cannot make a control file of layout:
+// no control_files (paths), no data file, fewer than two log groups, or names
+// the control file could not hold; checked before anything is read.
+ErrorStack CheckLayout(const ControlFileLayout& layout, const std::vector<std::string>& paths) {
     if (paths.empty()) return CreateFailedBecause("control_files is not set");
     if (layout.dataFiles.empty()) return CreateFailedBecause("no data file given");
     if (layout.logGroups.size() < 2)
         return CreateFailedBecause("at least two log groups are needed");
-
-    // Names the control file could not hold are refused before anything is read.
     size_t names = layout.dataFiles.size();
     for (const auto& g : layout.logGroups) names += g.members.size();
     if (names > kMaxControlEntries) return CreateFailedBecause("too many files");
@@ -71,11 +67,21 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
     for (const auto& g : layout.logGroups)
         for (const auto& m : g.members)
             if (m.empty() || m.size() > kMaxControlPath) return CreateFailed(m);
+    return ErrorStack{};
+}
 
-    ControlData cd;
+// The newest checkpoint among the data files, and the log sequence it was in.
+struct NewestCheckpoint {
+    uint64_t scn = 0;
+    uint64_t sequence = 1;
+};
+
+// Fills cd's database identity and data files from the data files' headers;
+// returns an error naming the first file that is missing, foreign, short or
+// numbered twice.
+ErrorStack ReadDataFiles(const ControlFileLayout& layout, ControlData* cd,
+                         NewestCheckpoint* newest) {
     std::set<uint32_t> numbers;
-    uint64_t newest = 0;
-    uint64_t newestSequence = 1;
     for (const auto& path : layout.dataFiles) {
         FileHeader h;
         int64_t size = 0;
@@ -84,29 +90,35 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
             size < static_cast<int64_t>(h.sizeBlocks) * kBlockSize || h.sizeBlocks < 2 ||
             h.fileNumber == 0)
             return CreateFailed(path);
-        if (cd.dataFiles.empty()) {
-            cd.dbName = h.dbName;
-            cd.dbId = h.dbId;
-            cd.resetLogsCount = h.resetLogsCount;
-            cd.resetLogsScn = h.resetLogsScn;
-            cd.creationScn = h.creationScn;
-        } else if (h.dbId != cd.dbId || h.resetLogsCount != cd.resetLogsCount) {
+        if (cd->dataFiles.empty()) {
+            cd->dbName = h.dbName;
+            cd->dbId = h.dbId;
+            cd->resetLogsCount = h.resetLogsCount;
+            cd->resetLogsScn = h.resetLogsScn;
+            cd->creationScn = h.creationScn;
+        } else if (h.dbId != cd->dbId || h.resetLogsCount != cd->resetLogsCount) {
             return CreateFailed(path);
         }
         if (!numbers.insert(h.fileNumber).second) return CreateFailed(path);
-        cd.creationScn = std::min(cd.creationScn, h.creationScn);
-        if (h.checkpointScn >= newest) {
-            newest = h.checkpointScn;
-            newestSequence = std::max<uint64_t>(1, h.sequence);
+        cd->creationScn = std::min(cd->creationScn, h.creationScn);
+        if (h.checkpointScn >= newest->scn) {
+            newest->scn = h.checkpointScn;
+            newest->sequence = std::max<uint64_t>(1, h.sequence);
         }
-        cd.dataFiles.push_back({h.fileNumber, path, h.tablespace, h.sizeBlocks, 0, h.creationScn});
+        cd->dataFiles.push_back({h.fileNumber, path, h.tablespace, h.sizeBlocks, 0, h.creationScn});
     }
     // Every file is taken to be as far as the newest: the older ones then ask
     // for media recovery.
-    for (auto& e : cd.dataFiles) e.checkpointScn = newest;
-    std::sort(cd.dataFiles.begin(), cd.dataFiles.end(),
+    for (auto& e : cd->dataFiles) e.checkpointScn = newest->scn;
+    std::sort(cd->dataFiles.begin(), cd->dataFiles.end(),
               [](const DataFileEntry& a, const DataFileEntry& b) { return a.number < b.number; });
+    return ErrorStack{};
+}
 
+// Fills cd's log groups from layout: kept logs must be this database's, with
+// their sequence and size read from them; logs to be reset get the size
+// given. Returns an error naming the first member or group that cannot be.
+ErrorStack ReadLogGroups(const ControlFileLayout& layout, ControlData* cd) {
     std::set<uint32_t> groups;
     for (const auto& g : layout.logGroups) {
         if (g.group == 0 || !groups.insert(g.group).second || g.members.empty())
@@ -123,8 +135,8 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
                 int error = 0;
                 if (ReadLogFile(m, &c, &error) != LogRead::Ok) return CreateFailed(m);
                 const FileHeader& h = c.header;
-                if (h.dbId != cd.dbId || !SameName(h.dbName, cd.dbName) ||
-                    h.resetLogsCount != cd.resetLogsCount || h.fileNumber != g.group ||
+                if (h.dbId != cd->dbId || !SameName(h.dbName, cd->dbName) ||
+                    h.resetLogsCount != cd->resetLogsCount || h.fileNumber != g.group ||
                     (!first && (h.sequence != entry.sequence || h.sizeBlocks != entry.sizeBlocks)))
                     return CreateFailed(m);
                 entry.sequence = h.sequence;
@@ -139,58 +151,82 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
         if (entry.sizeBlocks < kMinLogBlocks || entry.sizeBlocks > kMaxLogBlocks)
             return CreateFailedBecause("log group " + std::to_string(g.group) +
                                        " size out of range");
-        cd.logGroups.push_back(std::move(entry));
+        cd->logGroups.push_back(std::move(entry));
     }
+    return ErrorStack{};
+}
 
-    if (!layout.resetLogs) {
-        // The group with the highest sequence was being written; the others
-        // ended where the next one began.
-        size_t current = 0;
-        for (size_t i = 1; i < cd.logGroups.size(); ++i)
-            if (cd.logGroups[i].sequence > cd.logGroups[current].sequence) current = i;
-        for (size_t i = 0; i < cd.logGroups.size(); ++i) {
-            LogGroupEntry& g = cd.logGroups[i];
-            if (i == current) {
-                g.status = LogStatus::Current;
-            } else if (g.sequence == 0) {
-                g.status = LogStatus::Unused;
-            } else {
-                g.status = LogStatus::Inactive;
-                g.archived = layout.archiveLog;
-                for (const auto& other : cd.logGroups)
-                    if (other.sequence == g.sequence + 1) g.nextScn = other.firstScn;
-            }
+// Kept logs: the group with the highest sequence was being written; the
+// others ended where the next one began. Returns nothing.
+void CarryOnLogGroups(ControlData* cd, bool archiveLog) {
+    size_t current = 0;
+    for (size_t i = 1; i < cd->logGroups.size(); ++i)
+        if (cd->logGroups[i].sequence > cd->logGroups[current].sequence) current = i;
+    for (size_t i = 0; i < cd->logGroups.size(); ++i) {
+        LogGroupEntry& g = cd->logGroups[i];
+        if (i == current) {
+            g.status = LogStatus::Current;
+        } else if (g.sequence == 0) {
+            g.status = LogStatus::Unused;
+        } else {
+            g.status = LogStatus::Inactive;
+            g.archived = archiveLog;
+            for (const auto& other : cd->logGroups)
+                if (other.sequence == g.sequence + 1) g.nextScn = other.firstScn;
         }
-        cd.currentSequence = cd.logGroups[current].sequence;
-    } else {
-        // The logs are cleared at OPEN RESETLOGS; missing members are laid out
-        // now so that every name given is a file of this database.
-        for (size_t i = 0; i < cd.logGroups.size(); ++i) {
-            LogGroupEntry& g = cd.logGroups[i];
-            g.status = i == 0 ? LogStatus::Current : LogStatus::Unused;
-            g.sequence = i == 0 ? newestSequence : 0;
-            g.firstScn = i == 0 ? newest + 1 : 0;
-            FileHeader h;
-            h.kind = FileKind::Log;
-            h.dbName = cd.dbName;
-            h.dbId = cd.dbId;
-            h.fileNumber = g.group;
-            h.resetLogsCount = cd.resetLogsCount;
-            h.resetLogsScn = cd.resetLogsScn;
-            h.sizeBlocks = g.sizeBlocks;
-            for (const auto& m : g.members) {
-                if (PathExists(m)) continue;
-                if (common::ReplaceFileSized(m, FreshLogBlock(h),
-                                             static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
-                                             kFileMode) != 0)
-                    return CreateFailed(m);
-            }
-        }
-        cd.currentSequence = newestSequence;
-        cd.resetLogsRequired = true;
     }
-    cd.checkpointScn = newest;
-    cd.checkpointSequence = newestSequence;
+    cd->currentSequence = cd->logGroups[current].sequence;
+}
+
+// Logs to be reset: they are cleared at OPEN RESETLOGS; missing members are
+// laid out now so that every name given is a file of this database. Returns
+// an error naming a member that cannot be written.
+ErrorStack ResetLogGroups(ControlData* cd, const NewestCheckpoint& newest) {
+    for (size_t i = 0; i < cd->logGroups.size(); ++i) {
+        LogGroupEntry& g = cd->logGroups[i];
+        g.status = i == 0 ? LogStatus::Current : LogStatus::Unused;
+        g.sequence = i == 0 ? newest.sequence : 0;
+        g.firstScn = i == 0 ? newest.scn + 1 : 0;
+        FileHeader h;
+        h.kind = FileKind::Log;
+        h.dbName = cd->dbName;
+        h.dbId = cd->dbId;
+        h.fileNumber = g.group;
+        h.resetLogsCount = cd->resetLogsCount;
+        h.resetLogsScn = cd->resetLogsScn;
+        h.sizeBlocks = g.sizeBlocks;
+        for (const auto& m : g.members) {
+            if (PathExists(m)) continue;
+            if (common::ReplaceFileSized(m, FreshLogBlock(h),
+                                         static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
+                                         kFileMode) != 0)
+                return CreateFailed(m);
+        }
+    }
+    cd->currentSequence = newest.sequence;
+    cd->resetLogsRequired = true;
+    return ErrorStack{};
+}
+
+}  // namespace
+
+ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
+    if (m_state != InstanceState::Started)
+        return MakeError(err::kAlreadyMounted, "database already mounted");
+    std::vector<std::string> paths = m_params.GetList("control_files");
+    if (ErrorStack s = CheckLayout(layout, paths); !s.ok()) return s;
+
+    ControlData cd;
+    NewestCheckpoint newest;
+    if (ErrorStack s = ReadDataFiles(layout, &cd, &newest); !s.ok()) return s;
+    if (ErrorStack s = ReadLogGroups(layout, &cd); !s.ok()) return s;
+    if (!layout.resetLogs) {
+        CarryOnLogGroups(&cd, layout.archiveLog);
+    } else if (ErrorStack s = ResetLogGroups(&cd, newest); !s.ok()) {
+        return s;
+    }
+    cd.checkpointScn = newest.scn;
+    cd.checkpointSequence = newest.sequence;
     cd.archiveLog = layout.archiveLog;
     // Whether the database was closed in order is not known: the next open
     // replays whatever the online logs hold after the checkpoint.
