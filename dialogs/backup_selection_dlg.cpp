@@ -62,6 +62,8 @@ int CBackupSelectionDlg::ListTapeDrives() {
         drives.AddString(QString::fromStdString(name.substr(sizeof(kDevicePrefix) - 1)));
         probe.Close();
     }
+    // A drive is always chosen, so that choosing Tape reads it at once.
+    if (listed > 0) drives.SetCurSel(0);
     return listed;
 }
 
@@ -111,7 +113,12 @@ void CBackupSelectionDlg::OnSourceTape() {
     ScanTape();
 }
 
+void CBackupSelectionDlg::ShowListNote(unsigned id) {
+    SetDlgItemText(ids::kIdBackupListNote, id == 0 ? QString() : ui::FormatMessage(id));
+}
+
 void CBackupSelectionDlg::OnSourceRecreate() {
+    ShowListNote(0);
     EnableDlgItem(ids::kIdBrowse, false);
     EnableDlgItem(ids::kIdBackupFolder, false);
     m_comboBackup.ResetContent();
@@ -128,9 +135,13 @@ void CBackupSelectionDlg::ScanFolder() {
     m_comboBackup.ResetContent();
     ClearLines();
     m_arrLineDates.clear();
-    const media::CBackupCatalog catalog(GetDlgItemText(ids::kIdBackupFolder).toStdString());
+    ShowListNote(0);
+    const QString folder = GetDlgItemText(ids::kIdBackupFolder);
+    const media::CBackupCatalog catalog(folder.toStdString());
     if (!catalog.Exists()) {
         EnableDlgItem(ids::kIdOk, false);
+        // An empty list says why; a field not filled in yet needs no word.
+        if (!folder.trimmed().isEmpty()) ShowListNote(ids::kStrNoCatalogInFolder);
         return;
     }
     // A catalog that is there but cannot be read whole would offer nothing,
@@ -159,6 +170,8 @@ void CBackupSelectionDlg::ScanFolder() {
             if (at != ui::kCbErr) InsertLine(at, std::move(entry));
         }
         SelectPreset(place);
+    } else {
+        ShowListNote(NoBackupNote(false));
     }
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
 }
@@ -202,6 +215,7 @@ void CBackupSelectionDlg::ScanTape() {
     m_comboBackup.ResetContent();
     ClearLines();
     m_arrLineDates.clear();
+    ShowListNote(0);
     const QString drive = Combo(ids::kIdTapeDrives).GetWindowText();
     if (drive.isEmpty()) return;
 
@@ -229,7 +243,10 @@ void CBackupSelectionDlg::ScanTape() {
         InsertAt(m_arrLineDates, latest, std::string());
     }
     for (const std::string& date : m_tape->m_arrDates) (void)AddBackupLine(place, date);
-    if (m_comboBackup.GetCount() > 0) SelectPreset(place);
+    if (m_comboBackup.GetCount() > 0)
+        SelectPreset(place);
+    else
+        ShowListNote(NoBackupNote(true));
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
 }
 

@@ -64,6 +64,9 @@ class CBackupSelectionDlg : public ui::CDialog {
     virtual uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const = 0;
     // Takes the folder result of OK for line (1 or more); returns nothing.
     virtual void TakeFolderResult(int line) = 0;
+    // Returns the string that says why the list is empty: no backup of the dialog's kind in
+    // the folder, or on the tape.
+    virtual unsigned NoBackupNote(bool onTape) const = 0;
 
     // Inserts value into lines at index (at the end when index is past it), so that
     // per-line data stays index for index with the list; returns nothing.
@@ -88,8 +91,11 @@ class CBackupSelectionDlg : public ui::CDialog {
     void SelectPreset(const std::string& place);
     // Returns true when the backup of line (1 or more) is recorded damaged.
     bool IsDamagedLine(const std::string& place, int line) const;
-    // Lists the drives from TAPE0 up to the first that does not open; returns how many.
+    // Lists the drives from TAPE0 up to the first that does not open, the first selected;
+    // returns how many.
     int ListTapeDrives();
+    // Shows string id under the backup list (nothing for 0); returns nothing.
+    void ShowListNote(unsigned id);
     void OnSourceFolder();
     void OnSourceTape();
     void OnSourceRecreate();

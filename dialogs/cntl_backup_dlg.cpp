@@ -38,4 +38,8 @@ void CCntlBackupDlg::TakeFolderResult(int line) {
     if (at < m_arrEntries.size()) m_arrCtlSrc = m_arrEntries[at].m_arrSavedFiles;
 }
 
+unsigned CCntlBackupDlg::NoBackupNote(bool onTape) const {
+    return onTape ? ids::kStrNoCtlBackupOnTape : ids::kStrNoCtlBackupInFolder;
+}
+
 }  // namespace dialogs

@@ -34,6 +34,7 @@ class CCntlBackupDlg : public CBackupSelectionDlg {
     void InsertLine(int index, media::CBackupEntry entry) override;
     uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const override;
     void TakeFolderResult(int line) override;
+    unsigned NoBackupNote(bool onTape) const override;
 };
 
 }  // namespace dialogs

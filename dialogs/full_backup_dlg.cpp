@@ -56,4 +56,8 @@ void CFullBackupDlg::TakeFolderResult(int line) {
     m_arrCtlSrc = SavedCopies(catalog, key, ListOrNone(m_pCtlFiles));
 }
 
+unsigned CFullBackupDlg::NoBackupNote(bool onTape) const {
+    return onTape ? ids::kStrNoFullBackupOnTape : ids::kStrNoFullBackupInFolder;
+}
+
 }  // namespace dialogs

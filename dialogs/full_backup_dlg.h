@@ -35,6 +35,7 @@ class CFullBackupDlg : public CBackupSelectionDlg {
     void InsertLine(int index, media::CBackupEntry entry) override;
     uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const override;
     void TakeFolderResult(int line) override;
+    unsigned NoBackupNote(bool onTape) const override;
 };
 
 }  // namespace dialogs

@@ -40,4 +40,8 @@ void CTblsBackupDlg::TakeFolderResult(int line) {
     m_strSavedCopy = at < m_arrSavedCopies.size() ? m_arrSavedCopies[at] : std::string();
 }
 
+unsigned CTblsBackupDlg::NoBackupNote(bool onTape) const {
+    return onTape ? ids::kStrNoDataFileBackupOnTape : ids::kStrNoDataFileBackupInFolder;
+}
+
 }  // namespace dialogs

@@ -47,6 +47,7 @@ inline constexpr int kIdTapeChoiceLabel = 174;
 inline constexpr int kIdSourceTape = 184;
 inline constexpr int kIdSourceFolder = 185;
 inline constexpr int kIdTapeDrives = 186;
+inline constexpr int kIdBackupListNote = 190;  // why the backup list is empty
 
 // Progress windows (112, 116).
 inline constexpr int kIdProgressSource = 163;
@@ -105,6 +106,15 @@ inline constexpr unsigned kMsgStopBeforeMissingLog = 75;
 inline constexpr unsigned kMsgDataFileInPlace = 261;
 // The error report of a call that had no answer within the time limit: instance %s, %s seconds.
 inline constexpr unsigned kMsgInstanceDoesNotAnswer = 262;
+// Why a backup list is empty: the folder holds no catalog; then, by dialog, no backup of
+// its kind in the folder or on the tape.
+inline constexpr unsigned kStrNoCatalogInFolder = 263;
+inline constexpr unsigned kStrNoFullBackupInFolder = 264;
+inline constexpr unsigned kStrNoFullBackupOnTape = 265;
+inline constexpr unsigned kStrNoCtlBackupInFolder = 266;
+inline constexpr unsigned kStrNoCtlBackupOnTape = 267;
+inline constexpr unsigned kStrNoDataFileBackupInFolder = 268;
+inline constexpr unsigned kStrNoDataFileBackupOnTape = 269;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
 // The saved copy of a file (%s) in the backup of a date (%s) failed its check: nothing written.

@@ -17,6 +17,7 @@
 #include "dialogs/tbls_backup_dlg.h"
 #include "tests/dialogs/dialogs_test_env.h"
 #include "tests/media/tape_image_builder.h"
+#include "ui/message_box.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -40,6 +41,8 @@ struct DialogKind {
     int templateId;
     int helpTopic;
     std::function<std::unique_ptr<CBackupSelectionDlg>(media::TapeOpener)> make;
+    unsigned noneInFolder;  // what the empty list says: none of its kind in the folder
+    unsigned noneOnTape;    // and on the tape
 };
 
 void PrintTo(const DialogKind& kind, std::ostream* os) { *os << kind.name; }
@@ -52,19 +55,22 @@ const DialogKind kKinds[] = {
          dlg->m_pLogFiles = &kLogFiles;
          dlg->m_pCtlFiles = &kCtlFiles;
          return dlg;
-     }},
+     },
+     ids::kStrNoFullBackupInFolder, ids::kStrNoFullBackupOnTape},
     {"Cntl", ids::kDlgCntlBackup, ids::kHelpCntlBackup,
      [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
          auto dlg = std::make_unique<dialogs::CCntlBackupDlg>(nullptr, std::move(opener));
          dlg->m_pCtlFiles = &kCtlFiles;
          return dlg;
-     }},
+     },
+     ids::kStrNoCtlBackupInFolder, ids::kStrNoCtlBackupOnTape},
     {"Tbls", ids::kDlgTblsBackup, ids::kHelpTblsBackup,
      [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
          auto dlg = std::make_unique<dialogs::CTblsBackupDlg>(nullptr, std::move(opener));
          dlg->m_strFileName = "/db/sys1.zan";
          return dlg;
-     }},
+     },
+     ids::kStrNoDataFileBackupInFolder, ids::kStrNoDataFileBackupOnTape},
 };
 
 class SelectionDialogTest : public dialogstest::DialogsTest,
@@ -302,6 +308,68 @@ TEST_P(SelectionDialogTest, FolderWithoutCatalogLeavesOkDisabled) {
         Click(d, ids::kIdCancel);
     });
     EXPECT_TRUE(Messages().empty());
+}
+
+TEST_P(SelectionDialogTest, AnEmptyListSaysWhyUnderIt) {
+    const std::string none = temp.File("none");
+    std::filesystem::create_directories(none);
+    // A catalog whose one backup holds another database's file: nothing for any dialog.
+    const std::string other = temp.File("other");
+    dialogstest::WriteCatalog(other, {{"B1",
+                                       "TBLS",
+                                       "1999-1-1,0:0:0 other file",
+                                       {{"/elsewhere/x.zan", temp.Write("x.zan", "x")}}}});
+    mediatest::TapeImageBuilder blank;
+    blank.Label();  // a backup tape that holds no backup yet
+    const std::string blankTape = temp.Write("blank.tap", blank.Image());
+    tapes.drives = {{blankTape}};
+
+    const auto note = [](ui::CDialog* d) {
+        return d->GetDlgItemText(ids::kIdBackupListNote).toStdString();
+    };
+    const auto text = [](unsigned id) { return ui::FormatMessage(id).toStdString(); };
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->m_strFolder = none;
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(note(d), text(ids::kStrNoCatalogInFolder));
+        d->SetDlgItemText(ids::kIdBackupFolder, QString::fromStdString(other));
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_EQ(note(d), text(GetParam().noneInFolder));
+        d->SetDlgItemText(ids::kIdBackupFolder, QString());
+        EXPECT_EQ(note(d), "") << "a field not filled in needs no word";
+        Click(d, ids::kIdSourceTape);
+        EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_EQ(note(d), text(GetParam().noneOnTape));
+        Click(d, ids::kIdCancel);
+    });
+    EXPECT_FALSE(text(ids::kStrNoCatalogInFolder).empty());
+    EXPECT_TRUE(Messages().empty()) << "an empty list is no failure: no message box";
+
+    // With backups listed the line is empty.
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> again = Make();
+    PresetTape(*again);
+    RunModal(*again, [&](ui::CDialog* d) {
+        EXPECT_GT(d->Combo(ids::kIdBackupList).GetCount(), 0);
+        EXPECT_EQ(note(d), "");
+        Click(d, ids::kIdCancel);
+    });
+}
+
+TEST_P(SelectionDialogTest, TheFirstDriveIsChosenAndTapeReadsItAtOnce) {
+    tapes.drives = {{WriteTape("t.tap")}, {WriteTape("u.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->m_strFolder = temp.Path();  // the folder choice, as without a preset tape
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceFolder), 1);
+        EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCurSel(), 0) << "the first drive is shown";
+        Click(d, ids::kIdSourceTape);
+        EXPECT_EQ(Lines(d, ids::kIdBackupList),
+                  (std::vector<std::string>{kLatestLine, kNewest, kOlder, kOlder}))
+            << "the tape was read without choosing the drive again";
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+        Click(d, ids::kIdCancel);
+    });
 }
 
 TEST_P(SelectionDialogTest, DamagedTapeBackupsAreMarkedAndTheNextOlderIsPreset) {

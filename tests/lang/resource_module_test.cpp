@@ -111,8 +111,9 @@ void PrintTo(const TemplateCase& c, std::ostream* os) { *os << "template " << c.
 
 using K = Kind;
 const std::map<int, Kind> kBackupControls = {
-    {1, K::Button}, {2, K::Button},   {101, K::Button}, {167, K::Button}, {168, K::DropDownList},
-    {169, K::Edit}, {174, K::Static}, {184, K::Radio},  {185, K::Radio},  {186, K::DropDownList}};
+    {1, K::Button},         {2, K::Button},         {101, K::Button}, {167, K::Button},
+    {168, K::DropDownList}, {169, K::Edit},         {174, K::Static}, {184, K::Radio},
+    {185, K::Radio},        {186, K::DropDownList}, {190, K::Static}};
 
 std::map<int, Kind> With(std::map<int, Kind> base, const std::map<int, Kind>& more) {
     base.insert(more.begin(), more.end());
@@ -290,9 +291,11 @@ const StringCase kStringTable[] = {
     {56, 2, false},    {4005, 0, false}, {4006, 0, false}, {4007, 0, false}, {4008, 0, false},
     {57344, 0, false}, {57, 1, false},   {60, 2, false},   {70, 1, false},   {71, 1, false},
     {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {260, 1, false},
-    {261, 1, false},   {262, 2, false},  {270, 1, false},  {271, 2, false},  {272, 1, false},
-    {230, 2, false},   {231, 2, false},  {232, 2, false},  {233, 2, false},  {234, 2, false},
-    {235, 3, false},   {236, 0, false},  {237, 1, false},  {238, 1, false},
+    {261, 1, false},   {262, 2, false},  {263, 0, false},  {264, 0, false},  {265, 0, false},
+    {266, 0, false},   {267, 0, false},  {268, 0, false},  {269, 0, false},  {270, 1, false},
+    {271, 2, false},   {272, 1, false},  {230, 2, false},  {231, 2, false},  {232, 2, false},
+    {233, 2, false},   {234, 2, false},  {235, 3, false},  {236, 0, false},  {237, 1, false},
+    {238, 1, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {
