@@ -23,6 +23,7 @@
 #include "db/stored_password.h"
 #include "platform/profile.h"
 #include "tests/app/window_test_env.h"
+#include "tests/support/expected_statements.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/recording_client.h"
 #include "ui/resource_ids.h"
@@ -245,13 +246,13 @@ class ScenarioTest : public ::testing::Test {
     std::string sid, home, database, settings;
 };
 
-inline constexpr const char* kRecover = "ALTER DATABASE zantir RECOVER AUTOMATIC ";
-inline constexpr const char* kRecoverBackupCtl =
-    "ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
-inline constexpr const char* kCancel = "ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL";
-inline constexpr const char* kOpen = "ALTER DATABASE zantir OPEN ";
-inline constexpr const char* kOpenReset = "ALTER DATABASE zantir OPEN RESETLOGS";
-inline constexpr const char* kNoArchive = "ALTER DATABASE NOARCHIVELOG";
-inline constexpr const char* kArchive = "ALTER DATABASE ARCHIVELOG";
+// The statements a scenario looks for, by the names the rows use.
+inline const std::string& kRecover = stmt::kRecover;
+inline const std::string& kRecoverBackupCtl = stmt::kRecoverBackup;
+inline const std::string& kCancel = stmt::kCancel;
+inline const std::string& kOpen = stmt::kOpen;
+inline const std::string& kOpenReset = stmt::kOpenResetLogs;
+inline const std::string& kNoArchive = stmt::kNoArchiveLog;
+inline const std::string& kArchive = stmt::kArchiveLog;
 
 }  // namespace scenariotest

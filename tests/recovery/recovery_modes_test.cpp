@@ -40,7 +40,7 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
     const std::vector<std::string> failedOpen = {"startup",           stmt::kMount, stmt::kLogMode,
                                                  stmt::kNoArchiveLog, stmt::kOpen,  stmt::kAbort};
     const auto archiving = [](RecoveryScene& s) { s.LogMode("ARCHIVELOG"); };
-    const std::string kArchiveLog = "ALTER DATABASE ARCHIVELOG";
+    using stmt::kArchiveLog;
     const std::vector<std::string> failedArchivingOpen = {"startup",   stmt::kMount, stmt::kLogMode,
                                                           kArchiveLog, stmt::kOpen,  stmt::kAbort};
     const Case cases[] = {

@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "recovery/recovery_db.h"
 #include "tests/db/scripted_client.h"
+#include "tests/support/expected_statements.h"
 #include "tests/support/scripted_recovery_ports.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
@@ -101,38 +102,6 @@ class ScriptedInstance {
     ScriptedInstance* m_previous;
     static inline ScriptedInstance* s_current = nullptr;
 };
-
-// The statements of the database "zantir" as the recovery operations send them.
-namespace stmt {
-inline const std::string kMount = "ALTER DATABASE zantir MOUNT";
-inline const std::string kNoArchiveLog = "ALTER DATABASE NOARCHIVELOG";
-inline const std::string kOpen = "ALTER DATABASE zantir OPEN ";
-inline const std::string kOpenResetLogs = "ALTER DATABASE zantir OPEN RESETLOGS";
-inline const std::string kRecover = "ALTER DATABASE zantir RECOVER AUTOMATIC ";
-inline const std::string kRecoverBackup =
-    "ALTER DATABASE zantir RECOVER AUTOMATIC DATABASE UNTIL CANCEL USING BACKUP CONTROLFILE";
-inline const std::string kCancel = "ALTER DATABASE zantir RECOVER AUTOMATIC CANCEL";
-inline const std::string kLogMode = "SELECT log_mode from v$database";
-inline const std::string kSessions =
-    "SELECT username,to_char(sid),to_char(serial#),status FROM v$session WHERE username is not "
-    "NULL";
-inline const std::string kAbort = "shutdown 64";
-// Returns the recovery statement that offers log file file.
-inline std::string RecoverLog(const std::string& file) {
-    return "ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE '" + file + "'";
-}
-// The start of an instance and the mount of the database.
-inline const std::vector<std::string> kStartMounted = {"startup", kMount};
-// The start of an instance through to the opened database.
-// The start of an instance through to the opened database, in the log mode
-// the database has (NOARCHIVELOG unless a scene says otherwise).
-inline const std::vector<std::string> kStartOpen = {"startup", kMount, kLogMode, kNoArchiveLog,
-                                                    "ALTER DATABASE zantir OPEN "};
-// An orderly shut-down.
-inline const std::vector<std::string> kOrderly = {"shutdown 2",
-                                                  "ALTER DATABASE zantir CLOSE NORMAL",
-                                                  "ALTER DATABASE zantir DISMOUNT", "shutdown 8"};
-}  // namespace stmt
 
 // Returns the parts joined in order.
 inline std::vector<std::string> Seq(std::initializer_list<std::vector<std::string>> parts) {
