@@ -23,7 +23,7 @@ set(allowed_app "dialogs;recovery;db;config;media;platform;ui")
 set(ui_port_headers "ui/user_port.h;ui/resource_ids.h")
 # The one piece of the platform the file and tape layers share with zanbackup:
 # the checksum a backup's saved copies are written and checked with.
-set(checksum_headers "zanchecksum/crc32c.h")
+set(checksum_headers "zanchecksum/crc32c.h;zanchecksum/saved_sum.h")
 
 set(violations "")
 foreach(folder platform ui lang config db media recovery dialogs app)

@@ -1,11 +1,7 @@
 // The checksums of a folder backup's saved copies, as zanbackup records them
-// beside the catalog, and a saved copy put back with its check. The catalog
-// reader never looks at them: they stand in section CHECKSUMS of
-// vsbackup.ini, which is no backup entry, one line per saved copy of the
-// folder, keyed by the copy's file name:
-//   BACKUP3_usr1zntr.zan=CRC32C 1a2b3c4d 10485760
-// (the CRC-32C of the copy's bytes in eight hexadecimal digits, and its
-// length in bytes). Catalogs written before hold no such section.
+// in section CHECKSUMS of the catalog (zanchecksum/saved_sum.h), which the
+// catalog reader never looks at, and a saved copy put back with its check.
+// Catalogs written before hold no such section.
 #pragma once
 
 #include <optional>
@@ -15,12 +11,6 @@
 #include "platform/files.h"
 
 namespace media {
-
-inline constexpr std::string_view kChecksumSection = "CHECKSUMS";
-
-// Returns the length and checksum of a value of section CHECKSUMS, or nullopt
-// when it does not read as one.
-std::optional<platform::ExpectedContent> ParseChecksumValue(std::string_view value);
 
 // Returns what the catalog of the folder holding savedCopy records for it;
 // nullopt when it records nothing readable (a backup written before checksums).

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "media/backup_date.h"
-#include "zanchecksum/crc32c.h"
 
 namespace media {
 namespace {
@@ -16,10 +15,6 @@ uint32_t Read16(std::span<const char> block, size_t offset) {
 
 uint32_t Read32(std::span<const char> block, size_t offset) {
     return Read16(block, offset) | Read16(block, offset + 2) << 16;
-}
-
-uint64_t Read64(std::span<const char> block, size_t offset) {
-    return Read32(block, offset) | static_cast<uint64_t>(Read32(block, offset + 4)) << 32;
 }
 
 }  // namespace
@@ -55,17 +50,6 @@ std::optional<TapeFileHeader> ReadTapeFileHeader(std::span<const char> block) {
     header.path = std::move(*path);
     header.size = Read32(block, sizeOffset);
     return header;
-}
-
-std::optional<platform::ExpectedContent> ReadTapeFileSum(std::span<const char> block) {
-    if (block.size() < kTapeSumSize) return std::nullopt;
-    if (std::string_view(block.data(), kTapeSumLabel.size()) != kTapeSumLabel ||
-        block[kTapeSumLabel.size()] != '\0')
-        return std::nullopt;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
-    if (zantir::Crc32c(std::span<const uint8_t>(bytes, 24)) != Read32(block, 24))
-        return std::nullopt;
-    return platform::ExpectedContent{Read64(block, 12), Read32(block, 20)};
 }
 
 }  // namespace media

@@ -1,5 +1,6 @@
-// The blocks of the backup tape layout: the label, a backup's header block,
-// a file's header block and the sum block that follows a file's data.
+// The blocks of the backup tape layout: the label, a backup's header block
+// and a file's header block (the sum block after a file's data is in
+// zanchecksum/saved_sum.h).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/files.h"
 
 namespace media {
 
@@ -45,20 +44,5 @@ struct TapeFileHeader {
 // block is outside the tape layout: no zero byte within 260 bytes, an empty
 // path, or no room for the size after it.
 std::optional<TapeFileHeader> ReadTapeFileHeader(std::span<const char> block);
-
-// The sum block: one block that a tape written with checksums holds after the
-// last data block of every file, before the filemark or setmark that follows
-// (which a reader spacing over the filemark passes by). Little-endian:
-//   0  "ZANTIR_SUM" and a zero byte
-//  12  the file's length in bytes, 64-bit
-//  20  the CRC-32C of the file's bytes
-//  24  the CRC-32C of bytes 0-23
-// The rest of the block is zeros. Tapes written before hold none.
-inline constexpr std::string_view kTapeSumLabel = "ZANTIR_SUM";
-inline constexpr size_t kTapeSumSize = 28;
-
-// Returns what a sum block records, or nullopt when the block is not a sum
-// block whose own checksum holds.
-std::optional<platform::ExpectedContent> ReadTapeFileSum(std::span<const char> block);
 
 }  // namespace media

@@ -11,7 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/case_fold.h"
 #include "platform/files.h"
-#include "zanchecksum/crc32c.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace media {
 namespace {
@@ -95,10 +95,9 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         static_cast<size_t>(std::min<uint64_t>(chunkBlocks, blocks) * m_dwBlockSize));
     size_t used = 0;
     uint64_t written = 0;
-    uint32_t crc = 0;
+    zantir::SavedSum sum;
     const auto flush = [&]() -> uint32_t {
-        crc = zantir::Crc32c(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pending.data()), used), crc);
+        sum.Add(std::span<const char>(pending.data(), used));
         if (const int rc = writer.Write(std::span<const char>(pending.data(), used)); rc != 0)
             return platform::FileErrorCode(rc);
         writer.StartWriteBack();
@@ -130,8 +129,8 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         ++m_nUncheckedFiles;
     } else if (rc != 0) {
         return rc;
-    } else if (const auto sum = ReadTapeFileSum(block);
-               !sum || sum->length != header->size || sum->crc32c != crc) {
+    } else if (const auto recorded = zantir::ParseTapeSumBlock(block);
+               !recorded || *recorded != sum || sum.length != header->size) {
         return kTapeCopyDamaged;  // the writer discards what it wrote
     }
     if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);

@@ -9,7 +9,6 @@
 
 #include "platform/atomic_file.h"
 #include "platform/env.h"
-#include "zanchecksum/crc32c.h"
 
 namespace platform {
 namespace {
@@ -31,22 +30,6 @@ class ScopedFd {
     int m_fd;
 };
 
-// The running checksum of a checked copy.
-struct RunningSum {
-    uint32_t crc = 0;
-    uint64_t length = 0;
-    // Takes bytes into the sum; returns nothing.
-    void Add(const char* bytes, size_t n) {
-        crc = zantir::Crc32c(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes), n),
-                             crc);
-        length += n;
-    }
-    // Returns true when the bytes taken are expected's.
-    bool Matches(const ExpectedContent& expected) const {
-        return length == expected.length && crc == expected.crc32c;
-    }
-};
-
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // Streams the rest of in to out, in the kernel where the file systems allow
@@ -54,7 +37,7 @@ bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 // telling progress; a copy with a sum goes through the buffer and adds every
 // piece to it. Returns 0 or an errno value.
 int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress,
-               RunningSum* sum = nullptr) {
+               ExpectedContent* sum = nullptr) {
     Env& env = CurrentEnv();
     uint64_t copied = 0;
     bool inKernel = sum == nullptr;
@@ -74,7 +57,7 @@ int CopyStream(int in, AtomicFileWriter& writer, const CopyProgress& progress,
             if (buffer.empty()) buffer.resize(kChunk);
             n = env.Read(in, buffer.data(), want);
             if (n > 0) {
-                if (sum) sum->Add(buffer.data(), static_cast<size_t>(n));
+                if (sum) sum->Add(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
                 if (const int rc =
                         writer.Write(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
                     rc != 0)
@@ -180,9 +163,9 @@ int CopyOnce(const std::string& from, const std::string& to, const CopyProgress&
         ontoItself || expected ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
     writer.ExpectLength(static_cast<uint64_t>(st.st_size));
     if (int rc = writer.Open()) return rc;
-    RunningSum sum;
+    ExpectedContent sum;
     if (int rc = CopyStream(in.Get(), writer, progress, expected ? &sum : nullptr)) return rc;
-    if (expected && !sum.Matches(*expected)) return kCopyContentDiffers;  // the writer discards
+    if (expected && sum != *expected) return kCopyContentDiffers;  // the writer discards
     return writer.Commit();
 }
 
@@ -207,7 +190,7 @@ int CheckFileContent(const std::string& path, const ExpectedContent& expected,
     ScopedFd in(fd);
     if (static_cast<uint64_t>(st.st_size) != expected.length) return kCopyContentDiffers;
     std::vector<char> buffer(kChunk);
-    RunningSum sum;
+    ExpectedContent sum;
     for (;;) {
         const ssize_t n = env.Read(in.Get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -215,10 +198,10 @@ int CheckFileContent(const std::string& path, const ExpectedContent& expected,
             return errno;
         }
         if (n == 0) break;
-        sum.Add(buffer.data(), static_cast<size_t>(n));
+        sum.Add(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
         if (progress) progress(sum.length);
     }
-    return sum.Matches(expected) ? 0 : kCopyContentDiffers;
+    return sum == expected ? 0 : kCopyContentDiffers;
 }
 
 int CheckReplaceable(const std::string& path) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "zanchecksum/saved_sum.h"
+
 namespace platform {
 
 // Returns true when the path opens for reading (and is not a folder); the
@@ -42,10 +44,7 @@ using CopyProgress = std::function<void(uint64_t bytesDone)>;
                                   const CopyProgress& progress);
 
 // What a copy's source must hold: its length and the CRC-32C of its bytes.
-struct ExpectedContent {
-    uint64_t length = 0;
-    uint32_t crc32c = 0;
-};
+using ExpectedContent = zantir::SavedSum;
 
 // The errno value of a checked copy whose source is not what was expected.
 inline constexpr int kCopyContentDiffers = EBADMSG;

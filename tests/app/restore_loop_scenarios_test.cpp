@@ -13,11 +13,11 @@
 #include <span>
 #include <thread>
 
-#include "media/saved_copy_check.h"
 #include "platform/profile.h"
 #include "recovery/run_state.h"
 #include "tests/app/scenario_test.h"
 #include "zanchecksum/crc32c.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(ScenarioTest, ADamagedNewestBackupStopsTheLoopAndAnOlderOneRepairs) {
                       zantir::Crc32c(std::span<const uint8_t>(
                           reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())),
                       bytes.size());
-        ASSERT_TRUE(platform::WriteProfileString(media::kChecksumSection,
+        ASSERT_TRUE(platform::WriteProfileString(zantir::kChecksumSection,
                                                  fs::path(copy).filename().string(), value,
                                                  folder.File("bk/vsbackup.ini")));
     }

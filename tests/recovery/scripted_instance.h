@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "media/saved_copy_check.h"
 #include "platform/profile.h"
 #include "recovery/recovery_db.h"
 #include "tests/db/scripted_client.h"
@@ -23,6 +22,7 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
 #include "zanchecksum/crc32c.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace recoverytest {
 
@@ -151,7 +151,7 @@ struct RecoveryScene {
             reinterpret_cast<const uint8_t*>(content.data()), content.size()));
         char value[40];
         std::snprintf(value, sizeof value, "CRC32C %08x %zu", crc, content.size());
-        EXPECT_TRUE(platform::WriteProfileString(media::kChecksumSection, name, value,
+        EXPECT_TRUE(platform::WriteProfileString(zantir::kChecksumSection, name, value,
                                                  folder.File("vsbackup.ini")));
         return folder.Write(name, content);
     }

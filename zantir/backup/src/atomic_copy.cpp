@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "zanchecksum/crc32c.h"
 #include "zancommon/atomic_file.h"
 
 namespace zantir::backup {
@@ -38,7 +36,7 @@ class Descriptor {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-BackupStatus CopyFileSummed(const std::string& from, const std::string& to, SavedSum& sum) {
+BackupStatus CopyFileSummed(const std::string& from, const std::string& to, zantir::SavedSum& sum) {
     sum = {};
     const auto failed = [&](int err) {
         if (err == EINVAL || err == EISDIR)
@@ -60,18 +58,11 @@ BackupStatus CopyFileSummed(const std::string& from, const std::string& to, Save
         if (n == 0) break;
         const std::span<const uint8_t> piece(buffer.data(), static_cast<size_t>(n));
         // What is written is what is summed, even of a file that changes meanwhile.
-        sum.crc32c = Crc32c(piece, sum.crc32c);
-        sum.length += piece.size();
+        sum.Add(std::span<const char>(reinterpret_cast<const char*>(piece.data()), piece.size()));
         if (const int rc = writer.Append(piece)) return failed(rc);
     }
     if (const int rc = writer.Commit()) return failed(rc);
     return BackupStatus::Ok();
-}
-
-std::string ChecksumValue(const SavedSum& sum) {
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", sum.crc32c);
-    return std::string("CRC32C ") + crc + " " + std::to_string(sum.length);
 }
 
 }  // namespace zantir::backup

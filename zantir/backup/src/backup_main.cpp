@@ -1,6 +1,9 @@
 // zanbackup: backups of a Zantir installation into a backup folder or onto a
 // tape: offline, or data files in backup mode while the database is open.
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "zanbackup/hot_backup.h"
 #include "zanbackup/installation_layout.h"
 #include "zanbackup/tape_backup.h"
+#include "zanbackup/verify.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
 #include "zancommon/param_text.h"
@@ -272,6 +276,81 @@ int RunOnline(const Options& opt, const Installation& installation) {
     return Record(opt, installation, settingsValue);
 }
 
+// Shows how far the verification has read, on a terminal only, at most ten times a second.
+class VerifyMeter {
+  public:
+    VerifyMeter() : m_bTerminal(isatty(STDERR_FILENO) == 1) {}
+    // Returns the progress function to give the verification.
+    VerifyProgress Progress() {
+        if (!m_bTerminal) return {};
+        return [this](const std::string& file, uint64_t done, uint64_t total) {
+            const auto now = std::chrono::steady_clock::now();
+            if (done < total && now - m_last < std::chrono::milliseconds(100)) return;
+            m_last = now;
+            const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
+            std::cerr << "\r\033[K" << file << " " << percent << "%" << std::flush;
+        };
+    }
+    // Clears the progress line; returns nothing.
+    void Clear() {
+        if (m_bTerminal) std::cerr << "\r\033[K" << std::flush;
+    }
+
+  private:
+    bool m_bTerminal;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+// Returns the exit status of zanbackup verify with the arguments after "verify".
+int RunVerify(int argc, char** argv) {
+    std::string folderArg, tape;
+    VerifySelection selection;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--folder")
+            folderArg = value;
+        else if (arg == "--tape")
+            tape = value;
+        else if (arg == "--backup")
+            selection.key = value;
+        else if (arg == "--date")
+            selection.date = value;
+        else
+            return Fail("unknown option " + arg + " of verify");
+    }
+    if (folderArg.empty() == tape.empty()) return Fail("give exactly one of --folder and --tape");
+    if (!selection.key.empty() && !selection.date.empty())
+        return Fail("give at most one of --backup and --date");
+    if (!selection.key.empty() && folderArg.empty())
+        return Fail("--backup names a backup of a folder; on a tape give --date");
+    VerifyReport report;
+    VerifyMeter meter;
+    const BackupStatus s = folderArg.empty()
+                               ? VerifyTape(tape, selection, report, meter.Progress())
+                               : VerifyFolder(folderArg, selection, report, meter.Progress());
+    meter.Clear();
+    for (const VerifiedCopy& c : report.copies) {
+        std::cout << CopyStateText(c.state) << "  " << c.backup;
+        if (c.backup != c.date) std::cout << " " << c.date;
+        std::cout << "  " << c.file;
+        if (!c.copy.empty()) std::cout << "  " << c.copy;
+        if (!c.why.empty()) std::cout << "  (" << c.why << ")";
+        std::cout << "\n";
+    }
+    std::cout << report.copies.size() << " saved copies: " << report.Count(CopyState::Ok) << " ok, "
+              << report.Count(CopyState::Damaged) << " damaged, "
+              << report.Count(CopyState::Missing) << " missing, "
+              << report.Count(CopyState::NoChecksum) << " without checksum\n";
+    if (!s.ok()) return Fail(s.message());
+    return report.Good() ? 0 : 1;
+}
+
 int Run(const Options& opt) {
     Installation installation;
     if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
@@ -283,6 +362,7 @@ int Run(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "verify") return RunVerify(argc, argv);
     Options opt;
     const int parsed = ParseOptions(argc, argv, opt);
     if (parsed != 0) return parsed == 2 ? 0 : parsed;

@@ -17,9 +17,7 @@ namespace {
 
 constexpr const char* kSectionBackup = "BACKUP";
 constexpr const char* kKeyNext = "NEXT";
-// The checksum of every saved copy of the folder, keyed by the copy's file
-// name; no backup entry names it, so the catalog's readers pass it by.
-constexpr const char* kSectionChecksums = "CHECKSUMS";
+
 constexpr size_t kMaxIniSize = 16u << 20;
 
 std::string BaseName(const std::string& path) {
@@ -104,7 +102,7 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     const auto removeCopies = [&](size_t count) {
         for (size_t i = 0; i < count; ++i) unlink(items[i].second.c_str());
     };
-    std::vector<SavedSum> sums(items.size());
+    std::vector<zantir::SavedSum> sums(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         if (auto s = CopyFileSummed(items[i].first, items[i].second, sums[i]); !s.ok()) {
             removeCopies(i);
@@ -118,7 +116,8 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     catalog.Set(kSectionBackup, key, std::string(CatalogKind(set.kind)) + " " + description);
     catalog.AppendSection(key, items);
     for (size_t i = 0; i < items.size(); ++i)
-        catalog.Set(kSectionChecksums, BaseName(items[i].second), ChecksumValue(sums[i]));
+        catalog.Set(zantir::kChecksumSection, BaseName(items[i].second),
+                    zantir::FormatCatalogSum(sums[i]));
     if (auto e =
             common::WriteFileAtomic(catalogPath, catalog.Text(), ExistingMode(catalogPath, 0600));
         !e.ok()) {

@@ -62,6 +62,22 @@ std::optional<std::string> ProfileText::Get(std::string_view section, std::strin
     return std::string(Trim(text.substr(text.find('=') + 1)));
 }
 
+std::vector<std::pair<std::string, std::string>> ProfileText::Items(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> items;
+    const auto range = FindSection(section);
+    if (!range) return items;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        const std::string_view line = m_arrLines[i];
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string key(Trim(line.substr(0, eq)));
+        if (key.empty() || FindKey(*range, key) != i) continue;  // the first of equal keys counts
+        items.emplace_back(key, std::string(Trim(line.substr(eq + 1))));
+    }
+    return items;
+}
+
 bool ProfileText::HasSection(std::string_view section) const {
     return FindSection(section).has_value();
 }

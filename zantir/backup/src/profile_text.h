@@ -18,6 +18,9 @@ class ProfileText {
 
     // Returns the key's value, or nullopt when the section or key is missing.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    // Returns the key=value lines of the section in file order, the first of
+    // two equal keys only; empty for a missing section.
+    std::vector<std::pair<std::string, std::string>> Items(std::string_view section) const;
     // Returns true when a section of that name exists.
     bool HasSection(std::string_view section) const;
     // Sets key=value in place, or adds it at the end of the section (the

@@ -11,7 +11,7 @@
 
 #include "atomic_copy.h"
 #include "tape_sink.h"
-#include "zanchecksum/crc32c.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace zantir::backup {
 namespace {
@@ -35,31 +35,6 @@ std::vector<char> HeaderBlock(uint32_t blockSize, const BackupSet& set) {
                                 m.hour, m.minute, m.second,    m.milliseconds};
     for (size_t i = 0; i < 8; ++i) Put16(block, 2 * i, fields[i]);
     Put32(block, 16, static_cast<uint32_t>(set.kind));
-    return block;
-}
-
-void Put64(std::vector<char>& block, size_t at, uint64_t v) {
-    Put32(block, at, static_cast<uint32_t>(v & 0xFFFFFFFFu));
-    Put32(block, at + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint32_t CrcOf(std::span<const char> bytes, uint32_t crc = 0) {
-    return Crc32c(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-        crc);
-}
-
-// The sum block after a file's data: "ZANTIR_SUM" and a zero byte, the
-// length at 12 (64-bit), the data's CRC-32C at 20, the CRC-32C of bytes
-// 0-23 at 24, zeros after. A reader that spaces over the filemark after a
-// file passes it by.
-std::vector<char> SumBlock(uint32_t blockSize, const SavedSum& sum) {
-    std::vector<char> block(blockSize, '\0');
-    const std::string_view label = "ZANTIR_SUM";
-    std::copy(label.begin(), label.end(), block.begin());
-    Put64(block, 12, sum.length);
-    Put32(block, 20, sum.crc32c);
-    Put32(block, 24, CrcOf(std::span<const char>(block.data(), 24)));
     return block;
 }
 
@@ -108,20 +83,22 @@ BackupStatus WriteFile(TapeSink& sink, const std::string& path) {
     Put32(block, path.size() + 1, size);
     if (auto s = sink.WriteBlock(block); !s.ok()) return s;
     uint64_t remaining = size;
-    SavedSum sum;
+    zantir::SavedSum sum;
     for (;;) {
         std::fill(block.begin(), block.end(), '\0');
         const size_t take = static_cast<size_t>(std::min<uint64_t>(b, remaining));
         if (!ReadExactly(in.Fd(), block.data(), take)) {
             return BackupStatus::Error("'" + path + "' changed while it was being saved");
         }
-        sum.crc32c = CrcOf(std::span<const char>(block.data(), take), sum.crc32c);
-        sum.length += take;
+        sum.Add(std::span<const char>(block.data(), take));
         if (auto s = sink.WriteBlock(block); !s.ok()) return s;
         if (remaining < b) break;
         remaining -= b;
     }
-    return sink.WriteBlock(SumBlock(b, sum));
+    // The sum block after the data, which a reader spacing over the filemark passes by.
+    std::fill(block.begin(), block.end(), '\0');
+    zantir::FormatTapeSumBlock(sum, block);
+    return sink.WriteBlock(block);
 }
 
 }  // namespace
