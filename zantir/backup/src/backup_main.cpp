@@ -43,7 +43,15 @@ constexpr const char* kUsage =
     "               a new tape gets the label, an existing one is appended to\n"
     "  --block-size B  block size of a new tape (default 512)\n"
     "  -h, --help   print this help; --version prints the version\n"
-    "The latest backup of each kind is recorded in qmtl.ini (FULLBACK, TBLSBACK, CNTLBACK).\n";
+    "The latest backup of each kind is recorded in qmtl.ini (FULLBACK, TBLSBACK, CNTLBACK).\n"
+    "\n"
+    "usage: zanbackup verify (--folder DIR | --tape TAPE) [--backup KEY | --date DATE]\n"
+    "  verify       reads every saved copy of every backup and checks it against the\n"
+    "               checksum recorded when it was saved; prints one line per copy (ok,\n"
+    "               damaged, missing, no checksum) and a summary; exits 1 when a copy is\n"
+    "               damaged or missing\n"
+    "  --backup KEY only the backup of catalog key KEY (a folder's)\n"
+    "  --date DATE  only the backup of date DATE, as the backup lists print it\n";
 
 struct Options {
     BackupKind kind = BackupKind::Full;
