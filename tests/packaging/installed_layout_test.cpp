@@ -88,10 +88,20 @@ TEST_F(InstalledLayoutTest, EveryFileIsWhereTheLayoutPutsIt) {
         commands.insert(entry.path().filename().string());
     EXPECT_EQ(commands, (std::set<std::string>{"zanadm", "zanbackup", "zanrecover"}));
 
+    // The desktop entry starts an installed command and names the installed icon.
+    std::ifstream entry(m_prefix / "share/applications/zanrecover.desktop");
+    std::string line, exec, iconName;
+    while (std::getline(entry, line)) {
+        if (line.starts_with("Exec=")) exec = line.substr(5, line.find(' ') - 5);
+        if (line.starts_with("Icon=")) iconName = line.substr(5);
+    }
+    EXPECT_TRUE(commands.count(exec)) << "Exec=" << exec;
+    EXPECT_EQ(iconName, "zanrecover");
+
     for (uint32_t size : {16u, 22u, 24u, 32u, 48u, 64u, 128u, 256u}) {
         const std::string edge = std::to_string(size);
         const fs::path icon =
-            m_prefix / "share/icons/hicolor" / (edge + "x" + edge) / "apps" / "zanrecover.png";
+            m_prefix / "share/icons/hicolor" / (edge + "x" + edge) / "apps" / (iconName + ".png");
         EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
     }
 }
