@@ -205,8 +205,16 @@ void CBackupSelectionDlg::SelectPreset(const std::string& place) {
     m_comboBackup.SetCurSel(preset);
 }
 
+ui::Window* CBackupSelectionDlg::MessageOwner() {
+    // Read at once when the dialog opens on a tape, before it shows: a box
+    // over a window not yet shown would open at the corner of the screen.
+    if (isVisible()) return this;
+    return dynamic_cast<ui::Window*>(parentWidget());
+}
+
 void CBackupSelectionDlg::TapeFailed(unsigned id) {
-    if (ui::UserPort* user = ui::CurrentUser()) user->ShowMessage(this, id, ui::kMbIconExclamation);
+    if (ui::UserPort* user = ui::CurrentUser())
+        user->ShowMessage(MessageOwner(), id, ui::kMbIconExclamation);
     Combo(ids::kIdTapeDrives).SetCurSel(-1);
 }
 
@@ -234,7 +242,8 @@ void CBackupSelectionDlg::ScanTape() {
         ui::BusyScope busy(ui::UserOrSilent());
         rc = ReadTapeCatalog(*m_tape);
     }
-    if (rc != 0) return TapeFailed(ids::kMsgTapeCatalogFailed);
+    // Damage with no backup whole before it leaves nothing to offer.
+    if (rc != 0 && m_tape->m_arrDates.empty()) return TapeFailed(ids::kMsgTapeCatalogFailed);
 
     const std::string place = drive.toStdString();
     if (!m_tape->m_arrDates.empty()) {
@@ -248,6 +257,12 @@ void CBackupSelectionDlg::ScanTape() {
     else
         ShowListNote(NoBackupNote(true));
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
+    // The backups read whole before the damage are offered; the damage is said.
+    if (rc != 0) {
+        if (ui::UserPort* user = ui::CurrentUser())
+            user->ShowMessage(MessageOwner(), ids::kMsgTapeDamagedAfter, ui::kMbIconExclamation,
+                              {m_tape->m_arrDates.back()});
+    }
 }
 
 void CBackupSelectionDlg::OnBrowse() {

@@ -101,6 +101,9 @@ class CBackupSelectionDlg : public ui::CDialog {
     void OnSourceRecreate();
     void OnBrowse();
     void OnHelp();
+    // Returns the window a message goes over: the dialog once it shows, its
+    // parent (the program's window) while it is still being set up.
+    ui::Window* MessageOwner();
     // Shows message id with the exclamation icon and clears the drive selection.
     void TapeFailed(unsigned id);
 

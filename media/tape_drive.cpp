@@ -183,7 +183,11 @@ uint32_t CTapeDrive::ReadCatalog(TapeBackupKind kind, std::string_view fileName,
     static const std::vector<std::string> kNoFiles;
     const std::vector<std::string>& files = fileList != nullptr ? *fileList : kNoFiles;
     std::vector<char> block(m_dwBlockSize);
+    // The backups listed before the one being read: a backup is kept only
+    // once the scan has passed its end.
+    size_t whole = 0;
     for (;;) {
+        whole = m_arrDates.size();
         if ((rc = ReadBlock(block)) != 0) break;
         const auto header = ReadTapeBackupHeader(block);
         if (!header) {
@@ -211,9 +215,11 @@ uint32_t CTapeDrive::ReadCatalog(TapeBackupKind kind, std::string_view fileName,
     }
     if (rc == platform::kTapeEndOfMedia || rc == platform::kTapeNoDataDetected) rc = 0;
     if (rc != 0) {
-        m_arrDates.clear();
-        m_arrBlockLow.clear();
-        m_arrBlockHigh.clear();
+        // The tape is damaged here: what was read whole before it can still
+        // be restored, the backup the damage is in cannot.
+        m_arrDates.resize(whole);
+        m_arrBlockLow.resize(whole);
+        m_arrBlockHigh.resize(whole);
     }
     return rc;
 }

@@ -60,7 +60,8 @@ class CTapeDrive {
     bool HasBackupLabel();
     // Lists the backups of kind (by search for fileName or one of fileList
     // where the kind asks for it) in m_arrDates, m_arrBlockLow and
-    // m_arrBlockHigh; returns 0 or the code the scan ended with (arrays empty).
+    // m_arrBlockHigh; returns 0 or the code the scan ended with, the arrays
+    // then holding the backups the scan passed whole before the damage.
     [[nodiscard]] uint32_t ReadCatalog(TapeBackupKind kind, std::string_view fileName,
                                        const std::vector<std::string>* fileList);
 

@@ -122,6 +122,8 @@ inline constexpr unsigned kMsgSavedCopyDamaged = 271;
 inline constexpr unsigned kMsgBackupUnchecked = 272;  // the backup of %s has no checksums
 // A backup folder's catalog (%s) is there but cannot be read whole (%s).
 inline constexpr unsigned kMsgCatalogUnreadable = 230;
+// The tape is damaged after the backups listed, the last of them of the date %s.
+inline constexpr unsigned kMsgTapeDamagedAfter = 239;
 // Before a restore writes: listed control files (%s) that control_files (%s) does not name, left
 // alone.
 inline constexpr unsigned kMsgNotTheDatabasesFile = 231;

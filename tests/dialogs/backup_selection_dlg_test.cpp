@@ -223,6 +223,32 @@ TEST_P(SelectionDialogTest, TapeFailuresShowTheirMessageAndClearTheDrive) {
     }
 }
 
+// A tape cut inside its third backup: the two read whole before it are
+// offered, and the damage is said over the program's window, since the
+// dialog reads the preset tape before it shows.
+TEST_P(SelectionDialogTest, ATapeDamagedAfterSomeBackupsOffersThoseAndSaysSo) {
+    const std::string image = testsupport::ReadAll(WriteTape("whole.tap"));
+    // The third backup's file ends the image 100 bytes early.
+    tapes.drives = {{temp.Write("cut.tap", image.substr(0, image.size() - 100))}};
+    ui::CDialog owner(ids::kDlgMain, nullptr);
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    dlg->setParent(&owner, dlg->windowFlags());
+    PresetTape(*dlg);
+    const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+        EXPECT_EQ(Lines(d, ids::kIdBackupList),
+                  (std::vector<std::string>{kLatestLine, kNewest, kOlder}));
+        EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
+        EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCurSel(), 0) << "the drive stays chosen";
+        Click(d, ids::kIdOk);
+    });
+    ASSERT_EQ(Messages(), std::vector<unsigned>{ids::kMsgTapeDamagedAfter});
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{kNewest});
+    EXPECT_EQ(app.user.messages[0].owner, static_cast<ui::Window*>(&owner));
+    EXPECT_EQ(result, ids::kIdOk);
+    EXPECT_EQ(dlg->m_strFolder, kNewest);
+    dlg.reset();
+}
+
 TEST_P(SelectionDialogTest, ChoosingTheDriveAgainRetriesTheTape) {
     TapeSlot empty{"", platform::kTapeNoMediaInDrive};
     tapes.drives = {empty, {WriteTape("t.tap")}};

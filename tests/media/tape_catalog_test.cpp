@@ -98,33 +98,63 @@ TEST_F(TapeCatalogTest, BackupsOfTheSameSecondKeepTheirOwnAddresses) {
     EXPECT_EQ(Listed(*drive), (Listing{{"2001-2-3,4:5:6", first}, {"2001-2-3,4:5:6", second}}));
 }
 
-TEST_F(TapeCatalogTest, FailedScansKeepNothing) {
+// A scan that meets damage keeps the backups it passed whole before it, for
+// every kind of listing; the backup the damage is in is not listed.
+TEST_F(TapeCatalogTest, FailedScansKeepTheBackupsBeforeTheDamage) {
     TapeImageBuilder good;
     good.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0).File("/db/a", "a").Setmark();
+    TapeImageBuilder two = good;
+    two.BackupHeader(KindFull, 2002, 2, 2, 0, 0, 0)
+        .File("/db/a", std::string(5000, 'b'))
+        .Filemark()
+        .File("/db/c", "c")
+        .Setmark();
     struct Case {
         const char* what;
         std::string image;
         uint32_t expected;
+        std::vector<std::string> kept;
     };
     TapeImageBuilder filemark = good;
     filemark.Filemark();
     TapeImageBuilder shortHeader = good;
     shortHeader.Record("short");
     const std::string& g = good.Image();
+    const std::string& t = two.Image();
+    const std::vector<std::string> first = {"2001-1-1,0:0:0"};
     const std::vector<Case> cases = {
-        {"a filemark where a header should be", filemark.Image(), platform::kTapeFilemarkDetected},
-        {"a block of another size", shortHeader.Image(), platform::kTapeInvalidBlockLength},
-        {"a cut image", g + g.substr(0, 300), platform::kTapeDataError},
+        {"a filemark where a header should be", filemark.Image(), platform::kTapeFilemarkDetected,
+         first},
+        {"a block of another size", shortHeader.Image(), platform::kTapeInvalidBlockLength, first},
+        {"a cut image after a whole backup", g + g.substr(0, 300), platform::kTapeDataError, first},
+        {"cut inside the second backup's first file", t.substr(0, g.size() + 2000),
+         platform::kTapeDataError, first},
+        {"cut inside the first backup", g.substr(0, g.size() - 20), platform::kTapeDataError, {}},
     };
+    const std::vector<std::string> ctlFiles = {"/db/c"};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", c.image));
         CTapeDrive drive("\\\\.\\TAPE0");
         ASSERT_EQ(drive.Open(), 0u);
         ASSERT_EQ(drive.Prepare(), 0u);
-        EXPECT_EQ(drive.ReadCatalog(KindFull, "", nullptr), c.expected) << c.what;
-        EXPECT_TRUE(drive.m_arrDates.empty()) << c.what;
-        EXPECT_TRUE(drive.m_arrBlockLow.empty() && drive.m_arrBlockHigh.empty()) << c.what;
+        EXPECT_EQ(drive.ReadCatalog(KindFull, "", nullptr), c.expected);
+        EXPECT_EQ(drive.m_arrDates, c.kept);
+        EXPECT_EQ(drive.m_arrBlockLow.size(), c.kept.size());
+        EXPECT_EQ(drive.m_arrBlockHigh.size(), c.kept.size());
+        // A search lists the backups whose file it found before the damage.
+        EXPECT_EQ(drive.ReadCatalog(KindDataFile, "/db/a", nullptr), c.expected);
+        EXPECT_EQ(drive.m_arrDates, c.kept);
     }
+    // The backup the search found in before the damage struck is not kept either.
+    env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", t.substr(0, t.size() - 30)));
+    CTapeDrive drive("\\\\.\\TAPE0");
+    ASSERT_EQ(drive.Open(), 0u);
+    ASSERT_EQ(drive.Prepare(), 0u);
+    EXPECT_NE(drive.ReadCatalog(KindControlFile, "", &ctlFiles), 0u);
+    EXPECT_TRUE(drive.m_arrDates.empty());
+    EXPECT_NE(drive.ReadCatalog(KindDataFile, "/db/a", nullptr), 0u);
+    EXPECT_EQ(drive.m_arrDates, first);
 }
 
 TEST_F(TapeCatalogTest, PrepareThroughTheImageSidecar) {

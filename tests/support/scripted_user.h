@@ -21,6 +21,7 @@ class ScriptedUser : public ui::UserPort {
         unsigned id;
         unsigned type;
         std::vector<std::string> insertions;
+        ui::Window* owner = nullptr;  // the window it was shown over
     };
 
     // Answers for question boxes, taken in order; kIdOk when the queue is empty.
@@ -45,9 +46,9 @@ class ScriptedUser : public ui::UserPort {
     int busyRestores = 0;
 
     std::string LoadString(unsigned id) override { return "string " + std::to_string(id); }
-    int ShowMessage(ui::Window*, unsigned id, unsigned type,
+    int ShowMessage(ui::Window* owner, unsigned id, unsigned type,
                     const std::vector<std::string>& insertions) override {
-        messages.push_back({id, type, insertions});
+        messages.push_back({id, type, insertions, owner});
         if (const auto it = answersById.find(id); it != answersById.end()) return it->second;
         if (answers.empty()) return ui::kIdOk;
         int a = answers.front();
