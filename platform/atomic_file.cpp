@@ -194,6 +194,7 @@ int AtomicFileWriter::GoInPlace(int cause) {
     m_fd = target;
     m_bInPlace = true;
     m_startedTo = 0;
+    m_waitedTo = 0;
     if (rc != 0) Discard();
     return rc;
 }
@@ -245,6 +246,15 @@ void AtomicFileWriter::StartWriteBack() {
     env.StartWriteBack(m_fd, static_cast<off_t>(m_startedTo),
                        written - static_cast<off_t>(m_startedTo));
     m_startedTo = static_cast<uint64_t>(written);
+    // Dirty pages are held to a window behind the writing: a long copy that
+    // let them pile up would have the kernel throttle it at its own moments,
+    // and the rate would fall as the file grows.
+    if (m_startedTo - m_waitedTo > kWriteBehindBytes) {
+        const uint64_t upto = m_startedTo - kWriteBehindBytes;
+        env.WaitWriteBack(m_fd, static_cast<off_t>(m_waitedTo),
+                          static_cast<off_t>(upto - m_waitedTo));
+        m_waitedTo = upto;
+    }
 }
 
 int AtomicFileWriter::Commit() {

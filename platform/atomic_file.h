@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// The bytes a writer lets stand written but not yet on the disk while it goes
+// on: enough to keep the disk busy, few enough that the rate stays flat.
+inline constexpr uint64_t kWriteBehindBytes = 32u << 20;
+
 // What a writer does when the disk has no room for the temporary file.
 enum class WhenDiskFull {
     kFail,            // the write fails; the target stays as it was
@@ -57,7 +61,8 @@ class AtomicFileWriter {
     // errno set (EXDEV, EOPNOTSUPP... where the kernel cannot).
     ssize_t CopyFrom(int in, size_t count);
     // Lets the disk start on what was written since the last call, while the
-    // caller prepares more, so that Commit has less left to wait for; returns
+    // caller prepares more, so that Commit has less left to wait for, and
+    // waits for the writes started more than kWriteBehindBytes ago; returns
     // nothing (where the system cannot, Commit simply does it all).
     void StartWriteBack();
     // Returns 0 when the new content is on disk in place of the target, or an
@@ -83,6 +88,7 @@ class AtomicFileWriter {
     int m_fd = -1;
     uint64_t m_written = 0;                    // bytes written so far
     uint64_t m_startedTo = 0;                  // bytes handed to the disk by StartWriteBack
+    uint64_t m_waitedTo = 0;                   // bytes StartWriteBack waited to see written
     std::optional<uint64_t> m_expectedLength;  // nullopt: not told
 };
 

@@ -53,6 +53,12 @@ void PosixEnv::StartWriteBack(int fd, off_t offset, off_t length) {
     (void)sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
+void PosixEnv::WaitWriteBack(int fd, off_t offset, off_t length) {
+    (void)sync_file_range(
+        fd, offset, length,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 int PosixEnv::Truncate(int fd, off_t length) { return ftruncate(fd, length); }
 
 int PosixEnv::ChangeMode(int fd, mode_t mode) { return fchmod(fd, mode); }

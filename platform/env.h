@@ -40,6 +40,9 @@ class Env {
     virtual int Sync(int fd) = 0;
     // Lets the disk start on a range of the file; returns nothing (a hint).
     virtual void StartWriteBack(int fd, off_t offset, off_t length) = 0;
+    // Waits until the range's writes to the disk, started or not, are done;
+    // returns nothing (a pace, not a promise: Sync makes the file durable).
+    virtual void WaitWriteBack(int fd, off_t offset, off_t length) = 0;
     // Returns 0 when the file now has length bytes, or -1 (errno set), as ftruncate(2).
     virtual int Truncate(int fd, off_t length) = 0;
     // Returns 0, or -1 (errno set), as fchmod(2).
@@ -94,6 +97,7 @@ class PosixEnv : public Env {
     off_t Seek(int fd, off_t offset, int whence) override;
     int Sync(int fd) override;
     void StartWriteBack(int fd, off_t offset, off_t length) override;
+    void WaitWriteBack(int fd, off_t offset, off_t length) override;
     int Truncate(int fd, off_t length) override;
     int ChangeMode(int fd, mode_t mode) override;
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;

@@ -268,6 +268,50 @@ TEST_F(FilesTest, CopyTellsProgressPieceByPieceUpToTheWholeLength) {
     }
 }
 
+// A long copy lets the disk start on every piece as it is written and waits
+// for the pieces more than the write-behind window back: what stands written
+// but not on the disk stays within the window, the waits follow one another
+// from the start, and every byte arrives.
+TEST_F(FilesTest, ALongCopyHoldsItsUnwrittenBytesToAWindow) {
+    const uint64_t window = platform::kWriteBehindBytes;
+    struct Case {
+        const char* name;
+        const char* target;
+        uint64_t size;
+        bool waits;
+    };
+    for (const Case& c :
+         {Case{"shorter than the window", "short.dst", window / 2, false},
+          Case{"longer than the window", "long.dst", window + window / 2 + 17, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string content(static_cast<size_t>(c.size), '\0');
+        for (size_t i = 0; i < content.size(); i += 4096) content[i] = static_cast<char>(i >> 12);
+        WriteFile(m_dir.File("long.src"), content);
+        ASSERT_EQ(platform::CopyFileReplace(m_dir.File("long.src"), m_dir.File(c.target)), 0);
+        EXPECT_TRUE(ReadFile(m_dir.File(c.target)) == content);
+
+        uint64_t started = 0, waited = 0;
+        bool waitedAtAll = false;
+        for (const auto& call : m_env.WriteBacks(c.target)) {
+            if (!call.wait) {
+                EXPECT_EQ(call.offset, started);  // each piece once, in order
+                started += call.length;
+                continue;
+            }
+            waitedAtAll = true;
+            EXPECT_EQ(call.offset, waited);
+            waited += call.length;
+            EXPECT_LE(waited, started);
+            EXPECT_LE(started - waited, window);
+        }
+        EXPECT_EQ(started, c.size);
+        EXPECT_EQ(waitedAtAll, c.waits);
+        if (c.waits) {
+            EXPECT_GE(waited + window + (1u << 20), c.size);
+        }
+    }
+}
+
 // The copy needs room for a second file beside the target; a disk without it
 // gets the target written over in place when the disk can hold the copy there.
 TEST_F(FilesTest, CopyOnADiskWithoutRoomForTheTemporaryFileReplacesInPlace) {

@@ -37,6 +37,13 @@ enum class EnvCall {
     kReadFolder,
 };
 
+// One hint or wait about the disk's writing of a file's range.
+struct WriteBackCall {
+    bool wait = false;  // WaitWriteBack, else StartWriteBack
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
 // One injected failure.
 struct EnvFault {
     EnvCall call;
@@ -114,6 +121,14 @@ class FaultEnv : public platform::PosixEnv {
         for (const auto& [c, path] : m_arrCalls)
             if (c == call && path.find(pathPart) != std::string::npos) ++n;
         return n;
+    }
+    // Returns the write-back hints and waits on paths holding pathPart, in order.
+    std::vector<WriteBackCall> WriteBacks(std::string_view pathPart) const {
+        std::lock_guard lock(m_mutex);
+        std::vector<WriteBackCall> calls;
+        for (const auto& [path, call] : m_arrWriteBacks)
+            if (path.find(pathPart) != std::string::npos) calls.push_back(call);
+        return calls;
     }
     // Returns how many injected failures, full-disk refusals and bad-sector
     // reads have struck.
@@ -208,6 +223,14 @@ class FaultEnv : public platform::PosixEnv {
         const ssize_t n = PosixEnv::CopyRange(in, out, *fits);
         Grew(extent, n);
         return n;
+    }
+    void StartWriteBack(int fd, off_t offset, off_t length) override {
+        NoteWriteBack(fd, {false, static_cast<uint64_t>(offset), static_cast<uint64_t>(length)});
+        PosixEnv::StartWriteBack(fd, offset, length);
+    }
+    void WaitWriteBack(int fd, off_t offset, off_t length) override {
+        NoteWriteBack(fd, {true, static_cast<uint64_t>(offset), static_cast<uint64_t>(length)});
+        PosixEnv::WaitWriteBack(fd, offset, length);
     }
     int Sync(int fd) override {
         std::lock_guard lock(m_mutex);
@@ -419,8 +442,14 @@ class FaultEnv : public platform::PosixEnv {
         return Occupied(st);
     }
 
+    void NoteWriteBack(int fd, WriteBackCall call) {
+        std::lock_guard lock(m_mutex);
+        m_arrWriteBacks.emplace_back(PathOf(fd), call);
+    }
+
     platform::Env* m_pPrevious;
     mutable std::mutex m_mutex;
+    std::vector<std::pair<std::string, WriteBackCall>> m_arrWriteBacks;
     std::vector<Armed> m_arrFaults;
     std::vector<BadRange> m_arrBadSectors;
     std::vector<std::pair<EnvCall, std::string>> m_arrCalls;
