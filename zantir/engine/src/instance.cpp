@@ -144,15 +144,15 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
     struct Member {
         std::string path;
         bool good = false;
-        LogContents contents;
+        LogReader log;
     };
     std::vector<Member> members;
     for (const auto& path : g.members) {
         Member m;
         m.path = path;
         int error = 0;
-        if (ReadLogFile(path, &m.contents, &error) == LogRead::Ok) {
-            const FileHeader& h = m.contents.header;
+        if (m.log.Open(path, &error) == LogRead::Ok) {
+            const FileHeader h = m.log.Header();
             bool ours = h.dbId == m_control.dbId && h.dbName == m_control.dbName &&
                         h.fileNumber == g.group && h.resetLogsCount == m_control.resetLogsCount &&
                         h.sizeBlocks == g.sizeBlocks;
@@ -168,22 +168,17 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
                 fresh.nextScn = 0;
                 if (common::ReplaceFileSized(path, FreshLogBlock(fresh),
                                              static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
-                                             kFileMode) == 0) {
-                    m.contents.header = fresh;
-                    m.contents.records.clear();
-                    m.contents.endOffset = kBlockSize;
-                    m.good = true;
-                }
+                                             kFileMode) == 0)
+                    m.good = m.log.Open(path, &error) == LogRead::Ok;
             } else {
                 m.good = ours && h.sequence == g.sequence && !IsStale(path);
             }
         }
         members.push_back(std::move(m));
     }
-    const Member* best = nullptr;
-    for (const auto& m : members)
-        if (m.good && (best == nullptr || m.contents.endOffset > best->contents.endOffset))
-            best = &m;
+    Member* best = nullptr;
+    for (auto& m : members)
+        if (m.good && (best == nullptr || m.log.EndOffset() > best->log.EndOffset())) best = &m;
     if (best == nullptr) {
         ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " +
                                                          std::to_string(g.group) + " of thread 1");
@@ -194,8 +189,7 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
     // Members that are missing, damaged, stale or behind are made copies of the
     // best one.
     for (const auto& m : members) {
-        const bool same =
-            &m == best || (m.good && m.contents.endOffset == best->contents.endOffset);
+        const bool same = &m == best || (m.good && m.log.EndOffset() == best->log.EndOffset());
         if (!same && common::ReplaceFileWithCopy(best->path, m.path, kFileMode) != 0) {
             m_setInvalidMembers.insert(m.path);
             continue;
@@ -204,7 +198,7 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
     }
     scan->index = index;
     scan->source = best->path;
-    scan->contents = best->contents;
+    scan->log = std::move(best->log);
     return ErrorStack{};
 }
 
@@ -218,9 +212,9 @@ ErrorStack Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
     return ErrorStack{};
 }
 
-ErrorStack Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied) {
-    std::vector<const GroupScan*> order;
-    for (const auto& scan : scans) {
+ErrorStack Instance::Impl::ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* applied) {
+    std::vector<GroupScan*> order;
+    for (auto& scan : *scans) {
         const LogGroupEntry& g = m_control.logGroups[scan.index];
         if (g.status != LogStatus::Unused && g.sequence >= m_control.checkpointSequence)
             order.push_back(&scan);
@@ -230,13 +224,28 @@ ErrorStack Instance::Impl::ApplyOnlineRedo(const std::vector<GroupScan>& scans, 
     });
     *applied = false;
     uint64_t last = m_control.checkpointScn;
-    for (const GroupScan* scan : order) {
-        for (const auto& rec : scan->contents.records) {
-            if (rec.scn <= m_control.checkpointScn) continue;
-            ErrorStack s = ApplyRedo(&m_cache, rec);
-            if (!s.ok()) return s;
-            last = std::max(last, rec.scn);
+    for (GroupScan* scan : order) {
+        ErrorStack s;
+        const int e = scan->log.ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
+            if (scn <= m_control.checkpointScn) return true;
+            ForEachChange(payload, [&](const ChangeRef& c) {
+                if (s.ok()) s = ApplyChange(&m_cache, scn, c);
+            });
+            if (!s.ok()) return false;
+            last = std::max(last, scn);
             *applied = true;
+            return true;
+        });
+        if (!s.ok()) return s;
+        if (e != 0) {
+            // The log checked whole a moment ago no longer reads so: the open fails,
+            // and the checkpoint has not moved, so the next open replays it all again.
+            const uint32_t group = m_control.logGroups[scan->index].group;
+            s = MakeError(err::kLogGroupOpen, "read failed for members of log group " +
+                                                  std::to_string(group) + " of thread 1");
+            AddLine(s, err::kOnlineLog, OnlineLogLine(group, scan->source));
+            AddLine(s, err::kOsError, ErrorText(e));
+            return s;
         }
     }
     m_nCurrentScn = last;
@@ -264,7 +273,7 @@ ErrorStack Instance::Impl::Open(bool resetLogs) {
     std::vector<GroupScan> scans;
     if (s.ok()) s = CheckLogGroups(&scans);
     bool applied = false;
-    if (s.ok()) s = ApplyOnlineRedo(scans, &applied);
+    if (s.ok()) s = ApplyOnlineRedo(&scans, &applied);
     if (s.ok()) {
         m_nCurrentGroup = m_control.logGroups.size();
         for (size_t i = 0; i < m_control.logGroups.size(); ++i)
@@ -279,7 +288,7 @@ ErrorStack Instance::Impl::Open(bool resetLogs) {
         std::vector<std::string> writable;
         for (const auto& m : g.members)
             if (!m_setInvalidMembers.contains(m) && !IsStale(m)) writable.push_back(m);
-        s = m_log.Open(writable, g.group, g.sequence, cur.contents.endOffset,
+        s = m_log.Open(writable, g.group, g.sequence, cur.log.EndOffset(),
                        static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
     }
     if (s.ok()) {

@@ -18,11 +18,12 @@
 
 namespace zantir {
 
-// The chosen copy of one online group, read at open.
+// The chosen copy of one online group, checked at open; its records are read
+// again, a window at a time, when they are replayed.
 struct GroupScan {
     size_t index = 0;    // into ControlData::logGroups
-    std::string source;  // member the contents came from
-    LogContents contents;
+    std::string source;  // member the log came from
+    LogReader log;
 };
 
 class Instance::Impl {
@@ -82,7 +83,7 @@ class Instance::Impl {
     ErrorStack CheckDataFiles();
     ErrorStack CheckLogGroups(std::vector<GroupScan>* scans);
     ErrorStack CheckGroup(size_t index, GroupScan* scan);
-    ErrorStack ApplyOnlineRedo(const std::vector<GroupScan>& scans, bool* applied);
+    ErrorStack ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* applied);
     ErrorStack DoCheckpoint(bool force);
     ErrorStack DoSwitch();
     ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);
