@@ -3,14 +3,12 @@
 
 #include <string>
 
+#include "db/db_error_text.h"
 #include "ui/user_port.h"
 
 class QWidget;
 
 namespace app {
-
-// Size passed to the client library for the message text.
-inline constexpr int kErrorTextSize = 1999;
 
 // Returns the text of the report for code: string 4005 for db::kZanCannotStart; string 262
 // (the instance does not answer, what to check) for a lost channel after a call that waited

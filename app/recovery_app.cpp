@@ -6,8 +6,8 @@
 #include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_dlg.h"
-#include "platform/expand_install_vars.h"
 #include "platform/version.h"
+#include "recovery/startup_check.h"
 #include "ui/framework_translations.h"
 #include "ui/message_box.h"
 #include "ui/resource_module.h"
@@ -55,12 +55,10 @@ void CRecoveryApp::FreeResourceLibrary() {
 
 bool CRecoveryApp::InitInstance() {
     // Qt draws dialogs in the platform's own style: nothing to ask for a 3-D look.
-    auto help = platform::ExpandInstallVars("%MSHELP_TOOLS%");
-    m_strHelpFile = help ? *help + "/bkhlp.hlp" : std::string("bkhlp.hlp");
-
-    auto settings = platform::ExpandInstallVars("%QMTL%");
-    m_strSettingsFile = settings ? *settings + "/qmtl.ini" : std::string("qmtl.ini");
-    m_strParamDefsFile = settings ? *settings + "/params1.dat" : std::string("params1.dat");
+    const recovery::ProgramFiles files = recovery::FindProgramFiles();
+    m_strHelpFile = files.helpFile;
+    m_strSettingsFile = files.settingsFile;
+    m_strParamDefsFile = files.paramDefsFile;
     // A hung instance is given up on after the program's limit, not the library's longer one.
     // Without it the library's own limit still applies.
     (void)SetDefaultCallTimeout();

@@ -6,7 +6,6 @@
 
 #include "app/about_dlg.h"
 #include "app/instance_calls.h"
-#include "platform/expand_install_vars.h"
 #include "platform/version.h"
 #include "ui/application.h"
 #include "ui/input_gate.h"
@@ -70,16 +69,14 @@ bool CRecoveryDlg::OnInitDialog() {
     m_db.m_pOwner = this;
     m_db.m_pPorts = &m_ports;
 
-    const std::optional<std::string> folder = platform::ExpandInstallVars("%RDBMS73_CONTROL%");
-    const std::optional<std::string> sid =
-        folder ? platform::ExpandInstallVars("%ZANTIR_SID%") : std::nullopt;
-    if (!folder || !sid) {
+    const std::optional<std::string> initFile = recovery::FindInitFile();
+    if (!initFile) {
         // Without an installation there is nothing to check: the window stays as its template is.
         if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(this, kMsgNoInstallation, ui::kMbIconExclamation);
         return false;
     }
-    m_strInitFile = *folder + "/init" + *sid + ".zan";
+    m_strInitFile = *initFile;
 
     ExtendSystemMenu();
     PlaceWindow();
@@ -115,36 +112,21 @@ void CRecoveryDlg::OnTimer(unsigned id) {
     KillTimer(m_nTimerId);
     UpdateWindow();  // on screen before the check, which may wait long on the instance
 
-    const std::optional<std::string> sid = platform::ExpandInstallVars("%ZANTIR_SID%");
-    m_db.m_strConnect = "2:" + sid.value_or(std::string());
-
-    if (m_db.m_paramFile.Load(m_strInitFile, true) != 0) return;
-
-    ui::UserPort* user = ui::CurrentUser();
-    bool listsFromInstance = false;
-    bool parametersFromInstance = false;
+    recovery::StartupResult check;
     {
         ui::InputGate gate(this);
-        if (user) user->BusyOn();
-        const int rc = m_db.ConnectInternal(m_db.m_strConnect);
-        if (rc != 0) {
-            if (user) user->BusyOff();
-            m_db.ShowDbError(rc, this);
+        check = m_db.CheckAtStartup(m_strInitFile);
+        if (check.outcome == recovery::StartupOutcome::kParamFileFailed) return;
+        if (check.outcome == recovery::StartupOutcome::kConnectFailed) {
+            m_db.ShowDbError(check.code, this);
             EndDialog(1);
             return;
         }
-        if (m_db.m_nInstanceUp == 1 && m_db.ReadLayoutFromInstance()) {
-            listsFromInstance = true;
-            parametersFromInstance = m_db.ReadInstanceParameters();
-        } else {
-            m_db.ReadFileLists();
-        }
         FillDataFiles();
-        if (user) user->BusyOff();
     }
     m_bChecked = true;
-    m_bListsFromInstance = listsFromInstance;  // a running database names its own files
-    m_bParametersFromInstance = parametersFromInstance;
+    m_bListsFromInstance = check.listsFromInstance;  // a running database names its own files
+    m_bParametersFromInstance = check.paramsFromInstance;
     UpdateControls();
 }
 

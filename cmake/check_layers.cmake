@@ -19,14 +19,17 @@ set(allowed_media "platform;ui_port;checksum")
 set(allowed_recovery "db;config;media;platform;ui_port")
 set(allowed_dialogs "recovery;db;config;media;platform;ui")
 set(allowed_app "dialogs;recovery;db;config;media;platform;ui")
+# The console front end: its ports beside dialogs/, its menu beside app/; no Qt GUI.
+set(allowed_console "recovery;db;config;media;platform;ui_port")
+set(allowed_console_app "console;recovery;db;config;media;platform;ui_port")
 # ui's headers that hold no Qt, usable by the Qt-free folders.
-set(ui_port_headers "ui/user_port.h;ui/resource_ids.h")
+set(ui_port_headers "ui/user_port.h;ui/resource_ids.h;ui/string_table.h;ui/format_text.h;ui/command_line.h")
 # The one piece of the platform the file and tape layers share with zanbackup:
 # the checksum a backup's saved copies are written and checked with.
 set(checksum_headers "zanchecksum/crc32c.h;zanchecksum/saved_sum.h")
 
 set(violations "")
-foreach(folder platform ui lang config db media recovery dialogs app)
+foreach(folder platform ui lang config db media recovery dialogs app console console_app)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -63,7 +66,7 @@ endforeach()
 # zantir/ stands alone: nothing of the program.
 file(GLOB_RECURSE zsources ${SOURCE_DIR}/zantir/*.h ${SOURCE_DIR}/zantir/*.cpp)
 foreach(source IN LISTS zsources)
-  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(platform|ui|lang|config|db|media|recovery|dialogs|app)/")
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(platform|ui|lang|config|db|media|recovery|dialogs|app|console|console_app)/")
   foreach(line IN LISTS lines)
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${source})
     list(APPEND violations "${rel}: ${line}")

@@ -16,6 +16,7 @@
 #include "recovery/recovery_ports.h"
 #include "recovery/restore_checks.h"
 #include "recovery/run_state.h"
+#include "recovery/startup_check.h"
 
 namespace recovery {
 
@@ -29,6 +30,12 @@ class CRecoveryDb : public db::CDbInstance {
     // restore runs; state defaults to the program's run-wide state.
     explicit CRecoveryDb(const db::ClientLibrary& library = db::DefaultClientLibrary(),
                          RunState* state = nullptr);
+
+    // Start-up check (startup_check.cpp).
+    // Reads the parameter file initFile, probes the instance and reads the file
+    // lists, from the running database when it runs; returns how it ended. Shows
+    // only the parameter file's own failures and what reading the lists reports.
+    [[nodiscard]] StartupResult CheckAtStartup(const std::string& initFile);
 
     // Restore preparation (restore_preparation.cpp).
     // Returns true when whether an instance runs is known, asked afresh when

@@ -143,6 +143,30 @@ inline constexpr unsigned kMsgTapeFileNotListed = 237;
 inline constexpr unsigned kMsgTapeFileNotTheDatabases = 238;
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
+// The console front end's own texts.
+inline constexpr unsigned kStrConYesNo = 5001;           // "[y/N]" after a question
+inline constexpr unsigned kStrConUnanswered = 5002;      // --no-input: a question ends the run
+inline constexpr unsigned kStrConPassword = 5003;        // the password prompt
+inline constexpr unsigned kStrConNoPassword = 5004;      // --no-input: no password to be had
+inline constexpr unsigned kStrConFolderBackups = 5005;   // "Backups in %s:"
+inline constexpr unsigned kStrConTapeBackups = 5006;     // "Backups on tape %s:"
+inline constexpr unsigned kStrConNoBackups = 5007;       // no backup for the restore in %s
+inline constexpr unsigned kStrConChooseBackup = 5008;    // number, f FOLDER, t DRIVE, c
+inline constexpr unsigned kStrConChooseRecreate = 5009;  // as 5008 with r to re-create
+inline constexpr unsigned kStrConNoMatch = 5010;         // --backup %s matches nothing in %s
+inline constexpr unsigned kStrConDataFiles = 5011;       // "Data files:" in the menu
+inline constexpr unsigned kStrConPlan = 5012;            // "What would Start do?"
+inline constexpr unsigned kStrConQuit = 5013;            // "Quit"
+inline constexpr unsigned kStrConChoose = 5014;          // the menu's prompt
+inline constexpr unsigned kStrConFilesHelp = 5015;       // the file list commands
+inline constexpr unsigned kStrConJournalLost = 5016;     // journal not written (%s); repair goes on
+inline constexpr unsigned kStrConAnsweredBy = 5017;      // "-> %s (%s)": an answer from the options
+inline constexpr unsigned kStrConTapeFile = 5018;        // "file %s: %s" on the tape progress line
+inline constexpr unsigned kStrConChosen = 5019;          // "Backup taken: %s (%s)"
+inline constexpr unsigned kStrConUnknown = 5020;         // "Not understood: %s"
+inline constexpr unsigned kStrConRecreate = 5021;        // "re-create"
+inline constexpr unsigned kStrConYesNoYes = 5022;  // "[Y/n]" after a question, Yes the default
+
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;
 inline constexpr int kHelpFullBackup = 2000;

@@ -1,6 +1,6 @@
 // The program's own options: what each command line asks for, the texts they
 // print, and the real program answering them where no display exists.
-#include "app/command_line.h"
+#include "ui/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using app::CommandLineAction;
+using ui::CommandLineAction;
 
 TEST(CommandLine, ReadsWhatTheArgumentsAskFor) {
     struct Case {
@@ -42,19 +42,19 @@ TEST(CommandLine, ReadsWhatTheArgumentsAskFor) {
     for (const Case& c : cases) {
         std::string shown;
         for (std::string_view arg : c.args) shown += std::string(arg) + " ";
-        EXPECT_EQ(app::ReadCommandLine(c.args), c.action) << "arguments: " << shown;
+        EXPECT_EQ(ui::ReadCommandLine(c.args), c.action) << "arguments: " << shown;
     }
 }
 
 TEST(CommandLine, VersionIsTheProjectsVersion) {
-    EXPECT_EQ(app::VersionText(), std::string("zanrecover ") + ZR_PROJECT_VERSION + "\n");
+    EXPECT_EQ(ui::VersionText(), std::string("zanrecover ") + ZR_PROJECT_VERSION + "\n");
 }
 
 TEST(CommandLine, UsageListsEveryOptionOnALineOfItsOwn) {
-    const std::string usage = app::UsageText();
+    const std::string usage = ui::UsageText();
     EXPECT_TRUE(usage.starts_with("Usage: zanrecover [OPTION]...\n")) << usage;
-    ASSERT_FALSE(app::ProgramOptions().empty());
-    for (const app::ProgramOption& option : app::ProgramOptions()) {
+    ASSERT_FALSE(ui::ProgramOptions().empty());
+    for (const ui::ProgramOption& option : ui::ProgramOptions()) {
         std::string line = std::string(option.names);
         if (!option.argument.empty()) line += " " + std::string(option.argument);
         const auto at = usage.find("  " + line + " ");
@@ -81,15 +81,15 @@ TEST(CommandLine, AnswersHelpAndVersionAndFailsWhenTheTextCannotBeWritten) {
         std::string printed;
     };
     const Case cases[] = {
-        {{"zanrecover", "--help"}, 0, app::UsageText()},
-        {{"zanrecover", "-platform", "offscreen", "--version"}, 0, app::VersionText()},
+        {{"zanrecover", "--help"}, 0, ui::UsageText()},
+        {{"zanrecover", "-platform", "offscreen", "--version"}, 0, ui::VersionText()},
         {{"zanrecover"}, std::nullopt, ""},
         {{"zanrecover", "--", "--version"}, std::nullopt, ""},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         const auto exit =
-            app::AnswerCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), out);
+            ui::AnswerCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), out);
         EXPECT_EQ(exit, c.exit) << c.argv.back();
         EXPECT_EQ(out.str(), c.printed) << c.argv.back();
     }
@@ -97,30 +97,32 @@ TEST(CommandLine, AnswersHelpAndVersionAndFailsWhenTheTextCannotBeWritten) {
     RefusingBuffer refusing;
     std::ostream full(&refusing);
     const char* const argv[] = {"zanrecover", "--version"};
-    EXPECT_EQ(app::AnswerCommandLine(2, argv, full), 1);
+    EXPECT_EQ(ui::AnswerCommandLine(2, argv, full), 1);
 }
 
-// The real program, where Qt could find no display: with --help or --version
-// it answers and exits 0; without them it cannot start, which shows the
-// answer came before Qt looked for a display.
+// The real programs, both front ends, where Qt could find no display: with
+// --help or --version they answer and exit 0; without them the window cannot
+// start, which shows the answer came before Qt looked for a display.
 TEST(CommandLineRun, HelpAndVersionNeedNoDisplay) {
     testsupport::ScopedEnv env;
     env.Unset("DISPLAY");
     env.Unset("WAYLAND_DISPLAY");
     env.Set("QT_QPA_PLATFORM", "xcb");
 
-    const auto help = testsupport::RunTool(ZR_ZANRECOVER, {"--help"});
-    EXPECT_EQ(help.exitCode, 0) << help.Output();
-    EXPECT_EQ(help.out, app::UsageText());
-    EXPECT_EQ(help.err, "");
+    for (const char* program : {ZR_ZANRECOVER, ZR_ZANRECOVER_WINDOW}) {
+        const auto help = testsupport::RunTool(program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0) << program << help.Output();
+        EXPECT_EQ(help.out, ui::UsageText()) << program;
+        EXPECT_EQ(help.err, "") << program;
 
-    const auto version = testsupport::RunTool(ZR_ZANRECOVER, {"--version"});
-    EXPECT_EQ(version.exitCode, 0) << version.Output();
-    EXPECT_EQ(version.out, app::VersionText());
-    EXPECT_EQ(version.err, "");
+        const auto version = testsupport::RunTool(program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << program << version.Output();
+        EXPECT_EQ(version.out, ui::VersionText()) << program;
+        EXPECT_EQ(version.err, "") << program;
 
-    const auto window = testsupport::RunTool(ZR_ZANRECOVER, {});
-    EXPECT_NE(window.exitCode, 0) << "the program started a window without a display";
+        const auto window = testsupport::RunTool(program, {});
+        EXPECT_NE(window.exitCode, 0) << program << " started a window without a display";
+    }
 }
 
 }  // namespace

@@ -298,6 +298,15 @@ const StringCase kStringTable[] = {
     {238, 1, false},   {239, 1, false},
 };
 
+// The console front end's own texts.
+const StringCase kConsoleStrings[] = {
+    {5001, 0, false}, {5002, 0, false}, {5003, 0, false}, {5004, 0, false}, {5005, 1, false},
+    {5006, 1, false}, {5007, 1, false}, {5008, 1, false}, {5009, 1, false}, {5010, 2, false},
+    {5011, 0, false}, {5012, 0, false}, {5013, 0, false}, {5014, 0, false}, {5015, 0, false},
+    {5016, 2, false}, {5017, 2, false}, {5018, 2, false}, {5019, 2, false}, {5020, 1, false},
+    {5021, 0, false}, {5022, 0, false},
+};
+
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {
     LoadedModule module;
     ASSERT_TRUE(module.IsLoaded()) << dlerror();
@@ -321,7 +330,9 @@ TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {
     }
 
     std::set<int> expected;
-    for (const StringCase& c : kStringTable) {
+    std::vector<StringCase> all(std::begin(kStringTable), std::end(kStringTable));
+    all.insert(all.end(), std::begin(kConsoleStrings), std::end(kConsoleStrings));
+    for (const StringCase& c : all) {
         expected.insert(c.number);
         SCOPED_TRACE("string " + std::to_string(c.number));
         const auto it = strings.find(c.number);

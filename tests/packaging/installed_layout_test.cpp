@@ -66,6 +66,7 @@ TEST_F(InstalledLayoutTest, EveryFileIsWhereTheLayoutPutsIt) {
         "lib/zantir/zantird",
         "lib/zantir/libzanclnt.so",
         "lib/zanrecover/rstrsus.so",
+        "lib/zanrecover/zanrecover-window",
         "lib/zanrecover/rstrsde.so",
         "share/zanrecover/help/bkhlp.hlp",
         "share/zanrecover/help/zan.hlp",

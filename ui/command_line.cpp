@@ -1,20 +1,29 @@
-#include "app/command_line.h"
+#include "ui/command_line.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #ifndef ZR_VERSION
-#error "ZR_VERSION (the project's version) is set by app/CMakeLists.txt"
+#error "ZR_VERSION (the project's version) is set by ui/CMakeLists.txt"
 #endif
 
-namespace app {
+namespace ui {
 
 namespace {
 
 constexpr std::string_view kProgram = "zanrecover";
 
 constexpr std::array kOptions = {
+    ProgramOption{"--console", "", "repair from the terminal, also where a display is"},
+    ProgramOption{"--mode", "auto|full|datafile=PATH|controlfile",
+                  "run that recovery mode once, unattended"},
+    ProgramOption{"--backup", "newest|DATE", "the backup every selection takes (newest)"},
+    ProgramOption{"--from", "folder=DIR|tape=TAPEn|recreate",
+                  "where every selection takes it from (where it starts)"},
+    ProgramOption{"--yes", "", "answer every question so that the repair goes on"},
+    ProgramOption{"--accept-loss", "", "with --yes, even where that loses committed rows"},
+    ProgramOption{"--no-input", "", "end the run at a question the options do not answer"},
     ProgramOption{"-h, --help", "", "print this help and exit"},
     ProgramOption{"--version", "", "print the version and exit"},
 };
@@ -38,7 +47,8 @@ std::string UsageText() {
         "Repairs a Zantir 7 database that no longer opens: finds from the instance's\n"
         "errors which control, data or log file is at fault, restores it from a folder\n"
         "or tape backup, re-creates control files and recovers the database with its\n"
-        "logs until it opens.\n"
+        "logs until it opens. With a display it opens its window; on a terminal\n"
+        "without one, or with --console or --mode, it asks on the terminal.\n"
         "\n"
         "Options:\n";
     std::size_t width = 0;
@@ -51,9 +61,16 @@ std::string UsageText() {
     }
     text +=
         "\n"
+        "DATE is written as the backup lists show it: YEAR-MONTH-DAY,HOUR:MINUTE:SECOND.\n"
+        "The password of INTERNAL is read from the terminal, else from the first line\n"
+        "of standard input.\n"
+        "\n"
+        "Exit status: 0 repaired (or nothing to repair), 1 not repaired, 2 wrong\n"
+        "command line, 3 ended by a question that the options did not answer.\n"
+        "\n"
         "The installation is read from the environment that zanadm create writes\n"
         "(. HOME/zantir.env): ZANTIR_SID, ZANTIR_HOME, RDBMS73_CONTROL, QMTL and\n"
-        "MSHELP_TOOLS. Other arguments are Qt's (-platform NAME, -style NAME, ...).\n";
+        "MSHELP_TOOLS. The window's other arguments are Qt's (-platform NAME, ...).\n";
     return text;
 }
 
@@ -85,4 +102,4 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ost
     return out ? 0 : 1;
 }
 
-}  // namespace app
+}  // namespace ui

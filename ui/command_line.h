@@ -1,6 +1,8 @@
-// The program's own command-line options, answered before any window or Qt
-// application exists: --help and --version print and end the program without
-// a display; every other argument is left to Qt (-platform, -style, ...).
+// The program's own command-line options and the one usage text of both
+// front ends. --help and --version are answered before any window or Qt
+// application exists, so they need no display; the window leaves every other
+// argument to Qt (-platform, -style, ...), the console reads its own
+// (console_app/console_options.h). Qt-free.
 #pragma once
 
 #include <optional>
@@ -9,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace ui {
 
 // One option of the usage text, in the order it is shown.
 struct ProgramOption {
@@ -38,4 +40,4 @@ CommandLineAction ReadCommandLine(std::span<const std::string_view> args);
 // written to out), or nullopt when the program goes on to its window.
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out);
 
-}  // namespace app
+}  // namespace ui

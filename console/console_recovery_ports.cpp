@@ -1,0 +1,286 @@
+#include "console/console_recovery_ports.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "console/progress_line.h"
+#include "media/backup_date.h"
+#include "recovery/damaged_backups.h"
+#include "ui/resource_ids.h"
+
+namespace console {
+
+namespace {
+
+// Where a selection stands while the user looks at it.
+struct Place {
+    int source = recovery::SourceFolder;
+    std::string folder;
+    std::string drive;
+};
+
+std::string Trimmed(std::string text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// Returns text as a number from 1 to count, 0 when it is none.
+std::size_t LineNumber(const std::string& text, std::size_t count) {
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const std::size_t n = std::stoul(text);
+    return n >= 1 && n <= count ? n : 0;
+}
+
+// Returns the drive a user or an option names ("TAPE0", "tape0", "0"), in the list's spelling.
+std::string DriveNamed(const std::string& text, const std::vector<std::string>& drives) {
+    for (const std::string& drive : drives) {
+        const std::string number = drive.substr(4);
+        std::string upper = text;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (upper == drive || text == number) return drive;
+    }
+    return {};
+}
+
+}  // namespace
+
+int ConsoleRecoveryPorts::LineForOption(const std::vector<std::string>& lines,
+                                        std::size_t preset) const {
+    const std::string& wanted = m_context.answers.backup;
+    if (lines.empty()) return -1;
+    if (wanted.empty() || wanted == "newest") return static_cast<int>(preset);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const media::BackupDateFields fields = media::ReadBackupDate(wanted);
+        if (fields.count == 6 && media::CompareBackupDates(lines[i], wanted) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest& request,
+                                  bool canRecreate, int presetSource, const std::string& preset,
+                                  std::unique_ptr<media::CTapeDrive>& tape, Selection& selection) {
+    Terminal& term = m_context.terminal;
+    const LanguageTexts& texts = m_context.texts;
+    const Answers& answers = m_context.answers;
+    if (m_context.unanswered) return false;
+    const std::vector<std::string> drives = recovery::ListTapeDrives(m_tapeOpener);
+
+    // Where the dialog would start.
+    Place place;
+    if (drives.empty()) {
+        place.folder = presetSource != recovery::SourceTape ? preset : std::string();
+    } else if (presetSource == recovery::SourceTape) {
+        place.source = recovery::SourceTape;
+        place.drive = DriveNamed(preset, drives);
+        if (place.drive.empty()) place.drive = drives.front();
+    } else {
+        place.folder = preset;
+    }
+    if (answers.unattended) {
+        switch (answers.from) {
+            case BackupFrom::kPreset:
+                break;
+            case BackupFrom::kFolder:
+                place = Place{recovery::SourceFolder, answers.fromValue, {}};
+                break;
+            case BackupFrom::kTape:
+                place = Place{recovery::SourceTape, {}, DriveNamed(answers.fromValue, drives)};
+                break;
+            case BackupFrom::kRecreate:
+                if (canRecreate) place = Place{recovery::SourceRecreate, {}, {}};
+                break;
+        }
+    }
+
+    term.Write("\n" + texts.Label(templateId, 0, "Backup") + "\n");
+    if (!request.dataFile.empty()) term.Write("  " + request.dataFile + "\n");
+    for (;;) {
+        std::vector<recovery::FolderBackup> folderLines;
+        std::vector<std::string> lines;  // the texts shown, newest first
+        std::string where;
+        if (place.source == recovery::SourceRecreate) {
+            if (answers.unattended)
+                term.Write(texts.Format(ids::kStrConAnsweredBy,
+                                        {texts.String(ids::kStrConRecreate), "--from recreate"}) +
+                           "\n");
+            selection = Selection{recovery::SourceRecreate, {}, {}, {}, {}, {}};
+            return true;
+        }
+        if (place.source == recovery::SourceTape) {
+            where = place.drive;
+            std::vector<std::string> dates;
+            const unsigned failed =
+                place.drive.empty() ? ids::kMsgTapeOpenFailed
+                                    : recovery::ListTapeBackups(*tape, place.drive, request, dates);
+            if (failed != 0) {
+                term.Write("\n[" + std::to_string(failed) + "] " + texts.String(failed) + "\n");
+            } else {
+                lines = dates;
+                term.Write(texts.Format(ids::kStrConTapeBackups, {place.drive}) + "\n");
+            }
+        } else {
+            where = recovery::WithoutTrailingSpaces(place.folder);
+            folderLines = recovery::ListFolderBackups(place.folder, request);
+            for (const recovery::FolderBackup& line : folderLines) lines.push_back(line.text);
+            if (!lines.empty()) term.Write(texts.Format(ids::kStrConFolderBackups, {where}) + "\n");
+        }
+        if (lines.empty() && where.size() > 0)
+            term.Write(texts.Format(ids::kStrConNoBackups, {where}) + "\n");
+        // A backup found damaged in this run is marked, and the preset passes
+        // over it to the next older one that is not, as in the dialogs.
+        const std::string placeName = recovery::BackupPlace(where);
+        std::vector<bool> damaged;
+        for (const std::string& line : lines)
+            damaged.push_back(recovery::IsDamagedBackup(m_state.damagedBackups, placeName, line));
+        std::size_t presetLine = 0;
+        if (!damaged.empty() && damaged.front()) {
+            const auto next = std::find(damaged.begin(), damaged.end(), false);
+            if (next != damaged.end())
+                presetLine = static_cast<std::size_t>(next - damaged.begin());
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string text =
+                damaged[i] ? texts.Format(ids::kStrDamagedBackup, {lines[i]}) : lines[i];
+            term.Write("  " + std::to_string(i + 1) + "  " + text +
+                       (i == 0 ? "  " + texts.String(ids::kMsgLatestBackup) : std::string()) +
+                       "\n");
+        }
+
+        std::size_t chosen = 0;
+        if (answers.unattended) {
+            const int line = LineForOption(lines, presetLine);
+            if (line < 0) {
+                if (!lines.empty())
+                    term.Write(texts.Format(ids::kStrConNoMatch, {answers.backup, where}) + "\n");
+                return false;  // nothing the options name: not restored
+            }
+            chosen = static_cast<std::size_t>(line) + 1;
+        } else {
+            term.Write(
+                texts.Format(canRecreate ? ids::kStrConChooseRecreate : ids::kStrConChooseBackup,
+                             {std::to_string(presetLine + 1)}));
+            const std::optional<std::string> reply = term.ReadLine();
+            if (!reply) return false;
+            const std::string text = Trimmed(*reply);
+            if (text.empty() && !lines.empty()) {
+                chosen = presetLine + 1;  // Enter takes the preset line, as OK in the dialog
+            } else if (text == "c") {
+                return false;
+            } else if (text == "r" && canRecreate) {
+                place.source = recovery::SourceRecreate;
+                continue;
+            } else if (text.rfind("f ", 0) == 0) {
+                place = Place{recovery::SourceFolder, Trimmed(text.substr(2)), {}};
+                continue;
+            } else if (text.rfind("t", 0) == 0 && !drives.empty()) {
+                const std::string drive = DriveNamed(Trimmed(text.substr(1)), drives);
+                place = Place{recovery::SourceTape, {}, drive.empty() ? drives.front() : drive};
+                continue;
+            } else {
+                chosen = LineNumber(text, lines.size());
+                if (chosen == 0) {
+                    term.Write(texts.Format(ids::kStrConUnknown, {text}) + "\n");
+                    continue;
+                }
+            }
+        }
+        const std::size_t at = chosen - 1;
+        selection.source = place.source;
+        selection.line = lines[at];
+        selection.backup = {placeName, lines[at]};
+        if (place.source == recovery::SourceTape) {
+            selection.tapeDate = lines[at];
+        } else {
+            selection.folder = place.folder;
+            selection.folderBackup = folderLines[at];
+        }
+        term.Write(texts.Format(ids::kStrConChosen, {lines[at], where}) + "\n");
+        return true;
+    }
+}
+
+bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) {
+    recovery::BackupRequest request{
+        media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
+    auto tape = std::make_unique<media::CTapeDrive>(
+        std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
+    Selection selection;
+    if (!Select(ids::kDlgFullBackup, request, false, choice.m_nSource, choice.m_strFolder, tape,
+                selection))
+        return false;
+    choice.m_nSource = selection.source;
+    choice.m_strChosenBackup = selection.line;
+    choice.m_backup = selection.backup;
+    if (selection.source == recovery::SourceTape) {
+        choice.m_strFolder = selection.tapeDate;
+        choice.m_tape = std::move(tape);
+    } else {
+        recovery::TakeFolderBackup(selection.folder, selection.folderBackup, choice);
+    }
+    return true;
+}
+
+bool ConsoleRecoveryPorts::ChooseControlFileBackup(ui::Window*,
+                                                   recovery::CntlBackupChoice& choice) {
+    recovery::BackupRequest request{
+        media::KindControlFile, nullptr, nullptr, choice.m_pCtlFiles, {}};
+    auto tape = std::make_unique<media::CTapeDrive>(
+        std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
+    Selection selection;
+    if (!Select(ids::kDlgCntlBackup, request, true, choice.m_nSource, choice.m_strFolder, tape,
+                selection))
+        return false;
+    choice.m_nSource = selection.source;
+    choice.m_strChosenBackup = selection.line;
+    choice.m_backup = selection.backup;
+    if (selection.source == recovery::SourceTape) {
+        choice.m_strFolder = selection.tapeDate;
+        choice.m_tape = std::move(tape);
+    } else if (selection.source == recovery::SourceFolder) {
+        recovery::TakeFolderBackup(selection.folderBackup, choice);
+    }
+    return true;
+}
+
+bool ConsoleRecoveryPorts::ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) {
+    recovery::BackupRequest request{media::KindDataFile, nullptr, nullptr, nullptr,
+                                    choice.m_strFileName};
+    auto tape = std::make_unique<media::CTapeDrive>(
+        std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
+    Selection selection;
+    if (!Select(ids::kDlgTblsBackup, request, true, choice.m_nSource, choice.m_strFolder, tape,
+                selection))
+        return false;
+    choice.m_nSource = selection.source;
+    choice.m_strChosenBackup = selection.line;
+    choice.m_backup = selection.backup;
+    if (selection.source == recovery::SourceTape) {
+        choice.m_strFolder = selection.tapeDate;
+        choice.m_tape = std::move(tape);
+    } else if (selection.source == recovery::SourceFolder) {
+        recovery::TakeFolderBackup(selection.folderBackup, choice);
+    }
+    return true;
+}
+
+std::unique_ptr<recovery::ProgressWindow> ConsoleRecoveryPorts::ShowProgress(ui::Window*,
+                                                                             uint64_t total) {
+    return std::make_unique<ConsoleProgress>(m_context, total, m_state.progressTotal);
+}
+
+std::unique_ptr<recovery::TapeProgressWindow> ConsoleRecoveryPorts::ShowTapeProgress(ui::Window*) {
+    return std::make_unique<ConsoleTapeProgress>(m_context, m_state.tapeFileCounter);
+}
+
+void ConsoleRecoveryPorts::Wait(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0)));
+}
+
+}  // namespace console

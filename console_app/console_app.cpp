@@ -1,0 +1,81 @@
+#include "console_app/console_app.h"
+
+#include "platform/expand_install_vars.h"
+#include "platform/language.h"
+#include "ui/resource_ids.h"
+
+namespace consoleapp {
+
+namespace {
+
+constexpr unsigned kMsgNoInstallation = 4008;
+constexpr unsigned kStrAppTitle = 57344;
+
+}  // namespace
+
+CConsoleApp::CConsoleApp(console::Terminal& terminal, const ConsoleOptions& options,
+                         const db::ClientLibrary& library)
+    : m_options(options),
+      m_files(recovery::FindProgramFiles()),
+      m_context{terminal, m_texts, options.answers},
+      m_user(m_context),
+      m_ports(m_context, recovery::ProgramRunState()),
+      m_pPreviousApp(ui::CurrentApp()) {
+    ui::SetCurrentApp(this);
+    m_pDb = std::make_unique<recovery::CRecoveryDb>(library);
+    m_pDb->m_pPorts = &m_ports;
+}
+
+CConsoleApp::~CConsoleApp() {
+    if (ui::CurrentApp() == this) ui::SetCurrentApp(m_pPreviousApp);
+}
+
+int CConsoleApp::Run(const std::string& languageLibrary) {
+    console::Terminal& term = m_context.terminal;
+    const bool loaded = languageLibrary.empty() ? m_texts.Load(platform::LanguageCode())
+                                                : m_texts.LoadFrom(languageLibrary);
+    if (!loaded) {
+        term.Write("zanrecover: the language library (rstrsus.so) cannot be loaded from " +
+                   platform::ProgramFolder() + "\n");
+        return kExitNotRepaired;
+    }
+
+    const std::optional<std::string> initFile = recovery::FindInitFile();
+    if (!initFile) {
+        (void)m_user.ShowMessage(nullptr, kMsgNoInstallation, ui::kMbIconExclamation);
+        return kExitNotRepaired;
+    }
+    const std::string sid = platform::ExpandInstallVars("%ZANTIR_SID%").value_or(std::string());
+    term.Write(m_texts.String(kStrAppTitle) + " - " + sid + "\n");
+    m_check = m_pDb->CheckAtStartup(*initFile);
+    if (m_check.outcome == recovery::StartupOutcome::kParamFileFailed) return kExitNotRepaired;
+    if (m_check.outcome == recovery::StartupOutcome::kConnectFailed) {
+        m_pDb->ShowDbError(m_check.code, nullptr);
+        return kExitNotRepaired;
+    }
+    return m_options.mode ? RunUnattended() : RunMenu();
+}
+
+int CConsoleApp::ExitCodeOf(bool done) {
+    if (done) return kExitRepaired;
+    if (m_context.unanswered) return kExitUnanswered;
+    const std::string& last = m_user.LastMessage();
+    if (!last.empty())
+        m_context.terminal.Write("\nzanrecover: not repaired: " + last + "\n");
+    else
+        m_context.terminal.Write("\nzanrecover: not repaired\n");
+    return kExitNotRepaired;
+}
+
+int CConsoleApp::RunUnattended() {
+    const recovery::RecoveryMode mode = *m_options.mode;
+    const std::string label =
+        m_texts.Label(ids::kDlgMain, recovery::ModeInfo(mode).radioId, std::string());
+    m_context.terminal.Write(
+        label +
+        (mode == recovery::RecoveryMode::kDataFile ? " " + m_options.dataFile : std::string()) +
+        "\n");
+    return ExitCodeOf(m_pDb->RunMode(mode, m_options.dataFile));
+}
+
+}  // namespace consoleapp

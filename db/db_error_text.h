@@ -1,0 +1,22 @@
+// The text of the database error report, the same in every front end: the
+// window's report and the console's both show it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/user_port.h"
+
+namespace db {
+
+// Size passed to the client library for the report's message text.
+inline constexpr int kErrorReportTextSize = 1999;
+
+// Returns the text of the report for code: string 4005 for kZanCannotStart; the
+// client library's text (at most kErrorReportTextSize characters) while source is
+// logged on; else string 4006 followed by " (ZAN-<code>)". loadString gives
+// the language library's strings.
+std::string DbErrorText(const ui::DbErrorSource& source, int code,
+                        const std::function<std::string(unsigned)>& loadString);
+
+}  // namespace db

@@ -1,0 +1,57 @@
+// The start-up check: the connect string, the parameter file, the probe of
+// the instance and the file lists, from the running database when it runs.
+#include "recovery/startup_check.h"
+
+#include "platform/expand_install_vars.h"
+#include "recovery/recovery_db.h"
+#include "ui/user_port.h"
+
+namespace recovery {
+
+ProgramFiles FindProgramFiles() {
+    ProgramFiles files;
+    const auto help = platform::ExpandInstallVars("%MSHELP_TOOLS%");
+    files.helpFile = help ? *help + "/bkhlp.hlp" : std::string("bkhlp.hlp");
+    const auto settings = platform::ExpandInstallVars("%QMTL%");
+    files.settingsFile = settings ? *settings + "/qmtl.ini" : std::string("qmtl.ini");
+    files.paramDefsFile = settings ? *settings + "/params1.dat" : std::string("params1.dat");
+    return files;
+}
+
+std::optional<std::string> FindInitFile() {
+    const std::optional<std::string> folder = platform::ExpandInstallVars("%RDBMS73_CONTROL%");
+    const std::optional<std::string> sid =
+        folder ? platform::ExpandInstallVars("%ZANTIR_SID%") : std::nullopt;
+    if (!folder || !sid) return std::nullopt;
+    return *folder + "/init" + *sid + ".zan";
+}
+
+StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
+    StartupResult result;
+    const std::optional<std::string> sid = platform::ExpandInstallVars("%ZANTIR_SID%");
+    m_strConnect = "2:" + sid.value_or(std::string());
+
+    if (m_paramFile.Load(initFile, true) != 0) return result;
+
+    ui::UserPort* user = ui::CurrentUser();
+    if (user) user->BusyOn();
+    const int rc = ConnectInternal(m_strConnect);
+    if (rc != 0) {
+        if (user) user->BusyOff();
+        result.outcome = StartupOutcome::kConnectFailed;
+        result.code = rc;
+        return result;
+    }
+    result.outcome = StartupOutcome::kChecked;
+    if (m_nInstanceUp == 1 && ReadLayoutFromInstance()) {
+        result.listsFromInstance = true;
+        result.paramsFromInstance = ReadInstanceParameters();
+    } else {
+        // The lists as the settings file keeps them; it has told of its own trouble.
+        (void)ReadFileLists();
+    }
+    if (user) user->BusyOff();
+    return result;
+}
+
+}  // namespace recovery

@@ -1,0 +1,232 @@
+// zanrecover on the terminal against real damage: --help and --version
+// without a display, no Qt GUI library loaded, unattended runs of the modes
+// with their exit codes, and the menu driven through a pseudo-terminal as a
+// user types, with the rows of the table counted after each repair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/pty_session.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/zanadm_installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunTool;
+using testsupport::ToolResult;
+
+class ConsoleProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // No display: the program must choose the terminal by itself.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.Unset(name);
+    }
+    // A database with table t of rows rows, a full folder backup taken after
+    // backedUp rows, the instance left down.
+    void Create(bool archiveLog, int backedUp, int rows) {
+        std::vector<std::string> options;
+        if (archiveLog) options.push_back("--archivelog");
+        installation =
+            std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'C', options);
+        ASSERT_TRUE(installation->ok());
+        sid = installation->Sid();
+        Tool(ZR_ZANADM, {"start", sid});
+        Tool(ZR_ZANADM, {"sql", sid}, "CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
+        Insert(1, backedUp);
+        Tool(ZR_ZANADM, {"stop", sid});
+        Tool(ZR_ZANBACKUP, {"full", "--home", installation->Home(), "--sid", sid, "--folder",
+                            installation->Home() + "/backup1"});
+        Tool(ZR_ZANADM, {"start", sid});
+        Insert(backedUp + 1, rows);
+    }
+    void Insert(int first, int last) {
+        std::string text;
+        for (int i = first; i <= last; ++i)
+            text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
+        if (!text.empty()) Tool(ZR_ZANADM, {"sql", sid}, text);
+    }
+    std::string Tool(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input = "") {
+        const ToolResult r = RunTool(program, args, input);
+        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.Output();
+        return r.Output();
+    }
+    // Returns the rows of t with the database open (-1 when it does not open).
+    long CountRows() {
+        const ToolResult state = RunTool(ZR_ZANADM, {"state", sid});
+        if (state.out.rfind("open", 0) != 0 && RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
+            return -1;
+        const ToolResult r = RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
+        return r.exitCode == 0 ? std::stol(r.out) : -1;
+    }
+    void Crash() { Tool(ZR_ZANADM, {"stop", sid, "--abort"}); }
+    // Rows 1-3 in the full backup, rows 4-8 across two log switches, the
+    // oldest archived log and the USERS data file lost: only the full backup
+    // is left, and it loses rows 4 to 8.
+    void LoseWithAnArchivedLogMissing() {
+        Create(true, 3, 3);
+        Tool(ZR_ZANADM, {"sql", sid}, "ALTER SYSTEM SWITCH LOGFILE\n");
+        Insert(4, 6);
+        Tool(ZR_ZANADM, {"sql", sid}, "ALTER SYSTEM SWITCH LOGFILE\n");
+        Insert(7, 8);
+        Tool(ZR_ZANADM, {"stop", sid});
+        std::vector<fs::path> archived;
+        for (const auto& e : fs::directory_iterator(installation->Home() + "/archive"))
+            archived.push_back(e.path());
+        std::sort(archived.begin(), archived.end());
+        ASSERT_GE(archived.size(), 2u);
+        fs::remove(archived.front());
+        Lose("usr1zntr.zan");
+    }
+    void Lose(const std::string& name) { fs::remove(installation->DbFile(name)); }
+
+    testsupport::ScopedEnv env;
+    std::unique_ptr<testsupport::ZanadmInstallation> installation;
+    std::string sid;
+};
+
+TEST_F(ConsoleProgramTest, HelpAndVersionNeedNoDisplayAndNoInstallation) {
+    const ToolResult help = RunTool(ZR_ZANRECOVER, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zanrecover [OPTION]...", 0), 0u) << help.out;
+    for (const char* option : {"--console", "--mode", "--backup", "--from", "--yes",
+                               "--accept-loss", "--no-input", "Exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const ToolResult version = RunTool(ZR_ZANRECOVER, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("zanrecover ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    const ToolResult wrong = RunTool(ZR_ZANRECOVER, {"--mode", "sometimes"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find("--mode takes"), std::string::npos) << wrong.err;
+    // Without a display and without a terminal there is nobody to ask.
+    const ToolResult nobody = RunTool(ZR_ZANRECOVER, {});
+    EXPECT_EQ(nobody.exitCode, 2);
+    EXPECT_NE(nobody.err.find("no display and no terminal"), std::string::npos) << nobody.err;
+}
+
+TEST_F(ConsoleProgramTest, TheConsoleLoadsNoQtGuiLibrary) {
+    // The dynamic loader lists what the program needs, and runs nothing of it.
+    testsupport::ScopedEnv trace;
+    trace.Set("LD_TRACE_LOADED_OBJECTS", "1");
+    const ToolResult libraries = RunTool(ZR_ZANRECOVER, {"--version"});
+    ASSERT_NE(libraries.out.find("libQt6Core"), std::string::npos) << libraries.Output();
+    for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6UiTools", "libxcb", "libGL"})
+        EXPECT_EQ(libraries.out.find(gui), std::string::npos) << gui << "\n" << libraries.out;
+}
+
+TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
+    Create(true, 3, 7);
+    Crash();
+    Lose("usr1zntr.zan");
+    const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
+    EXPECT_EQ(run.exitCode, 0) << run.Output();
+    EXPECT_NE(run.out.find("[13] The database has been started and opened."), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Backup taken: "), std::string::npos) << run.out;
+    EXPECT_EQ(CountRows(), 7);
+}
+
+TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
+    Create(false, 2, 2);
+    Tool(ZR_ZANADM, {"stop", sid});
+    // A data-file restore needs ARCHIVELOG mode: not repaired, the reason repeated last.
+    const ToolResult notRepaired = RunTool(
+        ZR_ZANRECOVER,
+        {"--mode", "datafile=" + installation->DbFile("usr1zntr.zan"), "--yes", "--no-input"});
+    EXPECT_EQ(notRepaired.exitCode, 1) << notRepaired.Output();
+    EXPECT_NE(notRepaired.out.find("not repaired: [31] A single data file"), std::string::npos)
+        << notRepaired.out;
+    // A backup the options name that is not there: nothing restored.
+    const ToolResult noBackup = RunTool(
+        ZR_ZANRECOVER, {"--mode", "full", "--backup", "1999-1-1,0:0:0", "--yes", "--no-input"});
+    EXPECT_EQ(noBackup.exitCode, 1) << noBackup.Output();
+    EXPECT_NE(noBackup.out.find("No backup of 1999-1-1,0:0:0"), std::string::npos) << noBackup.out;
+    EXPECT_EQ(CountRows(), 2);
+
+    // Work after the backup, a second later than its date: the full restore
+    // throws it back, which is a question whose Yes loses committed rows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Insert(3, 4);
+    // Another session is connected: stopping the instance is a question too.
+    testsupport::PtySession till(ZR_ZANADM, {"sql", sid});
+    ASSERT_TRUE(till.ok());
+    // Connected once it has answered a query.
+    till.Type("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(till.WaitFor("\r\n4\r\n", 30)) << till.Screen();
+    const ToolResult unanswered = RunTool(ZR_ZANRECOVER, {"--mode", "full", "--no-input"});
+    EXPECT_EQ(unanswered.exitCode, 3) << unanswered.Output();
+    EXPECT_NE(unanswered.out.find("[70] Restoring the full backup of "), std::string::npos)
+        << unanswered.out;
+    // --yes alone does not take the loss.
+    const ToolResult loss = RunTool(ZR_ZANRECOVER, {"--mode", "full", "--yes", "--no-input"});
+    EXPECT_EQ(loss.exitCode, 3) << loss.Output();
+    EXPECT_EQ(loss.out.find("-> Yes"), std::string::npos) << loss.out;
+    EXPECT_EQ(RunTool(ZR_ZANADM, {"state", sid}).out.rfind("open", 0), 0u)
+        << "the instance was stopped without an answer";
+    EXPECT_EQ(CountRows(), 4);
+    // With --accept-loss both are answered; the full restore puts the backup back.
+    const ToolResult full =
+        RunTool(ZR_ZANRECOVER, {"--mode", "full", "--yes", "--accept-loss", "--no-input"});
+    EXPECT_EQ(full.exitCode, 0) << full.Output();
+    EXPECT_NE(full.out.find("-> Yes (--yes --accept-loss)"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("[17] Other users are connected"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("-> Yes (--yes)"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("[25] The full restore is complete"), std::string::npos) << full.out;
+    EXPECT_EQ(CountRows(), 2);
+}
+
+TEST_F(ConsoleProgramTest, YesAloneNeverAcceptsALossOfCommittedRows) {
+    LoseWithAnArchivedLogMissing();
+    const ToolResult loss = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
+    EXPECT_EQ(loss.exitCode, 3) << loss.Output();
+    EXPECT_NE(loss.out.find("[71] Media recovery needs the archived log"), std::string::npos)
+        << loss.out;
+    EXPECT_NE(loss.out.find("[70] Restoring the full backup of "), std::string::npos) << loss.out;
+    EXPECT_EQ(loss.out.find("[25]"), std::string::npos) << loss.out;
+    EXPECT_EQ(loss.out.find("[33]"), std::string::npos) << loss.out;
+}
+
+TEST_F(ConsoleProgramTest, AcceptLossSaysSoAndTheBackupsRowsComeBack) {
+    LoseWithAnArchivedLogMissing();
+    const ToolResult accepted =
+        RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--accept-loss", "--no-input"});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.Output();
+    EXPECT_NE(accepted.out.find("-> Yes (--yes --accept-loss)"), std::string::npos) << accepted.out;
+    EXPECT_NE(accepted.out.find("[33] Automatic recovery has put the full backup back"),
+              std::string::npos)
+        << accepted.out;
+    EXPECT_EQ(CountRows(), 3);
+}
+
+TEST_F(ConsoleProgramTest, TheMenuRepairsALostDataFileAsAUserTypes) {
+    Create(true, 4, 9);
+    Crash();
+    Lose("usr1zntr.zan");
+    testsupport::PtySession session(ZR_ZANRECOVER, {});
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.WaitFor("Data files:")) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("usr1zntr.zan")) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("  a  Automatic recovery")) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("Choose a letter")) << session.Screen();
+    session.Type("a");
+    ASSERT_TRUE(session.WaitFor("Backups in " + installation->Home() + "/backup1:"))
+        << session.Screen();
+    ASSERT_TRUE(session.WaitFor("<latest backup>")) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("c to cancel: ")) << session.Screen();
+    session.Type("");
+    ASSERT_TRUE(session.WaitFor("[13] The database has been started and opened."))
+        << session.Screen();
+    ASSERT_TRUE(session.WaitFor("Choose a letter")) << session.Screen();
+    session.Type("q");
+    EXPECT_EQ(session.Finish(), 0) << session.Screen();
+    EXPECT_EQ(CountRows(), 9);
+}
+
+}  // namespace
