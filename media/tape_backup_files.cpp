@@ -10,18 +10,7 @@ namespace media {
 
 uint32_t CTapeDrive::ReadBackupFiles(std::string_view date, std::vector<TapeBackupFile>& files) {
     files.clear();
-    if (!m_bTapeApi) return kTapeNoInterface;
-    const auto found = std::find(m_arrDates.begin(), m_arrDates.end(), date);
-    if (found == m_arrDates.end()) return kTapeDateNotListed;
-    if (!m_bOpen) return platform::kTapeInvalidParameter;
-    const size_t i = static_cast<size_t>(found - m_arrDates.begin());
-    const uint64_t address = static_cast<uint64_t>(m_arrBlockHigh[i]) << 32 | m_arrBlockLow[i];
-    if (const uint32_t rc =
-            m_hDevice->SetPosition(platform::TapePositionMethod::AbsoluteBlock, 0, address,
-                                   HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED));
-        rc != 0) {
-        return rc;
-    }
+    if (const uint32_t rc = MoveToListedBackup(date); rc != 0) return rc;
     std::vector<char> block(m_dwBlockSize);
     for (;;) {
         if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;

@@ -128,6 +128,9 @@ class CTapeDrive {
                                         TapeBackupKind kind, std::string_view fileName,
                                         const std::vector<std::string>& fileList,
                                         bool& positionFailed);
+    // Moves to the listed backup of date text date; returns 0, kTapeNoInterface,
+    // kTapeDateNotListed or the failing code.
+    [[nodiscard]] uint32_t MoveToListedBackup(std::string_view date);
     // Returns 0 when the data of a file of size bytes fit on what is left of the medium.
     [[nodiscard]] uint32_t CheckFileFits(uint32_t size);
     // Copies the restored file at path over every other element of copies.

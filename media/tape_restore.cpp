@@ -26,19 +26,20 @@ constexpr mode_t kRestoredFileMode = 0600;
 
 }  // namespace
 
-uint32_t CTapeDrive::RestoreBackup(TapeBackupKind kind, std::string_view date,
-                                   const std::vector<std::string>* copies) {
+uint32_t CTapeDrive::MoveToListedBackup(std::string_view date) {
     if (!m_bTapeApi) return kTapeNoInterface;
     const auto found = std::find(m_arrDates.begin(), m_arrDates.end(), date);
     if (found == m_arrDates.end()) return kTapeDateNotListed;
     if (!m_bOpen) return platform::kTapeInvalidParameter;
     const size_t i = static_cast<size_t>(found - m_arrDates.begin());
     const uint64_t address = static_cast<uint64_t>(m_arrBlockHigh[i]) << 32 | m_arrBlockLow[i];
-    if (const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, address,
-                                                   HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED));
-        rc != 0) {
-        return rc;
-    }
+    return m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, address,
+                                  HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED));
+}
+
+uint32_t CTapeDrive::RestoreBackup(TapeBackupKind kind, std::string_view date,
+                                   const std::vector<std::string>* copies) {
+    if (const uint32_t rc = MoveToListedBackup(date); rc != 0) return rc;
     if (kind == KindControlFile) return RestoreFile(copies);
     if (kind == KindDataFile) return RestoreFile(nullptr);
     return 0;

@@ -401,14 +401,6 @@ uint64_t DataOnTape(const std::string& image, const std::string& file) {
 
 class FaultScenarioTest : public ScenarioTest, public ::testing::WithParamInterface<FaultCase> {
   protected:
-    // Returns every file of the database folder with its content.
-    std::map<std::string, std::string> DatabaseFiles() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(database))
-            if (e.is_regular_file())
-                files[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
-        return files;
-    }
     // Sets the case's damage up: 10 committed rows, a folder backup (and for
     // the tape cases the same backup on tape), then the damage.
     void SetUpDamage(FaultCase::Setup setup) {

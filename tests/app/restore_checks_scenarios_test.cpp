@@ -26,14 +26,6 @@ constexpr long kRows = 10;
 
 class RestoreChecksScenario : public ScenarioTest {
   protected:
-    // Returns every file of the database folder with its content.
-    std::map<std::string, std::string> DatabaseFiles() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(database))
-            if (e.is_regular_file())
-                files[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
-        return files;
-    }
     // kRows committed, a full backup in folder bk and on the tape image, then
     // the data file USERS lost with the instance down.
     void SetUpLostDataFile(std::vector<std::string> options = {}) {

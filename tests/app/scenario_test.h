@@ -216,6 +216,14 @@ class ScenarioTest : public ::testing::Test {
             mode.pop_back();
         return mode;
     }
+    // Returns every file of the database folder with its content.
+    std::map<std::string, std::string> DatabaseFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(database))
+            if (e.is_regular_file())
+                files[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
+        return files;
+    }
     std::vector<unsigned> Messages() const {
         std::vector<unsigned> shown;
         for (const auto& m : app.user.messages) shown.push_back(m.id);

@@ -10,6 +10,7 @@
 #include <map>
 #include <numeric>
 
+#include "db/file_identity.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "recovery/advance_pacer.h"
@@ -133,6 +134,25 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
         std::vector<std::string> targets;
         for (const auto& s : ports.steps) targets.push_back(s.target);
         return targets;
+    }
+    // Backs the database up whole onto the tape, makes data block n (from 1)
+    // of file f (from 0) unreadable and makes the recovery object; returns the
+    // paths of the tape's files in tape order (empty when the tape has no
+    // such block).
+    std::vector<std::string> BackupWithABadBlock(size_t f, size_t n) {
+        CreateDatabase(false);
+        const std::string image = FullBackupToTape();
+        std::string tape = ReadAll(image);
+        const auto records = TapeRecords(tape);
+        const auto headers = FileHeaderRecords(records);
+        const size_t end = f + 1 < headers.size() ? headers[f + 1] : records.size();
+        if (f >= headers.size() || headers[f] + n >= end) return {};
+        recoverytest::MarkRecordBad(tape, records[headers[f] + n]);
+        WriteFile(image, tape);
+        MakeRecoveryDb();
+        std::vector<std::string> paths;
+        for (const size_t h : headers) paths.push_back(HeaderPath(records[h]));
+        return paths;
     }
     void ExpectNothingLeftOpen() const {
         EXPECT_EQ(ports.openWindows, 0);
@@ -406,20 +426,11 @@ TEST_F(FullRestoreTest, FromTapeABackupOfFiveFilesShowsOneToFive) {
 }
 
 TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
-    CreateDatabase(false);
-    const std::string image = FullBackupToTape();
-    std::string tape = ReadAll(image);
-    const auto records = TapeRecords(tape);
-    const auto headers = FileHeaderRecords(records);
-    ASSERT_GT(headers.size(), 4u);
-    ASSERT_GT(headers[3], headers[2] + 2) << "the third file has more than one data block";
     // The third file's second data block: the check before the restore reads
     // each file's first block only, so the restore meets it.
-    recoverytest::MarkRecordBad(tape, records[headers[2] + 2]);
-    WriteFile(image, tape);
-    MakeRecoveryDb();
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < 4; ++i) paths.push_back(HeaderPath(records[headers[i]]));
+    std::vector<std::string> paths = BackupWithABadBlock(2, 2);
+    ASSERT_GT(paths.size(), 4u);
+    paths.resize(4);
     const auto backedUp = Contents(paths);
     for (const std::string& p : paths) WriteFile(p, "junk");
     AnswerFromTape();
@@ -439,17 +450,8 @@ TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
 // A file's first data block unreadable: the backup is read through before
 // the first file is written, so nothing is.
 TEST_F(FullRestoreTest, FromTapeABackupThatCannotBeReadThroughWritesNothing) {
-    CreateDatabase(false);
-    const std::string image = FullBackupToTape();
-    std::string tape = ReadAll(image);
-    const auto records = TapeRecords(tape);
-    const auto headers = FileHeaderRecords(records);
-    ASSERT_GT(headers.size(), 4u);
-    recoverytest::MarkRecordBad(tape, records[headers[2] + 1]);  // the third file's first data
-    WriteFile(image, tape);
-    MakeRecoveryDb();
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < headers.size(); ++i) paths.push_back(HeaderPath(records[headers[i]]));
+    const std::vector<std::string> paths = BackupWithABadBlock(2, 1);  // the third file's first
+    ASSERT_GT(paths.size(), 4u);
     for (const std::string& p : paths) WriteFile(p, "junk");
     AnswerFromTape();
 
@@ -639,6 +641,41 @@ TEST_F(FullRestoreTest, AnotherDatabasesBackupIsRefusedBeforeAnythingIsWritten) 
         EXPECT_EQ(Contents(files), before) << "a file was written";
         EXPECT_TRUE(ports.tapeCounter.empty());
     }
+}
+
+// A database file's header names its kind and database; a header that is
+// short, of another format or fails its checksum tells nothing, so that a
+// damaged saved control file is never taken for another database's.
+TEST_F(FullRestoreTest, AFileHeaderTellsItsDatabaseOnlyWhenIntact) {
+    CreateDatabase(false);
+    Zanadm({"stop", sid});
+    const std::string control = ReadAll(DbFile("ctl1zntr.zan"));
+    const std::string data = ReadAll(DbFile("sys1zntr.zan"));
+    const auto own = db::ReadFileIdentity(std::span<const char>(control));
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->kind, db::FileKind::kControl);
+    EXPECT_EQ(own->dbName, "zantir");
+    EXPECT_NE(own->dbId, 0u);
+    const auto dataFile = db::ReadFileIdentity(std::span<const char>(data));
+    ASSERT_TRUE(dataFile.has_value());
+    EXPECT_EQ(dataFile->kind, db::FileKind::kData);
+    EXPECT_EQ(dataFile->dbId, own->dbId);
+    EXPECT_EQ(db::ReadFileIdentityOf(DbFile("ctl1zntr.zan"))->dbId, own->dbId);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped = control;
+    flipped[48] = static_cast<char>(flipped[48] ^ 1);  // the id, its checksum unchanged
+    std::string otherFormat = control;
+    otherFormat[0] = 'X';
+    for (const Case& c :
+         {Case{"an id changed under its checksum", flipped}, Case{"another format", otherFormat},
+          Case{"cut short", control.substr(0, 100)}, Case{"empty", ""}}) {
+        EXPECT_FALSE(db::ReadFileIdentity(std::span<const char>(c.bytes)).has_value()) << c.what;
+    }
+    EXPECT_FALSE(db::ReadFileIdentityOf(folder.File("none")).has_value());
 }
 
 }  // namespace
