@@ -43,10 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)drive.HasBackupLabel();
     const std::vector<std::string> copies = {g_restored, fuzzing::TempPath("copy")};
     for (TapeBackupKind kind : {KindFull, KindDataFile, KindControlFile}) {
-        if (drive.ReadCatalog(kind, "/db/sys1.zan", &kCtlFiles) != 0) continue;
+        const uint32_t scanned = drive.ReadCatalog(kind, "/db/sys1.zan", &kCtlFiles);
+        // A scan that meets damage keeps what it passed whole before it.
         FUZZ_CHECK(drive.m_arrDates.size() == drive.m_arrBlockLow.size());
         FUZZ_CHECK(drive.m_arrDates.size() == drive.m_arrBlockHigh.size());
         if (drive.m_arrDates.empty()) continue;
+        // What a restore checks first: every file's header and first block, nothing written.
+        std::vector<media::TapeBackupFile> files;
+        (void)drive.ReadBackupFiles(drive.m_arrDates.back(), files);  // any end is an answer
+        for (const media::TapeBackupFile& file : files) {
+            FUZZ_CHECK(!file.path.empty() && file.path.front() == '/');
+            FUZZ_CHECK(file.start.size() <= file.size && file.start.size() <= drive.m_dwBlockSize);
+        }
+        if (scanned != 0) continue;
         if (drive.RestoreBackup(kind, drive.m_arrDates.front(), &copies) != 0) continue;
         if (kind != KindFull) continue;
         bool end = false;
