@@ -92,13 +92,13 @@ bool CRecoveryApp::InitInstance() {
     return true;
 }
 
-std::unique_ptr<ui::CDialog> CRecoveryApp::CreateMainWindow() {
+std::unique_ptr<CRecoveryDlg> CRecoveryApp::CreateMainWindow() {
     return std::make_unique<CRecoveryDlg>();
 }
 
 int CRecoveryApp::Run() {
     {
-        std::unique_ptr<ui::CDialog> main = CreateMainWindow();
+        std::unique_ptr<CRecoveryDlg> main = CreateMainWindow();
         SetMainWindow(main.get());
         const int result = main->DoModal();  // otherwise not the program's
         SetMainWindow(nullptr);
@@ -109,6 +109,8 @@ int CRecoveryApp::Run() {
                                .arg(ui::AppTitle()),
                            ui::kMbOk);
             SetExitCode(1);
+        } else if (main->EndedOnError()) {
+            SetExitCode(1);  // the window said what went wrong; the exit code says so too
         }
     }
     return ExitInstance();

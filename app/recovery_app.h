@@ -15,6 +15,8 @@
 
 namespace app {
 
+class CRecoveryDlg;
+
 class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     Q_OBJECT
   public:
@@ -49,7 +51,7 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
 
   private:
     // Returns the main window, not yet run.
-    std::unique_ptr<ui::CDialog> CreateMainWindow();
+    std::unique_ptr<CRecoveryDlg> CreateMainWindow();
     // Returns the library name if it exists and loads, else null (LastError set).
     platform::LibraryHandle LoadResourceLibrary(const std::string& name);
     void FreeResourceLibrary();

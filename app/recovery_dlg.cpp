@@ -74,6 +74,7 @@ bool CRecoveryDlg::OnInitDialog() {
         // Without an installation there is nothing to check: the window stays as its template is.
         if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(this, kMsgNoInstallation, ui::kMbIconExclamation);
+        m_bEndedOnError = true;
         return false;
     }
     m_strInitFile = *initFile;
@@ -116,9 +117,13 @@ void CRecoveryDlg::OnTimer(unsigned id) {
     {
         ui::InputGate gate(this);
         check = m_db.CheckAtStartup(m_strInitFile);
-        if (check.outcome == recovery::StartupOutcome::kParamFileFailed) return;
+        if (check.outcome == recovery::StartupOutcome::kParamFileFailed) {
+            m_bEndedOnError = true;  // shown; nothing can be repaired without the parameters
+            return;
+        }
         if (check.outcome == recovery::StartupOutcome::kConnectFailed) {
             m_db.ShowDbError(check.code, this);
+            m_bEndedOnError = true;
             EndDialog(1);
             return;
         }

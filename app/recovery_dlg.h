@@ -38,6 +38,9 @@ class CRecoveryDlg : public ui::CDialog {
     ui::CSystemMenu& SystemMenu() { return *m_pSystemMenu; }
     // Returns icon 101 of the language library, shown for the minimised window.
     QIcon OnQueryDragIcon() const;
+    // Returns true when the start-up check ended on an error it showed (no installation, an
+    // unreadable parameter file, an instance that refused or could not be reached).
+    bool EndedOnError() const { return m_bEndedOnError; }
 
     std::string m_strDataFile;
     recovery::CRecoveryDb m_db;
@@ -67,7 +70,8 @@ class CRecoveryDlg : public ui::CDialog {
     void UpdateControls();
     void QuitHelp();
 
-    ui::CSystemMenu* m_pSystemMenu;          // a child of this window
+    ui::CSystemMenu* m_pSystemMenu;  // a child of this window
+    bool m_bEndedOnError = false;
     bool m_bChecked = false;                 // the start-up check has run through
     bool m_bListsFromInstance = false;       // the lists are the running (or opened) database's
     bool m_bParametersFromInstance = false;  // the parameters were read from the instance

@@ -24,6 +24,7 @@ inline constexpr int kDbErrBadName = 65004;
 // Library codes with a fixed meaning to the program.
 inline constexpr int kZanNoInstance = 1034;
 inline constexpr int kZanLostChannel = 3113;
+inline constexpr int kZanNotMounted = 1507;  // the statement needs a mounted database
 // OPEN RESETLOGS: a data file is not recovered as far as the others.
 inline constexpr int kZanNeedsMoreRecovery = 1194;
 inline constexpr int kZanEmptyPassword = 1005;

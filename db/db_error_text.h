@@ -14,8 +14,10 @@ inline constexpr int kErrorReportTextSize = 1999;
 
 // Returns the text of the report for code: string 4005 for kZanCannotStart; the
 // client library's text (at most kErrorReportTextSize characters) while source is
-// logged on; else string 4006 followed by " (ZAN-<code>)". loadString gives
-// the language library's strings.
+// logged on, or when it is a report of several lines; else string 4006 followed
+// by " (ZAN-<code>)". For a database that cannot be mounted and a lost channel,
+// what that means here and what to do follows. loadString gives the language
+// library's strings.
 std::string DbErrorText(const ui::DbErrorSource& source, int code,
                         const std::function<std::string(unsigned)>& loadString);
 

@@ -115,6 +115,10 @@ inline constexpr unsigned kStrNoCtlBackupInFolder = 266;
 inline constexpr unsigned kStrNoCtlBackupOnTape = 267;
 inline constexpr unsigned kStrNoDataFileBackupInFolder = 268;
 inline constexpr unsigned kStrNoDataFileBackupOnTape = 269;
+// What the error report adds for a database that cannot be mounted, and for a
+// lost channel (%s: the installation's run folder).
+inline constexpr unsigned kStrAdviceNotMounted = 2610;
+inline constexpr unsigned kStrAdviceLostChannel = 2611;
 inline constexpr unsigned kMsgFileListsNotStored = 56;  // settings file (%s) not written (%s)
 inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a backup list line
 // The saved copy of a file (%s) in the backup of a date (%s) failed its check: nothing written.

@@ -47,18 +47,23 @@ TEST_F(AppDialogTest, ErrorTextByCodeAndSession) {
         {"9301 logged on", true, 9301, "Fixture: the local instance cannot be started.", false},
         {"9301 without session", false, 9301, "Fixture: the local instance cannot be started.",
          false},
-        {"no session", false, 1034, "Fixture: no session (ZAN-1034)", false},
-        {"no padding", false, 7, "Fixture: no session (ZAN-7)", false},
+        // Without a session the library's one line says no more than the code.
+        {"no session", false, 1034, "Fixture: no session (ZAN-1034)", true},
+        {"no padding", false, 7, "Fixture: no session (ZAN-7)", true},
         {"logged on", true, 1157, std::string(1999, 'x'), true},
+        // A refused start leaves no session, but the instance's report names the file.
+        {"no session, a report of lines", false, 205,
+         "ZAN-00205: error in identifying control file\nZAN-00202: control file: '/db/c1.zan'",
+         true},
     };
     for (const Case& c : cases) {
         FakeSession session;
         session.loggedOn = c.loggedOn;
-        session.libraryText = longText;
+        session.libraryText = c.code == 205 ? c.expected : longText;
         EXPECT_EQ(app::DbErrorText(session, c.code), c.expected) << c.name;
         EXPECT_EQ(session.sizesAsked, c.asksLibrary ? std::vector<int>{1999} : std::vector<int>{})
             << c.name;
-        if (c.asksLibrary) {
+        if (c.asksLibrary && c.loggedOn) {
             EXPECT_EQ(session.busyDuringCall, 1) << "busy while the library is asked";
         }
         EXPECT_EQ(app.Busy().Count(), 0) << c.name;

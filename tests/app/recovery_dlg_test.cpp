@@ -110,6 +110,7 @@ TEST_F(MainWindowTest, RunningInstanceGivesItsLayoutAndDisablesTheFileButton) {
     EXPECT_EQ(app.user.busy, 0);
     EXPECT_TRUE(app.user.dbErrors.empty());
     EXPECT_TRUE(app.user.messages.empty());
+    EXPECT_FALSE(dlg->EndedOnError());
 
     // The settings file now holds the running layout.
     db::CDbInstance reread;
@@ -164,6 +165,7 @@ TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
         EXPECT_EQ(window.Combo(kCombo).GetCount(), 0);
         EXPECT_FALSE(window.IsDlgItemEnabled(kDbFiles));
         EXPECT_TRUE(window.isVisible()) << "the window stays open";
+        EXPECT_TRUE(window.EndedOnError());
         EXPECT_FALSE(window.SystemMenu().IsItemEnabled(ui::kIdmAbout).has_value())
             << "the window menu is not extended";
         window.EndDialog(ui::kIdCancel);
@@ -176,6 +178,7 @@ TEST_F(MainWindowTest, UnreadableParameterFileStopsTheCheckBeforeTheProbe) {
     ASSERT_EQ(MessageIds(app.user), std::vector<unsigned>{54});
     EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{installation.InitFile()});
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1) << "no instance was contacted";
+    EXPECT_TRUE(dlg->EndedOnError()) << "the program's exit code tells of the failure";
     EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
     EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
     EXPECT_EQ(app.user.busy, 0);
@@ -189,6 +192,7 @@ TEST_F(MainWindowTest, ProbeRefusedWithAnUntoleratedCodeEndsTheWindow) {
     env.Set("ZANTIR_SID", sid);
     ASSERT_TRUE(OpenAndCheck());
     EXPECT_EQ(app.user.dbErrors, std::vector<int>{12154});
+    EXPECT_TRUE(dlg->EndedOnError());
     EXPECT_EQ(dlg->result(), 1);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(app.user.busy, 0);
@@ -396,6 +400,23 @@ TEST_F(MainWindowTest, AHungInstanceIsGivenUpOnAndTheWindowAnswersMeanwhile) {
     EXPECT_NE(report.find("within 2 seconds"), std::string::npos) << report;
     EXPECT_NE(report.find("ZANTIR_CALL_TIMEOUT"), std::string::npos) << report;
     EXPECT_EQ(app.user.busy, 0);
+}
+
+TEST_F(MainWindowTest, ErrorReportsSayWhatTheCodeMeansHereAndWhatToDo) {
+    ASSERT_TRUE(OpenAndCheck());
+    ASSERT_FALSE(app::LastCallTimedOut());
+    const struct {
+        int code;
+        std::vector<std::string> named;  // what the report must name
+    } cases[] = {
+        {db::kZanNotMounted, {"1507", "control file", "Control file restore"}},
+        {db::kZanLostChannel, {"3113", "Automatic recovery", installation.Home() + "/run"}},
+    };
+    for (const auto& c : cases) {
+        const std::string report = app::DbErrorText(dlg->m_db, c.code);
+        for (const std::string& word : c.named)
+            EXPECT_NE(report.find(word), std::string::npos) << c.code << ": " << report;
+    }
 }
 
 TEST_F(MainWindowTest, CannotBeMaximised) {

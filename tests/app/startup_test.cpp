@@ -280,7 +280,7 @@ TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
     });
     {
         testsupport::MessageBoxRecorder boxes;
-        EXPECT_EQ(app.Start(), 0);
+        EXPECT_EQ(app.Start(), 1) << "the program ended on the error it showed";
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
     }
