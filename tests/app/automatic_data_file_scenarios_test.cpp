@@ -23,6 +23,14 @@ class AutomaticDataFileTest : public ScenarioTest {
         Sql("ALTER SYSTEM SWITCH LOGFILE\n");
         Insert(middle + 1, last);
     }
+    // Makes an ARCHIVELOG database of 10 rows, takes a full backup of it into
+    // folder full1 with the instance down, and starts it again.
+    void FullBackupOfTenRows() {
+        Create(true, 10);
+        Stop();
+        Backup("full", {"--folder", folder.File("full1")});
+        Tool(ZR_ZANADM, {"start", sid});
+    }
     // Returns the archived logs of the installation, oldest first.
     std::vector<fs::path> ArchivedLogs() const {
         std::vector<fs::path> logs;
@@ -58,10 +66,7 @@ TEST_F(AutomaticDataFileTest, FromADataFileBackupOnTape) {
 }
 
 TEST_F(AutomaticDataFileTest, FromTheCopyInAFullBackupInAFolder) {
-    Create(true, 10);
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Tool(ZR_ZANADM, {"start", sid});
+    FullBackupOfTenRows();
     Work(11, 40);
     Stop();
     Lose("usr1zntr.zan");
@@ -91,10 +96,7 @@ TEST_F(AutomaticDataFileTest, WithoutABackupTheFileIsCreatedAnew) {
 }
 
 TEST_F(AutomaticDataFileTest, TwoDataFilesLostAreTakenOneAfterTheOther) {
-    Create(true, 10);
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Tool(ZR_ZANADM, {"start", sid});
+    FullBackupOfTenRows();
     Work(11, 40);
     Abort();  // the failure took the instance down
     Lose("usr1zntr.zan");
@@ -112,10 +114,7 @@ TEST_F(AutomaticDataFileTest, TwoDataFilesLostAreTakenOneAfterTheOther) {
 // An archived log the file needs has gone: the log is named, and the full
 // restore is offered with what it loses; Yes puts the backup's rows back.
 TEST_F(AutomaticDataFileTest, AnArchivedLogMissingFallsBackToTheFullRestoreAfterAsking) {
-    Create(true, 10);
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Tool(ZR_ZANADM, {"start", sid});
+    FullBackupOfTenRows();
     Work(11, 25);
     Sql("ALTER SYSTEM SWITCH LOGFILE\n");
     Insert(26, 30);
@@ -147,10 +146,7 @@ TEST_F(AutomaticDataFileTest, AnArchivedLogMissingFallsBackToTheFullRestoreAfter
 
 // No to that question ends the run: the full backup is not written.
 TEST_F(AutomaticDataFileTest, NoToTheFullRestoreLeavesTheOtherFilesAlone) {
-    Create(true, 10);
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Tool(ZR_ZANADM, {"start", sid});
+    FullBackupOfTenRows();
     Work(11, 25);
     Sql("ALTER SYSTEM SWITCH LOGFILE\n");
     Stop();
@@ -209,10 +205,7 @@ TEST_F(AutomaticDataFileTest, TheDataFileModeWithTheInstanceDownAsksTheMountedDa
 // from the backup and recovered as far as the archived logs reach, after a
 // question that says how far that is; the database then opens with a reset.
 TEST_F(AutomaticDataFileTest, ADataFileAndTheCurrentLogGroupLostTogether) {
-    Create(true, 10);
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Tool(ZR_ZANADM, {"start", sid});
+    FullBackupOfTenRows();
     Work(11, 30);
     Sql("ALTER SYSTEM SWITCH LOGFILE\n");
     Insert(31, 40);  // only in the current log

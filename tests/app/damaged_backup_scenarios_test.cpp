@@ -32,22 +32,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Returns the saved copy of name that the newest of the folder's backups wrote
-// (zanbackup numbers them: the highest number is the newest).
-std::string NewestCopyOf(const std::string& dir, const std::string& name) {
-    std::string newest;
-    int highest = 0;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string file = e.path().filename().string();
-        if (file.rfind("BACKUP", 0) != 0 || !file.ends_with("_" + name)) continue;
-        if (const int number = std::atoi(file.c_str() + 6); number > highest) {
-            highest = number;
-            newest = e.path().string();
-        }
-    }
-    return newest;
-}
-
 struct DamageCase {
     const char* name;
     bool tape;

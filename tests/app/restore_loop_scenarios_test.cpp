@@ -23,23 +23,6 @@ namespace {
 
 using namespace scenariotest;
 
-// Returns the saved copy of name in backup folder dir that the newest backup
-// wrote: zanbackup numbers its backups, BACKUP1_ first.
-std::string NewestCopyOf(const std::string& dir, const std::string& name) {
-    std::string newest;
-    int highest = 0;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string file = e.path().filename().string();
-        if (file.rfind("BACKUP", 0) != 0 || !file.ends_with("_" + name)) continue;
-        const int number = std::atoi(file.c_str() + 6);
-        if (number > highest) {
-            highest = number;
-            newest = e.path().string();
-        }
-    }
-    return newest;
-}
-
 TEST_F(ScenarioTest, ADamagedNewestBackupStopsTheLoopAndAnOlderOneRepairs) {
     recovery::ProgramRunState().damagedBackups.clear();
     Create(false, 10);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,22 @@ inline void TakeNewestFromTape(ui::CDialog* d) {
 inline void Recreate(ui::CDialog* d) {
     EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceRecreate));
     EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
+}
+
+// Returns the saved copy of name in backup folder dir that the newest of its
+// backups wrote (zanbackup numbers them: the highest number is the newest).
+inline std::string NewestCopyOf(const std::string& dir, const std::string& name) {
+    std::string newest;
+    int highest = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string file = e.path().filename().string();
+        if (file.rfind("BACKUP", 0) != 0 || !file.ends_with("_" + name)) continue;
+        if (const int number = std::atoi(file.c_str() + 6); number > highest) {
+            highest = number;
+            newest = e.path().string();
+        }
+    }
+    return newest;
 }
 
 // Returns true when every text of expected is a prefix of a statement of sent, in that order.
