@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,8 @@ namespace dialogs {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kHoldsCatalogRole = Qt::UserRole + 1;
+constexpr char kCatalogName[] = "vsbackup.ini";
 
 bool IsEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -62,6 +65,9 @@ bool CFolderDialog::OnInitDialog() {
     ShowDlgItem(ids::kIdFolderFiles, false);  // a folder is chosen, not a file
 
     m_strListed = NearestFolder(QString::fromStdString(m_strFolder));
+    // The label says which folder is shown, and OK right away takes that one: an
+    // empty or missing initial folder no longer stands for a folder not shown.
+    SetDlgItemText(ids::kIdFolderLabel, QDir::toNativeSeparators(m_strListed));
     ListFolder(m_strListed);
 
     ui::CComboBox places = Combo(ids::kIdFolderDrives);
@@ -99,6 +105,13 @@ void CFolderDialog::ListFolder(const QString& folder, const QString& current) {
     for (const QFileInfo& entry : entries) {
         auto* item = new QListWidgetItem(entry.fileName(), list);
         item->setData(kPathRole, entry.absoluteFilePath());
+        // A folder holding a backup catalog is one to choose: it stands out.
+        if (QFileInfo(QDir(entry.absoluteFilePath()).filePath(kCatalogName)).isFile()) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setData(kHoldsCatalogRole, true);
+        }
     }
     const QList<QListWidgetItem*> came =
         list->findItems(QFileInfo(current).fileName(), Qt::MatchExactly);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QTextDocument>
@@ -58,21 +59,42 @@ class FolderDialogTest : public dialogstest::DialogsTest {
     }
 };
 
-TEST_F(FolderDialogTest, OkRightAfterOpeningReturnsTheInitialTextUnchanged) {
-    const std::string cases[] = {
-        temp.Path(), temp.File("a/"),      temp.File("no/such/folder"), "relative/name  ",
-        "",          temp.File("file.txt")};
-    for (const std::string& initial : cases) {
-        SCOPED_TRACE(initial);
-        dialogs::CFolderDialog dlg(initial);
+TEST_F(FolderDialogTest, OkRightAfterOpeningReturnsTheFolderItShows) {
+    const struct {
+        std::string initial;
+        std::string shown;  // the label, and what OK returns
+    } cases[] = {
+        {temp.Path(), temp.Path()},
+        {temp.File("a/"), temp.File("a")},
+        {temp.File("no/such/folder"), temp.Path()},  // the nearest folder that is there
+        {"", QDir::currentPath().toStdString()},
+        {temp.File("file.txt"), temp.Path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initial);
+        dialogs::CFolderDialog dlg(c.initial);
         const int result = RunModal(dlg, [&](ui::CDialog* d) {
-            EXPECT_EQ(Label(d), initial);
+            EXPECT_EQ(Label(d), c.shown);
+            EXPECT_EQ(dlg.ListedFolder().toStdString(), c.shown);
             EXPECT_FALSE(d->GetDlgItem(ids::kIdFolderNetwork)->isVisible());
             PressKey(FocusOf(d), Qt::Key_Return);  // Enter in the empty name box is OK
         });
         EXPECT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg.m_strFolder, initial);
+        EXPECT_EQ(dlg.m_strFolder, c.shown);
     }
+}
+
+TEST_F(FolderDialogTest, FoldersHoldingACatalogStandOut) {
+    dialogs::CFolderDialog dlg(temp.Path());  // a/ holds a catalog
+    RunModal(dlg, [&](ui::CDialog* d) {
+        auto* list = qobject_cast<QListWidget*>(d->GetDlgItem(ids::kIdFolderFolders));
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> bold;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->font().bold()) bold.push_back(list->item(i)->text().toStdString());
+        EXPECT_EQ(bold, std::vector<std::string>{"a"});
+        Click(d, ids::kIdCancel);
+    });
 }
 
 TEST_F(FolderDialogTest, ListsVisibleFoldersOnlyWithTheParentFirst) {
