@@ -2,19 +2,9 @@
 #   cmake -DSOURCE_DIR=... -DCLANG_FORMAT=... -P check_format.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders app bench config db dialogs fuzz lang media platform recovery tests tools ui zantir)
-set(files)
-foreach(folder IN LISTS folders)
-  file(GLOB_RECURSE found LIST_DIRECTORIES false
-       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
-  list(APPEND files ${found})
-endforeach()
-# Fuzz inputs are data, whatever their names.
-list(FILTER files EXCLUDE REGEX "/fuzz/corpus/")
-list(LENGTH files count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no sources found under ${SOURCE_DIR}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
+zr_source_files(files app bench config console console_app db dialogs fuzz lang media platform
+                recovery tests tools ui zantir)
 
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror --style=file ${files}
                 WORKING_DIRECTORY ${SOURCE_DIR}

@@ -3,19 +3,10 @@
 #   cmake -DSOURCE_DIR=... -P check_named_once.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(folders app config db dialogs media platform recovery tools ui)
-set(files)
-foreach(folder IN LISTS folders)
-  file(GLOB_RECURSE found LIST_DIRECTORIES false
-       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
-  list(APPEND files ${found})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
+zr_source_files(files app config console console_app db dialogs media platform recovery tools ui)
 # The codes and their own texts live in db/db_error_codes.h and .cpp.
 list(FILTER files EXCLUDE REGEX "/db/db_error_codes\\.(h|cpp)$")
-list(LENGTH files count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no sources found under ${SOURCE_DIR}")
-endif()
 
 set(copies)
 foreach(file IN LISTS files)
