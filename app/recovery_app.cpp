@@ -6,10 +6,12 @@
 #include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_dlg.h"
+#include "config/installation_owner.h"
 #include "platform/version.h"
 #include "recovery/startup_check.h"
 #include "ui/framework_translations.h"
 #include "ui/message_box.h"
+#include "ui/resource_ids.h"
 #include "ui/resource_module.h"
 
 namespace app {
@@ -87,6 +89,11 @@ bool CRecoveryApp::InitInstance() {
     if (!version) return false;
     if (version->platformId == platform::kPlatformWin32s) {
         ui::ShowMessage(nullptr, kWin32sMessage, ui::kMbIconExclamation);
+        return false;
+    }
+    if (auto foreign = config::ForeignInstallationOwner()) {
+        ui::ShowMessage(nullptr, ids::kMsgForeignInstallation, ui::kMbIconExclamation,
+                        {foreign->folder, foreign->owner, foreign->user, foreign->owner});
         return false;
     }
     return true;

@@ -145,6 +145,8 @@ inline constexpr unsigned kMsgTapeBackupNotRead = 236;
 inline constexpr unsigned kMsgTapeFileNotListed = 237;
 // Before a tape restore writes: a control file of the backup (%s) the database does not name.
 inline constexpr unsigned kMsgTapeFileNotTheDatabases = 238;
+// The installation's folder %s belongs to %s, not to %s: run as it (runuser -u %s -- zanrecover).
+inline constexpr unsigned kMsgForeignInstallation = 290;
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // The console front end's own texts.

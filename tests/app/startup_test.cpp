@@ -2,15 +2,21 @@
 // the choice of the language library with each row of its failure table, the
 // platform check, and the run of the main window.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <filesystem>
+#include <optional>
 
 #include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_app.h"
+#include "platform/file_owner.h"
 #include "platform/install_vars.h"
 #include "tests/app/app_test_env.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/second_account.h"
+#include "tests/support/temp_folder.h"
 #include "ui/resource_module.h"
 
 namespace {
@@ -164,6 +170,72 @@ TEST(StartUp, LanguageLibraryAndPlatformFailureTable) {
         EXPECT_EQ(app.ResourceLib(), nullptr);
         EXPECT_TRUE(ui::Resources().Prefix().isEmpty());
     }
+}
+
+// The program works on an installation only as the account that owns its folders.
+TEST(StartUp, AnInstallationOfAnotherAccountIsRefusedNamingItsOwner) {
+    testsupport::TempFolder folders;
+    const std::string db = folders.File("database"), home = folders.File("home");
+    ASSERT_TRUE(std::filesystem::create_directory(db) && std::filesystem::create_directory(home));
+    const std::string me = platform::AccountName(::geteuid());
+    struct Case {
+        const char* name;
+        std::optional<uid_t> runAs;  // the effective user the program sees
+        std::optional<std::string> dbVar, homeVar;
+        std::string message;  // "" when it starts
+    } cases[] = {
+        {"own installation", std::nullopt, db, home, ""},
+        {"no folders at all", 4242, folders.File("gone"), std::nullopt, ""},
+        {"database folder of another", 4242, db, home,
+         "Fixture: " + db + " belongs to " + me + ", not uid 4242; runuser -u " + me +
+             " -- zanrecover"},
+        {"only the installation folder of another", 4242, folders.File("gone"), home,
+         "Fixture: " + home + " belongs to " + me + ", not uid 4242; runuser -u " + me +
+             " -- zanrecover"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestEnv env;
+        env.SetLanguage("US");
+        env.Place("rstrsUS.so", Module::kUs);
+        env.SetEnv("RDBMS73_CONTROL", c.dbVar);
+        env.SetEnv("ZANTIR_HOME", c.homeVar);
+        env.Platform().SetEffectiveUser(c.runAs);
+        app::CRecoveryApp app;
+        testsupport::MessageBoxRecorder boxes;
+        EXPECT_EQ(app.InitInstance(), c.message.empty());
+        if (c.message.empty()) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), c.message);
+            EXPECT_EQ(boxes.Boxes()[0].icon, QMessageBox::Warning);
+        }
+        app.ExitInstance();
+    }
+}
+
+// Root, the program's effective user in CI, on a folder a second account owns.
+TEST(StartUp, RootIsRefusedOnTheInstallationOfASecondAccount) {
+    testsupport::SecondAccount account;
+    ZR_REQUIRE_SECOND_ACCOUNT(account);
+    testsupport::TempFolder folders;
+    const std::string db = folders.File("database");
+    ASSERT_TRUE(std::filesystem::create_directory(db));
+    ASSERT_EQ(account.Give(db), 0);
+    AppTestEnv env;
+    env.SetLanguage("US");
+    env.Place("rstrsUS.so", Module::kUs);
+    env.SetEnv("RDBMS73_CONTROL", db);
+    env.SetEnv("ZANTIR_HOME", std::nullopt);
+    app::CRecoveryApp app;
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), "Fixture: " + db + " belongs to " +
+                                                       account.Name() + ", not root; runuser -u " +
+                                                       account.Name() + " -- zanrecover");
+    app.ExitInstance();
 }
 
 // Standard buttons (Yes, No, Cancel) are the framework's texts: they follow the

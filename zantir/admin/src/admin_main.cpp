@@ -10,6 +10,7 @@
 #include "installation.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
 #include "zancommon/password_prompt.h"
@@ -468,6 +469,10 @@ int main(int argc, char** argv) {
         return cmd.empty() ? 1 : 0;
     }
     if (cmd == "create") return CmdCreate(a);
+    // A new installation is its maker's; an existing one is worked on by its owner alone.
+    if (auto why = zantir::common::ForeignInstallationMessage("zanadm");
+        !why.empty() && !WantsHelp(a))
+        return Fail(why);
     if (cmd == "sql") return CmdSql(a);
     if (cmd == "state") return CmdState(a);
     if (cmd == "password") return CmdPassword(a);

@@ -21,6 +21,7 @@
 #include "zanbackup/verify.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
 #include "zancommon/password_prompt.h"
@@ -363,6 +364,10 @@ int Run(const Options& opt) {
     Installation installation;
     if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
         return Fail(s.message());
+    if (auto why = zantir::common::ForeignOwnerMessage(
+            {installation.databaseFolder, installation.home}, "zanbackup");
+        !why.empty())
+        return Fail(why);
     return InstanceRunning(installation) ? RunOnline(opt, installation)
                                          : RunOffline(opt, installation);
 }

@@ -16,6 +16,7 @@
 #include "socket_server.h"
 #include "zancommon/file_util.h"
 #include "zancommon/install.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 #include "zancommon/protocol.h"
 #include "zanengine/instance.h"
@@ -178,6 +179,14 @@ int main(int argc, char** argv) {
     // write, as on a full disk, instead of ending the instance.
     ::signal(SIGXFSZ, SIG_IGN);
 
+    // The instance writes where its parameters say with the rights of whoever
+    // starts it: never with rights beyond those of the installation's owner.
+    if (auto why = zantir::common::ForeignOwnerMessage({opt.dbFolder, opt.home}, "zantird",
+                                                       "zanadm start " + opt.sid);
+        !why.empty()) {
+        Report(opt, StartError(err::kInsufficientPrivileges, why));
+        return 1;
+    }
     std::string run = zantir::common::RunFolder(opt.home);
     if (auto e = PrepareRunFolder(run); !e.ok()) {
         Report(opt, e);

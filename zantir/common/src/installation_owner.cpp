@@ -1,0 +1,46 @@
+#include "zancommon/installation_owner.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "zancommon/install.h"
+
+namespace zantir::common {
+
+std::string AccountName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0')
+        return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+std::string ForeignOwnerMessage(const std::vector<std::string>& folders, std::string_view tool,
+                                std::string_view command) {
+    const uid_t self = ::geteuid();
+    for (const std::string& folder : folders) {
+        struct stat st {};
+        // Followed when it is a link: what counts is whose folder the files are in.
+        if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || st.st_uid == self) continue;
+        const std::string owner = AccountName(st.st_uid);
+        return "the installation's folder '" + folder + "' belongs to " + owner + ", not to " +
+               AccountName(self) + " who runs " + std::string(tool) +
+               "; an installation is worked on only as its owner: runuser -u " + owner + " -- " +
+               std::string(command.empty() ? tool : command);
+    }
+    return {};
+}
+
+std::string ForeignInstallationMessage(std::string_view tool) {
+    std::vector<std::string> folders;
+    if (auto db = DatabaseFolder()) folders.push_back(*db);
+    if (auto home = InstallHome()) folders.push_back(*home);
+    return ForeignOwnerMessage(folders, tool);
+}
+
+}  // namespace zantir::common
