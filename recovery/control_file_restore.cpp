@@ -8,6 +8,7 @@
 #include "media/saved_copy_check.h"
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
+#include "recovery/backup_trust.h"
 #include "recovery/recovery_db.h"
 #include "recovery/saved_copy_report.h"
 #include "recovery/tape_targets.h"
@@ -79,6 +80,11 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     choice.m_pCtlFiles = &m_arrCtlFiles;
     choice.m_strFolder = std::move(location);
     if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
+    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), m_pOwner))
+        return false;
+    if (choice.m_nSource == SourceFolder &&
+        !TrustFolderBackup(choice.m_strFolder, choice.m_arrCtlSrc, m_pOwner))
+        return false;
     // Checked before the instance is touched: what the restore would write
     // over, and whose backup it is.
     std::vector<FileCopy> copies;       // from a folder

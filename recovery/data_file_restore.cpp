@@ -6,6 +6,7 @@
 
 #include "media/saved_copy_check.h"
 #include "recovery/backup_preset.h"
+#include "recovery/backup_trust.h"
 #include "recovery/recovery_db.h"
 #include "recovery/saved_copy_report.h"
 #include "recovery/tape_progress_link.h"
@@ -67,6 +68,11 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
             user->ShowMessage(m_pOwner, ids::kMsgDataFileInPlace, ui::kMbIconExclamation, {file});
         return false;
     }
+    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), m_pOwner))
+        return false;
+    if (choice.m_nSource == SourceFolder &&
+        !TrustFolderBackup(choice.m_strFolder, {choice.m_strSavedCopy}, m_pOwner))
+        return false;
     if (shutDownFirst && !ShutDownForRestore()) return false;
 
     switch (choice.m_nSource) {

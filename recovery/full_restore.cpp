@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
+#include "recovery/backup_trust.h"
 #include "recovery/recovery_db.h"
 #include "recovery/saved_copy_report.h"
 #include "recovery/tape_progress_link.h"
@@ -131,6 +132,15 @@ bool NewerThanBackup(const std::vector<std::vector<std::string>>& lists, const s
     return false;
 }
 
+// Returns true when the chosen backup may be read; false after the message why not.
+bool TrustChosenBackup(const FullBackupChoice& choice, ui::Window* owner) {
+    if (choice.m_nSource == SourceTape) return TrustTapeBackup(choice.m_tape.get(), owner);
+    std::vector<std::string> copies = choice.m_arrDataSrc;
+    copies.insert(copies.end(), choice.m_arrLogSrc.begin(), choice.m_arrLogSrc.end());
+    copies.insert(copies.end(), choice.m_arrCtlSrc.begin(), choice.m_arrCtlSrc.end());
+    return TrustFolderBackup(choice.m_strFolder, copies, owner);
+}
+
 }  // namespace
 
 bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
@@ -141,6 +151,7 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
+    if (!TrustChosenBackup(choice, m_pOwner)) return false;
     // The whole backup is checked before the instance is touched: a restore
     // that cannot be done whole writes nothing.
     FullRestorePlan plan;

@@ -147,6 +147,10 @@ inline constexpr unsigned kMsgTapeFileNotListed = 237;
 inline constexpr unsigned kMsgTapeFileNotTheDatabases = 238;
 // The installation's folder %s belongs to %s, not to %s: run as it (runuser -u %s -- zanrecover).
 inline constexpr unsigned kMsgForeignInstallation = 290;
+// The restore does not use backup file %s: %s belongs to %s, another account.
+inline constexpr unsigned kMsgBackupOfAnotherAccount = 291;
+// The restore does not use backup file %s: others can write %s.
+inline constexpr unsigned kMsgBackupOthersCanWrite = 292;
 inline constexpr unsigned kStrBytesOfFile = 60;  // "%s of %s": bytes of a file restored from tape
 
 // The console front end's own texts.

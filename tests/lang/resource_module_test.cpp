@@ -296,6 +296,7 @@ const StringCase kStringTable[] = {
     {271, 2, false},   {272, 1, false},  {230, 2, false},  {231, 2, false},  {232, 2, false},
     {233, 2, false},   {234, 2, false},  {235, 3, false},  {236, 0, false},  {237, 1, false},
     {238, 1, false},   {239, 1, false},  {2610, 0, false}, {2611, 1, false}, {290, 4, false},
+    {291, 3, false},   {292, 2, false},
 };
 
 // The console front end's own texts.

@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "tests/support/installation_variables.h"
+#include "tests/support/second_account.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_runner.h"
 #include "zanbackup/installation_layout.h"
@@ -103,6 +105,84 @@ TEST_F(ZanbackupCommandTest, ARelativeFolderIsCataloguedWithFullPaths) {
     EXPECT_NE(
         ReadAll(home.File("settings/qmtl.ini")).find("CNTLBACK=" + backups.Path() + "/weekly\n"),
         std::string::npos);
+}
+
+TEST_F(ZanbackupCommandTest, RefusesABackupPlaceOthersCanChange) {
+    testsupport::SecondAccount other;  // for the places another account owns (root only)
+    struct Case {
+        const char* name;
+        mode_t parentMode;  // the folder the backup place is in
+        mode_t mode;        // the folder itself, or the tape image (0: not made beforehand)
+        bool tape;
+        bool othersOwn;  // the place belongs to the second account
+        bool refused;
+    } cases[] = {
+        {"writable by all", 0700, 0777, false, false, true},
+        {"writable by the group", 0700, 0770, false, false, true},
+        {"sticky and writable by all", 0700, 01777, false, false, true},
+        {"in a folder writable by all", 0777, 0700, false, false, true},
+        {"in a sticky folder writable by all", 01777, 0700, false, false, false},
+        {"the owner's own", 0755, 0700, false, false, false},
+        {"made anew", 0700, 0, false, false, false},
+        {"of another account", 0755, 0700, false, true, true},
+        {"tape image writable by all", 0700, 0666, true, false, true},
+        {"tape image in a folder writable by all", 0777, 0, true, false, true},
+        {"tape image of another account", 0755, 0600, true, true, true},
+        {"tape image made anew", 0700, 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersOwn && !other.ok()) {
+            std::cout << "skipped, no second account: " << other.Why() << "\n";
+            continue;
+        }
+        TempFolder base;
+        const std::string parent = base.File("p"), place = base.File(c.tape ? "p/t.tap" : "p/b");
+        ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(parent.c_str(), c.parentMode), 0);
+        if (c.mode != 0) {
+            if (c.tape) {
+                testsupport::WriteFile(place, "");
+            } else {
+                ASSERT_EQ(::mkdir(place.c_str(), 0700), 0);
+            }
+            ASSERT_EQ(::chmod(place.c_str(), c.mode), 0);
+            if (c.othersOwn) {
+                ASSERT_EQ(other.Give(place), 0);
+            }
+        }
+        testsupport::ScopedEnv env;
+        testsupport::ClearInstallation(env);
+        const auto r =
+            testsupport::RunTool(ZANBACKUP_PATH, {"controlfile", "--home", home.Path(), "--sid",
+                                                  "ORCL", c.tape ? "--tape" : "--folder", place});
+        EXPECT_EQ(r.exitCode != 0, c.refused) << r.Output();
+        if (c.refused) {
+            EXPECT_NE(r.err.find("is not safe"), std::string::npos) << r.err;
+            if (c.othersOwn) {
+                EXPECT_NE(r.err.find("belongs to " + other.Name()), std::string::npos) << r.err;
+            }
+            EXPECT_FALSE(std::filesystem::exists(place + "/vsbackup.ini"));
+            if (c.tape) {
+                EXPECT_EQ(ReadAll(place), "");
+            }
+        } else if (!c.tape) {
+            // The catalog and the saved copies are their owner's alone.
+            EXPECT_EQ(testsupport::ModeOf(place + "/vsbackup.ini"), 0600u);
+            EXPECT_EQ(testsupport::ModeOf(place + "/BACKUP1_ctl1zntr.zan"), 0600u);
+        } else {
+            EXPECT_EQ(testsupport::ModeOf(place), 0600u);
+        }
+    }
+}
+
+TEST_F(ZanbackupCommandTest, AnExistingCatalogBecomesItsOwnersAlone) {
+    backups.Write("vsbackup.ini", "");
+    ASSERT_EQ(::chmod(backups.File("vsbackup.ini").c_str(), 0644), 0);
+    EXPECT_EQ(
+        Run({"controlfile", "--home", home.Path(), "--sid", "ORCL", "--folder", backups.Path()}),
+        0);
+    EXPECT_EQ(testsupport::ModeOf(backups.File("vsbackup.ini")), 0600u);
 }
 
 TEST_F(ZanbackupCommandTest, RefusesWhileTheInstanceRuns) {

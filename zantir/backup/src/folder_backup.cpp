@@ -10,6 +10,7 @@
 #include "atomic_copy.h"
 #include "profile_text.h"
 #include "zancommon/file_util.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 
 namespace zantir::backup {
@@ -55,6 +56,9 @@ unsigned NextNumber(const ProfileText& catalog) {
     return n == 0 ? 1 : n;
 }
 
+// The catalog names the saved copies a restore trusts: its owner's alone, as they are.
+constexpr unsigned kCatalogMode = 0600;
+
 mode_t ExistingMode(const std::string& path, mode_t fallback) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : fallback;
@@ -69,6 +73,11 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
         return BackupStatus::Error("cannot create the backup folder '" + folder +
                                    "': " + ErrnoText(errno));
     }
+    // Whoever else can write the folder could swap a saved copy that a restore
+    // later puts into the database.
+    if (auto why = common::OthersCanChange(folder); !why.empty())
+        return BackupStatus::Error("the backup folder '" + folder + "' is not safe: " + why +
+                                   "; use a folder only its owner can write (chmod go-w)");
     const std::string catalogPath = common::JoinPath(folder, "vsbackup.ini");
     const auto content = ReadExisting(catalogPath);
     if (!content) return BackupStatus::Error("cannot read the catalog '" + catalogPath + "'");
@@ -118,9 +127,7 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     for (size_t i = 0; i < items.size(); ++i)
         catalog.Set(zantir::kChecksumSection, BaseName(items[i].second),
                     zantir::FormatCatalogSum(sums[i]));
-    if (auto e =
-            common::WriteFileAtomic(catalogPath, catalog.Text(), ExistingMode(catalogPath, 0600));
-        !e.ok()) {
+    if (auto e = common::WriteFileAtomic(catalogPath, catalog.Text(), kCatalogMode); !e.ok()) {
         removeCopies(items.size());
         return BackupStatus::Error("cannot write the catalog '" + catalogPath + "': " + e.Text());
     }

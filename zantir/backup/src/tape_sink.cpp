@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <vector>
 
 #include "atomic_copy.h"
 #include "zancommon/install.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 
 namespace zantir::backup {
@@ -329,6 +331,15 @@ std::unique_ptr<TapeSink> OpenTapeSink(std::string_view name, uint32_t blockSize
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
         return OpenDevice(path, blockSize, status);
+    // An image that others can change could have its saved files swapped
+    // before a restore reads them.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).string();
+    if (auto why = common::OthersCanChange(ec ? path : absolute); !why.empty()) {
+        status = BackupStatus::Error("the tape image '" + path + "' is not safe: " + why +
+                                     "; keep it where only its owner can write");
+        return nullptr;
+    }
     return OpenImage(path, blockSize, status);
 }
 

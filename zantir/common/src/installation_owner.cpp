@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "zancommon/install.h"
@@ -34,6 +37,34 @@ std::string ForeignOwnerMessage(const std::vector<std::string>& folders, std::st
                std::string(command.empty() ? tool : command);
     }
     return {};
+}
+
+std::string OthersCanChange(const std::string& path) {
+    if (path.empty() || path[0] != '/') return "'" + path + "' is not an absolute path";
+    const uid_t self = ::geteuid();
+    std::string at = path;
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    for (bool itself = true;; itself = false) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (st.st_uid != self && st.st_uid != 0)
+                return "'" + at + "' belongs to " + AccountName(st.st_uid);
+            const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            // Above the path, a sticky folder keeps what is in it its owners'.
+            const bool kept = !itself && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+            if (othersWrite && !kept) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+                return "'" + at + "' can be written by users other than its owner (mode " + mode +
+                       ")";
+            }
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return "'" + at + "' cannot be examined: " + std::strerror(errno);
+        }
+        if (at == "/") return {};
+        const size_t slash = at.rfind('/');
+        at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
 }
 
 std::string ForeignInstallationMessage(std::string_view tool) {

@@ -27,4 +27,11 @@ std::string ForeignOwnerMessage(const std::vector<std::string>& folders, std::st
 // database folder (RDBMS73_CONTROL, else ZANTIR_HOME/database) and ZANTIR_HOME.
 std::string ForeignInstallationMessage(std::string_view tool);
 
+// Returns "" when no one but the effective user and root can change path
+// (a folder, or a file and the folders above it), else why not: which of
+// them belongs to another account, or can be written by others (group or
+// anyone; a folder above path with the sticky bit set lets no one replace
+// what is in it). A path that does not exist yet is judged by its folder.
+std::string OthersCanChange(const std::string& path);
+
 }  // namespace zantir::common
