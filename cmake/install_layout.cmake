@@ -19,6 +19,9 @@ endfunction()
 zr_path_from_bindir(ZR_PROGRAM_LIBDIR_FROM_BINDIR ${ZR_INSTALL_PROGRAM_LIBDIR})
 zr_path_from_bindir(ZR_PLATFORM_LIBDIR_FROM_BINDIR ${ZR_INSTALL_PLATFORM_LIBDIR})
 zr_path_from_bindir(ZR_HELPDIR_FROM_BINDIR ${ZR_INSTALL_HELPDIR})
+# The window (zanrecover-window) lives in the program's library folder, off the PATH.
+file(RELATIVE_PATH ZR_HELPDIR_FROM_PROGRAM_LIBDIR /prefix/${ZR_INSTALL_PROGRAM_LIBDIR}
+     /prefix/${ZR_INSTALL_HELPDIR})
 
 # The installed programs find libzanclnt in the platform's folder.
 set(ZR_INSTALL_RPATH "$ORIGIN/${ZR_PLATFORM_LIBDIR_FROM_BINDIR}")

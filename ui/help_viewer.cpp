@@ -54,12 +54,19 @@ QString HelpViewer::Resolve(const QString& file) {
 }
 
 QStringList HelpViewer::ProgramHelpFolders(const QString& programDir) {
-    // Normalised as a path, so that ".." from the top of the tree stays at the top.
-    const std::filesystem::path base(
-        QFile::encodeName(programDir.isEmpty() ? QStringLiteral("/") : programDir).toStdString());
-    const QString installed =
-        QFile::decodeName((base / ZR_HELPDIR_FROM_BINDIR).lexically_normal().string().c_str());
-    return {programDir + QStringLiteral("/help"), programDir, installed};
+    // The installed help is reached from bin/ (zanrecover) or from the program's
+    // library folder (zanrecover-window). Normalised as a path, so that ".."
+    // from the top of the tree stays at the top.
+    std::string base = std::filesystem::path(QFile::encodeName(programDir).toStdString())
+                           .lexically_normal()
+                           .string();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const bool inLibraryFolder = base.ends_with("/" ZR_INSTALL_PROGRAM_LIBDIR);
+    const std::filesystem::path installed =
+        std::filesystem::path(base.empty() ? "/" : base) /
+        (inLibraryFolder ? ZR_HELPDIR_FROM_PROGRAM_LIBDIR : ZR_HELPDIR_FROM_BINDIR);
+    return {programDir + QStringLiteral("/help"), programDir,
+            QFile::decodeName(installed.lexically_normal().string().c_str())};
 }
 
 bool HelpViewer::Open(const QString& file, int topic) {

@@ -39,7 +39,8 @@ class HelpViewer {
     static QString Resolve(const QString& file);
     // Returns the folders of the program's own help files for a program in
     // programDir, in order: its help folder and itself (the build folder, the
-    // demo), then the installed layout's bin/../share/zanrecover/help.
+    // demo), then the installed layout's share/zanrecover/help, reached from
+    // bin/ or from the program's library folder lib/zanrecover.
     static QStringList ProgramHelpFolders(const QString& programDir);
 
   private:

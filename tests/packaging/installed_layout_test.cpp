@@ -107,27 +107,31 @@ TEST_F(InstalledLayoutTest, EveryFileIsWhereTheLayoutPutsIt) {
     }
 }
 
+// Both front ends: zanrecover in bin/, its window in the program's library folder.
 TEST_F(InstalledLayoutTest, TheProgramFindsItsLanguageLibraryAndHelpFromItsFolder) {
-    const std::string bin = (m_prefix / "bin").string();
-    testsupport::FaultEnv env;
-    env.SetProgramFolder(bin);
-    const std::pair<const char*, const char*> libraries[] = {{"rstrsUS.so", "rstrsus.so"},
-                                                             {"rstrsde.so", "rstrsde.so"}};
-    for (const auto& [asked, file] : libraries) {
-        const auto found = platform::FindLibrary(asked);
-        ASSERT_TRUE(found.has_value()) << asked;
-        EXPECT_TRUE(fs::equivalent(*found, m_prefix / "lib/zanrecover" / file)) << *found;
-    }
-    platform::LibraryHandle library = platform::LoadLibrary("rstrsus.so");
-    ASSERT_NE(library, nullptr) << "the installed language library does not load";
-    EXPECT_TRUE(platform::FreeLibrary(library));
+    for (const char* programFolder : {"bin", "lib/zanrecover"}) {
+        SCOPED_TRACE(programFolder);
+        const std::string folder = (m_prefix / programFolder).string();
+        testsupport::FaultEnv env;
+        env.SetProgramFolder(folder);
+        const std::pair<const char*, const char*> libraries[] = {{"rstrsUS.so", "rstrsus.so"},
+                                                                 {"rstrsde.so", "rstrsde.so"}};
+        for (const auto& [asked, file] : libraries) {
+            const auto found = platform::FindLibrary(asked);
+            ASSERT_TRUE(found.has_value()) << asked;
+            EXPECT_TRUE(fs::equivalent(*found, m_prefix / "lib/zanrecover" / file)) << *found;
+        }
+        platform::LibraryHandle library = platform::LoadLibrary("rstrsus.so");
+        ASSERT_NE(library, nullptr) << "the installed language library does not load";
+        EXPECT_TRUE(platform::FreeLibrary(library));
 
-    for (const char* file : {"bkhlp.hlp", "zan.hlp"}) {
-        bool found = false;
-        for (const QString& folder :
-             ui::HelpViewer::ProgramHelpFolders(QString::fromStdString(bin)))
-            found = found || fs::is_regular_file(folder.toStdString() + "/" + file);
-        EXPECT_TRUE(found) << file << " is in none of the program's help folders";
+        for (const char* file : {"bkhlp.hlp", "zan.hlp"}) {
+            bool found = false;
+            for (const QString& help :
+                 ui::HelpViewer::ProgramHelpFolders(QString::fromStdString(folder)))
+                found = found || fs::is_regular_file(help.toStdString() + "/" + file);
+            EXPECT_TRUE(found) << file << " is in none of the program's help folders";
+        }
     }
 }
 

@@ -283,6 +283,14 @@ TEST(HelpViewerFolders, TheProgramsHelpIsBesideItThenInTheInstalledLayout) {
                            QStringLiteral("/opt/zr/share/zanrecover/help")}));
     EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QStringLiteral("/usr/bin")).last(),
               QStringLiteral("/usr/share/zanrecover/help"));
+    // The window, installed with the language libraries off the PATH.
+    for (const char* folder : {"/usr/lib/zanrecover", "/usr/lib/zanrecover/"})
+        EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QString::fromLatin1(folder)).last(),
+                  QStringLiteral("/usr/share/zanrecover/help"))
+            << folder;
+    EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QStringLiteral("/usr/lib/zanrecover2")).last(),
+              QStringLiteral("/usr/lib/share/zanrecover/help"))
+        << "only the program's own library folder is one";
     // A program at the top of the tree still looks in an absolute folder.
     EXPECT_EQ(ui::HelpViewer::ProgramHelpFolders(QString()).last(),
               QStringLiteral("/share/zanrecover/help"));
