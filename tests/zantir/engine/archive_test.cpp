@@ -124,19 +124,9 @@ TEST_F(ArchiveTest, ALongLogIsArchivedWhole) {
                            {2, {Path("log2zntr.zan")}, 6u << 20}};
     Create();
     ASSERT_EQ(StartOpen().code, 0);
-    Column id{"ID", ColumnType::Number, 22, 10, 0, false};
-    Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};
-    ASSERT_EQ(m_instance->CreateTable("T", {id, text}).code, 0);
-    const uint64_t before = m_instance->RedoBytesWritten();
+    ASSERT_NO_FATAL_FAILURE(CreateLongRowTable());
     long rows = 0;
-    while (m_instance->RedoBytesWritten() - before < (5u << 19)) {  // 2.5 MiB
-        std::vector<Insert> batch;
-        for (int i = 0; i < 50; ++i, ++rows)
-            batch.push_back(
-                {"T",
-                 {std::to_string(rows), std::string(3000, static_cast<char>('a' + rows % 26))}});
-        ASSERT_EQ(m_instance->Commit(batch).code, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillRedo(5u << 19, 50, &rows));  // 2.5 MiB
     ASSERT_EQ(m_instance->LogGroups()[0].status, "CURRENT");
     ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
     const std::vector<char> archive = ReadBytes(m_root / "arch" / "arch1.zan");

@@ -138,6 +138,28 @@ class EngineTest : public ::testing::Test {
         }
     }
 
+    // Creates table T of long rows, for filling logs quickly; returns nothing.
+    void CreateLongRowTable() {
+        Column id{"ID", ColumnType::Number, 22, 10, 0, false};
+        Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};
+        ErrorStack s = m_instance->CreateTable("T", {id, text});
+        ASSERT_EQ(s.code, 0) << (s.lines.empty() ? "" : s.lines[0]);
+    }
+    // Commits long rows into the table CreateLongRowTable made, perCommit at a
+    // time, numbered from *rows on, until redoBytes of redo are written;
+    // counts them in *rows.
+    void FillRedo(uint64_t redoBytes, int perCommit, long* rows) {
+        const uint64_t before = m_instance->RedoBytesWritten();
+        while (m_instance->RedoBytesWritten() - before < redoBytes) {
+            std::vector<Insert> batch;
+            for (int i = 0; i < perCommit; ++i, ++*rows)
+                batch.push_back({"T",
+                                 {std::to_string(*rows),
+                                  std::string(3000, static_cast<char>('a' + *rows % 26))}});
+            ASSERT_EQ(m_instance->Commit(batch).code, 0);
+        }
+    }
+
     // Returns the number of rows of table T, or -code on failure.
     long CountRows() {
         std::vector<Row> rows;

@@ -284,23 +284,13 @@ TEST_F(LongLogRecoveryTest, RecoveryReadsAnOnlineLogLongerThan8MiBToItsEnd) {
                            {2, {Path("log2zntr.zan")}, kLogBytes}};
     Create();
     ASSERT_EQ(StartOpen().code, 0);
-    Column id{"ID", ColumnType::Number, 22, 10, 0, false};
-    Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};
-    ASSERT_EQ(m_instance->CreateTable("T", {id, text}).code, 0);
+    ASSERT_NO_FATAL_FAILURE(CreateLongRowTable());
     Shutdown();
     fs::copy_file(Path("usr1zntr.zan"), Path("usr1.saved"));
 
     ASSERT_EQ(StartOpen().code, 0);
-    const uint64_t before = m_instance->RedoBytesWritten();
     long rows = 0;
-    while (m_instance->RedoBytesWritten() - before < (33u << 18)) {  // 8.25 MiB
-        std::vector<Insert> batch;
-        for (int i = 0; i < 100; ++i, ++rows)
-            batch.push_back(
-                {"T",
-                 {std::to_string(rows), std::string(3000, static_cast<char>('a' + rows % 26))}});
-        ASSERT_EQ(m_instance->Commit(batch).code, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillRedo(33u << 18, 100, &rows));  // 8.25 MiB
     std::string current;
     for (const auto& g : m_instance->LogGroups())
         if (g.status == "CURRENT") current = g.group == 1 ? "log1zntr.zan" : "log2zntr.zan";
