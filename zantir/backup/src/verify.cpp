@@ -284,8 +284,11 @@ BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& sele
         for (const auto& [file, copyPath] : catalog.Items(key)) {
             VerifiedCopy copy{key, date, file, copyPath, CopyState::Ok, ""};
             const auto recorded = catalog.Get(zantir::kChecksumSection, BaseName(copyPath));
-            const std::optional<zantir::SavedSum> expected =
+            const std::optional<zantir::SavedSum> parsed =
                 recorded ? zantir::ParseCatalogSum(*recorded) : std::nullopt;
+            // A plain copy: the optimiser cannot see that an engaged optional's
+            // value was set, and warns where the length is printed.
+            const zantir::SavedSum saved = parsed.value_or(zantir::SavedSum{});
             zantir::SavedSum sum;
             struct stat st {};
             if (stat(copyPath.c_str(), &st) != 0 && errno == ENOENT) {
@@ -293,13 +296,13 @@ BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& sele
             } else if (const int rc = SumFile(copyPath, sum, file, progress); rc != 0) {
                 copy.state = CopyState::Damaged;
                 copy.why = "cannot be read: " + ErrnoText(rc);
-            } else if (!expected) {
+            } else if (!parsed) {
                 copy.state = CopyState::NoChecksum;
-            } else if (sum.length != expected->length) {
+            } else if (sum.length != saved.length) {
                 copy.state = CopyState::Damaged;
-                copy.why = std::to_string(sum.length) + " bytes, saved " +
-                           std::to_string(expected->length);
-            } else if (sum.crc32c != expected->crc32c) {
+                copy.why =
+                    std::to_string(sum.length) + " bytes, saved " + std::to_string(saved.length);
+            } else if (sum.crc32c != saved.crc32c) {
                 copy.state = CopyState::Damaged;
                 copy.why = "its contents differ from what was saved";
             }
