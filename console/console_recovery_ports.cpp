@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "console/progress_line.h"
@@ -119,7 +120,11 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
             const unsigned failed =
                 place.drive.empty() ? ids::kMsgTapeOpenFailed
                                     : recovery::ListTapeBackups(*tape, place.drive, request, dates);
-            if (failed != 0) {
+            if (failed == ids::kMsgTapeDamagedAfter) {
+                term.Write("\n[" + std::to_string(failed) + "] " +
+                           texts.Format(failed, {tape->m_arrDates.back()}) + "\n");
+            }
+            if (failed != 0 && failed != ids::kMsgTapeDamagedAfter) {
                 term.Write("\n[" + std::to_string(failed) + "] " + texts.String(failed) + "\n");
             } else {
                 lines = dates;
@@ -128,6 +133,13 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
         } else {
             where = recovery::WithoutTrailingSpaces(place.folder);
             folderLines = recovery::ListFolderBackups(place.folder, request);
+            if (const int cause = recovery::FolderCatalogReadError(place.folder); cause != 0) {
+                const std::string catalog = where + "/vsbackup.ini";
+                term.Write(
+                    "\n[" + std::to_string(ids::kMsgCatalogUnreadable) + "] " +
+                    texts.Format(ids::kMsgCatalogUnreadable, {catalog, std::strerror(cause)}) +
+                    "\n");
+            }
             for (const recovery::FolderBackup& line : folderLines) lines.push_back(line.text);
             if (!lines.empty()) term.Write(texts.Format(ids::kStrConFolderBackups, {where}) + "\n");
         }

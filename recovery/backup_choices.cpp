@@ -41,6 +41,11 @@ std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener) {
 
 bool FolderHasCatalog(const std::string& folder) { return media::CBackupCatalog(folder).Exists(); }
 
+int FolderCatalogReadError(const std::string& folder) {
+    const media::CBackupCatalog catalog(folder);
+    return catalog.Exists() ? catalog.ReadError() : 0;
+}
+
 std::vector<FolderBackup> ListFolderBackups(const std::string& folder,
                                             const BackupRequest& request) {
     const media::CBackupCatalog catalog(folder);
@@ -83,10 +88,12 @@ unsigned ListTapeBackups(media::CTapeDrive& tape, const std::string& drive,
     const std::vector<std::string>* fileList =
         request.kind == media::KindControlFile ? &ListOrNone(request.pCtlFiles) : nullptr;
     rc = tape.ReadCatalog(request.kind, fileName, fileList);
-    if (rc != 0) return ids::kMsgTapeCatalogFailed;
+    // Damage with no backup whole before it leaves nothing to offer; else
+    // the backups before it are offered, and the damage is said.
+    if (rc != 0 && tape.m_arrDates.empty()) return ids::kMsgTapeCatalogFailed;
     dates = tape.m_arrDates;
     std::stable_sort(dates.begin(), dates.end(), Newer);
-    return 0;
+    return rc != 0 ? ids::kMsgTapeDamagedAfter : 0;
 }
 
 void TakeFolderBackup(const std::string& folder, const FolderBackup& backup,

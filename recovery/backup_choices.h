@@ -38,6 +38,9 @@ std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener);
 
 // Returns true when folder holds a backup catalog.
 bool FolderHasCatalog(const std::string& folder);
+// Returns 0 when folder's catalog reads whole or there is none, else the
+// errno value of why it cannot be read (it then offers nothing).
+int FolderCatalogReadError(const std::string& folder);
 
 // Returns the backups folder's catalog offers for request, newest first (of two
 // of one date, the one the catalog rule puts first stays first); empty when none.
@@ -46,7 +49,9 @@ std::vector<FolderBackup> ListFolderBackups(const std::string& folder,
 
 // Opens drive (a name as ListTapeDrives gives it) in tape, prepares it and
 // reads its catalog for request; returns 0 with the dates newest first in
-// dates, or the number of the message that tells why the tape cannot be used.
+// dates, kMsgTapeDamagedAfter with the dates of the backups read whole before
+// the damage (the last of them, in tape order, is tape.m_arrDates.back()), or
+// the number of the message that tells why the tape cannot be used.
 unsigned ListTapeBackups(media::CTapeDrive& tape, const std::string& drive,
                          const BackupRequest& request, std::vector<std::string>& dates);
 
