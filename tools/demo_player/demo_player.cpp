@@ -151,9 +151,10 @@ void CDemoPlayer::Poll() {
         auto* main =
             ui::App() ? qobject_cast<app::CRecoveryDlg*>(ui::App()->MainWindow()) : nullptr;
         if (main && front == main) {
-            // The start-up check fills the data-file list when it ends; a message it shows comes
-            // first.
-            if (main->isVisible() && main->Combo(ids::kIdDataFiles).GetCount() > 0)
+            // The start-up check fills the data-file list and gives the controls back when it
+            // ends (the window is greyed while it runs); a message it shows comes first.
+            if (main->isVisible() && main->Combo(ids::kIdDataFiles).GetCount() > 0 &&
+                main->IsDlgItemEnabled(ids::kIdStart))
                 OnMainWindowReady(main);
             return;
         }
