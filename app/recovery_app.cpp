@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <cstdio>
 
 #include "app/instance_calls.h"
 #include "app/language_code.h"
@@ -38,6 +39,8 @@ CRecoveryApp::CRecoveryApp(int& argc, char** argv)
 CRecoveryApp::CRecoveryApp() : m_pPreviousApp(ui::CurrentApp()) { ui::SetCurrentApp(this); }
 
 CRecoveryApp::~CRecoveryApp() {
+    recovery::RunState& state = recovery::ProgramRunState();
+    if (state.pJournal == m_pJournal.get()) state.pJournal = nullptr;
     FreeResourceLibrary();
     if (ui::CurrentApp() == this) ui::SetCurrentApp(m_pPreviousApp);
 }
@@ -64,6 +67,17 @@ bool CRecoveryApp::InitInstance() {
     // A hung instance is given up on after the program's limit, not the library's longer one.
     // Without it the library's own limit still applies.
     (void)SetDefaultCallTimeout();
+
+    // The journal of the run's repairs, the same lines as the console writes;
+    // a line that cannot be written is said on the terminal.
+    if (const std::string path = recovery::JournalPath(); !path.empty()) {
+        m_pJournal = std::make_unique<recovery::CJournal>(path);
+        m_pJournal->m_fnLost = [path](const std::string& reason) {
+            std::fprintf(stderr, "zanrecover: the journal %s cannot be written (%s)\n",
+                         path.c_str(), reason.c_str());
+        };
+        recovery::ProgramRunState().pJournal = m_pJournal.get();
+    }
 
     const std::string language = GetLanguageCode(kLanguageBufferSize);
     platform::LibraryHandle library = LoadResourceLibrary("rstrs" + language + ".so");

@@ -9,6 +9,7 @@
 
 #include "app/qt_user_port.h"
 #include "platform/library.h"
+#include "recovery/journal.h"
 #include "ui/application.h"
 #include "ui/dialog.h"
 #include "ui/user_port.h"
@@ -43,7 +44,7 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     // Returns the parameter definitions file params1.dat.
     const std::string& ParamDefsFile() const override { return m_strParamDefsFile; }
     // Returns the user interface of the program.
-    ui::UserPort& User() override { return m_user; }
+    ui::UserPort& User() override { return m_journalUser; }
     // Returns the loaded language library, null until loaded.
     platform::LibraryHandle ResourceLib() const { return m_hResourceLib; }
     // Returns whether the framework's own texts are translated for the library's language.
@@ -62,6 +63,8 @@ class CRecoveryApp : public ui::CApplication, public ui::AppContext {
     platform::LibraryHandle m_hResourceLib = nullptr;
     std::unique_ptr<QTranslator> m_pFrameworkTexts;  // goes with the library
     QtUserPort m_user;
+    recovery::JournalUser m_journalUser{m_user};  // what the operations reach
+    std::unique_ptr<recovery::CJournal> m_pJournal;
     ui::AppContext* m_pPreviousApp = nullptr;
 };
 

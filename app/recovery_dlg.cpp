@@ -67,7 +67,7 @@ void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) {
 bool CRecoveryDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_db.m_pOwner = this;
-    m_db.m_pPorts = &m_ports;
+    m_db.m_pPorts = &m_journalPorts;
 
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/qt_recovery_ports.h"
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 #include "ui/dialog.h"
 #include "ui/system_menu.h"
@@ -45,6 +46,7 @@ class CRecoveryDlg : public ui::CDialog {
     std::string m_strDataFile;
     recovery::CRecoveryDb m_db;
     dialogs::CQtRecoveryPorts m_ports{recovery::ProgramRunState()};
+    recovery::JournalPorts m_journalPorts{m_ports};  // what the operations reach
     unsigned m_nTimerId = 0;
     std::string m_strInitFile;
 

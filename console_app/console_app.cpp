@@ -23,11 +23,26 @@ CConsoleApp::CConsoleApp(console::Terminal& terminal, const ConsoleOptions& opti
       m_pPreviousApp(ui::CurrentApp()) {
     ui::SetCurrentApp(this);
     m_pDb = std::make_unique<recovery::CRecoveryDb>(library);
-    m_pDb->m_pPorts = &m_ports;
+    m_pDb->m_pPorts = &m_journalPorts;
 }
 
 CConsoleApp::~CConsoleApp() {
+    recovery::RunState& state = recovery::ProgramRunState();
+    if (state.pJournal == m_pJournal.get()) state.pJournal = nullptr;
     if (ui::CurrentApp() == this) ui::SetCurrentApp(m_pPreviousApp);
+}
+
+void CConsoleApp::OpenJournal() {
+    const std::string path = recovery::JournalPath();
+    if (path.empty()) return;
+    m_pJournal = std::make_unique<recovery::CJournal>(path);
+    console::Terminal& term = m_context.terminal;
+    if (m_options.answers.verbose)
+        m_pJournal->m_fnEcho = [&term](const std::string& line) { term.Write("journal: " + line); };
+    m_pJournal->m_fnLost = [this, path](const std::string& reason) {
+        m_context.terminal.Write(m_texts.Format(ids::kStrConJournalLost, {path, reason}) + "\n");
+    };
+    recovery::ProgramRunState().pJournal = m_pJournal.get();
 }
 
 int CConsoleApp::Run(const std::string& languageLibrary) {
@@ -40,6 +55,7 @@ int CConsoleApp::Run(const std::string& languageLibrary) {
         return kExitNotRepaired;
     }
 
+    OpenJournal();
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {
         (void)m_user.ShowMessage(nullptr, kMsgNoInstallation, ui::kMbIconExclamation);

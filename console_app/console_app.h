@@ -11,6 +11,7 @@
 #include "console/console_recovery_ports.h"
 #include "console/console_user.h"
 #include "console_app/console_options.h"
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 #include "recovery/startup_check.h"
 #include "ui/user_port.h"
@@ -33,12 +34,14 @@ class CConsoleApp : public ui::AppContext {
     const std::string& HelpFile() const override { return m_files.helpFile; }
     const std::string& SettingsFile() const override { return m_files.settingsFile; }
     const std::string& ParamDefsFile() const override { return m_files.paramDefsFile; }
-    ui::UserPort& User() override { return m_user; }
+    ui::UserPort& User() override { return m_journalUser; }
 
     // Returns the database being repaired.
     recovery::CRecoveryDb& Db() { return *m_pDb; }
 
   private:
+    // Opens the installation's journal for the run's repairs (none without ZANTIR_HOME).
+    void OpenJournal();
     // Runs the mode of the options once; returns the exit code.
     int RunUnattended();
     // Runs the menu until Quit or the end of the input; returns the exit code.
@@ -54,6 +57,9 @@ class CConsoleApp : public ui::AppContext {
     console::ConsoleContext m_context;
     console::ConsoleUser m_user;
     console::ConsoleRecoveryPorts m_ports;
+    recovery::JournalUser m_journalUser{m_user};
+    recovery::JournalPorts m_journalPorts{m_ports};
+    std::unique_ptr<recovery::CJournal> m_pJournal;
     ui::AppContext* m_pPreviousApp = nullptr;
     // Made once this object is the current application: its parameter file
     // takes the definitions file from it.

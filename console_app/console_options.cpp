@@ -77,6 +77,8 @@ std::optional<ConsoleOptions> ReadConsoleOptions(std::span<const std::string_vie
             options.answers.acceptLoss = true;
         } else if (arg == "--no-input") {
             options.answers.noInput = true;
+        } else if (arg == "--verbose") {
+            options.answers.verbose = true;
         } else if (auto mode = ValueOf(args, i, "--mode", missing)) {
             if (missing || !ReadMode(*mode, options)) {
                 error = "--mode takes auto, full, datafile=PATH or controlfile";

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ class CDbSession : public ui::DbErrorSource {
 
     int32_t m_bCursorOpen = 0;
     int32_t m_bLoggedOn = 0;
+    // Told of every catalogue statement sent and the code it returned (the
+    // journal of a repair); unset: nobody is told.
+    std::function<void(const std::string& statement, int rc)> m_fnStatementSent;
     int32_t m_nInstanceUp = -1;  // -1 not yet probed, 0 not running, 1 running
     std::string m_strLogonUser;
     std::string m_strLogonPassword;

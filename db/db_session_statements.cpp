@@ -24,6 +24,7 @@ int32_t TruncateToInt(float value) {
 
 int CDbSession::Execute(CDbRowSet* rows, int id, std::initializer_list<std::string_view> args) {
     const int rc = RunStatement(rows, id, args);
+    if (m_fnStatementSent) m_fnStatementSent(m_szStatement.data(), rc);
     // The error text of the lost channel is still read through this logon, so
     // the logon is kept; the next start of work logs off first. Whether an
     // instance still runs is not known any more: the next step asks afresh.

@@ -181,27 +181,57 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
     return CopyOnce(from, to, progress, std::nullopt);
 }
 
+namespace {
+
+// Reads the open file from where it stands to its end into sum; returns 0 or the errno value.
+int SumOpenFile(int fd, ExpectedContent& sum, const CopyProgress& progress) {
+    Env& env = CurrentEnv();
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const ssize_t n = env.Read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        sum.Add(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
+        if (progress) progress(sum.length);
+    }
+}
+
+}  // namespace
+
 int CheckFileContent(const std::string& path, const ExpectedContent& expected,
                      const CopyProgress& progress) {
-    Env& env = CurrentEnv();
     int fd = -1;
     struct stat st {};
     if (const int rc = OpenPlainSource(path, fd, st); rc != 0) return rc;
     ScopedFd in(fd);
     if (static_cast<uint64_t>(st.st_size) != expected.length) return kCopyContentDiffers;
-    std::vector<char> buffer(kChunk);
     ExpectedContent sum;
-    for (;;) {
-        const ssize_t n = env.Read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        sum.Add(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
-        if (progress) progress(sum.length);
-    }
+    if (const int rc = SumOpenFile(in.Get(), sum, progress); rc != 0) return rc;
     return sum == expected ? 0 : kCopyContentDiffers;
+}
+
+int AppendToFile(const std::string& path, std::string_view text) {
+    Env& env = CurrentEnv();
+    ScopedFd fd(env.Open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) return errno;
+    for (;;) {
+        const ssize_t n = env.Write(fd.Get(), text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        return static_cast<size_t>(n) == text.size() ? 0 : ENOSPC;
+    }
+}
+
+int ReadFileContent(const std::string& path, ExpectedContent& sum) {
+    int fd = -1;
+    struct stat st {};
+    if (const int rc = OpenPlainSource(path, fd, st); rc != 0) return rc;
+    ScopedFd in(fd);
+    sum = ExpectedContent{};
+    return SumOpenFile(in.Get(), sum, CopyProgress());
 }
 
 int CheckReplaceable(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "zanchecksum/saved_sum.h"
 
@@ -65,12 +66,21 @@ inline constexpr int kCopyContentDiffers = EBADMSG;
 [[nodiscard]] int CheckFileContent(const std::string& path, const ExpectedContent& expected,
                                    const CopyProgress& progress = CopyProgress());
 
+// Returns 0 with sum set to the length and CRC-32C of the file at path, or the
+// errno value of a failed open or read.
+[[nodiscard]] int ReadFileContent(const std::string& path, ExpectedContent& sum);
+
 // Returns 0 when CopyFileReplace could put a new file at path (its folder
 // takes a new file beside it and a file already there opens for writing),
 // or the errno value of why not (EPERM for an immutable file, EROFS, EACCES,
 // EISDIR...). A full disk is no refusal: the copy then writes in place.
 // Nothing at path is changed.
 [[nodiscard]] int CheckReplaceable(const std::string& path);
+
+// Appends text to the file at path in one write, making the file (readable and
+// writable by its owner only) when it is missing; returns 0 or an errno value
+// (ENOSPC for a full disk; a short write counts as that).
+[[nodiscard]] int AppendToFile(const std::string& path, std::string_view text);
 
 // Reads the first bytes of the file into buffer; returns 0 with got set to
 // the bytes read (fewer at the file's end), or an errno value.

@@ -10,6 +10,7 @@
 
 #include "db/db_error_codes.h"
 #include "db/db_instance.h"
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
@@ -47,6 +48,38 @@ Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const s
     }
     if (db.IsLogFile(file)) return Repair::kLogFile;
     return Repair::kReport;
+}
+
+const char* RepairName(Repair repair) {
+    switch (repair) {
+        case Repair::kMediaRecovery:
+            return "media recovery";
+        case Repair::kControlFile:
+            return "control file restore";
+        case Repair::kDataFile:
+            return "data file restore";
+        case Repair::kFullRestore:
+            return "full restore";
+        case Repair::kLogFile:
+            return "log file repair";
+        case Repair::kReport:
+            return "none: the error is reported";
+    }
+    return "?";
+}
+
+// Writes the start's refusal, the file it names with its kind, and the repair chosen.
+void JournalStart(const CRecoveryDb& db, int code, const std::string& text, const std::string& file,
+                  Repair repair) {
+    Journal("start error", "ZAN-" + std::to_string(code) + " " + text);
+    if (!file.empty()) {
+        const char* kind = db.IsControlFile(file) ? "control file"
+                           : db.IsDataFile(file)  ? "data file"
+                           : db.IsLogFile(file)   ? "log file"
+                                                  : "in no list";
+        Journal("file classified", file + ": " + kind);
+    }
+    Journal("repair", RepairName(repair));
 }
 
 // The error text the instance gave, held for a report shown after the
@@ -118,6 +151,7 @@ bool CRecoveryDb::AutomaticRecovery() {
 
         Repair repair = RepairFor(*this, rc, text, file, m_logMode);
         if (repair == Repair::kMediaRecovery && justRecovered) repair = Repair::kReport;
+        JournalStart(*this, rc, text, file, repair);
         if (!RunRepair(*this, repair, rc, text, file)) return false;
         justRecovered = repair == Repair::kMediaRecovery;
         if (!LogOnInternal(1)) return false;

@@ -9,6 +9,7 @@
 #include "platform/case_fold.h"
 #include "recovery/backup_preset.h"
 #include "recovery/backup_trust.h"
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 #include "recovery/saved_copy_report.h"
 #include "recovery/tape_targets.h"
@@ -58,7 +59,7 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
             if (platform::EqualsNoCase(copy, damaged) || !FileExists(copy)) continue;
             // A copy that fails shows at the next start, which names the file again
             // and takes the next copy.
-            (void)CopySavedFile(copy, damaged);
+            if (CopySavedFile(copy, damaged)) JournalFileWritten(damaged);
             attempt = {damaged, i};
             return true;
         }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/case_fold.h"
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 
 namespace recovery {
@@ -28,7 +29,7 @@ bool CRecoveryDb::RepairLogFile(const std::string& file) {
             continue;
         // A copy that fails shows at the next start, which names the file again
         // and takes the next member.
-        (void)CopySavedFile(member, file);
+        if (CopySavedFile(member, file)) JournalFileWritten(file);
         attempt = {file, i};
         return true;
     }

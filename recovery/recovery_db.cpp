@@ -1,6 +1,7 @@
 #include "recovery/recovery_db.h"
 
 #include "platform/case_fold.h"
+#include "recovery/journal.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
 
@@ -12,7 +13,11 @@ RunState& ProgramRunState() {
 }
 
 CRecoveryDb::CRecoveryDb(const db::ClientLibrary& library, RunState* state)
-    : CDbInstance(library), m_pState(state ? state : &ProgramRunState()) {}
+    : CDbInstance(library), m_pState(state ? state : &ProgramRunState()) {
+    m_fnStatementSent = [](const std::string& statement, int rc) {
+        Journal("statement", statement + (rc == 0 ? " -> 0" : " -> ZAN-" + std::to_string(rc)));
+    };
+}
 
 void CRecoveryDb::ShutDownAtOnce() {
     // Only ever the way out of a failed step: the failure already reported is the one that counts.
@@ -44,6 +49,7 @@ StepEnd CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
 void CRecoveryDb::RememberPutBack(std::vector<std::string> files, std::string location,
                                   const std::string& line) {
     const std::string date = line.substr(0, line.find(' '));
+    for (const std::string& file : files) JournalFileWritten(file);
     m_lastPutBack = {std::move(files), {std::move(location), date}, line};
 }
 

@@ -159,6 +159,8 @@ class CRecoveryDb : public db::CDbInstance {
     // Runs mode with the main window's data file; shows the mode's message on
     // success. Returns true when the mode succeeded.
     [[nodiscard]] bool RunMode(RecoveryMode mode, const std::string& dataFile);
+    // Runs mode as RunMode does, without the journal's lines around it; returns the same.
+    [[nodiscard]] bool RunModeOnce(RecoveryMode mode, const std::string& dataFile);
 
     RecoveryPorts* m_pPorts = nullptr;
     int m_nFullRestoresDone = 0;    // full restores that put every file back

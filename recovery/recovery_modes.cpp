@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "recovery/journal.h"
 #include "recovery/recovery_db.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
@@ -19,7 +20,31 @@ bool CRecoveryDb::RecoverDataFile(const std::string& file) {
     return MediaRecovery(false);
 }
 
+namespace {
+const char* ModeName(RecoveryMode mode) {
+    switch (mode) {
+        case RecoveryMode::kAutomatic:
+            return "automatic recovery";
+        case RecoveryMode::kFullRestore:
+            return "full restore";
+        case RecoveryMode::kDataFile:
+            return "data file restore";
+        case RecoveryMode::kControlFile:
+            return "control file restore";
+    }
+    return "?";
+}
+}  // namespace
+
 bool CRecoveryDb::RunMode(RecoveryMode mode, const std::string& dataFile) {
+    Journal("mode", std::string(ModeName(mode)) +
+                        (mode == RecoveryMode::kDataFile ? " " + dataFile : std::string()));
+    const bool done = RunModeOnce(mode, dataFile);
+    Journal("result", done ? "repaired" : "not repaired");
+    return done;
+}
+
+bool CRecoveryDb::RunModeOnce(RecoveryMode mode, const std::string& dataFile) {
     // The instance ended under the session in an earlier run (killed, say):
     // that logon is over, and whether an instance runs is asked afresh.
     if (m_bLoggedOn && ChannelLost()) (void)LogOff();  // over the lost channel it can only fail

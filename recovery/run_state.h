@@ -11,6 +11,8 @@
 
 namespace recovery {
 
+class CJournal;
+
 // An attempt on one damaged file: the file, and the position in its list of
 // the copy used last (the list's length once everything has been tried).
 struct RememberedAttempt {
@@ -38,6 +40,7 @@ struct RunState {
     std::vector<BackupRef> uncheckedBackups;
     uint64_t progressTotal = 0;    // bytes of the files already stepped over
     uint32_t tapeFileCounter = 0;  // files read from tape in this run
+    CJournal* pJournal = nullptr;  // the journal of the run's repairs, when the front end keeps one
 };
 
 // Returns the program's one run-wide state.

@@ -24,6 +24,7 @@ constexpr std::array kOptions = {
     ProgramOption{"--yes", "", "answer every question so that the repair goes on"},
     ProgramOption{"--accept-loss", "", "with --yes, even where that loses committed rows"},
     ProgramOption{"--no-input", "", "end the run at a question the options do not answer"},
+    ProgramOption{"--verbose", "", "show the journal's lines as they are written"},
     ProgramOption{"-h, --help", "", "print this help and exit"},
     ProgramOption{"--version", "", "print the version and exit"},
 };

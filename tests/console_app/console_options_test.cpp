@@ -29,7 +29,7 @@ TEST(ConsoleOptions, ModesSourcesAndAnswers) {
     EXPECT_EQ(o->answers.backup, "newest");
 
     o = Read({"--mode=datafile=/db/usr 1.zan", "--backup", "2026-12-18,14:12:18",
-              "--from=tape=TAPE1", "--yes", "--accept-loss"},
+              "--from=tape=TAPE1", "--yes", "--accept-loss", "--verbose"},
              error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->mode, RecoveryMode::kDataFile);
@@ -38,6 +38,7 @@ TEST(ConsoleOptions, ModesSourcesAndAnswers) {
     EXPECT_EQ(o->answers.from, console::BackupFrom::kTape);
     EXPECT_EQ(o->answers.fromValue, "TAPE1");
     EXPECT_TRUE(o->answers.acceptLoss);
+    EXPECT_TRUE(o->answers.verbose);
 
     const std::pair<const char*, RecoveryMode> modes[] = {
         {"full", RecoveryMode::kFullRestore}, {"controlfile", RecoveryMode::kControlFile}};

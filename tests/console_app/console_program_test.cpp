@@ -6,19 +6,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <thread>
 
 #include "tests/support/pty_session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/zanadm_installation.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::RunTool;
 using testsupport::ToolResult;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class ConsoleProgramTest : public ::testing::Test {
   protected:
@@ -131,6 +140,31 @@ TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
         << run.out;
     EXPECT_NE(run.out.find("Backup taken: "), std::string::npos) << run.out;
     EXPECT_EQ(CountRows(), 7);
+
+    // The journal beside zantir.env tells the run: the refusal, the backup, the
+    // file written with the checksum of what was written (the saved copy's),
+    // the statements, the message and the result.
+    const std::string journal = ReadAll(installation->Home() + "/zanrecover.journal");
+    for (const char* line :
+         {"mode: automatic recovery", "start error: ZAN-", "backup: folder ",
+          "statement: ALTER DATABASE zantir RECOVER AUTOMATIC",
+          "message 13: The database has been started and opened.", "result: repaired"})
+        EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
+    const std::string written = "file written: " + installation->DbFile("usr1zntr.zan") + " ";
+    const std::size_t at = journal.find(written);
+    ASSERT_NE(at, std::string::npos) << journal;
+    const std::string line = journal.substr(at, journal.find('\n', at) - at);
+    bool aSavedCopy = false;
+    for (const auto& e : fs::directory_iterator(installation->Home() + "/backup1")) {
+        const std::string copy = ReadAll(e.path().string());
+        zantir::SavedSum sum;
+        sum.Add(std::span<const char>(copy.data(), copy.size()));
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", sum.crc32c);
+        if (line == written + std::to_string(sum.length) + " bytes CRC32C " + crc)
+            aSavedCopy = true;
+    }
+    EXPECT_TRUE(aSavedCopy) << line;
 }
 
 TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
