@@ -1,6 +1,8 @@
-// Feeds the selection rules of a backup folder's catalog (vsbackup.ini).
-// The input is the catalog, with every '$' standing for the backup folder,
-// which holds the saved copies S1, U1, L1, C1 and C2.
+// Feeds the selection rules of a backup folder's catalog (vsbackup.ini) and
+// the checksums of its section CHECKSUMS. The input is the catalog, with
+// every '$' standing for the backup folder, which holds the saved copies S1,
+// U1, L1, C1 and C2; each copy a rule offers is also put back, checked
+// against what the catalog records for it.
 #include "media/backup_catalog.h"
 
 #include <sys/stat.h>
@@ -12,7 +14,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_files.h"
+#include "media/saved_copy_check.h"
 #include "platform/profile.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace {
 
@@ -23,6 +27,20 @@ const std::vector<std::string> kCtlFiles = {"/db/ctl1.zan", "/db/ctl2.zan"};
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Puts copy back over a file of the temporary folder: a copy whose record it
+// does not match leaves that file as it was, and a record reads back as written.
+void CheckRestore(const std::string& copy) {
+    const std::string target = fuzzing::WriteTempFile("restored", "before");
+    const media::SavedCopyResult result = media::RestoreSavedCopy(copy, target);
+    if (result.Damaged()) FUZZ_CHECK(fuzzing::ReadTempFile("restored") == "before");
+    if (const auto recorded = media::RecordedContent(copy)) {
+        FUZZ_CHECK(result.checked);
+        FUZZ_CHECK(zantir::ParseCatalogSum(zantir::FormatCatalogSum(*recorded)) == recorded);
+    } else {
+        FUZZ_CHECK(!result.checked);
+    }
 }
 
 }  // namespace
@@ -46,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rule == 0) {
         for (const media::CBackupEntry& e :
              catalog.SelectFullBackups(kDataFiles, kLogFiles, kCtlFiles))
-            for (const std::string& file : kDataFiles)
-                FUZZ_CHECK(Exists(catalog.GetSavedCopy(e.m_strKey, file)));
+            for (const std::string& file : kDataFiles) {
+                const std::string copy = catalog.GetSavedCopy(e.m_strKey, file);
+                FUZZ_CHECK(Exists(copy));
+                CheckRestore(copy);
+            }
     } else if (rule == 1) {
         for (const media::CBackupEntry& e : catalog.SelectControlFileBackups(kCtlFiles)) {
             FUZZ_CHECK(e.m_arrSavedFiles.size() <= kCtlFiles.size());
@@ -59,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const media::CBackupEntry& e : catalog.SelectDataFileBackups(file)) {
             FUZZ_CHECK(e.m_arrSavedFiles.size() == 1);
             FUZZ_CHECK(Exists(e.m_arrSavedFiles[0]));
+            CheckRestore(e.m_arrSavedFiles[0]);
             FUZZ_CHECK(catalog.GetSavedCopy(e.m_strKey, file).size() <= 510);
         }
     }

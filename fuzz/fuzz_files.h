@@ -55,4 +55,16 @@ inline std::string WriteTempFile(std::string_view name, std::string_view text) {
     return WriteTempFile(name, text.data(), text.size());
 }
 
+// Returns the content of the file name in the temporary folder ("" when it cannot be read).
+inline std::string ReadTempFile(std::string_view name) {
+    std::string content;
+    const int fd = ::open(TempPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return content;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return content;
+}
+
 }  // namespace fuzzing

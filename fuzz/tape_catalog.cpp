@@ -1,7 +1,8 @@
 // Feeds the tape catalog scan: the input is a whole tape image, opened as a
 // drive, prepared, its label checked and its catalog read for each kind of
 // backup; the first backup listed of each kind is then restored, every file
-// the tape names written to one file of the temporary folder.
+// the tape names written to one file of the temporary folder, which a file
+// failing its sum block leaves as it was.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,11 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(file.start.size() <= file.size && file.start.size() <= drive.m_dwBlockSize);
         }
         if (scanned != 0) continue;
-        if (drive.RestoreBackup(kind, drive.m_arrDates.front(), &copies) != 0) continue;
-        if (kind != KindFull) continue;
+        fuzzing::WriteTempFile("restored", "before");
+        const uint32_t rc = drive.RestoreBackup(kind, drive.m_arrDates.front(), &copies);
+        if (rc == kTapeCopyDamaged) FUZZ_CHECK(fuzzing::ReadTempFile("restored") == "before");
+        if (rc != 0 || kind != KindFull) continue;
         bool end = false;
-        for (int i = 0; i < kMaxFiles && !end; ++i)
-            if (drive.RestoreNextFile(end, &copies) != 0) break;
+        for (int i = 0; i < kMaxFiles && !end; ++i) {
+            fuzzing::WriteTempFile("restored", "before");
+            const uint32_t next = drive.RestoreNextFile(end, &copies);
+            if (next == kTapeCopyDamaged) FUZZ_CHECK(fuzzing::ReadTempFile("restored") == "before");
+            if (next != 0) break;
+        }
     }
     FUZZ_CHECK(drive.RestoreBackup(KindFull, "no such date", nullptr) != 0);
     return 0;
