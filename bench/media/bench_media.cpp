@@ -1,12 +1,14 @@
 // Speed of the backup media against the same job done at its physical limit,
 // measured in the same run, with min / median / max of interleaved runs:
-//   1. a data-file restore from a tape image (B = 512) of one file: open the
-//      drive, load, check the label, read the catalog, restore; against
-//      dd if=image of=file bs=1M conv=fsync of the image (goal: ratio >= 0.95);
+//   1. a data-file restore from a tape image (B = 512) of one file, checked
+//      against its sum block as it is read: open the drive, load, check the
+//      label, read the catalog, restore; against dd if=image of=file bs=1M
+//      conv=fsync of the image (goal: ratio >= 0.95);
 //   2. the process's peak resident memory during that restore, on tapes of
 //      512 MiB and 2 GiB holding the same file (goal: < 32 MiB, whatever the tape);
 //   3. CopyFileReplace of a saved copy against cp of it followed by a sync of
-//      the copy (goal: ratio >= 0.95);
+//      the copy (goal: ratio >= 0.95), and the same copy checked against its
+//      recorded length and checksum as a folder restore makes it (goal: >= 0.9);
 //   4. SelectFullBackups on catalogs of 50, 200 and 400 full backups of 40
 //      files against one read of the catalog, one plain parse of it and one
 //      stat per saved copy (goal: <= 1.5 x, linear in the catalog's size).
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,6 +36,7 @@
 #include "media/tape_drive.h"
 #include "platform/files.h"
 #include "platform/profile_cache.h"
+#include "zanchecksum/saved_sum.h"
 
 namespace {
 
@@ -109,19 +113,24 @@ class TapeImageFile {
         for (int i = 0; i < 4; ++i) block.push_back(static_cast<char>((kind >> (8 * i)) & 0xFF));
         Block(block);
     }
-    // A file header block and size / B + 1 data blocks of the pattern.
+    // A file header block, size / B + 1 data blocks of the pattern and the
+    // sum block after them, as zanbackup writes a file.
     void File(const std::string& path, uint64_t size) {
         std::string header = path + '\0';
         for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
         Block(header);
         char data[kBlock];
+        zantir::SavedSum sum;
         for (uint64_t done = 0;; done += kBlock) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(kBlock, size - done));
             std::memset(data, 0, sizeof data);
             FillPattern(data, done, take);
+            sum.Add(std::span<const char>(data, take));
             Block(std::string_view(data, kBlock));
             if (take < kBlock) break;
         }
+        zantir::FormatTapeSumBlock(sum, std::span<char>(data, kBlock));
+        Block(std::string_view(data, kBlock));
     }
     // Returns true when every byte reached the disk.
     bool Close() {
@@ -318,38 +327,54 @@ bool Copy(const std::string& folder, const Options& o) {
         fsync(fd);
         close(fd);
     }
+    // What zanbackup recorded for it: the pattern's length and checksum.
+    zantir::SavedSum saved;
+    {
+        std::vector<char> chunk(kMiB);
+        for (uint64_t done = 0; done < size; done += kMiB) {
+            FillPattern(chunk.data(), done, kMiB);
+            saved.Add(std::span<const char>(chunk.data(), kMiB));
+        }
+    }
     const std::string viaCp = folder + "/cp.zan";
     const std::string viaCopy = folder + "/copy.zan";
     const std::string cpSync =
         "cp " + ShellQuoted(source) + " " + ShellQuoted(viaCp) + " && sync " + ShellQuoted(viaCp);
-    std::vector<double> cpTimes, copyTimes;
+    std::vector<double> cpTimes, copyTimes, checkedTimes;
     bool ok = true;
     for (int run = 0; run < o.runs; ++run) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((run + turn) % 2 == 0) {
+        // The three take turns in an order that moves on every run.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int which = (run + turn) % 3;
+            if (which == 0) {
                 cpTimes.push_back(benchsupport::TimeShell(cpSync, ok));
                 std::filesystem::remove(viaCp);
                 continue;
             }
             const auto start = Clock::now();
-            if (platform::CopyFileReplace(source, viaCopy) != 0) ok = false;
-            copyTimes.push_back(SecondsSince(start));
-            if (run == 0 && !HoldsPattern(viaCopy, size)) ok = false;
+            const int rc = which == 1 ? platform::CopyFileReplace(source, viaCopy)
+                                      : platform::CopyFileReplace(source, viaCopy, {}, saved);
+            (which == 1 ? copyTimes : checkedTimes).push_back(SecondsSince(start));
+            if (rc != 0 || (run == 0 && !HoldsPattern(viaCopy, size))) ok = false;
             std::filesystem::remove(viaCopy);
         }
     }
     std::filesystem::remove(source);
-    const RunStats c = Summarize(copyTimes), p = Summarize(cpTimes);
+    const RunStats c = Summarize(copyTimes), p = Summarize(cpTimes), k = Summarize(checkedTimes);
     std::printf("3. CopyFileReplace of a %ju MiB saved copy (%d runs, s, min / median / max)\n",
                 static_cast<uintmax_t>(o.mib), o.runs);
     std::printf("   baseline: cp of the file, then sync of the copy\n");
-    std::printf("   CopyFileReplace: %s\n   cp + sync:       %s\n", Format(c).c_str(),
-                Format(p).c_str());
+    std::printf("   CopyFileReplace: %s\n   checked copy:    %s\n   cp + sync:       %s\n",
+                Format(c).c_str(), Format(k).c_str(), Format(p).c_str());
     std::printf(
         "   ratio (cp + sync) / CopyFileReplace: %.2f of the medians; per run %s   "
         "(goal >= 0.95)%s\n",
         p.median / c.median, Format(Summarize(Ratios(cpTimes, copyTimes)), 1, 2).c_str(),
         ok ? "" : "   FAILED");
+    std::printf(
+        "   ratio (cp + sync) / checked copy (a folder restore): %.2f of the medians; per run %s"
+        "   (goal >= 0.9)\n",
+        p.median / k.median, Format(Summarize(Ratios(cpTimes, checkedTimes)), 1, 2).c_str());
     return ok;
 }
 

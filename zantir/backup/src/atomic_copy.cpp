@@ -17,22 +17,14 @@ namespace {
 constexpr unsigned kCopyMode = 0600;
 constexpr size_t kCopyChunk = 1 << 20;
 
-// Owns a descriptor for the length of a scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
 }  // namespace
+
+InputFile::InputFile(const std::string& path)
+    : m_fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) {}
+
+InputFile::~InputFile() {
+    if (m_fd >= 0) close(m_fd);
+}
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -43,16 +35,16 @@ BackupStatus CopyFileSummed(const std::string& from, const std::string& to, zant
             return BackupStatus::Error("'" + from + "' is not a regular file");
         return BackupStatus::Error("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(err));
     };
-    const Descriptor in(open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (in.Get() < 0) return failed(errno);
+    const InputFile in(from);
+    if (in.Fd() < 0) return failed(errno);
     struct stat st {};
-    if (fstat(in.Get(), &st) != 0) return failed(errno);
+    if (fstat(in.Fd(), &st) != 0) return failed(errno);
     if (!S_ISREG(st.st_mode)) return failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     common::AtomicFileWriter writer;
     if (const int rc = writer.Open(to, kCopyMode)) return failed(rc);
     std::vector<uint8_t> buffer(kCopyChunk);
     for (;;) {
-        const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+        const ssize_t n = read(in.Fd(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(errno);
         if (n == 0) break;

@@ -38,21 +38,6 @@ std::vector<char> HeaderBlock(uint32_t blockSize, const BackupSet& set) {
     return block;
 }
 
-class InputFile {
-  public:
-    explicit InputFile(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) {}
-    ~InputFile() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    int Fd() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
 // Reads exactly count bytes; returns false at an early end or an error.
 bool ReadExactly(int fd, char* dest, size_t count) {
     while (count > 0) {

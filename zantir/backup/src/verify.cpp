@@ -28,21 +28,6 @@ constexpr size_t kMaxCatalogSize = 16u << 20;
 constexpr uint32_t kMaxBlockSize = 16u << 20;
 constexpr size_t kMaxTapePath = 259;
 
-// Owns a descriptor for the length of a scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
 uint64_t GetLe(std::span<const char> bytes, size_t at, size_t width) {
     uint64_t v = 0;
     for (size_t i = 0; i < width; ++i)
@@ -53,16 +38,16 @@ uint64_t GetLe(std::span<const char> bytes, size_t at, size_t width) {
 // Reads the file at path to its end, summing it; returns 0 or an errno value.
 int SumFile(const std::string& path, zantir::SavedSum& sum, const std::string& file,
             const VerifyProgress& progress) {
-    const Fd in(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (in.Get() < 0) return errno;
+    const InputFile in(path);
+    if (in.Fd() < 0) return errno;
     struct stat st {};
-    if (fstat(in.Get(), &st) != 0) return errno;
+    if (fstat(in.Fd(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    (void)posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+    (void)posix_fadvise(in.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
     std::vector<char> buffer(kReadChunk);
     sum = {};
     for (;;) {
-        const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+        const ssize_t n = read(in.Fd(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
@@ -317,16 +302,16 @@ BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& sele
 BackupStatus VerifyTape(std::string_view name, const VerifySelection& selection,
                         VerifyReport& report, const VerifyProgress& progress) {
     const std::string path = ResolveTapeName(name);
-    const Fd fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
+    const InputFile fd(path);
+    if (fd.Fd() < 0)
         return BackupStatus::Error("cannot open the tape '" + path + "': " + ErrnoText(errno));
     struct stat st {};
-    if (fstat(fd.Get(), &st) != 0)
+    if (fstat(fd.Fd(), &st) != 0)
         return BackupStatus::Error("cannot open the tape '" + path + "': " + ErrnoText(errno));
-    ImageReader image(fd.Get());
-    DeviceReader device(fd.Get());
+    ImageReader image(fd.Fd());
+    DeviceReader device(fd.Fd());
     TapeReader& tape = S_ISCHR(st.st_mode) ? static_cast<TapeReader&>(device) : image;
-    if (S_ISREG(st.st_mode)) (void)posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (S_ISREG(st.st_mode)) (void)posix_fadvise(fd.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const TapeRecord label = tape.Next();
     const std::string_view labelText(label.data.data(),
