@@ -151,12 +151,8 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
         std::vector<bool> damaged;
         for (const std::string& line : lines)
             damaged.push_back(recovery::IsDamagedBackup(m_state.damagedBackups, placeName, line));
-        std::size_t presetLine = 0;
-        if (!damaged.empty() && damaged.front()) {
-            const auto next = std::find(damaged.begin(), damaged.end(), false);
-            if (next != damaged.end())
-                presetLine = static_cast<std::size_t>(next - damaged.begin());
-        }
+        const std::size_t presetLine =
+            recovery::PresetBackup(m_state.damagedBackups, placeName, lines);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string text =
                 damaged[i] ? texts.Format(ids::kStrDamagedBackup, {lines[i]}) : lines[i];

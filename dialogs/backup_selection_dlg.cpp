@@ -185,24 +185,13 @@ int CBackupSelectionDlg::AddBackupLine(const std::string& place, const std::stri
     return at;
 }
 
-bool CBackupSelectionDlg::IsDamagedLine(const std::string& place, int line) const {
-    const auto at = static_cast<size_t>(line);
-    return m_pDamaged != nullptr && at < m_arrLineDates.size() &&
-           recovery::IsDamagedBackup(*m_pDamaged, place, m_arrLineDates[at]);
-}
-
 void CBackupSelectionDlg::SelectPreset(const std::string& place) {
-    const int count = m_comboBackup.GetCount();
-    int preset = 0;
-    if (count > 1 && IsDamagedLine(place, 1)) {
-        for (int line = 2; line < count; ++line) {
-            if (!IsDamagedLine(place, line)) {
-                preset = line;
-                break;
-            }
-        }
-    }
-    m_comboBackup.SetCurSel(preset);
+    // Line 0 stands for the newest backup, line 1; the dates begin at line 1.
+    const std::vector<std::string> dates(m_arrLineDates.begin() + (m_arrLineDates.empty() ? 0 : 1),
+                                         m_arrLineDates.end());
+    const std::size_t newest =
+        m_pDamaged ? recovery::PresetBackup(*m_pDamaged, place, dates) : std::size_t{0};
+    m_comboBackup.SetCurSel(newest == 0 ? 0 : static_cast<int>(newest) + 1);
 }
 
 ui::Window* CBackupSelectionDlg::MessageOwner() {

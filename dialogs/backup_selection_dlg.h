@@ -89,8 +89,6 @@ class CBackupSelectionDlg : public ui::CDialog {
     // Selects line 0 unless the newest backup is damaged: then the newest
     // backup that is not (line 0 when every one is); returns nothing.
     void SelectPreset(const std::string& place);
-    // Returns true when the backup of line (1 or more) is recorded damaged.
-    bool IsDamagedLine(const std::string& place, int line) const;
     // Lists the drives from TAPE0 up to the first that does not open, the first selected;
     // returns how many.
     int ListTapeDrives();

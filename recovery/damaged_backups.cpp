@@ -35,6 +35,14 @@ bool IsDamagedBackup(const std::vector<BackupRef>& damaged, std::string_view loc
     return false;
 }
 
+std::size_t PresetBackup(const std::vector<BackupRef>& damaged, std::string_view location,
+                         const std::vector<std::string>& dates) {
+    if (dates.empty() || !IsDamagedBackup(damaged, location, dates.front())) return 0;
+    for (std::size_t i = 1; i < dates.size(); ++i)
+        if (!IsDamagedBackup(damaged, location, dates[i])) return i;
+    return 0;
+}
+
 void RecordDamagedBackup(RunState& state, const BackupRef& backup) {
     if (IsDamagedBackup(state.damagedBackups, backup.location, backup.date)) return;
     state.damagedBackups.push_back({BackupPlace(backup.location), backup.date});

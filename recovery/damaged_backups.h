@@ -4,6 +4,7 @@
 // backup in their list and preset the next older one that is not damaged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ std::string BackupPlace(std::string_view location);
 // place (a tape drive name in any case) and a date equal in the date order.
 bool IsDamagedBackup(const std::vector<BackupRef>& damaged, std::string_view location,
                      std::string_view date);
+
+// Returns which of the backups at location to preset, given their date texts
+// newest first: the newest, unless it is damaged; then the newest that is not
+// (the newest again when every one is).
+std::size_t PresetBackup(const std::vector<BackupRef>& damaged, std::string_view location,
+                         const std::vector<std::string>& dates);
 
 // Adds backup to the run's record unless it is there already; returns nothing.
 void RecordDamagedBackup(RunState& state, const BackupRef& backup);

@@ -45,6 +45,28 @@ TEST(DamagedBackupsTest, ABackupIsKnownByItsPlaceAndDate) {
     EXPECT_FALSE(recovery::IsDamagedBackup({}, "TAPE0", "1998-1-1,0:0:0"));
 }
 
+TEST(DamagedBackupsTest, ThePresetIsTheNewestBackupThatIsNotDamaged) {
+    const std::vector<std::string> dates = {"1999-1-1,0:0:0", "1998-1-1,0:0:0", "1997-1-1,0:0:0"};
+    struct Case {
+        std::vector<BackupRef> damaged;
+        std::size_t preset;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{"TAPE0", "1999-1-1,0:0:0"}}, 1},
+        {{{"TAPE0", "1999-1-1,0:0:0"}, {"TAPE0", "1998-1-1,0:0:0"}}, 2},
+        {{{"TAPE0", "1998-1-1,0:0:0"}}, 0},  // an older one damaged: the newest stays
+        {{{"TAPE1", "1999-1-1,0:0:0"}}, 0},  // another drive's
+        {{{"TAPE0", "1999-1-1,0:0:0"}, {"TAPE0", "1998-1-1,0:0:0"}, {"TAPE0", "1997-1-1,0:0:0"}},
+         0},  // every one damaged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged.size());
+        EXPECT_EQ(recovery::PresetBackup(c.damaged, "TAPE0", dates), c.preset);
+    }
+    EXPECT_EQ(recovery::PresetBackup({{"TAPE0", "1999-1-1,0:0:0"}}, "TAPE0", {}), 0u);
+}
+
 TEST(DamagedBackupsTest, ABackupIsRecordedOnceWithoutTheEditsSpaces) {
     recovery::RunState state;
     recovery::RecordDamagedBackup(state, {"/srv/backups  ", "1998-1-1,0:0:0 full backup"});
