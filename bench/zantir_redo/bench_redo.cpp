@@ -3,9 +3,12 @@
 // file in the same folder and made durable (pwrite + fdatasync). Both run in
 // small alternating chunks. Each round then aborts and times the crash
 // recovery (mount, open, redo, checkpoint) against reading the log bytes it
-// replays and writing as many data blocks as it changes, made durable.
+// replays and writing as many data blocks as it changes, made durable, and
+// tells the peak resident memory the recovery added (it must not follow the
+// length of the logs).
 //   bench_zantir_redo [commits per round] [rounds] [folder]
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     params.Set("db_name", "bench");
     params.Set("control_files", path("ctl1.zan"));
 
-    std::vector<double> engine, plain, recovery, replay;
+    std::vector<double> engine, plain, recovery, replay, recoveryKiB;
     InPlaceFile file;
     size_t recordSize = 0;
     uint64_t redoTotal = 0;
@@ -143,10 +146,14 @@ int main(int argc, char** argv) {
         std::vector<std::string> current;
         {
             zantir::Instance inst(params);
+            ::malloc_trim(0);
+            benchsupport::ResetPeakResident();
+            const long startKiB = benchsupport::ResidentKiB();
             const auto start = Clock::now();
             if (!Check(inst.Mount(""), "mount") || !Check(inst.Open(false), "crash recovery"))
                 return 1;
             recovery.push_back(benchsupport::SecondsSince(start));
+            recoveryKiB.push_back(static_cast<double>(benchsupport::PeakResidentKiB() - startKiB));
             std::vector<zantir::Row> rows;
             if (!Check(inst.Scan("T", &rows), "scan") || rows.size() != static_cast<size_t>(next)) {
                 std::fprintf(stderr, "recovered %zu rows of %d\n", rows.size(), next);
@@ -188,6 +195,8 @@ int main(int argc, char** argv) {
     std::printf("read+write+sync s              %s\n", Format(Summarize(replay), 1, 4).c_str());
     std::printf("ratio baseline/recovery        %s   (1 = at the limit)\n",
                 Format(Summarize(benchsupport::Ratios(replay, recovery))).c_str());
+    std::printf("crash recovery peak - resident before, KiB %s\n",
+                Format(Summarize(recoveryKiB), 1, 0).c_str());
     if (argc <= 3) fs::remove_all(dir);
     return 0;
 }
