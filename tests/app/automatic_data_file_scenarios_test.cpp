@@ -234,4 +234,50 @@ TEST_F(AutomaticDataFileTest, ADataFileAndTheCurrentLogGroupLostTogether) {
            after, seconds);
 }
 
+// The data-file mode with an archived log gone: the log is named and nothing
+// is cancelled or reset; with the log put back, Start again brings every row.
+TEST_F(AutomaticDataFileTest, TheDataFileModeNamesAMissingLogAndGoesOnOnceItIsBack) {
+    Create(true, 10);
+    Backup("datafile", {"--folder", folder.File("tbls1"), "--file", File("usr1zntr.zan")});
+    Work(11, 40);
+    Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+    Insert(41, 55);
+    Stop();
+    const std::vector<fs::path> archived = ArchivedLogs();
+    ASSERT_GE(archived.size(), 2u);
+    const std::string aside = folder.File("aside.zan");
+    fs::rename(archived.front(), aside);
+    Lose("usr1zntr.zan");
+    OpenProgram();
+    ui::CComboBox files = dlg->Combo(ids::kIdDataFiles);
+    EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdModeDataFile));
+    files.SetCurSel(files.FindStringExact(-1, QString::fromStdString(File("usr1zntr.zan"))));
+    {
+        DialogScript dialogs;
+        dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);
+        PressStart(ids::kIdModeDataFile);
+    }
+    ASSERT_EQ(Messages(), std::vector<unsigned>{ids::kMsgArchivedLogMissing});
+    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{archived.front().string()});
+    for (const std::string& sent : client.Statements()) {
+        EXPECT_NE(sent, kCancel) << "nothing cancelled";
+        EXPECT_NE(sent, kOpenReset) << "nothing reset";
+    }
+
+    fs::rename(aside, archived.front());
+    app.user.messages.clear();
+    double seconds = 0;
+    {
+        DialogScript dialogs;
+        dialogs.Expect(ids::kDlgTblsBackup, TakeNewest);
+        seconds = PressStart(ids::kIdModeDataFile);
+    }
+    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgDataFileDone});
+    const long after = CountRows();
+    EXPECT_EQ(after, 55);
+    EXPECT_EQ(LogMode(), "ARCHIVELOG");
+    Report("data-file mode, an archived log missing: named; put back, Start again", 55, after,
+           seconds);
+}
+
 }  // namespace
