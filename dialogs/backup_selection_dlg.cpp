@@ -36,7 +36,7 @@ CBackupSelectionDlg::CBackupSelectionDlg(int templateId, int helpTopic, QWidget*
         {ui::Notify::kClicked, ids::kIdSourceRecreate, &CBackupSelectionDlg::OnSourceRecreate},
         {ui::Notify::kClicked, ids::kIdBrowse, &CBackupSelectionDlg::OnBrowse},
         {ui::Notify::kTextChange, ids::kIdBackupFolder, &CBackupSelectionDlg::ScanFolder},
-        {ui::Notify::kClicked, ids::kIdSourceFolder, &CBackupSelectionDlg::OnSourceFolder},
+        {ui::Notify::kClicked, ids::kIdSourceFolder, &CBackupSelectionDlg::OnFolderChosen},
         {ui::Notify::kClicked, ids::kIdSourceTape, &CBackupSelectionDlg::OnSourceTape},
         {ui::Notify::kSelChange, ids::kIdTapeDrives, &CBackupSelectionDlg::ScanTape},
         {ui::Notify::kClicked, ui::kIdHelpCommand, &CBackupSelectionDlg::OnHelp},
@@ -101,6 +101,14 @@ void CBackupSelectionDlg::OnSourceFolder() {
     CheckDlgButton(ids::kIdSourceTape, 0);
     CheckDlgButton(ids::kIdSourceRecreate, 0);
     ScanFolder();
+}
+
+void CBackupSelectionDlg::OnFolderChosen() {
+    OnSourceFolder();
+    // The folder radio's mnemonic is the field's too: choosing the folder puts the cursor
+    // where the folder is typed.
+    if (QWidget* folder = GetDlgItem(ids::kIdBackupFolder); folder && folder->isEnabled())
+        folder->setFocus(Qt::ShortcutFocusReason);
 }
 
 void CBackupSelectionDlg::OnSourceTape() {

@@ -95,6 +95,8 @@ class CBackupSelectionDlg : public ui::CDialog {
     // Shows string id under the backup list (nothing for 0); returns nothing.
     void ShowListNote(unsigned id);
     void OnSourceFolder();
+    // The user chose the folder: OnSourceFolder, then the focus into the folder field.
+    void OnFolderChosen();
     void OnSourceTape();
     void OnSourceRecreate();
     void OnBrowse();

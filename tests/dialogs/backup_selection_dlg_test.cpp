@@ -4,6 +4,7 @@
 // left open after OK from tape, Enter on a fresh dialog, and Help.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -378,6 +379,19 @@ TEST_P(SelectionDialogTest, AnEmptyListSaysWhyUnderIt) {
     RunModal(*again, [&](ui::CDialog* d) {
         EXPECT_GT(d->Combo(ids::kIdBackupList).GetCount(), 0);
         EXPECT_EQ(note(d), "");
+        Click(d, ids::kIdCancel);
+    });
+}
+
+TEST_P(SelectionDialogTest, ChoosingTheFolderPutsTheCursorInItsField) {
+    tapes.drives = {{WriteTape("t.tap")}};
+    std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+    PresetTape(*dlg);
+    RunModal(*dlg, [&](ui::CDialog* d) {
+        QApplication::setActiveWindow(d);
+        ASSERT_NE(QApplication::focusWidget(), d->GetDlgItem(ids::kIdBackupFolder));
+        Click(d, ids::kIdSourceFolder);  // as its mnemonic (Alt+F) does
+        EXPECT_EQ(QApplication::focusWidget(), d->GetDlgItem(ids::kIdBackupFolder));
         Click(d, ids::kIdCancel);
     });
 }
