@@ -106,8 +106,11 @@ class JournalTapeProgress : public TapeProgressWindow {
   private:
     void Done() {
         if (!m_bFile) return;
-        Journal("tape file", std::to_string(m_counter) + ": " + std::to_string(m_nBytes) + " of " +
-                                 std::to_string(m_nSize) + " bytes");
+        // A file read before the window was first moved on has no figures to tell.
+        Journal("tape file", std::to_string(m_counter) +
+                                 (m_nSize == 0 ? std::string()
+                                               : ": " + std::to_string(m_nBytes) + " of " +
+                                                     std::to_string(m_nSize) + " bytes"));
         m_bFile = false;
         m_nBytes = m_nSize = 0;
     }

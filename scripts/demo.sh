@@ -3,8 +3,10 @@
 # of orders, damaged as a failure would damage it, and the recovery program
 # opened on it. With a display you press START; without one (or with --play)
 # the program plays the recovery itself under Xvfb, choosing what a user would.
+# With --console the repair is played in the console front end instead, on a
+# pseudo-terminal, as a user types (the session is kept in demo/console-NAME.txt).
 #
-#   scripts/demo.sh [--damage NAME] [--play] [--reset]
+#   scripts/demo.sh [--damage NAME] [--play] [--console] [--reset]
 #   scripts/demo.sh --check      unattended: open the program under Xvfb, write
 #                                docs/main-window.png, close it
 #
@@ -20,12 +22,13 @@ top=$PWD
 
 damages="lost-data-file lost-data-file-automatic lost-control-file all-control-files lost-log-member lost-current-log aborted-instance"
 usage() {
-  echo "usage: scripts/demo.sh [--damage NAME] [--play] [--reset] | --check" >&2
+  echo "usage: scripts/demo.sh [--damage NAME] [--play] [--console] [--reset] | --check" >&2
   echo "  NAME: ${damages// /, }" >&2
   exit 2
 }
 damage=lost-data-file
 play=0
+console=0
 reset=0
 check=0
 while [ $# -gt 0 ]; do
@@ -33,6 +36,7 @@ while [ $# -gt 0 ]; do
     --damage) [ $# -ge 2 ] || usage; damage=$2; shift ;;
     --damage=*) damage=${1#--damage=} ;;
     --play) play=1 ;;
+    --console) console=1 ;;
     --reset) reset=1 ;;
     --check) check=1 ;;
     *) usage ;;
@@ -44,7 +48,7 @@ case " $damages " in *" $damage "*) ;; *) echo "demo: unknown damage '$damage'" 
 scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target zanrecover zanadm zanbackup zantird rstrsus rstrsde lang_help \
-  screen_grab demo_player
+  screen_grab demo_player console_player
 bin=$top/build/release/bin
 demo=$top/demo
 sid=DEMO
@@ -255,7 +259,16 @@ if [ "$check" -eq 1 ]; then
 fi
 
 status=0
-if [ "$play" -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+if [ "$console" -eq 1 ]; then
+  transcript=$demo/console-$damage.txt
+  echo "demo: playing the recovery in the console front end, without a display; the session is kept in $transcript"
+  # A question nobody answers would wait: the player gives each step ten minutes.
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    "$bin/console_player" "$bin/zanrecover" "${plan[@]}" | tee "$transcript"
+  status=${PIPESTATUS[0]}
+  set -e
+elif [ "$play" -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   echo "demo: opening the program; press Start, and close it when the database is open"
   "$bin/zanrecover" || status=$?
 else

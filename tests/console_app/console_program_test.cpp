@@ -12,7 +12,7 @@
 #include <span>
 #include <thread>
 
-#include "tests/support/pty_session.h"
+#include "platform/pty_session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/zanadm_installation.h"
@@ -189,7 +189,7 @@ TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Insert(3, 4);
     // Another session is connected: stopping the instance is a question too.
-    testsupport::PtySession till(ZR_ZANADM, {"sql", sid});
+    platform::PtySession till(ZR_ZANADM, {"sql", sid});
     ASSERT_TRUE(till.ok());
     // Connected once it has answered a query.
     till.Type("SELECT COUNT(*) FROM t");
@@ -243,7 +243,7 @@ TEST_F(ConsoleProgramTest, TheMenuRepairsALostDataFileAsAUserTypes) {
     Create(true, 4, 9);
     Crash();
     Lose("usr1zntr.zan");
-    testsupport::PtySession session(ZR_ZANRECOVER, {});
+    platform::PtySession session(ZR_ZANRECOVER, {});
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.WaitFor("Data files:")) << session.Screen();
     ASSERT_TRUE(session.WaitFor("usr1zntr.zan")) << session.Screen();

@@ -1,4 +1,5 @@
-// A program run on a pseudo-terminal for a test, driven as a user types:
+// A program run on a pseudo-terminal, driven as a user types (the tests and
+// the demo's console player drive the console front end so):
 // wait for a text to appear on its screen, type a line, read what it showed,
 // and collect its exit code. Its input and output are the terminal; echo is
 // on, as on a real one, so what it shows includes what was typed.
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace platform {
 
 class PtySession {
   public:
@@ -25,6 +26,8 @@ class PtySession {
     // Reads the screen until text appears after what earlier waits used up;
     // returns true when it did within seconds (false at the end of the output or the timeout).
     bool WaitFor(const std::string& text, double seconds = 60);
+    // Reads what the program shows within ms milliseconds; returns false at the end of its output.
+    bool ReadFor(int ms) { return ReadSome(ms); }
     // Types line and Enter; returns nothing.
     void Type(const std::string& line);
     // Ends the input (Ctrl-D on an empty line); returns nothing.
@@ -45,4 +48,4 @@ class PtySession {
     std::size_t m_nSeen = 0;  // where the next WaitFor looks from
 };
 
-}  // namespace testsupport
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "tests/support/pty_session.h"
+#include "platform/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace testsupport {
+namespace platform {
 
 namespace {
 
@@ -115,4 +115,4 @@ int PtySession::Finish(double seconds) {
     return -1;
 }
 
-}  // namespace testsupport
+}  // namespace platform
