@@ -54,8 +54,7 @@ CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
     };
     SetNotifyTable<CRecoveryDlg>(kTable);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    // A dialog of fixed controls: larger, it would only spread them apart.
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);  // nor is it maximised
 }
 
 CRecoveryDlg::~CRecoveryDlg() = default;
@@ -80,6 +79,9 @@ bool CRecoveryDlg::OnInitDialog() {
     m_strInitFile = *initFile;
 
     ExtendSystemMenu();
+    // A dialog of fixed controls: resized, it would only spread them apart, so it keeps the
+    // size its template and texts give it.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     PlaceWindow();
     const std::optional<platform::VersionInfo> version = platform::GetVersionInfo();
     if (version && version->major >= kIconVersion) setWindowIcon(OnQueryDragIcon());

@@ -419,10 +419,16 @@ TEST_F(MainWindowTest, ErrorReportsSayWhatTheCodeMeansHereAndWhatToDo) {
     }
 }
 
-TEST_F(MainWindowTest, CannotBeMaximised) {
+TEST_F(MainWindowTest, CannotBeMaximisedNorResizedOutOfItsLayout) {
     ASSERT_TRUE(OpenAndCheck());
     EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    const QSize size = dlg->size();
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize()) << "a fixed size";
+    dlg->resize(size.width() + 400, size.height() + 300);
+    EXPECT_EQ(dlg->size(), size);
+    EXPECT_GE(size.width(), dlg->minimumSizeHint().width()) << "room for every control";
+    EXPECT_GE(size.height(), dlg->minimumSizeHint().height());
 }
 
 TEST_F(MainWindowTest, IconOnlyFromVersionFour) {
