@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "temp_database.h"
 #include "zancommon/password_file.h"
 
@@ -53,6 +56,45 @@ TEST_F(RequestHandlerTest, PasswordFileDecidesForEveryPeer) {
     EXPECT_EQ(LogOn(1, ::geteuid(), "internal", "", &after), 9317);
     EXPECT_EQ(LogOn(2, ::geteuid(), "internal", "nope", &after), 1031);
     EXPECT_EQ(LogOn(3, ::geteuid() + 1, "internal", "pw", &after), 0);
+}
+
+TEST(LogonFailureDelay, GrowsFromATenthOfASecondToFiveSeconds) {
+    using std::chrono::milliseconds;
+    const std::pair<uint32_t, milliseconds> cases[] = {
+        {0, milliseconds(0)},     {1, milliseconds(100)},           {2, milliseconds(200)},
+        {3, milliseconds(400)},   {6, milliseconds(3200)},          {7, milliseconds(5000)},
+        {40, milliseconds(5000)}, {UINT32_MAX, milliseconds(5000)},
+    };
+    for (const auto& [failures, delay] : cases)
+        EXPECT_EQ(zantir::server::LogonFailureDelay(failures), delay) << failures;
+}
+
+TEST_F(RequestHandlerTest, FailedLogonsHoldTheirAnswerLongerEachTimeUntilOneSucceeds) {
+    ASSERT_TRUE(common::WritePasswordFile(common::PasswordFilePath(m_db.Dir(), "T1"), "pw").ok());
+    const uid_t me = ::geteuid(), other = ::geteuid() + 1;
+    struct Case {
+        uid_t peer;
+        const char* password;
+        uint16_t code;
+        int holdMs;
+    } cases[] = {
+        {me, "a", 1031, 100},    {me, "b", 1031, 200}, {me, "", 9317, 400},
+        {other, "c", 1031, 100},  // counted for each user of its own
+        {me, "d", 1031, 800},    {me, "pw", 0, 0},     {me, "e", 1031, 100},
+    };
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        AfterReply after;
+        EXPECT_EQ(LogOn(id, c.peer, "internal", c.password, &after), c.code);
+        EXPECT_EQ(m_handler->ReplyHold(id).count(), c.holdMs);
+        // The next request of a logged-on session is answered at once.
+        if (c.code == 0) {
+            EXPECT_EQ(Send(id, Request::Parse, "SELECT name FROM v$database"), 0);
+            EXPECT_EQ(m_handler->ReplyHold(id).count(), 0);
+        }
+        m_handler->CloseSession(id++);
+    }
 }
 
 TEST_F(RequestHandlerTest, NothingButLogonBeforeLogon) {

@@ -57,6 +57,15 @@ ConnectResult Connection::Connect(const std::string& path) {
     return ConnectResult::Connected;
 }
 
+std::optional<uid_t> Connection::PeerUser() const {
+    if (m_fd < 0) return std::nullopt;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return std::nullopt;
+    return cred.uid;
+}
+
 ReplyMsg Connection::Lost(std::string_view why) {
     Close();
     ReplyMsg r;

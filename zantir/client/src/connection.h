@@ -1,6 +1,9 @@
 // One session's channel to its zantird: request out, reply in, bounded in time.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "zancommon/protocol.h"
@@ -26,6 +29,9 @@ class Connection {
     // Waits (bounded) until the server closes its end; used after it was told
     // to end, so that its socket and lock are gone when this returns.
     void WaitForClose();
+    // Returns the user of the process that listens at the other end, nullopt
+    // when the system does not tell (or no channel is open).
+    std::optional<uid_t> PeerUser() const;
     // Closes the channel.
     void Close();
     // Returns true while the channel is usable.

@@ -14,6 +14,7 @@
 #include "value_convert.h"
 #include "zancommon/error_stack.h"
 #include "zancommon/install.h"
+#include "zancommon/installation_owner.h"
 #include "zancommon/param_text.h"
 #include "zancommon/password_file.h"
 #include "zancommon/statement_kind.h"
@@ -115,6 +116,41 @@ ErrorStack CheckInternalLocally(const Session& s, const std::string& password) {
     struct stat st {};
     if (s.dbFolder.empty() || ::stat(s.dbFolder.c_str(), &st) != 0 || st.st_uid != ::geteuid())
         return CatalogError(err::kInsufficientPrivileges);
+    return {};
+}
+
+// Returns an error when the listener at the session's socket may not be the
+// installation's instance: the run folder or the socket belongs to another
+// user or others can write it, or the process listening runs as another
+// user. The instance runs as the installation's owner, which is the caller
+// itself, or, for root, the owner of the database folder. Nothing has been
+// sent when this is asked.
+ErrorStack CheckListener(const Session& s, const Connection& conn) {
+    const uid_t self = ::geteuid();
+    uid_t owner = self;
+    struct stat st {};
+    if (self == 0 && !s.dbFolder.empty() && ::stat(s.dbFolder.c_str(), &st) == 0) owner = st.st_uid;
+    const auto trusted = [&](uid_t uid) { return uid == self || uid == owner; };
+    const auto refuse = [](std::string why) {
+        ErrorStack e = CatalogError(err::kCannotStart);
+        e.lines.push_back(FormatZanLine(err::kRunFolder, why + "; nothing was sent to it"));
+        return e;
+    };
+    const std::string run = common::RunFolder(s.home);
+    const std::string socket = common::SocketPath(s.home, s.sid);
+    for (const std::string& path : {run, socket}) {
+        if (::lstat(path.c_str(), &st) != 0) return refuse("'" + path + "' cannot be examined");
+        if (!trusted(st.st_uid))
+            return refuse("'" + path + "' belongs to " + common::AccountName(st.st_uid) +
+                          ", not to the installation's owner " + common::AccountName(owner));
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return refuse("'" + path + "' can be written by users other than its owner");
+    }
+    const std::optional<uid_t> peer = conn.PeerUser();
+    if (!peer) return refuse("the user serving '" + socket + "' cannot be learnt");
+    if (!trusted(*peer))
+        return refuse("'" + socket + "' is served by " + common::AccountName(*peer) +
+                      ", not by the installation's owner " + common::AccountName(owner));
     return {};
 }
 
@@ -243,6 +279,9 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
         if (!check.ok()) return Fail(lda, lda, check);
         session->idleAttached = true;
     } else {
+        // The password goes only to the installation's own instance.
+        ErrorStack listener = CheckListener(*session, *conn);
+        if (!listener.ok()) return Fail(lda, lda, listener);
         RequestMsg msg;
         msg.type = Request::Logon;
         msg.user = name;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "zancommon/password_file.h"
 
 namespace zantir::server {
@@ -33,6 +35,18 @@ void RequestHandler::CloseSession(int id) {
         m_bShutdownPending = false;
         m_nShutdownSession = -1;
     }
+}
+
+std::chrono::milliseconds LogonFailureDelay(uint32_t failures) {
+    constexpr std::chrono::milliseconds kFirst(100), kLongest(5000);
+    std::chrono::milliseconds delay = kFirst;
+    for (uint32_t i = 1; i < failures && delay < kLongest; ++i) delay *= 2;
+    return failures == 0 ? std::chrono::milliseconds(0) : std::min(delay, kLongest);
+}
+
+std::chrono::milliseconds RequestHandler::ReplyHold(int id) const {
+    auto it = m_mapSessions.find(id);
+    return it == m_mapSessions.end() ? std::chrono::milliseconds(0) : it->second.hold;
 }
 
 bool RequestHandler::IsLoggedOn(int id) const {
@@ -145,9 +159,15 @@ ReplyMsg RequestHandler::Handle(int id, const common::RequestMsg& msg, AfterRepl
         return reply;
     }
     Session& s = it->second;
+    s.hold = std::chrono::milliseconds(0);
     if (msg.type == Request::Logon) {
         reply.error = Logon(s, msg);
-        if (!reply.error.ok()) *after = AfterReply::EndSession;
+        if (!reply.error.ok()) {
+            *after = AfterReply::EndSession;
+            s.hold = LogonFailureDelay(++m_mapFailedLogons[s.peerUid]);
+        } else {
+            m_mapFailedLogons.erase(s.peerUid);
+        }
         reply.sessionId = s.context.sid;
         return reply;
     }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct ServerConfig {
 // What the server loop does after sending a reply.
 enum class AfterReply { Continue, EndSession, EndServer };
 
+// Returns how long the answer to a failed logon waits after failures failed
+// logons in a row (this one included): 100 ms, doubled each time, at most 5 s.
+// Guessing a password then takes seconds a guess instead of milliseconds.
+std::chrono::milliseconds LogonFailureDelay(uint32_t failures);
+
 class RequestHandler {
   public:
     // limits.maxSessions: the logged-on sessions served at once (processes),
@@ -41,12 +47,17 @@ class RequestHandler {
     bool IsLoggedOn(int id) const;
     // Returns the reply to msg on connection id and what to do after sending it.
     common::ReplyMsg Handle(int id, const common::RequestMsg& msg, AfterReply* after);
+    // Returns how long the latest reply on connection id is to be held back:
+    // after a failed logon, longer the more logons of its peer's user failed
+    // in a row; zero otherwise.
+    std::chrono::milliseconds ReplyHold(int id) const;
     // Returns the number of connections known.
     size_t SessionCount() const { return m_mapSessions.size(); }
 
   private:
     struct Session {
         uid_t peerUid = 0;
+        std::chrono::milliseconds hold{0};  // for the latest reply
         bool loggedOn = false;
         bool shutdownOnly = false;  // logged on while a shut-down was pending
         uint32_t serial = 0;
@@ -58,6 +69,8 @@ class RequestHandler {
     common::ReplyMsg Shutdown(int id, Session& s, uint16_t mode, AfterReply* after);
     std::vector<SessionInfo> ListSessions() const;
 
+    // Failed logons in a row of each peer user; a logon that succeeds forgets them.
+    std::map<uid_t, uint32_t> m_mapFailedLogons;
     ServerConfig m_config;
     zantir::Instance& m_engine;
     SqlExecutor m_executor;

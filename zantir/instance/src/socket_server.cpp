@@ -148,6 +148,8 @@ int SocketServer::NextTimeoutMs() const {
             next = c.logonDeadline;
     if (m_acceptPausedUntil > Clock::now() && (!next || m_acceptPausedUntil < *next))
         next = m_acceptPausedUntil;
+    for (const auto& c : m_arrClients)
+        if (!c.output.empty() && Held(c) && (!next || c.holdUntil < *next)) next = c.holdUntil;
     if (!next) return -1;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60 * 1000));
@@ -222,6 +224,8 @@ bool SocketServer::ReadFrom(Client& c, bool* endServer) {
         common::ReplyMsg reply = m_handler.Handle(c.fd, *msg, &after);
         ++c.requests;
         c.output += ReplyFrame(reply);
+        if (const auto hold = m_handler.ReplyHold(c.fd); hold.count() > 0)
+            c.holdUntil = Clock::now() + hold;
         // A client that sends without reading its answers is not served further.
         if (c.output.size() > kMaxPendingOutput) return false;
         if (after == AfterReply::EndSession) c.closeAfterWrite = true;
@@ -248,6 +252,7 @@ void SocketServer::FlushBlocking(Client& c) {
 }
 
 bool SocketServer::Answer(Client& c) {
+    if (Held(c)) return true;
     if (!c.output.empty()) return WriteTo(c);
     return !c.closeAfterWrite;
 }
@@ -263,6 +268,17 @@ bool SocketServer::WriteTo(Client& c) {
         c.output.erase(0, static_cast<size_t>(n));
     }
     return !c.closeAfterWrite;
+}
+
+void SocketServer::ReleaseHeld() {
+    for (size_t i = m_arrClients.size(); i-- > 0;) {
+        Client& c = m_arrClients[i];
+        if (c.output.empty() || c.outputWatched || Held(c)) continue;
+        if (!Answer(c))
+            Drop(i);
+        else
+            WatchOutput(c, !c.output.empty());
+    }
 }
 
 void SocketServer::Drop(size_t index) {
@@ -289,6 +305,7 @@ void SocketServer::Run(int stopFd) {
             return;
         }
         if (n == 0) {
+            ReleaseHeld();
             DropLateLogons();
             continue;
         }
@@ -321,11 +338,12 @@ void SocketServer::Run(int stopFd) {
             if (!keep)
                 Drop(i);
             else
-                WatchOutput(c, !c.output.empty());
+                WatchOutput(c, !c.output.empty() && !Held(c));
         }
         // Accepted after the clients were served: a drop above may have made room,
         // and the new ones are waited for from the next round on.
         if (accept && m_listenFd >= 0) Accept();
+        ReleaseHeld();
         DropLateLogons();
     }
 }

@@ -37,8 +37,13 @@ class SocketServer {
         bool outputWatched = false;  // EPOLLOUT is asked for
         Clock::time_point accepted;
         Clock::time_point logonDeadline;
-        uint64_t requests = 0;  // handled so far
+        uint64_t requests = 0;          // handled so far
+        Clock::time_point holdUntil{};  // its output waits until then (after a failed logon)
     };
+    // Returns true while c's output is held back.
+    static bool Held(const Client& c) { return Clock::now() < c.holdUntil; }
+    // Sends the output whose hold has ended; drops a client that cannot take it.
+    void ReleaseHeld();
     void Accept();
     // Drops the connection that has waited longest without logging on, when it
     // was accepted before notAfter; false when there is none.
