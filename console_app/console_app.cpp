@@ -1,5 +1,6 @@
 #include "console_app/console_app.h"
 
+#include "config/installation_owner.h"
 #include "platform/expand_install_vars.h"
 #include "platform/language.h"
 #include "ui/resource_ids.h"
@@ -55,6 +56,12 @@ int CConsoleApp::Run(const std::string& languageLibrary) {
         return kExitNotRepaired;
     }
 
+    // An installation is worked on only as its owner, as the window does.
+    if (auto foreign = config::ForeignInstallationOwner()) {
+        (void)m_user.ShowMessage(nullptr, ids::kMsgForeignInstallation, ui::kMbIconExclamation,
+                                 {foreign->folder, foreign->owner, foreign->user, foreign->owner});
+        return kExitNotRepaired;
+    }
     OpenJournal();
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {

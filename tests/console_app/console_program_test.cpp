@@ -3,6 +3,7 @@
 // with their exit codes, and the menu driven through a pseudo-terminal as a
 // user types, with the rows of the table counted after each repair.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "platform/pty_session.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/second_account.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/zanadm_installation.h"
 #include "zanchecksum/saved_sum.h"
@@ -214,6 +216,23 @@ TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
     EXPECT_NE(full.out.find("-> Yes (--yes)"), std::string::npos) << full.out;
     EXPECT_NE(full.out.find("[25] The full restore is complete"), std::string::npos) << full.out;
     EXPECT_EQ(CountRows(), 2);
+}
+
+TEST_F(ConsoleProgramTest, AnInstallationOfAnotherAccountIsRefusedNamingItsOwner) {
+    testsupport::SecondAccount account;
+    ZR_REQUIRE_SECOND_ACCOUNT(account);
+    Create(false, 1, 1);
+    Tool(ZR_ZANADM, {"stop", sid});
+    const std::string db = installation->Database();
+    ASSERT_EQ(account.Give(db), 0);
+    const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
+    ASSERT_EQ(::chown(db.c_str(), 0, 0), 0);
+    EXPECT_EQ(run.exitCode, 1) << run.Output();
+    EXPECT_NE(run.out.find("[290]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("runuser -u " + account.Name() + " -- zanrecover"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("[13]"), std::string::npos) << "it went on to repair";
+    EXPECT_EQ(RunTool(ZR_ZANADM, {"state", sid}).out, "idle\n") << "it started the instance";
 }
 
 TEST_F(ConsoleProgramTest, YesAloneNeverAcceptsALossOfCommittedRows) {
