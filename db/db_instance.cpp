@@ -86,8 +86,12 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, Sta
     if (m_bCursorOpen) CloseCursor();
     const std::string user = m_strLogonUser;
     const std::string connect = m_strLogonConnect;
-    std::string password = m_strLogonPassword;
-    ScopedWipe wipePassword(password);
+    // The log-off before the new logon forgets the session's own password:
+    // kept here meanwhile; the stored one stays where it is.
+    const bool stored = m_bLogonWithStoredPassword;
+    std::string own = stored ? std::string() : m_strLogonPassword;
+    ScopedWipe wipeOwn(own);
+    const std::string& password = stored ? StoredPassword().Get() : own;
 
     const std::string text = BuildParameterText(parameters);
     const int started = Library().startup(HostArea(), text.c_str(), 0, &kStartRoutines);

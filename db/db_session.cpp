@@ -6,6 +6,7 @@
 
 #include "db/db_error_codes.h"
 #include "db/secret_text.h"
+#include "db/stored_password.h"
 #include "ui/user_port.h"
 
 namespace db {
@@ -48,8 +49,13 @@ void CDbSession::RecordLogonCode(int code) {
     std::memcpy(m_logonArea.data() + ZAN_RC_OFFSET, &value, sizeof value);
 }
 
+const std::string& CDbSession::LogonPassword() const {
+    return m_bLogonWithStoredPassword ? StoredPassword().Get() : m_strLogonPassword;
+}
+
 void CDbSession::ForgetLogon() {
     m_bLoggedOn = 0;
+    m_bLogonWithStoredPassword = false;
     m_bChannelLost = false;
     m_strLogonUser.clear();
     WipeString(m_strLogonPassword);
@@ -64,6 +70,7 @@ int CDbSession::LogOn(std::string user, const std::string& passwordArg, std::str
     if (aliased) passwordCopy = passwordArg;
     const std::string& password = aliased ? passwordCopy : passwordArg;
     ScopedWipe wipeCopy(passwordCopy);
+    const bool stored = &passwordArg == &StoredPassword().Get();
 
     if (m_bLoggedOn) {
         if (int rc = LogOff(); rc != 0) return rc;
@@ -91,7 +98,12 @@ int CDbSession::LogOn(std::string user, const std::string& passwordArg, std::str
 
     m_bLoggedOn = 1;
     m_strLogonUser = std::move(user);
-    ReplaceSecret(m_strLogonPassword, password);
+    // The stored password is the one copy the program keeps: not copied again.
+    m_bLogonWithStoredPassword = stored;
+    if (stored)
+        WipeString(m_strLogonPassword);
+    else
+        ReplaceSecret(m_strLogonPassword, password);
     m_strLogonConnect = std::move(connect);
     return 0;
 }

@@ -102,10 +102,14 @@ class CDbSession : public ui::DbErrorSource {
     std::function<void(const std::string& statement, int rc)> m_fnStatementSent;
     int32_t m_nInstanceUp = -1;  // -1 not yet probed, 0 not running, 1 running
     std::string m_strLogonUser;
-    std::string m_strLogonPassword;
+    std::string m_strLogonPassword;  // empty when the logon used the stored password
     std::string m_strLogonConnect;
+    // Returns the password of the current logon: the program's stored password
+    // when it logged on with that one (no second copy is kept), else its own.
+    const std::string& LogonPassword() const;
 
   protected:
+    bool m_bLogonWithStoredPassword = false;
     // Returns the library table the session calls.
     const ClientLibrary& Library() const { return *m_pLibrary; }
     // Records code as the logon area's return code, as operations 12 and 13 need.

@@ -12,6 +12,7 @@
 #include "db/db_error_codes.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
+#include "platform/secret_memory.h"
 #include "tests/db/scripted_client.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/installation_variables.h"
@@ -92,6 +93,31 @@ TEST_F(InstanceTest, StoredPasswordIsUsedWithoutAsking) {
     EXPECT_TRUE(instance.LogOnInternal(0));
     EXPECT_EQ(app.user.promptPresets.size(), 1u);
     EXPECT_EQ(client.passwords.back(), "secret");
+}
+
+TEST_F(InstanceTest, ThePasswordIsHeldOnceAndKeepsTheProcessOutOfCoreFiles) {
+    db::StoredPassword().Clear();
+    ASSERT_FALSE(platform::IsNotDumpable()) << "a test before left a secret held";
+    client.logonCodes = {1031, 0, 0, 0};
+    app.user.passwords = {std::string("Only-Once-1")};
+    ASSERT_TRUE(instance.LogOnInternal(1));
+    EXPECT_EQ(db::StoredPassword().Get(), "Only-Once-1");
+    EXPECT_TRUE(instance.m_strLogonPassword.empty()) << "a second copy in the session";
+    EXPECT_EQ(instance.LogonPassword(), "Only-Once-1");
+    EXPECT_TRUE(platform::IsNotDumpable());
+    // Started, the session logs on again with the one copy.
+    instance.m_nInstanceUp = 0;
+    ASSERT_EQ(instance.StartInstance({{"DB_NAME", "zantir"}}, db::kStageStarted,
+                                     db::OpenLogMode::kNoArchiveLog),
+              0);
+    EXPECT_EQ(client.passwords.back(), "Only-Once-1");
+    EXPECT_TRUE(instance.m_strLogonPassword.empty());
+    // A password of the caller's own is the session's to keep.
+    ASSERT_EQ(instance.LogOn("internal", std::string("Given-2"), "2:ZAN", 0), 0);
+    EXPECT_EQ(instance.m_strLogonPassword, "Given-2");
+    EXPECT_EQ(instance.LogonPassword(), "Given-2");
+    db::StoredPassword().Clear();
+    EXPECT_FALSE(platform::IsNotDumpable()) << "dumpable again once no secret is held";
 }
 
 TEST_F(InstanceTest, CancelledPromptReturnsFalseWithoutReport) {

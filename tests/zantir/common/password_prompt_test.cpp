@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,6 +93,27 @@ TEST(PasswordPrompt, NothingReadIsNoPassword) {
     ::close(fds[1]);
     EXPECT_EQ(ReadTerminalLineQuietly(fds[0], fds[0], ""), std::nullopt);
     ::close(fds[0]);
+}
+
+TEST(PasswordPrompt, AToolThatReadsAPasswordIsNoLongerDumpable) {
+    // In a child of its own: the mark lasts for the rest of the process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int in[2];
+        if (::pipe(in) != 0 || ::write(in[1], "Typed-1\n", 8) != 8) ::_exit(2);
+        ::close(in[1]);
+        if (::dup2(in[0], STDIN_FILENO) < 0) ::_exit(2);
+        if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1) ::_exit(3);  // dumpable before
+        const std::optional<std::string> typed = ReadPassword("");
+        if (!typed || *typed != "Typed-1") ::_exit(4);
+        ::_exit(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: set-up, 3: not dumpable before, 4: not read, "
+                                         "5: still dumpable";
 }
 
 }  // namespace

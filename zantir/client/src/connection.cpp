@@ -92,6 +92,14 @@ ReplyMsg Connection::Call(const common::RequestMsg& msg) {
         return static_cast<int>(std::max<long long>(0, left.count()));
     };
     std::string out = common::EncodeRequest(msg);
+    // A logon's frame holds the password: wiped however the call ends.
+    struct FrameWipe {
+        std::string& frame;
+        bool secret;
+        ~FrameWipe() {
+            if (secret) explicit_bzero(frame.data(), frame.size());
+        }
+    } wipe{out, msg.type == common::Request::Logon};
     size_t sent = 0;
     // A request mostly fits the socket's buffer at once: the wait for room
     // comes only when it does not.

@@ -54,6 +54,25 @@ std::string Text(const char* s, int len) {
     return std::string(s, static_cast<size_t>(len));
 }
 
+// Overwrites the whole storage of a text that held a password and empties it.
+void WipeText(std::string& text) {
+    text.resize(text.capacity());
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+// Wipes a password text when it goes out of scope, on every way out.
+class PasswordWipe {
+  public:
+    explicit PasswordWipe(std::string& text) : m_text(text) {}
+    ~PasswordWipe() { WipeText(m_text); }
+    PasswordWipe(const PasswordWipe&) = delete;
+    PasswordWipe& operator=(const PasswordWipe&) = delete;
+
+  private:
+    std::string& m_text;
+};
+
 // Records stack as the latest error of the session's logon area and returns its code.
 int Fail(unsigned char* area, const unsigned char* lda, const ErrorStack& stack) {
     Lib().errors.Remember(lda, stack);
@@ -251,6 +270,7 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
 
     std::string text = Text(user, user_len);
     std::string pw = Text(password, password_len);
+    PasswordWipe wipePw(pw);
     std::string name = text, connect;
     if (auto at = text.find('@'); at != std::string::npos) {
         name = text.substr(0, at);
@@ -285,8 +305,9 @@ int zan_logon(unsigned char* lda, unsigned char* hda, const char* user, int user
         RequestMsg msg;
         msg.type = Request::Logon;
         msg.user = name;
-        msg.password = pw;
+        msg.password.swap(pw);
         auto reply = conn->Call(msg);
+        WipeText(msg.password);
         if (!reply.error.ok()) return Fail(lda, lda, reply.error);
         session->connection = std::move(conn);
     }

@@ -1,6 +1,7 @@
 #include "zancommon/password_prompt.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,7 +58,13 @@ std::optional<std::string> ReadTerminalLineQuietly(int fd, int promptFd,
     return line;
 }
 
+void KeepSecretsOutOfDumps() {
+    (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);  // refused only on kernels without it
+}
+
 std::optional<std::string> ReadPassword(const std::string& prompt) {
+    // From here on the tool holds a password until it ends.
+    KeepSecretsOutOfDumps();
     if (::isatty(STDIN_FILENO)) {
         // The prompt goes to the terminal itself, not into a redirected
         // standard error.
