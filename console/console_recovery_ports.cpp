@@ -214,13 +214,13 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
     }
 }
 
-bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) {
-    recovery::BackupRequest request{
-        media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
+template <class Choice, class TakeFolder>
+bool ConsoleRecoveryPorts::ChooseInto(int templateId, const recovery::BackupRequest& request,
+                                      bool canRecreate, Choice& choice, TakeFolder takeFolder) {
     auto tape = std::make_unique<media::CTapeDrive>(
         std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
     Selection selection;
-    if (!Select(ids::kDlgFullBackup, request, false, choice.m_nSource, choice.m_strFolder, tape,
+    if (!Select(templateId, request, canRecreate, choice.m_nSource, choice.m_strFolder, tape,
                 selection))
         return false;
     choice.m_nSource = selection.source;
@@ -229,53 +229,35 @@ bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupCho
     if (selection.source == recovery::SourceTape) {
         choice.m_strFolder = selection.tapeDate;
         choice.m_tape = std::move(tape);
-    } else {
-        recovery::TakeFolderBackup(selection.folder, selection.folderBackup, choice);
+    } else if (selection.source == recovery::SourceFolder) {
+        takeFolder(selection);
     }
     return true;
+}
+
+bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) {
+    const recovery::BackupRequest request{
+        media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
+    return ChooseInto(ids::kDlgFullBackup, request, false, choice, [&](const Selection& s) {
+        recovery::TakeFolderBackup(s.folder, s.folderBackup, choice);
+    });
 }
 
 bool ConsoleRecoveryPorts::ChooseControlFileBackup(ui::Window*,
                                                    recovery::CntlBackupChoice& choice) {
-    recovery::BackupRequest request{
+    const recovery::BackupRequest request{
         media::KindControlFile, nullptr, nullptr, choice.m_pCtlFiles, {}};
-    auto tape = std::make_unique<media::CTapeDrive>(
-        std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
-    Selection selection;
-    if (!Select(ids::kDlgCntlBackup, request, true, choice.m_nSource, choice.m_strFolder, tape,
-                selection))
-        return false;
-    choice.m_nSource = selection.source;
-    choice.m_strChosenBackup = selection.line;
-    choice.m_backup = selection.backup;
-    if (selection.source == recovery::SourceTape) {
-        choice.m_strFolder = selection.tapeDate;
-        choice.m_tape = std::move(tape);
-    } else if (selection.source == recovery::SourceFolder) {
-        recovery::TakeFolderBackup(selection.folderBackup, choice);
-    }
-    return true;
+    return ChooseInto(ids::kDlgCntlBackup, request, true, choice, [&](const Selection& s) {
+        recovery::TakeFolderBackup(s.folderBackup, choice);
+    });
 }
 
 bool ConsoleRecoveryPorts::ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) {
-    recovery::BackupRequest request{media::KindDataFile, nullptr, nullptr, nullptr,
-                                    choice.m_strFileName};
-    auto tape = std::make_unique<media::CTapeDrive>(
-        std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
-    Selection selection;
-    if (!Select(ids::kDlgTblsBackup, request, true, choice.m_nSource, choice.m_strFolder, tape,
-                selection))
-        return false;
-    choice.m_nSource = selection.source;
-    choice.m_strChosenBackup = selection.line;
-    choice.m_backup = selection.backup;
-    if (selection.source == recovery::SourceTape) {
-        choice.m_strFolder = selection.tapeDate;
-        choice.m_tape = std::move(tape);
-    } else if (selection.source == recovery::SourceFolder) {
-        recovery::TakeFolderBackup(selection.folderBackup, choice);
-    }
-    return true;
+    const recovery::BackupRequest request{media::KindDataFile, nullptr, nullptr, nullptr,
+                                          choice.m_strFileName};
+    return ChooseInto(ids::kDlgTblsBackup, request, true, choice, [&](const Selection& s) {
+        recovery::TakeFolderBackup(s.folderBackup, choice);
+    });
 }
 
 std::unique_ptr<recovery::ProgressWindow> ConsoleRecoveryPorts::ShowProgress(ui::Window*,

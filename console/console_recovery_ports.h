@@ -51,6 +51,11 @@ class ConsoleRecoveryPorts : public recovery::RecoveryPorts {
                 std::unique_ptr<media::CTapeDrive>& tape, Selection& selection);
 
   private:
+    // Runs the selection for choice and sets what the three choices share;
+    // takeFolder puts a folder backup into it. Returns true on a choice.
+    template <class Choice, class TakeFolder>
+    bool ChooseInto(int templateId, const recovery::BackupRequest& request, bool canRecreate,
+                    Choice& choice, TakeFolder takeFolder);
     // Returns the line of lines (dates or descriptions, newest first) that the
     // --backup option names (newest: the preset line), or -1 when none matches.
     int LineForOption(const std::vector<std::string>& lines, std::size_t preset) const;

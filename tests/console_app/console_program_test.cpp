@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -280,6 +281,41 @@ TEST_F(ConsoleProgramTest, TheMenuRepairsALostDataFileAsAUserTypes) {
     session.Type("q");
     EXPECT_EQ(session.Finish(), 0) << session.Screen();
     EXPECT_EQ(CountRows(), 9);
+}
+
+// The damages of the whole-program scenarios, each repaired through the menu
+// by the console player as a user types (Automatic recovery, Enter at each
+// selection, y at each question), with the rows counted afterwards.
+TEST_F(ConsoleProgramTest, EachDamageIsRepairedThroughTheMenu) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"aborted instance", [this] { Crash(); }},
+        {"lost control file",
+         [this] {
+             Tool(ZR_ZANADM, {"stop", sid});
+             Lose("ctl1zntr.zan");
+         }},
+        {"every control file lost",
+         [this] {
+             Tool(ZR_ZANADM, {"stop", sid});
+             Lose("ctl1zntr.zan");
+             Lose("ctl2zntr.zan");
+         }},
+        {"lost data file", [this] { Lose("usr1zntr.zan"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installation.reset();
+        Create(true, 3, 6);
+        c.damage();
+        const ToolResult played = RunTool(ZR_CONSOLE_PLAYER, {ZR_ZANRECOVER, "automatic"});
+        EXPECT_EQ(played.exitCode, 0) << played.Output();
+        EXPECT_NE(played.out.find("Choose a letter"), std::string::npos) << played.out;
+        EXPECT_EQ(CountRows(), 6) << played.out;
+    }
 }
 
 }  // namespace
