@@ -18,13 +18,15 @@ struct QuestionInfo {
     bool losesCommitted;  // going on may lose committed rows
 };
 
-inline constexpr std::array<QuestionInfo, 3> kQuestions = {{
+inline constexpr std::array<QuestionInfo, 4> kQuestions = {{
     // Ends the other sessions; their committed work stays in the logs.
     {ids::kMsgOtherSessions, ui::kIdYes, false},
     // The database goes back to the backup's date.
     {ids::kMsgConfirmFullRestoreLoss, ui::kIdYes, true},
     // What was committed after the last archived log is lost.
     {ids::kMsgRestoreEveryDataFile, ui::kIdYes, true},
+    // The recovery stops before a missing archived log: what came after it is lost.
+    {ids::kMsgStopBeforeMissingLog, ui::kIdYes, true},
 }};
 
 // Returns what is known of question id; an unlisted one goes on with Yes and may lose rows.
