@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "recovery/backup_choices.h"
 #include "ui/resource_ids.h"
 
 namespace dialogs {
@@ -54,6 +55,11 @@ void CFullBackupDlg::TakeFolderResult(int line) {
     m_arrDataSrc = SavedCopies(catalog, key, ListOrNone(m_pDataFiles));
     m_arrLogSrc = SavedCopies(catalog, key, ListOrNone(m_pLogFiles));
     m_arrCtlSrc = SavedCopies(catalog, key, ListOrNone(m_pCtlFiles));
+    recovery::FullBackupChoice lists;
+    lists.m_pDataFiles = m_pDataFiles;
+    lists.m_pLogFiles = m_pLogFiles;
+    lists.m_pCtlFiles = m_pCtlFiles;
+    m_arrNotListed = recovery::FilesNotListed(catalog, key, lists);
 }
 
 unsigned CFullBackupDlg::NoBackupNote(bool onTape) const {

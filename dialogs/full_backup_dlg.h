@@ -27,6 +27,7 @@ class CFullBackupDlg : public CBackupSelectionDlg {
     std::vector<std::string> m_arrDataSrc;
     std::vector<std::string> m_arrLogSrc;
     std::vector<std::string> m_arrCtlSrc;
+    std::vector<std::string> m_arrNotListed;  // out (folder): backup files no list names
 
   protected:
     void ClearLines() override;

@@ -87,6 +87,7 @@ bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupC
     choice.m_arrDataSrc = std::move(dlg.m_arrDataSrc);
     choice.m_arrLogSrc = std::move(dlg.m_arrLogSrc);
     choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
+    choice.m_arrNotListed = std::move(dlg.m_arrNotListed);
     choice.m_tape = std::move(dlg.m_tape);
     choice.m_backup = dlg.m_backup;
     return true;

@@ -133,4 +133,11 @@ std::string CBackupCatalog::GetSavedCopy(std::string_view key, std::string_view 
         platform::ProfileSnapshot(m_strPath).String(key, fileName, "", kLongPathSize));
 }
 
+std::vector<std::string> CBackupCatalog::FileNames(std::string_view key) const {
+    const platform::ProfileSnapshot catalog(m_strPath);
+    std::vector<std::string> names;
+    for (std::string_view name : catalog.KeyNames(key, kKeyListSize)) names.emplace_back(name);
+    return names;
+}
+
 }  // namespace media

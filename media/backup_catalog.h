@@ -40,6 +40,9 @@ class CBackupCatalog {
     // Returns the saved copy of the file in the entry's section (up to 510
     // characters), or empty text when there is none.
     std::string GetSavedCopy(std::string_view key, std::string_view fileName) const;
+    // Returns the files the entry's section names (the database files it
+    // holds copies of), in catalog order.
+    std::vector<std::string> FileNames(std::string_view key) const;
 
   private:
     // One entry of the "BACKUP" section, as texts of the snapshot it was read from.

@@ -4,6 +4,7 @@
 
 #include "media/backup_catalog.h"
 #include "media/backup_date.h"
+#include "platform/case_fold.h"
 #include "ui/resource_ids.h"
 
 namespace recovery {
@@ -109,6 +110,21 @@ void TakeFolderBackup(const std::string& folder, const FolderBackup& backup,
     choice.m_arrDataSrc = copies(choice.m_pDataFiles);
     choice.m_arrLogSrc = copies(choice.m_pLogFiles);
     choice.m_arrCtlSrc = copies(choice.m_pCtlFiles);
+    choice.m_arrNotListed = FilesNotListed(catalog, backup.key, choice);
+}
+
+std::vector<std::string> FilesNotListed(const media::CBackupCatalog& catalog,
+                                        const std::string& key, const FullBackupChoice& choice) {
+    std::vector<std::string> notListed;
+    for (const std::string& file : catalog.FileNames(key)) {
+        bool listed = false;
+        for (const std::vector<std::string>* list :
+             {choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles})
+            for (const std::string& named : ListOrNone(list))
+                if (platform::EqualsNoCase(named, file)) listed = true;
+        if (!listed) notListed.push_back(file);
+    }
+    return notListed;
 }
 
 void TakeFolderBackup(const FolderBackup& backup, CntlBackupChoice& choice) {

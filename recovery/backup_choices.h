@@ -12,6 +12,10 @@
 #include "media/tape_drive.h"
 #include "recovery/recovery_ports.h"
 
+namespace media {
+class CBackupCatalog;
+}  // namespace media
+
 namespace recovery {
 
 // The device name a tape drive is listed without.
@@ -59,6 +63,10 @@ unsigned ListTapeBackups(media::CTapeDrive& tape, const std::string& drive,
 // folder (trailing spaces dropped) and the saved copy of each file. Returns nothing.
 void TakeFolderBackup(const std::string& folder, const FolderBackup& backup,
                       FullBackupChoice& choice);
+// Returns the files the backup of key in catalog holds copies of that none of
+// choice's lists names (compared without regard to case), in catalog order.
+std::vector<std::string> FilesNotListed(const media::CBackupCatalog& catalog,
+                                        const std::string& key, const FullBackupChoice& choice);
 // Puts the saved control-file copies of backup into choice; returns nothing.
 void TakeFolderBackup(const FolderBackup& backup, CntlBackupChoice& choice);
 // Puts the saved copy of the data file of backup into choice; returns nothing.

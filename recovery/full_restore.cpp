@@ -187,6 +187,14 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
                             ? (choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string())
                             : ChosenBackup(choice.m_backup, choice.m_strFolder).location,
                         choice.m_strChosenBackup);
+        // Files of the backup that no list names were not put back: said, so
+        // that "the files of the backup are back" is not taken for all of them.
+        if (choice.m_nSource != SourceTape && !choice.m_arrNotListed.empty()) {
+            std::string names;
+            for (const std::string& file : choice.m_arrNotListed) names += "\n" + file;
+            ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgBackupFilesNotListed,
+                                           ui::kMbIconExclamation, {names.substr(1)});
+        }
     }
     return restored;
 }

@@ -38,6 +38,9 @@ struct FullBackupChoice {
     std::vector<std::string> m_arrDataSrc;
     std::vector<std::string> m_arrLogSrc;
     std::vector<std::string> m_arrCtlSrc;
+    // Out (folder): the files the backup holds copies of that none of the lists
+    // name; they are not put back.
+    std::vector<std::string> m_arrNotListed;
     // Out: the chosen line of the backup list, the backup's date first (folder
     // and tape); empty for re-creation.
     std::string m_strChosenBackup;

@@ -102,6 +102,8 @@ inline constexpr unsigned kMsgRestoredCopyRefused = 74;
 // Question: archived log %s is missing; stop the recovery before it (work after
 // sequence %s lost) and open with a reset of the logs?
 inline constexpr unsigned kMsgStopBeforeMissingLog = 75;
+// The full backup also held copies of %s (one a line), which no list names: not put back.
+inline constexpr unsigned kMsgBackupFilesNotListed = 76;
 // Creating a data file anew (%s) was chosen for a file that is in place.
 inline constexpr unsigned kMsgDataFileInPlace = 261;
 // The error report of a call that had no answer within the time limit: instance %s, %s seconds.

@@ -290,13 +290,13 @@ const StringCase kStringTable[] = {
     {32, 2, false},    {33, 0, false},   {42, 0, false},   {54, 1, false},   {55, 2, false},
     {56, 2, false},    {4005, 0, false}, {4006, 0, false}, {4007, 0, false}, {4008, 0, false},
     {57344, 0, false}, {57, 1, false},   {60, 2, false},   {70, 1, false},   {71, 1, false},
-    {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {260, 1, false},
-    {261, 1, false},   {262, 2, false},  {263, 0, false},  {264, 0, false},  {265, 0, false},
-    {266, 0, false},   {267, 0, false},  {268, 0, false},  {269, 0, false},  {270, 1, false},
-    {271, 2, false},   {272, 1, false},  {230, 2, false},  {231, 2, false},  {232, 2, false},
-    {233, 2, false},   {234, 2, false},  {235, 3, false},  {236, 0, false},  {237, 1, false},
-    {238, 1, false},   {239, 1, false},  {2610, 0, false}, {2611, 1, false}, {290, 4, false},
-    {291, 3, false},   {292, 2, false},
+    {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {76, 1, false},
+    {260, 1, false},   {261, 1, false},  {262, 2, false},  {263, 0, false},  {264, 0, false},
+    {265, 0, false},   {266, 0, false},  {267, 0, false},  {268, 0, false},  {269, 0, false},
+    {270, 1, false},   {271, 2, false},  {272, 1, false},  {230, 2, false},  {231, 2, false},
+    {232, 2, false},   {233, 2, false},  {234, 2, false},  {235, 3, false},  {236, 0, false},
+    {237, 1, false},   {238, 1, false},  {239, 1, false},  {2610, 0, false}, {2611, 1, false},
+    {290, 4, false},   {291, 3, false},  {292, 2, false},
 };
 
 // The console front end's own texts.
