@@ -111,7 +111,7 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
                 term.Write(texts.Format(ids::kStrConAnsweredBy,
                                         {texts.String(ids::kStrConRecreate), "--from recreate"}) +
                            "\n");
-            selection = Selection{recovery::SourceRecreate, {}, {}, {}, {}, {}};
+            selection = Selection{recovery::SourceRecreate, {}, {}, {}, {}};
             return true;
         }
         if (place.source == recovery::SourceTape) {
@@ -201,7 +201,6 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
         }
         const std::size_t at = chosen - 1;
         selection.source = place.source;
-        selection.line = lines[at];
         selection.backup = {placeName, lines[at]};
         if (place.source == recovery::SourceTape) {
             selection.tapeDate = lines[at];
@@ -224,7 +223,6 @@ bool ConsoleRecoveryPorts::ChooseInto(int templateId, const recovery::BackupRequ
                 selection))
         return false;
     choice.m_nSource = selection.source;
-    choice.m_strChosenBackup = selection.line;
     choice.m_backup = selection.backup;
     if (selection.source == recovery::SourceTape) {
         choice.m_strFolder = selection.tapeDate;

@@ -22,7 +22,6 @@ struct Selection {
     std::string folder;                   // folder: the folder chosen
     recovery::FolderBackup folderBackup;  // folder: the backup chosen
     std::string tapeDate;                 // tape: the date of the backup chosen
-    std::string line;                     // the chosen line of the list, date first
     recovery::BackupRef backup;           // where it lies and its date text
 };
 

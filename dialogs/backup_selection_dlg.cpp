@@ -299,7 +299,6 @@ void CBackupSelectionDlg::OnOK() {
     // The line's own text without the damage mark: the tape date a restore looks up.
     const std::string& date = m_arrLineDates[at];
     m_nSource = source;
-    m_strChosenBackup = date;
     if (source == recovery::SourceTape) {
         m_strFolder = date;
         m_backup = {Combo(ids::kIdTapeDrives).GetWindowText().toStdString(), date};

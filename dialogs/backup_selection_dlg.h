@@ -37,8 +37,6 @@ class CBackupSelectionDlg : public ui::CDialog {
     // In: the folder or tape drive name to preselect; out: as each dialog says.
     std::string m_strFolder;
     int m_nSource = recovery::SourceFolder;  // in: tape or folder; out: the choice
-    // Out: the chosen line of the list, the backup's date first; empty for re-creation.
-    std::string m_strChosenBackup;
     // The dialog's drive; after OK from tape it is open on the chosen drive.
     std::unique_ptr<media::CTapeDrive> m_tape;
     // In: the backups found damaged in this run (may be null): marked in the

@@ -83,7 +83,6 @@ bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupC
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
-    choice.m_strChosenBackup = dlg.m_strChosenBackup;
     choice.m_arrDataSrc = std::move(dlg.m_arrDataSrc);
     choice.m_arrLogSrc = std::move(dlg.m_arrLogSrc);
     choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
@@ -103,7 +102,6 @@ bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window* owner,
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
-    choice.m_strChosenBackup = dlg.m_strChosenBackup;
     choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
     choice.m_tape = std::move(dlg.m_tape);
     choice.m_backup = dlg.m_backup;
@@ -120,7 +118,6 @@ bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window* owner, recovery::TblsBac
     if (dlg.DoModal() != ids::kIdOk) return false;
     choice.m_strFolder = dlg.m_strFolder;
     choice.m_nSource = dlg.m_nSource;
-    choice.m_strChosenBackup = dlg.m_strChosenBackup;
     choice.m_strSavedCopy = dlg.m_strSavedCopy;
     choice.m_tape = std::move(dlg.m_tape);
     choice.m_backup = dlg.m_backup;

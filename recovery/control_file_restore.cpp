@@ -127,8 +127,10 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
                     user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
                 return false;
             }
-            RememberPutBack(ctlFiles, choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
-                            choice.m_strChosenBackup);
+            RememberPutBack(ctlFiles, ChosenBackup(choice.m_backup,
+                                                   choice.m_tape ? TapeDriveName(*choice.m_tape)
+                                                                 : std::string(),
+                                                   choice.m_strFolder));
             return true;
         }
         case SourceRecreate:
@@ -152,7 +154,7 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
         unchecked = unchecked || (result.error == 0 && !result.checked);
     }
     if (unchecked) NoteUncheckedBackup(m_pOwner, State(), backup);
-    RememberPutBack(ctlFiles, backup.location, choice.m_strChosenBackup);
+    RememberPutBack(ctlFiles, backup);
     return MediaRecovery(true);
 }
 

@@ -78,8 +78,10 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     switch (choice.m_nSource) {
         case SourceTape:
             if (!RestoreFromTape(choice, State(), Ports(), m_pOwner)) return false;
-            RememberPutBack({file}, choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
-                            choice.m_strChosenBackup);
+            RememberPutBack(
+                {file}, ChosenBackup(choice.m_backup,
+                                     choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
+                                     choice.m_strFolder));
             return true;
         case SourceRecreate:
             return CreateDataFile(file);
@@ -108,7 +110,7 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
                               {choice.m_strSavedCopy, file});
         return false;
     }
-    RememberPutBack({file}, backup.location, choice.m_strChosenBackup);
+    RememberPutBack({file}, backup);
     return true;
 }
 

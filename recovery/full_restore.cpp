@@ -106,12 +106,6 @@ bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> target
     return rc == 0 ? true : fail();
 }
 
-// Returns the date of the chosen backup: its line starts with it.
-std::string ChosenDate(const FullBackupChoice& choice) {
-    const std::string& line = choice.m_strChosenBackup;
-    return line.substr(0, line.find(' '));
-}
-
 // Returns true when one of files was written after the backup dated date
 // (local time, as backup dates are written): the database then holds work
 // that the backup does not.
@@ -156,15 +150,15 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     // that cannot be done whole writes nothing.
     FullRestorePlan plan;
     if (!CheckFullRestore(choice, plan)) return false;
-    const bool loses =
-        ask == LossQuestion::kAlways ||
-        (ask == LossQuestion::kWhenFilesNewer &&
-         NewerThanBackup({m_arrDataFiles, m_arrLogFiles, plan.ctlFiles}, ChosenDate(choice)));
+    const bool loses = ask == LossQuestion::kAlways ||
+                       (ask == LossQuestion::kWhenFilesNewer &&
+                        NewerThanBackup({m_arrDataFiles, m_arrLogFiles, plan.ctlFiles},
+                                        BackupDateOf(choice.m_backup)));
     if (loses) {
         ui::UserPort* user = ui::CurrentUser();
-        if (!user ||
-            user->ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,
-                              ui::kMbYesNoQuestionDefaultNo, {ChosenDate(choice)}) != ui::kIdYes)
+        if (!user || user->ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,
+                                       ui::kMbYesNoQuestionDefaultNo,
+                                       {BackupDateOf(choice.m_backup)}) != ui::kIdYes)
             return false;
     }
     if (!ShutDownForRestore()) return false;
@@ -182,11 +176,11 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
                                State(), Ports(), m_pOwner);
     if (restored) {
         ++m_nFullRestoresDone;
-        RememberPutBack(std::move(files),
-                        choice.m_nSource == SourceTape
-                            ? (choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string())
-                            : ChosenBackup(choice.m_backup, choice.m_strFolder).location,
-                        choice.m_strChosenBackup);
+        RememberPutBack(
+            std::move(files),
+            choice.m_nSource == SourceTape && choice.m_tape
+                ? ChosenBackup(choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder)
+                : ChosenBackup(choice.m_backup, choice.m_strFolder));
         // Files of the backup that no list names were not put back: said, so
         // that "the files of the backup are back" is not taken for all of them.
         if (choice.m_nSource != SourceTape && !choice.m_arrNotListed.empty()) {

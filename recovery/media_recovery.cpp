@@ -3,7 +3,6 @@
 // logs when it asks for a log, then opening the database (with a reset of the
 // logs after a cancelled recovery or a backup control file) and shutting it
 // down again in order.
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -54,6 +53,16 @@ std::string ChangeWanted(std::string_view text) {
 constexpr std::string_view kHolds = "contains sequence ";
 constexpr std::string_view kRequired = "; sequence ";
 
+// Returns the decimal number that starts at position at of text, nullopt when none does.
+std::optional<uint64_t> NumberAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return std::nullopt;
+    uint64_t value = 0;
+    const char* first = text.data() + at;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    if (ec != std::errc() || end == first) return std::nullopt;
+    return value;
+}
+
 // Returns the sequence a refused log holds and the one the recovery wants,
 // read from the text of its refusal; nullopt when it names no sequences.
 std::optional<std::pair<uint64_t, uint64_t>> SequencesOfRefusal(std::string_view text) {
@@ -63,16 +72,8 @@ std::optional<std::pair<uint64_t, uint64_t>> SequencesOfRefusal(std::string_view
     if (holds == std::string_view::npos) return std::nullopt;
     const std::size_t required = text.find(kRequired, holds);
     if (required == std::string_view::npos) return std::nullopt;
-    const auto number = [&](std::size_t at) -> std::optional<uint64_t> {
-        uint64_t value = 0;
-        const char* first = text.data() + at;
-        const char* last = text.data() + text.size();
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end == first) return std::nullopt;
-        return value;
-    };
-    const std::optional<uint64_t> held = number(holds + kHolds.size());
-    const std::optional<uint64_t> wanted = number(required + kRequired.size());
+    const std::optional<uint64_t> held = NumberAt(text, holds + kHolds.size());
+    const std::optional<uint64_t> wanted = NumberAt(text, required + kRequired.size());
     if (!held || !wanted) return std::nullopt;
     return std::make_pair(*held, *wanted);
 }
@@ -98,24 +99,14 @@ class ArchiveGapWatch {
     bool m_bEarlierOnline = false;  // one held the wanted sequence or an earlier one
 };
 
-// Returns the sequence named in a log request's change line ("... is in
-// sequence #S"), empty when there is none.
-std::string SequenceWanted(std::string_view changeLine) {
-    const std::size_t mark = changeLine.rfind('#');
-    if (mark == std::string_view::npos) return {};
-    std::string digits;
-    for (std::size_t i = mark + 1;
-         i < changeLine.size() && std::isdigit(static_cast<unsigned char>(changeLine[i])); ++i)
-        digits += changeLine[i];
-    return digits;
-}
-
-// Returns the last sequence before wanted as text ("" when not known).
-std::string SequenceBefore(const std::string& wanted) {
-    uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), value);
-    if (ec != std::errc() || end != wanted.data() + wanted.size() || value == 0) return {};
-    return std::to_string(value - 1);
+// Returns the last log sequence before the one a log request's text wants
+// ("... is in sequence #S" gives S - 1), as text; "" when it names none.
+std::string SequenceBeforeWanted(std::string_view text) {
+    const std::string line = ChangeWanted(text);
+    const std::size_t mark = line.rfind('#');
+    const std::optional<uint64_t> wanted =
+        mark == std::string::npos ? std::nullopt : NumberAt(line, mark + 1);
+    return wanted && *wanted > 0 ? std::to_string(*wanted - 1) : std::string();
 }
 
 // Returns the recovery clause that offers log file file.
@@ -260,7 +251,7 @@ StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
     // cancelled or reset, so that the recovery can go on once it is back.
     // With the control file taken as a backup the recovery may also end
     // before it, which loses the later logs' work: only on an explicit Yes.
-    const std::string before = SequenceBefore(SequenceWanted(ChangeWanted(pass.text)));
+    const std::string before = SequenceBeforeWanted(pass.text);
     if (pass.backup &&
         user.ShowMessage(m_pOwner, ids::kMsgStopBeforeMissingLog, ui::kMbYesNoQuestionDefaultNo,
                          {wantedLog, before}) == ui::kIdYes)
@@ -275,8 +266,7 @@ StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
 
 StepEnd CRecoveryDb::OpenAndShutDown(RecoveryPass& pass) {
     // The last log a cancelled recovery applied: the one before the wanted one.
-    const std::string reached =
-        pass.rc > 0 ? SequenceBefore(SequenceWanted(ChangeWanted(pass.text))) : "";
+    const std::string reached = pass.rc > 0 ? SequenceBeforeWanted(pass.text) : "";
     int opened = 0;
     {
         ui::BusyScope busy(ui::UserOrSilent());

@@ -1,6 +1,7 @@
 #include "recovery/recovery_db.h"
 
 #include "platform/case_fold.h"
+#include "recovery/damaged_backups.h"
 #include "recovery/journal.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
@@ -46,11 +47,9 @@ StepEnd CRecoveryDb::PutBackNamedDataFile(const std::string& file) {
     return RestoreFullBackup() ? StepEnd::kDone : StepEnd::kFailed;
 }
 
-void CRecoveryDb::RememberPutBack(std::vector<std::string> files, std::string location,
-                                  const std::string& line) {
-    const std::string date = line.substr(0, line.find(' '));
+void CRecoveryDb::RememberPutBack(std::vector<std::string> files, BackupRef backup) {
     for (const std::string& file : files) JournalFileWritten(file);
-    m_lastPutBack = {std::move(files), {std::move(location), date}, line};
+    m_lastPutBack = {std::move(files), std::move(backup)};
 }
 
 bool CRecoveryDb::RefusedCopyPutBack(const std::string& file) {
@@ -61,9 +60,9 @@ bool CRecoveryDb::RefusedCopyPutBack(const std::string& file) {
     if (!putBack) return false;
     // Restoring the same copy again would only meet the same refusal: the
     // user is told, and the next dialog of the run offers an older backup first.
-    State().damagedBackups.push_back(m_lastPutBack.backup);
+    RecordDamagedBackup(State(), m_lastPutBack.backup);
     ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
-                                   {file, m_lastPutBack.line});
+                                   {file, m_lastPutBack.backup.date});
     m_lastPutBack = {};
     return true;
 }

@@ -165,13 +165,12 @@ class CRecoveryDb : public db::CDbInstance {
     RecoveryPorts* m_pPorts = nullptr;
     int m_nFullRestoresDone = 0;    // full restores that put every file back
     int m_nFullRestoresOpened = 0;  // of those, the ones before the database last opened
-    // What the last restore put back and from which backup (its chosen line
-    // in m_strLine): a start or recovery that at once names one of these
-    // files again has met a damaged saved copy, and must not restore it again.
+    // What the last restore put back and from which backup: a start or
+    // recovery that at once names one of these files again has met a damaged
+    // saved copy, and must not restore it again.
     struct PutBack {
         std::vector<std::string> files;
         BackupRef backup;
-        std::string line;
     };
     PutBack m_lastPutBack;
     // The archived log the last media recovery stopped for because it is not
@@ -194,10 +193,8 @@ class CRecoveryDb : public db::CDbInstance {
     // shut down at once and the full restore takes over. Returns kGoOn when
     // the file was restored, else the full restore's end (the instance down).
     [[nodiscard]] StepEnd PutBackNamedDataFile(const std::string& file);
-    // Remembers files as put back from the chosen backup (its line, and where
-    // it lies); returns nothing.
-    void RememberPutBack(std::vector<std::string> files, std::string location,
-                         const std::string& line);
+    // Remembers files as put back from backup; returns nothing.
+    void RememberPutBack(std::vector<std::string> files, BackupRef backup);
     // Returns true, after telling the user and marking the backup damaged for
     // the run, when file was put back by the last restore; false otherwise.
     bool RefusedCopyPutBack(const std::string& file);

@@ -41,9 +41,6 @@ struct FullBackupChoice {
     // Out (folder): the files the backup holds copies of that none of the lists
     // name; they are not put back.
     std::vector<std::string> m_arrNotListed;
-    // Out: the chosen line of the backup list, the backup's date first (folder
-    // and tape); empty for re-creation.
-    std::string m_strChosenBackup;
     // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
     std::unique_ptr<media::CTapeDrive> m_tape;
     // Out: the chosen backup: its folder or tape drive name and its date text
@@ -61,9 +58,6 @@ struct CntlBackupChoice {
     // Out (folder): the saved copy of each control file at that file's position;
     // empty text where the backup has none; may be shorter than the list, or empty.
     std::vector<std::string> m_arrCtlSrc;
-    // Out: the chosen line of the backup list, the backup's date first (folder
-    // and tape); empty for re-creation.
-    std::string m_strChosenBackup;
     std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
     BackupRef m_backup;                         // out, as in FullBackupChoice
 };
@@ -77,11 +71,8 @@ struct TblsBackupChoice {
     // In: the folder or tape drive name to preselect. Out: the date of the chosen
     // tape backup (tape only; otherwise unchanged).
     std::string m_strFolder;
-    int m_nSource = SourceFolder;  // in: tape or folder; out: any source
-    std::string m_strSavedCopy;    // out (folder): the saved copy of the data file
-    // Out: the chosen line of the backup list, the backup's date first (folder
-    // and tape); empty for re-creation.
-    std::string m_strChosenBackup;
+    int m_nSource = SourceFolder;               // in: tape or folder; out: any source
+    std::string m_strSavedCopy;                 // out (folder): the saved copy of the data file
     std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
     BackupRef m_backup;                         // out, as in FullBackupChoice
 };

@@ -53,9 +53,9 @@ bool CRecoveryDb::ShutDownForRestore() {
 std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
     if (m_nInstanceUp == 1) {
         if (!m_bLoggedOn && !LogOnInternal(0)) return std::nullopt;
-        // A started instance whose database is not mounted cannot say: the
-        // mode the database was last seen in stands.
-        if (!IsArchiveLogMode() && !m_logMode) return false;
+        // Asked afresh; a started instance whose database is not mounted
+        // cannot say, and the mode the database was last seen in stands.
+        (void)IsArchiveLogMode();  // it keeps what it reads in m_logMode
         return m_logMode == db::LogMode::kArchiveLog;
     }
     // Only a mounted database can say: mount it for the question, as media

@@ -84,7 +84,7 @@ TEST_F(SelectionTest, TheListIsNewestFirstAndEnterTakesTheNewest) {
     ASSERT_TRUE(Choose("\n", choice));
     EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
     EXPECT_EQ(choice.m_strSavedCopy, folder.File("a/U2"));
-    EXPECT_EQ(choice.m_strChosenBackup, "2026-12-1,9:0:0 newest");
+    EXPECT_EQ(choice.m_backup.date, "2026-12-1,9:0:0 newest");
     const std::size_t first = shown.find("  1  2026-12-1,9:0:0 newest  <latest backup>");
     const std::size_t second = shown.find("  2  2026-6-2,0:0:0 june");
     const std::size_t third = shown.find("  3  2026-5-28,14:3:0 monday");

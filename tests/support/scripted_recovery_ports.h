@@ -52,8 +52,11 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         return fullBackup && fullBackup(choice);
     }
     bool ChooseControlFileBackup(ui::Window*, recovery::CntlBackupChoice& choice) override {
-        controlFileAsked.push_back(
-            {choice.m_pCtlFiles, choice.m_strFolder, choice.m_nSource, {}, {}, {}, {}});
+        recovery::CntlBackupChoice asked;
+        asked.m_pCtlFiles = choice.m_pCtlFiles;
+        asked.m_strFolder = choice.m_strFolder;
+        asked.m_nSource = choice.m_nSource;
+        controlFileAsked.push_back(std::move(asked));
         return controlFileBackup && controlFileBackup(choice);
     }
     bool ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) override {
