@@ -41,8 +41,6 @@
 
 #include "instance_impl.h"
 #include "log_archive.h"
-#include "row_codec.h"
-#include "table_store.h"
 #include "zancommon/atomic_file.h"
 
 namespace zantir {
@@ -51,30 +49,16 @@ namespace {
 // Bytes of the current log copied at a time into its archive.
 constexpr uint64_t kArchivePiece = 1u << 20;
 
-ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
-ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
-
 ErrorStack DataFileError(uint16_t code, const std::string& first, const DataFileEntry& e) {
     ErrorStack s = MakeError(code, first);
     AddLine(s, err::kDataFileName, DataFileLine(e.number, e.path));
     return s;
 }
 
-const char* StatusText(LogStatus s) {
-    switch (s) {
-        case LogStatus::Current:
-            return "CURRENT";
-        case LogStatus::Active:
-            return "ACTIVE";
-        case LogStatus::Inactive:
-            return "INACTIVE";
-        case LogStatus::Unused:
-            break;
-    }
-    return "UNUSED";
-}
-
 }  // namespace
+
+ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
+ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
 
 // ---- mount and open ----------------------------------------------------------
 
@@ -439,13 +423,7 @@ ErrorStack Instance::Impl::DoSwitch() {
                       static_cast<uint64_t>(g.sizeBlocks) * kBlockSize);
 }
 
-// ---- tables --------------------------------------------------------------------
-
-uint32_t Instance::Impl::FileBlocks(uint32_t file) const {
-    for (const auto& e : m_control.dataFiles)
-        if (e.number == file) return e.sizeBlocks;
-    return 0;
-}
+// ---- commits ------------------------------------------------------------------
 
 ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict,
                                              bool dictionaryChanged) {
@@ -493,119 +471,6 @@ void Instance::Impl::MarkStale(const std::vector<std::string>& members) {
 bool Instance::Impl::IsStale(const std::string& member) const {
     return std::find(m_control.staleMembers.begin(), m_control.staleMembers.end(), member) !=
            m_control.staleMembers.end();
-}
-
-ErrorStack Instance::Impl::CreateTable(std::string_view name, const std::vector<Column>& columns) {
-    if (m_state != InstanceState::Open) return NotOpen();
-    std::string tableName(name);
-    ErrorStack s = ValidateColumns(columns);
-    if (!s.ok()) return s;
-    Column probe;
-    probe.name = tableName;
-    if (!ValidateColumns({probe}).ok())
-        return MakeError(err::kInvalidIdentifier, "invalid identifier \"" + tableName + "\"");
-    if (m_dict.Find(tableName) != nullptr)
-        return MakeError(err::kNameInUse, "name is already used by an existing object");
-    Dictionary dict = m_dict;
-    TableDef t;
-    t.name = tableName;
-    t.id = dict.nextTableId++;
-    t.file = m_nUserFile;
-    t.columns = columns;
-    dict.tables.push_back(std::move(t));
-    Transaction tx(&m_cache);
-    return CommitTransaction(&tx, &dict);
-}
-
-ErrorStack Instance::Impl::AppendInserts(Transaction* tx, Dictionary* dict,
-                                         const std::vector<Insert>& inserts) {
-    for (const auto& ins : inserts) {
-        TableDef* t = dict->Find(ins.table);
-        if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-        ErrorStack s = ValidateRow(t->columns, ins.row);
-        if (!s.ok()) return s;
-        s = AppendRow(tx, dict, t, FileBlocks(t->file), FirstUsable(t->file), EncodeRow(ins.row));
-        if (!s.ok()) return s;
-    }
-    return ErrorStack{};
-}
-
-ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
-    if (m_state != InstanceState::Open) return NotOpen();
-    Dictionary dict = m_dict;
-    Transaction tx(&m_cache);
-    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
-    // Rows change the dictionary only when they take a new block, which
-    // raises a high-water mark.
-    return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
-}
-
-ErrorStack Instance::Impl::ValidateInsert(const Insert& insert) const {
-    if (m_state != InstanceState::Open) return NotOpen();
-    const TableDef* t = m_dict.Find(insert.table);
-    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    return ValidateRow(t->columns, insert.row);
-}
-
-ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts,
-                                              uint64_t* moreRows) {
-    *moreRows = 0;
-    if (m_state != InstanceState::Open) return NotOpen();
-    // The same steps as Commit on copies: the cache only lends its blocks.
-    Dictionary dict = m_dict;
-    Transaction tx(&m_cache);
-    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
-    // As in Commit: the dictionary's blocks change only with a high-water mark.
-    ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict)
-                                                      : ErrorStack{};
-    if (!s.ok()) return s;
-    const uint64_t bytes = tx.WholeRedoBytes();
-    uint64_t smallest = UINT64_MAX;
-    for (const auto& g : m_control.logGroups) smallest = std::min<uint64_t>(smallest, g.sizeBlocks);
-    // The first block of every log is its header.
-    const uint64_t room = smallest > 1 && smallest != UINT64_MAX ? (smallest - 1) * kBlockSize : 0;
-    if (bytes > room)
-        return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
-    // A further row adds at most one fresh block of the user data file, logged whole.
-    const uint64_t perRow = RecordBytes(1, kBodySize) - RecordBytes(0, 0);
-    const uint32_t fileBlocks = FileBlocks(m_nUserFile);
-    const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
-    const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
-    *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
-    return ErrorStack{};
-}
-
-ErrorStack Instance::Impl::TableColumns(std::string_view table, std::vector<Column>* out) const {
-    if (m_state != InstanceState::Open) return NotOpen();
-    const TableDef* t = m_dict.Find(table);
-    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    *out = t->columns;
-    return ErrorStack{};
-}
-
-ErrorStack Instance::Impl::Scan(std::string_view table, std::vector<Row>* out) {
-    if (m_state != InstanceState::Open) return NotOpen();
-    const TableDef* t = m_dict.Find(table);
-    if (t == nullptr) return MakeError(err::kNoSuchTable, "table or view does not exist");
-    Transaction tx(&m_cache);
-    std::vector<std::vector<uint8_t>> stored;
-    ErrorStack s = ReadRows(&tx, *t, FileBlocks(t->file), &stored);
-    if (!s.ok()) return s;
-    out->clear();
-    for (const auto& bytes : stored) {
-        Row row;
-        if (!DecodeRow(bytes, t->columns.size(), &row))
-            return MakeError(err::kBlockCorrupted,
-                             "data block corrupted: unreadable row in table " + t->name);
-        out->push_back(std::move(row));
-    }
-    return ErrorStack{};
-}
-
-std::vector<std::string> Instance::Impl::Tables() const {
-    std::vector<std::string> names;
-    for (const auto& t : m_dict.tables) names.push_back(t.name);
-    return names;
 }
 
 // ---- close, abort, log mode ---------------------------------------------------------
@@ -705,49 +570,6 @@ ErrorStack Instance::Impl::Checkpoint() {
 ErrorStack Instance::Impl::SwitchLogfile() {
     if (m_state != InstanceState::Open) return NotOpen();
     return DoSwitch();
-}
-
-// ---- views --------------------------------------------------------------------------
-
-DatabaseInfo Instance::Impl::Database() const {
-    DatabaseInfo d;
-    if (m_state == InstanceState::Started) return d;
-    d.name = m_control.dbName;
-    d.dbId = m_control.dbId;
-    d.logMode = m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
-    d.checkpointScn = m_control.checkpointScn;
-    d.currentScn = m_state == InstanceState::Open ? m_nCurrentScn : m_control.checkpointScn;
-    d.resetLogsCount = m_control.resetLogsCount;
-    return d;
-}
-
-std::vector<DataFileInfo> Instance::Impl::DataFiles() const {
-    std::vector<DataFileInfo> out;
-    for (const auto& e : m_control.dataFiles)
-        out.push_back({e.number, e.path, e.tablespace,
-                       static_cast<uint64_t>(e.sizeBlocks) * kBlockSize, e.checkpointScn,
-                       "AVAILABLE"});
-    return out;
-}
-
-std::vector<LogMemberInfo> Instance::Impl::LogMembers() const {
-    std::vector<LogMemberInfo> out;
-    for (const auto& g : m_control.logGroups)
-        for (const auto& m : g.members)
-            out.push_back({g.group, m,
-                           IsStale(m)                        ? "STALE"
-                           : m_setInvalidMembers.contains(m) ? "INVALID"
-                                                             : ""});
-    return out;
-}
-
-std::vector<LogGroupInfo> Instance::Impl::LogGroups() const {
-    std::vector<LogGroupInfo> out;
-    for (const auto& g : m_control.logGroups)
-        out.push_back({g.group, g.sequence, g.firstScn,
-                       static_cast<uint64_t>(g.sizeBlocks) * kBlockSize,
-                       static_cast<uint32_t>(g.members.size()), g.archived, StatusText(g.status)});
-    return out;
 }
 
 // ---- the public face ------------------------------------------------------------------

@@ -18,6 +18,11 @@
 
 namespace zantir {
 
+// Returns kNotMounted, for an operation that needs a mounted database.
+ErrorStack NotMounted();
+// Returns kNotOpen, for an operation that needs the database open.
+ErrorStack NotOpen();
+
 // The chosen copy of one online group, checked at open; its records are read
 // again, a window at a time, when they are replayed.
 struct GroupScan {
