@@ -64,6 +64,107 @@ bool IsExecutable(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Returns the command line of program serving options' SID.
+std::vector<std::string> ServerArguments(const std::string& program, const LaunchOptions& options) {
+    return {program,
+            "--sid",
+            options.sid,
+            "--home",
+            options.home,
+            "--control",
+            options.dbFolder,
+            "--status-fd",
+            std::to_string(kStatusFd),
+            "--params-fd",
+            std::to_string(kParamsFd)};
+}
+
+// The descriptors the server is started with: its parameter text and the
+// pipe of its start-up answer.
+struct StartupFds {
+    int params = -1;
+    int answerRead = -1;
+    int answerWrite = -1;
+};
+
+// Opens the parameter file holding params and the start-up pipe into *fds. Returns 0, or
+// kCannotStart with nothing left open.
+ErrorStack OpenStartupFds(const std::string& params, StartupFds* fds) {
+    fds->params = ParameterFile(params);
+    if (fds->params < 0)
+        return CannotStart(std::string("cannot pass the parameters: ") + std::strerror(errno));
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+        ::close(fds->params);
+        return CannotStart("cannot create the start-up pipe");
+    }
+    // The write end goes high too, so that laying out 3 and 4 overwrites neither.
+    int high = ::fcntl(pipefd[1], F_DUPFD_CLOEXEC, kFirstFreeFd);
+    ::close(pipefd[1]);
+    if (high < 0) {
+        ::close(pipefd[0]);
+        ::close(fds->params);
+        return CannotStart("cannot lay out the start-up pipe");
+    }
+    fds->answerRead = pipefd[0];
+    fds->answerWrite = high;
+    return ErrorStack{};
+}
+
+// In the forked child: detaches twice, so that the server outlives the caller and is never its
+// zombie, lays out the server's descriptors and runs argv. Makes only async-signal-safe calls;
+// never returns.
+[[noreturn]] void RunDetachedServer(char* const* argv, const StartupFds& fds) {
+    ::setsid();
+    // The server starts with no signal of the caller's blocked or ignored.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
+    pid_t server = ::fork();
+    if (server != 0) ::_exit(server < 0 ? 1 : 0);
+    int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+    }
+    if (::dup2(fds.answerWrite, kStatusFd) < 0 || ::dup2(fds.params, kParamsFd) < 0) ::_exit(127);
+    ::close_range(kParamsFd + 1, ~0U, 0);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+}
+
+// Reads the server's one reply frame from fd, which it closes after. Returns the server's
+// start-up error (0 when it started), or kCannotStart when it ended without an answer or did not
+// answer within the call time-out.
+ErrorStack ReadStartupAnswer(int fd) {
+    common::FrameBuffer input;
+    std::string payload;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+    for (;;) {
+        if (input.Take(&payload) == common::FrameStatus::Frame) {
+            if (auto reply = common::DecodeReply(payload)) return reply->error;
+            return CannotStart("the instance server ended during start-up");
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return CannotStart("the instance server did not answer in time");
+        pollfd p{fd, POLLIN, 0};
+        int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) continue;
+        char buf[4096];
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return CannotStart("the instance server ended during start-up");
+        input.Append(std::string_view(buf, static_cast<size_t>(r)));
+    }
+}
+
 }  // namespace
 
 std::string FindServerProgram(const std::string& home) {
@@ -91,102 +192,28 @@ ErrorStack LaunchServer(const LaunchOptions& options) {
 
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are made.
-    std::vector<std::string> args = {program,
-                                     "--sid",
-                                     options.sid,
-                                     "--home",
-                                     options.home,
-                                     "--control",
-                                     options.dbFolder,
-                                     "--status-fd",
-                                     std::to_string(kStatusFd),
-                                     "--params-fd",
-                                     std::to_string(kParamsFd)};
+    std::vector<std::string> args = ServerArguments(program, options);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    StartupFds fds;
+    if (ErrorStack e = OpenStartupFds(options.params, &fds); !e.ok()) return e;
 
-    int paramsFd = ParameterFile(options.params);
-    if (paramsFd < 0)
-        return CannotStart(std::string("cannot pass the parameters: ") + std::strerror(errno));
-    int pipefd[2];
-    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
-        ::close(paramsFd);
-        return CannotStart("cannot create the start-up pipe");
-    }
-    // The write end goes high too, so that laying out 3 and 4 overwrites neither.
-    int high = ::fcntl(pipefd[1], F_DUPFD_CLOEXEC, kFirstFreeFd);
-    ::close(pipefd[1]);
-    pipefd[1] = high;
-    if (high < 0) {
-        ::close(pipefd[0]);
-        ::close(paramsFd);
-        return CannotStart("cannot lay out the start-up pipe");
-    }
     pid_t child = ::fork();
     if (child < 0) {
-        ::close(pipefd[0]);
-        ::close(pipefd[1]);
-        ::close(paramsFd);
+        ::close(fds.answerRead);
+        ::close(fds.answerWrite);
+        ::close(fds.params);
         return CannotStart("cannot fork");
     }
-    if (child == 0) {
-        // Detach twice so the server outlives the caller and is never its zombie.
-        ::setsid();
-        // The server starts with no signal of the caller's blocked or ignored.
-        sigset_t none;
-        ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
-        pid_t server = ::fork();
-        if (server != 0) ::_exit(server < 0 ? 1 : 0);
-        int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            ::dup2(devnull, 0);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-        }
-        if (::dup2(pipefd[1], kStatusFd) < 0 || ::dup2(paramsFd, kParamsFd) < 0) ::_exit(127);
-        ::close_range(kParamsFd + 1, ~0U, 0);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipefd[1]);
-    ::close(paramsFd);
+    if (child == 0) RunDetachedServer(argv.data(), fds);
+    ::close(fds.answerWrite);
+    ::close(fds.params);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-
-    // The server answers with one reply frame, then closes the pipe.
-    common::FrameBuffer input;
-    std::string payload;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(CallTimeoutMs());
-    ErrorStack result = CannotStart("the instance server ended during start-up");
-    for (;;) {
-        if (input.Take(&payload) == common::FrameStatus::Frame) {
-            if (auto reply = common::DecodeReply(payload)) result = reply->error;
-            break;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result = CannotStart("the instance server did not answer in time");
-            break;
-        }
-        pollfd p{pipefd[0], POLLIN, 0};
-        int n = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
-        char buf[4096];
-        ssize_t r = ::read(pipefd[0], buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        input.Append(std::string_view(buf, static_cast<size_t>(r)));
-    }
-    ::close(pipefd[0]);
+    ErrorStack result = ReadStartupAnswer(fds.answerRead);
+    ::close(fds.answerRead);
     return result;
 }
 
