@@ -78,6 +78,128 @@ ErrorStack RequireInternal(const SessionContext& s) {
     return s.internal ? ErrorStack{} : CatalogError(err::kInsufficientPrivileges);
 }
 
+// A condition of a where clause and the index of the source column it names.
+using BoundCondition = std::pair<int, const Condition*>;
+
+// Binds every condition to the source column it names into *out; kInvalidIdentifier for a
+// column the source does not have.
+ErrorStack BindConditions(const std::vector<Condition>& where,
+                          const std::vector<ColumnDesc>& columns,
+                          std::vector<BoundCondition>* out) {
+    for (const auto& c : where) {
+        int i = FindColumn(columns, c.column);
+        if (i < 0) return CatalogError(err::kInvalidIdentifier);
+        out->emplace_back(i, &c);
+    }
+    return {};
+}
+
+// Returns true when row meets every condition.
+bool Matches(const WireRow& row, const std::vector<ColumnDesc>& columns,
+             const std::vector<BoundCondition>& conds) {
+    for (auto [i, c] : conds) {
+        const auto& v = row[static_cast<size_t>(i)];
+        bool numeric = columns[static_cast<size_t>(i)].type == 2;
+        bool keep = true;
+        switch (c->op) {
+            case Condition::Op::IsNull:
+                keep = !v.has_value();
+                break;
+            case Condition::Op::IsNotNull:
+                keep = v.has_value();
+                break;
+            case Condition::Op::Equal:
+                keep = v.has_value() && ValuesEqual(*v, *c->value.text, numeric);
+                break;
+            case Condition::Op::NotEqual:
+                keep = v.has_value() && !ValuesEqual(*v, *c->value.text, numeric);
+                break;
+        }
+        if (!keep) return false;
+    }
+    return true;
+}
+
+// What a select list takes from its source: for each answer column the source column (-1 for
+// COUNT(*)), and whether it counts.
+struct SelectList {
+    std::vector<int> sources;
+    bool counting = false;
+};
+
+// Returns the description of the answer column that item makes of its source column.
+ColumnDesc AnswerColumn(const SelectItem& item, const ColumnDesc& source) {
+    ColumnDesc d = source;
+    if (item.kind == SelectItem::Kind::ToChar) {
+        d.name = "TO_CHAR(" + d.name + ")";
+        if (d.type != 1) d.size = d.displaySize = 40;
+        d.type = 1;
+        d.precision = d.scale = 0;
+    }
+    return d;
+}
+
+// Resolves items against the source's columns into *list and the answer's columns into
+// *columns. Returns kInvalidIdentifier for an unknown column, kTooManyColumns beyond what one
+// answer describes, kNotSingleGroup for COUNT(*) beside columns.
+ErrorStack ResolveSelectList(const std::vector<SelectItem>& items,
+                             const std::vector<ColumnDesc>& source, SelectList* list,
+                             std::vector<ColumnDesc>* columns) {
+    bool plain = false;
+    columns->clear();
+    for (const auto& item : items) {
+        switch (item.kind) {
+            case SelectItem::Kind::Star:
+                plain = true;
+                for (size_t i = 0; i < source.size(); ++i) {
+                    list->sources.push_back(static_cast<int>(i));
+                    columns->push_back(source[i]);
+                }
+                break;
+            case SelectItem::Kind::CountStar:
+                list->counting = true;
+                list->sources.push_back(-1);
+                columns->push_back(ColumnDesc{"COUNT(*)", 2, 22, 40, 0, 0, false});
+                break;
+            case SelectItem::Kind::Column:
+            case SelectItem::Kind::ToChar: {
+                plain = true;
+                int i = FindColumn(source, item.column);
+                if (i < 0) return CatalogError(err::kInvalidIdentifier);
+                list->sources.push_back(i);
+                columns->push_back(AnswerColumn(item, source[static_cast<size_t>(i)]));
+                break;
+            }
+        }
+        if (columns->size() > common::kMaxReplyColumns) return CatalogError(err::kTooManyColumns);
+    }
+    if (list->counting && plain) return CatalogError(err::kNotSingleGroup);
+    return {};
+}
+
+// Takes the source columns of every kept row into *out, in order. Returns kQueryTooLarge, with
+// *out empty, when the answer would exceed what one call returns.
+ErrorStack ProjectRows(const std::vector<WireRow>& kept, const std::vector<int>& sources,
+                       std::vector<WireRow>* out) {
+    uint64_t answerBytes = 0;
+    for (const auto& row : kept) {
+        WireRow r;
+        r.reserve(sources.size());
+        for (int i : sources) {
+            const auto& v = row[static_cast<size_t>(i)];
+            answerBytes += WireBytes(v);
+            r.push_back(v);
+        }
+        if (answerBytes > kMaxAnswerBytes) {
+            out->clear();
+            return QueryTooLarge("the answer would take more than " + Num(kMaxAnswerBytes) +
+                                 " bytes, the most one call returns");
+        }
+        out->push_back(std::move(r));
+    }
+    return {};
+}
+
 }  // namespace
 
 SqlExecutor::SqlExecutor(zantir::Instance& engine, common::ParamList startParams,
@@ -221,105 +343,28 @@ ErrorStack SqlExecutor::RunSelect(const SelectStmt& stmt, const SessionContext* 
         return e;
     }
     // The conditions first: they name source columns.
-    std::vector<std::pair<int, const Condition*>> conds;
-    for (const auto& c : stmt.where) {
-        int i = FindColumn(src.columns, c.column);
-        if (i < 0) return CatalogError(err::kInvalidIdentifier);
-        conds.emplace_back(i, &c);
-    }
-
+    std::vector<BoundCondition> conds;
+    if (auto e = BindConditions(stmt.where, src.columns, &conds); !e.ok()) return e;
     // Then the select list, so that a query too large for an answer is refused
     // before any work is done for it.
-    bool counting = false, plain = false;
-    std::vector<int> sources;
-    out->columns.clear();
-    for (const auto& item : stmt.items) {
-        switch (item.kind) {
-            case SelectItem::Kind::Star:
-                plain = true;
-                for (size_t i = 0; i < src.columns.size(); ++i) {
-                    sources.push_back(static_cast<int>(i));
-                    out->columns.push_back(src.columns[i]);
-                }
-                break;
-            case SelectItem::Kind::CountStar:
-                counting = true;
-                sources.push_back(-1);
-                out->columns.push_back(ColumnDesc{"COUNT(*)", 2, 22, 40, 0, 0, false});
-                break;
-            case SelectItem::Kind::Column:
-            case SelectItem::Kind::ToChar: {
-                plain = true;
-                int i = FindColumn(src.columns, item.column);
-                if (i < 0) return CatalogError(err::kInvalidIdentifier);
-                sources.push_back(i);
-                ColumnDesc d = src.columns[static_cast<size_t>(i)];
-                if (item.kind == SelectItem::Kind::ToChar) {
-                    d.name = "TO_CHAR(" + d.name + ")";
-                    if (d.type != 1) d.size = d.displaySize = 40;
-                    d.type = 1;
-                    d.precision = d.scale = 0;
-                }
-                out->columns.push_back(std::move(d));
-                break;
-            }
-        }
-        if (out->columns.size() > common::kMaxReplyColumns)
-            return CatalogError(err::kTooManyColumns);
-    }
-    if (counting && plain) return CatalogError(err::kNotSingleGroup);
+    SelectList list;
+    if (auto e = ResolveSelectList(stmt.items, src.columns, &list, &out->columns); !e.ok())
+        return e;
 
     const uint64_t examined = static_cast<uint64_t>(conds.size()) * src.rows.size();
     if (auto e = CheckWork(examined); !e.ok()) return e;
     std::vector<WireRow> kept;
-    for (auto& row : src.rows) {
-        bool keep = true;
-        for (auto [i, c] : conds) {
-            const auto& v = row[static_cast<size_t>(i)];
-            bool numeric = src.columns[static_cast<size_t>(i)].type == 2;
-            switch (c->op) {
-                case Condition::Op::IsNull:
-                    keep = !v.has_value();
-                    break;
-                case Condition::Op::IsNotNull:
-                    keep = v.has_value();
-                    break;
-                case Condition::Op::Equal:
-                    keep = v.has_value() && ValuesEqual(*v, *c->value.text, numeric);
-                    break;
-                case Condition::Op::NotEqual:
-                    keep = v.has_value() && !ValuesEqual(*v, *c->value.text, numeric);
-                    break;
-            }
-            if (!keep) break;
-        }
-        if (keep) kept.push_back(std::move(row));
-    }
+    for (auto& row : src.rows)
+        if (Matches(row, src.columns, conds)) kept.push_back(std::move(row));
 
     out->rows.clear();
-    if (counting) {
-        out->rows.push_back(WireRow(sources.size(), Num(kept.size())));
+    if (list.counting) {
+        out->rows.push_back(WireRow(list.sources.size(), Num(kept.size())));
         return {};
     }
-    if (auto e = CheckWork(examined + static_cast<uint64_t>(sources.size()) * kept.size()); !e.ok())
-        return e;
-    uint64_t answerBytes = 0;
-    for (auto& row : kept) {
-        WireRow r;
-        r.reserve(sources.size());
-        for (int i : sources) {
-            const auto& v = row[static_cast<size_t>(i)];
-            answerBytes += WireBytes(v);
-            r.push_back(v);
-        }
-        if (answerBytes > kMaxAnswerBytes) {
-            out->rows.clear();
-            return QueryTooLarge("the answer would take more than " + Num(kMaxAnswerBytes) +
-                                 " bytes, the most one call returns");
-        }
-        out->rows.push_back(std::move(r));
-    }
-    return {};
+    const uint64_t projected = static_cast<uint64_t>(list.sources.size()) * kept.size();
+    if (auto e = CheckWork(examined + projected); !e.ok()) return e;
+    return ProjectRows(kept, list.sources, &out->rows);
 }
 
 ErrorStack SqlExecutor::Describe(const Statement& stmt, std::vector<ColumnDesc>* columns) const {
