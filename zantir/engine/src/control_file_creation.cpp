@@ -208,6 +208,44 @@ ErrorStack ResetLogGroups(ControlData* cd, const NewestCheckpoint& newest) {
     return ErrorStack{};
 }
 
+// Fills *cd from the files layout names: the data files' headers, the log
+// groups kept or to be reset, and the newest checkpoint as the database's.
+// Returns an error naming the first file or group that cannot be taken.
+ErrorStack BuildControlData(const ControlFileLayout& layout, ControlData* cd) {
+    NewestCheckpoint newest;
+    if (ErrorStack s = ReadDataFiles(layout, cd, &newest); !s.ok()) return s;
+    if (ErrorStack s = ReadLogGroups(layout, cd); !s.ok()) return s;
+    if (!layout.resetLogs) {
+        CarryOnLogGroups(cd, layout.archiveLog);
+    } else if (ErrorStack s = ResetLogGroups(cd, newest); !s.ok()) {
+        return s;
+    }
+    cd->checkpointScn = newest.scn;
+    cd->checkpointSequence = newest.sequence;
+    cd->archiveLog = layout.archiveLog;
+    // Whether the database was closed in order is not known: the next open
+    // replays whatever the online logs hold after the checkpoint.
+    cd->cleanlyClosed = false;
+    return ErrorStack{};
+}
+
+// Writes cd to every copy of paths; without reuse none may exist yet. Returns
+// kCreateControlFailed with the reason.
+ErrorStack WriteNewControlFiles(const std::vector<std::string>& paths, bool reuse,
+                                ControlData* cd) {
+    if (!reuse) {
+        for (const auto& p : paths)
+            if (PathExists(p))
+                return CreateFailedBecause("control file exists: " + QuotePath(p) +
+                                           " (REUSE not given)");
+    }
+    ErrorStack s = WriteControlFiles(paths, cd);
+    if (s.ok()) return s;
+    ErrorStack failed = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
+    for (const auto& line : s.lines) failed.lines.push_back(line);
+    return failed;
+}
+
 }  // namespace
 
 ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
@@ -215,34 +253,9 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
         return MakeError(err::kAlreadyMounted, "database already mounted");
     std::vector<std::string> paths = m_params.GetList("control_files");
     if (ErrorStack s = CheckLayout(layout, paths); !s.ok()) return s;
-
     ControlData cd;
-    NewestCheckpoint newest;
-    if (ErrorStack s = ReadDataFiles(layout, &cd, &newest); !s.ok()) return s;
-    if (ErrorStack s = ReadLogGroups(layout, &cd); !s.ok()) return s;
-    if (!layout.resetLogs) {
-        CarryOnLogGroups(&cd, layout.archiveLog);
-    } else if (ErrorStack s = ResetLogGroups(&cd, newest); !s.ok()) {
-        return s;
-    }
-    cd.checkpointScn = newest.scn;
-    cd.checkpointSequence = newest.sequence;
-    cd.archiveLog = layout.archiveLog;
-    // Whether the database was closed in order is not known: the next open
-    // replays whatever the online logs hold after the checkpoint.
-    cd.cleanlyClosed = false;
-    if (!layout.reuse) {
-        for (const auto& p : paths)
-            if (PathExists(p))
-                return CreateFailedBecause("control file exists: " + QuotePath(p) +
-                                           " (REUSE not given)");
-    }
-    ErrorStack s = WriteControlFiles(paths, &cd);
-    if (!s.ok()) {
-        ErrorStack failed = MakeError(err::kCreateControlFailed, "CREATE CONTROLFILE failed");
-        for (const auto& line : s.lines) failed.lines.push_back(line);
-        return failed;
-    }
+    if (ErrorStack s = BuildControlData(layout, &cd); !s.ok()) return s;
+    if (ErrorStack s = WriteNewControlFiles(paths, layout.reuse, &cd); !s.ok()) return s;
     m_arrControlFiles = std::move(paths);
     m_control = std::move(cd);
     m_setInvalidMembers.clear();
