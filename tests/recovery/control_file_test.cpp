@@ -301,78 +301,54 @@ TEST(ControlFileRecreate, WhatFollowsTheCreate) {
     // The answers of each form in turn: "" success, "-" an error naming no
     // file, else the file the error names.
     struct Case {
-        const char* name;
-        std::vector<std::string> keep, reset;
-        bool archiveLog;
-        std::function<void(RecoveryScene&)> setUp;
-        bool result;
-        std::vector<std::string> trace;  // "N", "R": the two CREATE forms; no orderly shut-down
-        std::vector<unsigned> messages;
-        std::vector<int> dbErrors;
+        const char* name = "";
+        std::vector<std::string> keep = {}, reset = {};
+        bool archiveLog = false;
+        std::function<void(RecoveryScene&)> setUp = {};
+        bool result = false;
+        // "N", "R": the two CREATE forms; no orderly shut-down
+        std::vector<std::string> trace = {};
+        std::vector<unsigned> messages = {};
+        std::vector<int> dbErrors = {};
     } cases[] = {
-        {"created at once",
-         {""},
-         {},
-         false,
-         {},
-         true,
-         {"startup", "log mode", "N", stmt::kRecover, stmt::kOpen},
-         {},
-         {}},
-        {"a log file missing: the reset form",
-         {"log2a.zan"},
-         {""},
-         false,
-         {},
-         true,
-         {"startup", "log mode", "N", "log mode", "R", stmt::kRecoverBackup, stmt::kOpenResetLogs},
-         {ids::kMsgLogsReset},
-         {}},
-        {"a log file missing in both forms",
-         {"log2a.zan"},
-         {"log2a.zan"},
-         false,
-         {},
-         false,
-         {"startup", "log mode", "N", "log mode", "R", stmt::kAbort},
-         {},
-         {1503}},
-        {"a data file missing without archive logging",
-         {"usr1.zan"},
-         {},
-         false,
-         {},
-         false,
-         {"startup", "log mode", "N", "log mode", stmt::kAbort},
-         {},
-         {}},
-        {"a data file missing with archive logging: restored, created again",
-         {"usr1.zan", ""},
-         {},
-         true,
-         dataFileBackup,
-         true,
-         {"startup", "log mode", "N", "log mode", "log mode", "N", stmt::kRecover, stmt::kOpen},
-         {},
-         {}},
-        {"a data file missing with archive logging: restore cancelled",
-         {"usr1.zan"},
-         {},
-         true,
-         {},
-         false,
-         {"startup", "log mode", "N", "log mode", stmt::kAbort},
-         {},
-         {}},
-        {"an error naming no file",
-         {"-"},
-         {},
-         false,
-         {},
-         false,
-         {"startup", "log mode", "N", stmt::kAbort},
-         {},
-         {1503}},
+        {.name = "created at once",
+         .keep = {""},
+         .result = true,
+         .trace = {"startup", "log mode", "N", stmt::kRecover, stmt::kOpen}},
+        {.name = "a log file missing: the reset form",
+         .keep = {"log2a.zan"},
+         .reset = {""},
+         .result = true,
+         .trace = {"startup", "log mode", "N", "log mode", "R", stmt::kRecoverBackup,
+                   stmt::kOpenResetLogs},
+         .messages = {ids::kMsgLogsReset}},
+        {.name = "a log file missing in both forms",
+         .keep = {"log2a.zan"},
+         .reset = {"log2a.zan"},
+         .result = false,
+         .trace = {"startup", "log mode", "N", "log mode", "R", stmt::kAbort},
+         .dbErrors = {1503}},
+        {.name = "a data file missing without archive logging",
+         .keep = {"usr1.zan"},
+         .result = false,
+         .trace = {"startup", "log mode", "N", "log mode", stmt::kAbort}},
+        {.name = "a data file missing with archive logging: restored, created again",
+         .keep = {"usr1.zan", ""},
+         .archiveLog = true,
+         .setUp = dataFileBackup,
+         .result = true,
+         .trace = {"startup", "log mode", "N", "log mode", "log mode", "N", stmt::kRecover,
+                   stmt::kOpen}},
+        {.name = "a data file missing with archive logging: restore cancelled",
+         .keep = {"usr1.zan"},
+         .archiveLog = true,
+         .result = false,
+         .trace = {"startup", "log mode", "N", "log mode", stmt::kAbort}},
+        {.name = "an error naming no file",
+         .keep = {"-"},
+         .result = false,
+         .trace = {"startup", "log mode", "N", stmt::kAbort},
+         .dbErrors = {1503}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,16 +24,16 @@ std::vector<std::string> WithoutOrderly(const std::vector<std::string>& trace) {
 
 TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
     struct Case {
-        const char* name;
-        std::string statement;  // the start step that fails the first time
-        int code;
-        std::string quoted;  // the file the error names, in the scene's folder ("" none)
-        std::string more;    // a further line of the error text
-        std::function<void(RecoveryScene&)> setUp;
-        bool result;
-        std::vector<std::string> trace;
-        std::vector<unsigned> messages;
-        std::vector<int> dbErrors;
+        const char* name = "";
+        std::string statement = {};  // the start step that fails the first time
+        int code = 0;
+        std::string quoted = {};  // the file the error names, in the scene's folder ("" none)
+        std::string more = {};    // a further line of the error text
+        std::function<void(RecoveryScene&)> setUp = {};
+        bool result = false;
+        std::vector<std::string> trace = {};
+        std::vector<unsigned> messages = {};
+        std::vector<int> dbErrors = {};
     };
     const auto survivingControlFile = [](RecoveryScene& s) { s.Write("ctl2.zan", "copy 2"); };
     const auto survivingLogMember = [](RecoveryScene& s) { s.Write("log1b.zan", "member b"); };
@@ -44,131 +44,111 @@ TEST(AutomaticRecovery, EachStartErrorGetsItsRepair) {
     const std::vector<std::string> failedArchivingOpen = {"startup",   stmt::kMount, stmt::kLogMode,
                                                           kArchiveLog, stmt::kOpen,  stmt::kAbort};
     const Case cases[] = {
-        {"the instance crashed",
-         stmt::kNoArchiveLog,
-         265,
-         "",
-         "",
-         {},
-         true,
-         Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
-              stmt::kStartMounted,
-              {stmt::kRecover, stmt::kOpen},
-              stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
-        {"the instance crashed, whatever the text names",
-         stmt::kNoArchiveLog,
-         265,
-         "ctl1.zan",
-         "",
-         survivingControlFile,
-         true,
-         Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
-              stmt::kStartMounted,
-              {stmt::kRecover, stmt::kOpen},
-              stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
-        {"a control file",
-         stmt::kMount,
-         205,
-         "ctl1.zan",
-         "",
-         survivingControlFile,
-         true,
-         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
-        {"a control file in another case",
-         stmt::kMount,
-         205,
-         "CTL1.ZAN",
-         "",
-         survivingControlFile,
-         true,
-         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
-        {"a data file: the full restore, cancelled",
-         stmt::kOpen,
-         1157,
-         "usr1.zan",
-         "",
-         {},
-         false,
-         failedOpen,
-         {},
-         {}},
-        {"a log file: its other member",
-         stmt::kOpen,
-         313,
-         "log1a.zan",
-         "",
-         survivingLogMember,
-         true,
-         Seq({failedOpen, stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
-        {"no file of the lists", stmt::kOpen, 1589, "", "", {}, false, failedOpen, {}, {1589}},
-        {"a file of no list",
-         stmt::kOpen,
-         1157,
-         "other.zan",
-         "",
-         {},
-         false,
-         failedOpen,
-         {},
-         {1157}},
+        {.name = "the instance crashed",
+         .statement = stmt::kNoArchiveLog,
+         .code = 265,
+         .result = true,
+         .trace = Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
+                       stmt::kStartMounted,
+                       {stmt::kRecover, stmt::kOpen},
+                       stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "the instance crashed, whatever the text names",
+         .statement = stmt::kNoArchiveLog,
+         .code = 265,
+         .quoted = "ctl1.zan",
+         .setUp = survivingControlFile,
+         .result = true,
+         .trace = Seq({{"startup", stmt::kMount, stmt::kLogMode, stmt::kNoArchiveLog, stmt::kAbort},
+                       stmt::kStartMounted,
+                       {stmt::kRecover, stmt::kOpen},
+                       stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "a control file",
+         .statement = stmt::kMount,
+         .code = 205,
+         .quoted = "ctl1.zan",
+         .setUp = survivingControlFile,
+         .result = true,
+         .trace = Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "a control file in another case",
+         .statement = stmt::kMount,
+         .code = 205,
+         .quoted = "CTL1.ZAN",
+         .setUp = survivingControlFile,
+         .result = true,
+         .trace = Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "a data file: the full restore, cancelled",
+         .statement = stmt::kOpen,
+         .code = 1157,
+         .quoted = "usr1.zan",
+         .result = false,
+         .trace = failedOpen},
+        {.name = "a log file: its other member",
+         .statement = stmt::kOpen,
+         .code = 313,
+         .quoted = "log1a.zan",
+         .setUp = survivingLogMember,
+         .result = true,
+         .trace = Seq({failedOpen, stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "no file of the lists",
+         .statement = stmt::kOpen,
+         .code = 1589,
+         .result = false,
+         .trace = failedOpen,
+         .dbErrors = {1589}},
+        {.name = "a file of no list",
+         .statement = stmt::kOpen,
+         .code = 1157,
+         .quoted = "other.zan",
+         .result = false,
+         .trace = failedOpen,
+         .dbErrors = {1157}},
         // Newer data files than the control file: recovered, not restored from a full backup.
-        {"an old control file",
-         stmt::kOpen,
-         1122,
-         "usr1.zan",
-         "ZAN-01207: file is more recent than control file - old control file",
-         {},
-         true,
-         Seq({failedOpen, stmt::kStartMounted, {stmt::kRecover, stmt::kOpen}, stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
+        {.name = "an old control file",
+         .statement = stmt::kOpen,
+         .code = 1122,
+         .quoted = "usr1.zan",
+         .more = "ZAN-01207: file is more recent than control file - old control file",
+         .result = true,
+         .trace = Seq(
+             {failedOpen, stmt::kStartMounted, {stmt::kRecover, stmt::kOpen}, stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
         // A named control file keeps the control-file rules, whatever else the text says.
-        {"a control file, with the old-control-file line",
-         stmt::kMount,
-         205,
-         "ctl1.zan",
-         "ZAN-01207: file is more recent than control file - old control file",
-         survivingControlFile,
-         true,
-         Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
-         {ids::kMsgAutomaticDone},
-         {}},
+        {.name = "a control file, with the old-control-file line",
+         .statement = stmt::kMount,
+         .code = 205,
+         .quoted = "ctl1.zan",
+         .more = "ZAN-01207: file is more recent than control file - old control file",
+         .setUp = survivingControlFile,
+         .result = true,
+         .trace = Seq({{"startup", stmt::kMount, stmt::kAbort}, stmt::kStartOpen}),
+         .messages = {ids::kMsgAutomaticDone}},
         // ARCHIVELOG: opened in that mode; a lost data file goes to its own
         // restore, and the full restore only after that was cancelled.
-        {"a data file in ARCHIVELOG mode: its own restore, then the full one, both cancelled",
-         stmt::kOpen,
-         1157,
-         "usr1.zan",
-         "",
-         archiving,
-         false,
-         failedArchivingOpen,
-         {},
-         {}},
+        {.name = "a data file in ARCHIVELOG mode: its own restore, then the full one, both "
+                 "cancelled",
+         .statement = stmt::kOpen,
+         .code = 1157,
+         .quoted = "usr1.zan",
+         .setUp = archiving,
+         .result = false,
+         .trace = failedArchivingOpen},
         // ARCHIVELOG: a data file there but behind the others is recovered, not restored.
-        {"a data file in ARCHIVELOG mode that needs recovery",
-         stmt::kOpen,
-         1113,
-         "usr1.zan",
-         "",
-         archiving,
-         true,
-         Seq({failedArchivingOpen,
-              stmt::kStartMounted,
-              {stmt::kRecover, stmt::kOpen},
-              {"startup", stmt::kMount, stmt::kLogMode, kArchiveLog, stmt::kOpen}}),
-         {ids::kMsgAutomaticDone},
-         {}},
+        {.name = "a data file in ARCHIVELOG mode that needs recovery",
+         .statement = stmt::kOpen,
+         .code = 1113,
+         .quoted = "usr1.zan",
+         .setUp = archiving,
+         .result = true,
+         .trace = Seq({failedArchivingOpen,
+                       stmt::kStartMounted,
+                       {stmt::kRecover, stmt::kOpen},
+                       {"startup", stmt::kMount, stmt::kLogMode, kArchiveLog, stmt::kOpen}}),
+         .messages = {ids::kMsgAutomaticDone}},
     };
 
     for (const Case& c : cases) {
@@ -321,30 +301,41 @@ TEST(RecoveryModes, EachModeShowsItsMessageOnSuccessOnly) {
         };
     };
     struct Case {
-        const char* name;
-        RecoveryMode mode;
-        std::function<void(RecoveryScene&)> setUp;
-        bool result;
-        std::vector<unsigned> messages;
+        const char* name = "";
+        RecoveryMode mode = RecoveryMode::kAutomatic;
+        std::function<void(RecoveryScene&)> setUp = {};
+        bool result = false;
+        std::vector<unsigned> messages = {};
     } cases[] = {
-        {"automatic", RecoveryMode::kAutomatic, {}, true, {ids::kMsgAutomaticDone}},
-        {"full restore", RecoveryMode::kFullRestore, fullBackup, true, {ids::kMsgFullRestoreDone}},
-        {"full restore cancelled", RecoveryMode::kFullRestore, {}, false, {}},
-        {"data file", RecoveryMode::kDataFile, dataFileBackup, true, {ids::kMsgDataFileDone}},
-        {"control file",
-         RecoveryMode::kControlFile,
-         controlFileBackup,
-         true,
-         {ids::kMsgLogsReset, ids::kMsgControlFileDone}},
-        {"control file cancelled", RecoveryMode::kControlFile, {}, false, {}},
-        {"control file without control files",
-         RecoveryMode::kControlFile,
-         [controlFileBackup](RecoveryScene& s) {
-             s.rdb.m_arrCtlFiles.clear();
-             controlFileBackup(s);
-         },
-         false,
-         {}},
+        {.name = "automatic",
+         .mode = RecoveryMode::kAutomatic,
+         .result = true,
+         .messages = {ids::kMsgAutomaticDone}},
+        {.name = "full restore",
+         .mode = RecoveryMode::kFullRestore,
+         .setUp = fullBackup,
+         .result = true,
+         .messages = {ids::kMsgFullRestoreDone}},
+        {.name = "full restore cancelled", .mode = RecoveryMode::kFullRestore, .result = false},
+        {.name = "data file",
+         .mode = RecoveryMode::kDataFile,
+         .setUp = dataFileBackup,
+         .result = true,
+         .messages = {ids::kMsgDataFileDone}},
+        {.name = "control file",
+         .mode = RecoveryMode::kControlFile,
+         .setUp = controlFileBackup,
+         .result = true,
+         .messages = {ids::kMsgLogsReset, ids::kMsgControlFileDone}},
+        {.name = "control file cancelled", .mode = RecoveryMode::kControlFile, .result = false},
+        {.name = "control file without control files",
+         .mode = RecoveryMode::kControlFile,
+         .setUp =
+             [controlFileBackup](RecoveryScene& s) {
+                 s.rdb.m_arrCtlFiles.clear();
+                 controlFileBackup(s);
+             },
+         .result = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
