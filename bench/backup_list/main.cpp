@@ -55,6 +55,70 @@ void WriteCatalog(const std::string& folder, const std::string& copies, int n,
     std::ofstream(folder + "/vsbackup.ini") << entries << sections;
 }
 
+// The files of the backups: data files, one log and one control file.
+struct Files {
+    std::vector<std::string> data, logs = {"/db/log1.zan"}, ctls = {"/db/ctl1.zan"};
+    // Returns every file, data files first.
+    std::vector<std::string> All() const {
+        std::vector<std::string> all = data;
+        all.insert(all.end(), logs.begin(), logs.end());
+        all.insert(all.end(), ctls.begin(), ctls.end());
+        return all;
+    }
+};
+
+Files MakeFiles() {
+    Files files;
+    for (int f = 0; f < kFiles - 2; ++f)
+        files.data.push_back("/db/data" + std::to_string(f) + ".zan");
+    return files;
+}
+
+// Fills box as the dialog fills its list: each line placed by its date, its
+// backup's key kept at the same index. Returns true when every line and key is there.
+bool FillList(QComboBox& box, std::vector<media::CBackupEntry> entries) {
+    dialogs::CBackupCombo combo(&box);
+    combo.ResetContent();
+    std::vector<std::string> keys;
+    keys.insert(keys.begin(), std::string());
+    (void)combo.AddDateSorted("<latest backup>");  // line 0, never compared
+    for (media::CBackupEntry& e : entries) {
+        const int at = combo.AddDateSorted(QString::fromStdString(e.m_strDescription));
+        if (at >= 0) keys.insert(keys.begin() + at, std::move(e.m_strKey));
+    }
+    combo.SetCurSel(0);
+    return box.count() == static_cast<int>(entries.size()) + 1 && keys.size() == entries.size() + 1;
+}
+
+// The seconds of each run: the list opened, and the selection alone.
+struct Times {
+    std::vector<double> open, select;
+};
+
+// Measures runs of each, interleaved, on catalog; returns false when a list or a
+// selection came out short.
+bool Measure(const media::CBackupCatalog& catalog, const Files& files, int runs, Times& times) {
+    bool ok = true;
+    QComboBox box;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            platform::ProfileCache::Instance().Forget(catalog.Path());
+            const bool open = (run + turn) % 2 == 0;
+            const auto start = Clock::now();
+            std::vector<media::CBackupEntry> entries =
+                catalog.SelectFullBackups(files.data, files.logs, files.ctls);
+            if (!open) {
+                times.select.push_back(SecondsSince(start));
+                ok = ok && entries.size() > 0;
+                continue;
+            }
+            ok = FillList(box, std::move(entries)) && ok;
+            times.open.push_back(SecondsSince(start));
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,13 +127,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::string base = (std::filesystem::temp_directory_path() / "zanlist-XXXXXX").string();
     if (::mkdtemp(base.data()) == nullptr) return 1;
-
-    std::vector<std::string> dataFiles, logFiles = {"/db/log1.zan"}, ctlFiles = {"/db/ctl1.zan"};
-    for (int f = 0; f < kFiles - 2; ++f)
-        dataFiles.push_back("/db/data" + std::to_string(f) + ".zan");
-    std::vector<std::string> all = dataFiles;
-    all.insert(all.end(), logFiles.begin(), logFiles.end());
-    all.insert(all.end(), ctlFiles.begin(), ctlFiles.end());
+    const Files files = MakeFiles();
 
     std::printf("full-backup list of N backups x %d files (%d runs, ms, min / median / max)\n",
                 kFiles, runs);
@@ -78,52 +136,23 @@ int main(int argc, char** argv) {
     double firstPerBackup = 0;
     for (const int n : {50, 500, 2000}) {
         const std::string folder = base + "/catalog" + std::to_string(n);
-        WriteCatalog(folder, base + "/copies" + std::to_string(n), n, all);
+        WriteCatalog(folder, base + "/copies" + std::to_string(n), n, files.All());
         // A catalog changed within two seconds is read afresh by every look-up.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         const media::CBackupCatalog catalog(folder);
-        QComboBox box;
-        std::vector<double> openTimes, selectTimes;
-        for (int run = 0; run < runs; ++run) {
-            for (int turn = 0; turn < 2; ++turn) {
-                platform::ProfileCache::Instance().Forget(catalog.Path());
-                const bool open = (run + turn) % 2 == 0;
-                const auto start = Clock::now();
-                std::vector<media::CBackupEntry> entries =
-                    catalog.SelectFullBackups(dataFiles, logFiles, ctlFiles);
-                if (!open) {
-                    selectTimes.push_back(SecondsSince(start));
-                    ok = ok && entries.size() > 0;
-                    continue;
-                }
-                // As the dialog fills its list: each line placed by its date, its
-                // backup's key kept at the same index.
-                dialogs::CBackupCombo combo(&box);
-                combo.ResetContent();
-                std::vector<std::string> keys;
-                keys.insert(keys.begin(), std::string());
-                (void)combo.AddDateSorted("<latest backup>");  // line 0, never compared
-                for (media::CBackupEntry& e : entries) {
-                    const int at = combo.AddDateSorted(QString::fromStdString(e.m_strDescription));
-                    if (at >= 0) keys.insert(keys.begin() + at, std::move(e.m_strKey));
-                }
-                combo.SetCurSel(0);
-                openTimes.push_back(SecondsSince(start));
-                ok = ok && box.count() == static_cast<int>(entries.size()) + 1 &&
-                     keys.size() == entries.size() + 1;
-            }
-        }
+        Times times;
+        ok = Measure(catalog, files, runs, times) && ok;
         // The catalog's section of backups is read into a buffer of its own
         // size: of a long one the first lines are offered.
-        const size_t offered = catalog.SelectFullBackups(dataFiles, logFiles, ctlFiles).size();
-        const auto o = Summarize(openTimes), s = Summarize(selectTimes);
+        const size_t offered = catalog.SelectFullBackups(files.data, files.logs, files.ctls).size();
+        const auto o = Summarize(times.open), s = Summarize(times.select);
         if (firstPerBackup == 0) firstPerBackup = o.median / n;
         std::printf("  N = %4d (%zu lines): open %s   selection %s\n", n, offered,
                     Format(o, 1e3, 2).c_str(), Format(s, 1e3, 2).c_str());
         std::printf(
             "            ratio open / selection per run %s   (goal <= 2); per backup %.1f us "
             "(x%.2f of N = 50)\n",
-            Format(Summarize(Ratios(openTimes, selectTimes)), 1, 2).c_str(), o.median / n * 1e6,
+            Format(Summarize(Ratios(times.open, times.select)), 1, 2).c_str(), o.median / n * 1e6,
             o.median / n / firstPerBackup);
     }
     std::filesystem::remove_all(base);
