@@ -1,118 +1,98 @@
 // The full restore chosen by hand on a database newer than the backup: it
 // asks first (No is the default and changes nothing); after a Yes the
 // automatic recovery that opens the database says that the work after the
-// backup is not in it.
+// backup is not in it. And lists that lack files the backup holds: the files
+// not put back are named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-#include "tests/app/scenario_test.h"
+#include "tests/app/scenario_table.h"
 
+namespace scenariotest {
 namespace {
 
-using namespace scenariotest;
+// With 10 rows and two members a log group: a full backup, 18 rows more
+// committed after it (a second later: backup dates are to the second), and
+// only one online-log member lost: nothing a full restore is needed for.
+const std::vector<Step> kNewerThanItsBackup = {
+    Stop(), FolderBackup("full", "full1"), NextSecond(), Start(), Insert(11, 28),
+    Stop(), Lose("log1zntr.zan")};
 
-class FullRestoreQuestionTest : public ScenarioTest {
-  protected:
-    // A database with a full backup of 10 rows, 18 more committed after it,
-    // and only one online-log member lost: nothing a full restore is needed for.
-    void SetUpLostMember() {
-        Create(true, 10, {"--log-members", "2"});
-        Stop();
-        Backup("full", {"--folder", folder.File("full1")});
-        // Backup dates are to the second: the work after it must be later.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        Tool(ZR_ZANADM, {"start", sid});
-        Insert(11, 28);
-        Stop();
-        Lose("log1zntr.zan");
+// Stores lists without the second member of each log group, those members
+// kept in noted (one a line).
+void ListsWithoutTheSecondMembers(ScenarioTest& s) {
+    db::CDbInstance lists;
+    lists.m_strConnect = "2:" + s.sid;
+    ASSERT_TRUE(lists.LogOnInternal(0));
+    ASSERT_TRUE(lists.ReadLayoutFromInstance());
+    ASSERT_EQ(lists.LogOff(), 0);
+    std::vector<std::string> files;
+    std::vector<uint32_t> groups;
+    s.noted.clear();
+    for (std::size_t i = 0; i < lists.m_arrLogFiles.size(); ++i) {
+        if (std::find(groups.begin(), groups.end(), lists.m_arrLogGroups[i]) != groups.end()) {
+            s.noted += (s.noted.empty() ? "" : "\n") + lists.m_arrLogFiles[i];
+            continue;
+        }
+        files.push_back(lists.m_arrLogFiles[i]);
+        groups.push_back(lists.m_arrLogGroups[i]);
     }
+    lists.m_arrLogFiles = files;
+    lists.m_arrLogGroups = groups;
+    ASSERT_EQ(lists.WriteFileLists(), 0);
+    ASSERT_FALSE(s.noted.empty());
+}
+
+const Scenario kRows[] = {
+    // The lost member is rebuilt at the open: every row is there.
+    {.name = "NoLeavesTheNewerDatabaseAsItWas",
+     .what = "full restore mode on a newer database (asked; No: as it was)",
+     .archiveLog = true,
+     .options = {"--log-members", "2"},
+     .setup = Then(kNewerThanItsBackup, {KeepFiles()}),
+     .presses = {{.mode = ids::kIdModeFull,
+                  .answers = {ui::kIdNo},
+                  .dialogs = {{ids::kDlgFullBackup, TakeNewest}},
+                  .messages = {ids::kMsgConfirmFullRestoreLoss},
+                  .check =
+                      [](ScenarioTest& s) {
+                          ASSERT_FALSE(s.app.user.messages.empty());
+                          EXPECT_EQ(s.app.user.messages[0].type, ui::kMbYesNoQuestionDefaultNo);
+                          EXPECT_EQ(testsupport::ReadAll(s.File("ctl1zntr.zan")),
+                                    s.filesBefore["ctl1zntr.zan"]);
+                      },
+                  .rows = 28}}},
+    {.name = "YesRestoresAndTheOpenSaysWhatIsNotInIt",
+     .what = "full restore mode on a newer database (asked; Yes: back to the backup)",
+     .archiveLog = true,
+     .options = {"--log-members", "2"},
+     .setup = kNewerThanItsBackup,
+     .presses = {{.mode = ids::kIdModeFull,
+                  .answers = {ui::kIdYes},
+                  .dialogs = {{ids::kDlgFullBackup, TakeNewest}},
+                  .messages = {ids::kMsgConfirmFullRestoreLoss, ids::kMsgFullRestoreDone}},
+                 {.messages = {ids::kMsgAutomaticFromFullBackup}, .rows = 10}}},
+    // Lists that lack files the backup holds (the second log members): the
+    // files not put back are named, not passed over in silence.
+    {.name = "BackupFilesNoListNamesAreNamedAfterTheFullRestore",
+     .what = "full restore with lists that lack the backup's second log members (named)",
+     .options = {"--log-members", "2"},
+     .setup = {ListsWithoutTheSecondMembers, Stop(), FolderBackup("full", "full1"),
+               Lose("usr1zntr.zan")},
+     .presses = {{.mode = ids::kIdModeFull,
+                  .dialogs = {{ids::kDlgFullBackup, TakeNewest}},
+                  .messages = {ids::kMsgBackupFilesNotListed, ids::kMsgFullRestoreDone},
+                  .check =
+                      [](ScenarioTest& s) {
+                          EXPECT_EQ(s.InsertionsOf(ids::kMsgBackupFilesNotListed),
+                                    std::vector<std::string>{s.noted});
+                      }},
+                 {.match = Match::kNotChecked, .rows = 10}}},
 };
 
-TEST_F(FullRestoreQuestionTest, NoLeavesTheNewerDatabaseAsItWas) {
-    SetUpLostMember();
-    const std::string control = testsupport::ReadAll(File("ctl1zntr.zan"));
-    OpenProgram();
-    app.user.answers = {ui::kIdNo};
-    {
-        DialogScript dialogs;
-        dialogs.Expect(ids::kDlgFullBackup, TakeNewest);
-        PressStart(ids::kIdModeFull);
-    }
-    ASSERT_EQ(Messages(), std::vector<unsigned>{ids::kMsgConfirmFullRestoreLoss});
-    EXPECT_EQ(app.user.messages[0].type, ui::kMbYesNoQuestionDefaultNo);
-    EXPECT_EQ(testsupport::ReadAll(File("ctl1zntr.zan")), control);
-    EXPECT_EQ(CountRows(), 28) << "the lost member is rebuilt at the open; every row is there";
-}
-
-TEST_F(FullRestoreQuestionTest, YesRestoresAndTheOpenSaysWhatIsNotInIt) {
-    SetUpLostMember();
-    OpenProgram();
-    app.user.answers = {ui::kIdYes};
-    {
-        DialogScript dialogs;
-        dialogs.Expect(ids::kDlgFullBackup, TakeNewest);
-        PressStart(ids::kIdModeFull);
-    }
-    EXPECT_EQ(Messages(),
-              (std::vector<unsigned>{ids::kMsgConfirmFullRestoreLoss, ids::kMsgFullRestoreDone}));
-    app.user.messages.clear();
-    const double seconds = PressStart();
-    EXPECT_EQ(Messages(), std::vector<unsigned>{ids::kMsgAutomaticFromFullBackup});
-    const long after = CountRows();
-    EXPECT_EQ(after, 10);
-    Report("full restore mode on a newer database (asked; Yes: back to the backup)", 28, after,
-           seconds);
-}
-
-// Lists that lack files the backup holds (the second log members): the files
-// not put back are named, not passed over in silence.
-TEST_F(ScenarioTest, BackupFilesNoListNamesAreNamedAfterTheFullRestore) {
-    Create(false, 10, {"--log-members", "2"});
-    std::vector<std::string> unlisted;
-    {
-        db::CDbInstance lists;
-        lists.m_strConnect = "2:" + sid;
-        ASSERT_TRUE(lists.LogOnInternal(0));
-        ASSERT_TRUE(lists.ReadLayoutFromInstance());
-        ASSERT_EQ(lists.LogOff(), 0);
-        std::vector<std::string> files;
-        std::vector<uint32_t> groups;
-        for (std::size_t i = 0; i < lists.m_arrLogFiles.size(); ++i) {
-            if (std::find(groups.begin(), groups.end(), lists.m_arrLogGroups[i]) != groups.end()) {
-                unlisted.push_back(lists.m_arrLogFiles[i]);
-                continue;
-            }
-            files.push_back(lists.m_arrLogFiles[i]);
-            groups.push_back(lists.m_arrLogGroups[i]);
-        }
-        lists.m_arrLogFiles = files;
-        lists.m_arrLogGroups = groups;
-        ASSERT_EQ(lists.WriteFileLists(), 0);
-    }
-    ASSERT_FALSE(unlisted.empty());
-    Stop();
-    Backup("full", {"--folder", folder.File("full1")});
-    Lose("usr1zntr.zan");
-    OpenProgram();
-    {
-        DialogScript dialogs;
-        dialogs.Expect(ids::kDlgFullBackup, TakeNewest);
-        PressStart(ids::kIdModeFull);
-    }
-    ASSERT_EQ(Messages(),
-              (std::vector<unsigned>{ids::kMsgBackupFilesNotListed, ids::kMsgFullRestoreDone}));
-    std::string named;
-    for (const std::string& file : unlisted) named += (named.empty() ? "" : "\n") + file;
-    EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{named});
-    app.user.messages.clear();
-    const double seconds = PressStart();
-    const long after = CountRows();
-    EXPECT_EQ(after, 10);
-    Report("full restore with lists that lack the backup's second log members (named)", 10, after,
-           seconds);
-}
+INSTANTIATE_TEST_SUITE_P(FullRestoreQuestion, Scenarios, ::testing::ValuesIn(kRows),
+                         ScenarioName());
 
 }  // namespace
+}  // namespace scenariotest

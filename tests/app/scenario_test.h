@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -18,11 +19,14 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "app/recovery_dlg.h"
 #include "db/db_instance.h"
 #include "db/stored_password.h"
 #include "platform/profile.h"
+#include "recovery/run_state.h"
 #include "tests/app/window_test_env.h"
 #include "tests/support/expected_statements.h"
 #include "tests/support/fault_env.h"
@@ -89,19 +93,6 @@ class DialogScript {
     std::deque<Answer> m_answers;
 };
 
-// OK on the preselected (newest) backup, as Enter would.
-inline void TakeNewest(ui::CDialog* d) { EXPECT_TRUE(testsupport::Click(d, ids::kIdOk)); }
-// Switches to the tape choice on the first drive, then OK on the newest backup there.
-inline void TakeNewestFromTape(ui::CDialog* d) {
-    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceTape));
-    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
-}
-// The re-create choice, then OK.
-inline void Recreate(ui::CDialog* d) {
-    EXPECT_TRUE(testsupport::Click(d, ids::kIdSourceRecreate));
-    EXPECT_TRUE(testsupport::Click(d, ids::kIdOk));
-}
-
 // Returns the saved copy of name in backup folder dir that the newest of its
 // backups wrote (zanbackup numbers them: the highest number is the newest).
 inline std::string NewestCopyOf(const std::string& dir, const std::string& name) {
@@ -135,9 +126,11 @@ inline ::testing::AssertionResult SentInOrder(const std::vector<std::string>& se
     return ::testing::AssertionSuccess();
 }
 
+// The steps of a row reach the fixture's members and helpers.
 class ScenarioTest : public ::testing::Test {
-  protected:
+  public:
     void TearDown() override {
+        faults.reset();
         dlg.reset();
         installation.reset();  // aborts the instance
         db::StoredPassword().Clear();
@@ -154,6 +147,7 @@ class ScenarioTest : public ::testing::Test {
         home = installation->Home();
         database = installation->Database();
         settings = installation->Settings();
+        tape = folder.File("tape.img");
         app.Use(*installation);
         Tool(ZR_ZANADM, {"start", sid});
         Sql("CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
@@ -176,7 +170,9 @@ class ScenarioTest : public ::testing::Test {
         return r.Output();
     }
     void Sql(const std::string& text) { Tool(ZR_ZANADM, {"sql", sid}, text); }
+    // Commits rows first..last of t, one a transaction.
     void Insert(int first, int last) {
+        if (first <= last) committed = std::max(committed, static_cast<long>(last));
         std::string text;
         for (int i = first; i <= last; ++i)
             text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
@@ -241,6 +237,28 @@ class ScenarioTest : public ::testing::Test {
                 files[e.path().filename().string()] = testsupport::ReadAll(e.path().string());
         return files;
     }
+    // Returns the names of the online-log members in the database folder, sorted.
+    std::vector<std::string> LogMembers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(database))
+            if (e.path().filename().string().rfind("log", 0) == 0)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Returns the archived logs of the installation, oldest first.
+    std::vector<fs::path> ArchivedLogs() const {
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(home + "/archive")) logs.push_back(e.path());
+        std::sort(logs.begin(), logs.end());
+        return logs;
+    }
+    // Returns the insertions of the first message shown with id, or nothing.
+    std::vector<std::string> InsertionsOf(unsigned id) const {
+        for (const auto& m : app.user.messages)
+            if (m.id == id) return m.insertions;
+        return {};
+    }
     std::vector<unsigned> Messages() const {
         std::vector<unsigned> shown;
         for (const auto& m : app.user.messages) shown.push_back(m.id);
@@ -269,6 +287,14 @@ class ScenarioTest : public ::testing::Test {
     std::unique_ptr<ObservedRecoveryDlg> dlg;
     std::unique_ptr<testsupport::ZanadmInstallation> installation;
     std::string sid, home, database, settings;
+    std::string tape;      // the image of tape drive 0
+    long committed = 0;    // the highest row committed
+    long rowsBefore = -1;  // the rows counted before the damage
+    long rowsAfter = -1;   // the rows counted after the last repair
+    std::map<std::string, std::string> filesBefore, backupBefore;  // by file name
+    std::string tapeBefore;
+    std::unique_ptr<testsupport::FaultEnv> faults;  // the platform's calls failed
+    std::string noted;                              // what a step keeps for a later check
 };
 
 // The statements a scenario looks for, by the names the rows use.
