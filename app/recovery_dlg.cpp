@@ -40,7 +40,8 @@ QString MenuText(unsigned id) {
 
 CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
     : CDialog(ids::kDlgMain, parent),
-      m_db(AwayFromTheWindow(library, this)),
+      m_db(ui::UserOrSilent(), m_journalPorts, this, recovery::FindConnectString(),
+           AwayFromTheWindow(library, this)),
       m_pSystemMenu(
           new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
     static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {
@@ -65,8 +66,6 @@ void CRecoveryDlg::DoDataExchange(ui::CDataExchange& dx) {
 
 bool CRecoveryDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_db.m_pOwner = this;
-    m_db.m_pPorts = &m_journalPorts;
 
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {

@@ -24,8 +24,9 @@ inline constexpr int kStartupTimerMs = 10;
 class CRecoveryDlg : public ui::CDialog {
     Q_OBJECT
   public:
-    // Builds on template 111 with the database object (talking through library,
-    // which must outlive the window) and the window menu; not yet shown.
+    // Builds on template 111 with the database object (reporting to the current
+    // application's user over this window, talking through library, which must
+    // outlive the window) and the window menu; not yet shown.
     explicit CRecoveryDlg(QWidget* parent = nullptr,
                           const db::ClientLibrary& library = db::DefaultClientLibrary());
     ~CRecoveryDlg() override;
@@ -44,9 +45,9 @@ class CRecoveryDlg : public ui::CDialog {
     bool EndedOnError() const { return m_bEndedOnError; }
 
     std::string m_strDataFile;
-    recovery::CRecoveryDb m_db;
     dialogs::CQtRecoveryPorts m_ports{recovery::ProgramRunState()};
     recovery::JournalPorts m_journalPorts{m_ports};  // what the operations reach
+    recovery::CRecoveryDb m_db;                      // after its ports, which it is given
     unsigned m_nTimerId = 0;
     std::string m_strInitFile;
 

@@ -23,8 +23,8 @@ CConsoleApp::CConsoleApp(console::Terminal& terminal, const ConsoleOptions& opti
       m_ports(m_context, recovery::ProgramRunState()),
       m_pPreviousApp(ui::CurrentApp()) {
     ui::SetCurrentApp(this);
-    m_pDb = std::make_unique<recovery::CRecoveryDb>(library);
-    m_pDb->m_pPorts = &m_journalPorts;
+    m_pDb = std::make_unique<recovery::CRecoveryDb>(m_journalUser, m_journalPorts, nullptr,
+                                                    recovery::FindConnectString(), library);
 }
 
 CConsoleApp::~CConsoleApp() {

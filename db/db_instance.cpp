@@ -57,26 +57,20 @@ CDbInstance::~CDbInstance() {
 
 bool CDbInstance::LogOnInternal(int startupFlag) {
     if (m_bLoggedOn) return true;
-    ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
+    ui::UserPort& user = ui::UserOrSilent();
+    ui::BusyScope busy(user);
     for (;;) {
         const int rc = LogOn("internal", StoredPassword().Get(), m_strConnect, startupFlag);
-        if (rc == 0) {
-            if (user) user->BusyOff();
-            return true;
-        }
+        if (rc == 0) return true;
         if (rc != kZanBadPrivilege && rc != kZanPasswordRequired) {
-            if (user) user->BusyOff();
+            busy.Release();
             ShowDbError(rc, m_pOwner);
             return false;
         }
         std::string typed = StoredPassword().Get();
         ScopedWipe wipeTyped(typed);
-        if (!user || !user->PromptPassword(m_pOwner, typed)) {
-            if (user) user->BusyOff();
-            return false;
-        }
-        user->BusyRestore();
+        if (!user.PromptPassword(m_pOwner, typed)) return false;
+        user.BusyRestore();
         StoredPassword().Set(typed);
     }
 }

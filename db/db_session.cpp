@@ -143,8 +143,7 @@ int CDbSession::ConnectInternal(const std::string& connect) {
 }
 
 std::string_view CDbSession::ErrorText(int code) {
-    ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
+    const ui::BusyScope busy(ui::UserOrSilent());
     g_errorText.fill('\0');
     if (auto own = OwnErrorText(code)) {
         const std::size_t n = std::min(own->size(), g_errorText.size() - 1);
@@ -155,7 +154,6 @@ std::string_view CDbSession::ErrorText(int code) {
     }
     // Whatever the library did, the text ends within the buffer.
     g_errorText.back() = '\0';
-    if (user) user->BusyOff();
     return std::string_view(g_errorText.data());
 }
 

@@ -35,17 +35,25 @@ void ShowNow(ui::CDialog& window) {
     window.repaint();
 }
 
-// Holds a progress window for the restore; dropping it destroys the window.
+// Holds a progress window for the restore; dropping it shows it to the
+// farewell and destroys it.
 template <class Dialog>
 class WindowHolder {
   public:
-    explicit WindowHolder(Dialog* dialog) : m_pDialog(dialog) {}
-    ~WindowHolder() { delete m_pDialog.data(); }  // unless its owner took it first
+    WindowHolder(Dialog* dialog, CQtRecoveryPorts::ProgressFarewell farewell)
+        : m_pDialog(dialog), m_farewell(std::move(farewell)) {}
+    ~WindowHolder() {
+        if (m_pDialog && m_farewell) m_farewell(m_pDialog.data());
+        delete m_pDialog.data();  // unless its owner took it first
+    }
     WindowHolder(const WindowHolder&) = delete;
     WindowHolder& operator=(const WindowHolder&) = delete;
 
   protected:
     QPointer<Dialog> m_pDialog;
+
+  private:
+    CQtRecoveryPorts::ProgressFarewell m_farewell;
 };
 
 class QtProgressWindow : public recovery::ProgressWindow, WindowHolder<CProgressDlg> {
@@ -129,14 +137,14 @@ std::unique_ptr<recovery::ProgressWindow> CQtRecoveryPorts::ShowProgress(ui::Win
     // Owned by the holder; parented to the owner so that it stands over it.
     auto* dialog = new CProgressDlg(ui::AsWidget(owner), total, m_state.progressTotal);
     ShowNow(*dialog);
-    return std::make_unique<QtProgressWindow>(dialog);
+    return std::make_unique<QtProgressWindow>(dialog, m_farewell);
 }
 
 std::unique_ptr<recovery::TapeProgressWindow> CQtRecoveryPorts::ShowTapeProgress(
     ui::Window* owner) {
     auto* dialog = new CTapeProgressDlg(ui::AsWidget(owner), m_state.tapeFileCounter);
     ShowNow(*dialog);
-    return std::make_unique<QtTapeProgressWindow>(dialog);
+    return std::make_unique<QtTapeProgressWindow>(dialog, m_farewell);
 }
 
 void CQtRecoveryPorts::Wait(int ms) {

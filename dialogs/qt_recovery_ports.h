@@ -2,9 +2,13 @@
 // dialogs, the two progress windows and the painted wait.
 #pragma once
 
+#include <functional>
+
 #include "media/tape_drive.h"
 #include "recovery/recovery_ports.h"
 #include "recovery/run_state.h"
+
+class QWidget;
 
 namespace dialogs {
 
@@ -23,10 +27,16 @@ class CQtRecoveryPorts : public recovery::RecoveryPorts {
 
     // Makes the selection dialogs open their tape drives through opener; returns nothing.
     void SetTapeOpener(media::TapeOpener opener) { m_tapeOpener = std::move(opener); }
+    // Called with a progress window just before it goes (a restore copies
+    // without the event loop running, so an onlooker sees it only so).
+    using ProgressFarewell = std::function<void(QWidget* window)>;
+    // Makes farewell (empty: nothing) see each progress window before it goes; returns nothing.
+    void SetProgressFarewell(ProgressFarewell farewell) { m_farewell = std::move(farewell); }
 
   private:
     recovery::RunState& m_state;
     media::TapeOpener m_tapeOpener = platform::OpenTapeDevice;
+    ProgressFarewell m_farewell;
 };
 
 }  // namespace dialogs

@@ -3,6 +3,7 @@
 // texts are set, so the quoted name goes through every kind of expansion.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,34 @@
 namespace {
 
 recovery::CRecoveryDb* g_db = nullptr;
+
+// The file-name reader opens no window: every choice is cancelled and a
+// progress window shows nothing.
+class NoWindows : public recovery::RecoveryPorts {
+  public:
+    bool ChooseFullBackup(ui::Window*, recovery::FullBackupChoice&) override { return false; }
+    bool ChooseControlFileBackup(ui::Window*, recovery::CntlBackupChoice&) override {
+        return false;
+    }
+    bool ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice&) override { return false; }
+    std::unique_ptr<recovery::ProgressWindow> ShowProgress(ui::Window*, uint64_t) override {
+        return std::make_unique<Progress>();
+    }
+    std::unique_ptr<recovery::TapeProgressWindow> ShowTapeProgress(ui::Window*) override {
+        return std::make_unique<TapeProgress>();
+    }
+    void Wait(int) override {}
+
+  private:
+    struct Progress : recovery::ProgressWindow {
+        void Step(const std::string&, const std::string&, uint64_t) override {}
+        void Advance(uint64_t) override {}
+    };
+    struct TapeProgress : recovery::TapeProgressWindow {
+        void NextFile() override {}
+        void Advance(uint64_t, uint64_t) override {}
+    };
+};
 
 }  // namespace
 
@@ -23,7 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("ZR_FUZZ_LONG", std::string(200, 'L').c_str(), 1);
     ::unsetenv("ZR_FUZZ_UNSET");
     // Never destroyed: it holds no session, and the fuzzer ends by exit().
-    g_db = new recovery::CRecoveryDb();
+    static NoWindows windows;
+    g_db = new recovery::CRecoveryDb(ui::UserOrSilent(), windows, nullptr, "");
     g_db->m_arrDataFiles = {"/srv/zan/database/sys1zntr.zan", "/srv/zan/database/ÄRGER.zan"};
     g_db->m_arrLogFiles = {"/srv/zan/database/log1zntr.zan"};
     g_db->m_arrCtlFiles = {"/srv/zan/database/ctl1zntr.zan"};

@@ -114,7 +114,7 @@ bool RunRepair(CRecoveryDb& db, Repair repair, int code, const std::string& text
         case Repair::kReport:
             break;
     }
-    ui::UserOrSilent().ShowDbError(HeldErrorText(text), code, db.m_pOwner);
+    db.User().ShowDbError(HeldErrorText(text), code, db.m_pOwner);
     return false;
 }
 
@@ -129,7 +129,7 @@ bool CRecoveryDb::AutomaticRecovery() {
     for (;;) {
         int rc = 0;
         {
-            ui::BusyScope busy(ui::UserOrSilent());
+            ui::BusyScope busy(User());
             // Opened in the log mode it has: a repair must not stop the archiving.
             rc = StartInstance(StartupParameters(), db::kStageOpen, db::OpenLogMode::kKeep);
         }
@@ -166,9 +166,9 @@ void CRecoveryDb::ReportOpened() {
     // that it opened.
     const bool fromFullBackup = m_nFullRestoresDone != m_nFullRestoresOpened;
     m_nFullRestoresOpened = m_nFullRestoresDone;
-    ui::UserOrSilent().ShowMessage(
-        m_pOwner, fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
-        ui::kMbIconInformation);
+    User().ShowMessage(m_pOwner,
+                       fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
+                       ui::kMbIconInformation);
     (void)LogOff();  // the database stays open; the session is not needed any more
 }
 

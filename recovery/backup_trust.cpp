@@ -12,36 +12,34 @@ namespace {
 
 // Returns true when file may be read for a restore; false after the message
 // naming it and what is wrong.
-bool Trusted(const std::string& file, ui::Window* owner) {
+bool Trusted(const std::string& file, ui::UserPort& user, ui::Window* owner) {
     const platform::FileTrust trust = platform::WhoElseCanChange(file);
     if (trust.why == platform::Distrust::kNone) return true;
-    if (ui::UserPort* user = ui::CurrentUser()) {
-        if (trust.why == platform::Distrust::kOwner)
-            user->ShowMessage(owner, ids::kMsgBackupOfAnotherAccount, ui::kMbIconExclamation,
-                              {file, trust.path, trust.owner});
-        else
-            user->ShowMessage(owner, ids::kMsgBackupOthersCanWrite, ui::kMbIconExclamation,
-                              {file, trust.path});
-    }
+    if (trust.why == platform::Distrust::kOwner)
+        user.ShowMessage(owner, ids::kMsgBackupOfAnotherAccount, ui::kMbIconExclamation,
+                         {file, trust.path, trust.owner});
+    else
+        user.ShowMessage(owner, ids::kMsgBackupOthersCanWrite, ui::kMbIconExclamation,
+                         {file, trust.path});
     return false;
 }
 
 }  // namespace
 
 bool TrustFolderBackup(const std::string& folder, const std::vector<std::string>& copies,
-                       ui::Window* owner) {
-    if (!Trusted(media::CBackupCatalog(folder).Path(), owner)) return false;
+                       ui::UserPort& user, ui::Window* owner) {
+    if (!Trusted(media::CBackupCatalog(folder).Path(), user, owner)) return false;
     for (const std::string& copy : copies)
-        if (!copy.empty() && !Trusted(copy, owner)) return false;
+        if (!copy.empty() && !Trusted(copy, user, owner)) return false;
     return true;
 }
 
-bool TrustTapeBackup(const media::CTapeDrive* tape, ui::Window* owner) {
+bool TrustTapeBackup(const media::CTapeDrive* tape, ui::UserPort& user, ui::Window* owner) {
     if (tape == nullptr) return true;  // nothing is read: the restore says so
     const std::optional<std::string> path = platform::ResolveTapeDeviceName(tape->m_strDeviceName);
     struct stat st {};
     if (!path || platform::CurrentEnv().Stat(*path, st) != 0 || !S_ISREG(st.st_mode)) return true;
-    return Trusted(*path, owner);
+    return Trusted(*path, user, owner);
 }
 
 }  // namespace recovery

@@ -16,9 +16,9 @@ namespace recovery {
 // (empty ones passed over) may be restored from; false after the message
 // that names the first that may not and why.
 bool TrustFolderBackup(const std::string& folder, const std::vector<std::string>& copies,
-                       ui::Window* owner);
+                       ui::UserPort& user, ui::Window* owner);
 // Returns true when the tape image the drive reads may be restored from (a
 // tape device always may); false after the message that says why not.
-bool TrustTapeBackup(const media::CTapeDrive* tape, ui::Window* owner);
+bool TrustTapeBackup(const media::CTapeDrive* tape, ui::UserPort& user, ui::Window* owner);
 
 }  // namespace recovery

@@ -87,7 +87,7 @@ bool CRecoveryDb::RecreateControlFiles() {
         const bool archiveLog = ArchiveLogModeToRecreate();
         int rc = 0;
         {
-            ui::BusyScope busy(ui::UserOrSilent());
+            ui::BusyScope busy(User());
             rc = Execute(
                 nullptr, db::kStmtCreateControlFile,
                 {m_strDbName, dataFiles, reset ? logFiles.reset : logFiles.keep,

@@ -49,9 +49,8 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
         if (again && attempt.index == m_arrCtlFiles.size() && !attempt.offerAgain) {
             // A backup was put back over this file and the instance still refuses it: trying
             // again would go round without end. The user is told, not left with nothing.
-            if (ui::UserPort* user = ui::CurrentUser())
-                user->ShowMessage(m_pOwner, ids::kMsgControlFileTriedAlready,
-                                  ui::kMbIconExclamation, {damaged});
+            User().ShowMessage(m_pOwner, ids::kMsgControlFileTriedAlready, ui::kMbIconExclamation,
+                               {damaged});
             return false;
         }
         for (std::size_t i = again ? attempt.index + 1 : 0; i < m_arrCtlFiles.size(); ++i) {
@@ -81,10 +80,10 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     choice.m_pCtlFiles = &m_arrCtlFiles;
     choice.m_strFolder = std::move(location);
     if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
-    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), m_pOwner))
+    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
         return false;
     if (choice.m_nSource == SourceFolder &&
-        !TrustFolderBackup(choice.m_strFolder, choice.m_arrCtlSrc, m_pOwner))
+        !TrustFolderBackup(choice.m_strFolder, choice.m_arrCtlSrc, User(), m_pOwner))
         return false;
     // Checked before the instance is touched: what the restore would write
     // over, and whose backup it is.
@@ -101,30 +100,29 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     }
     if (!ShutDownForRestore()) return false;
 
-    ui::UserPort* user = ui::CurrentUser();
     switch (choice.m_nSource) {
         case SourceTape: {
             // The tape names where its file goes: only over a control file.
             if (choice.m_tape) choice.m_tape->m_fnTarget = OnlyOver(ctlFiles);
-            if (user) user->BusyOn();
-            const uint32_t rc = choice.m_tape
-                                    ? choice.m_tape->RestoreBackup(media::KindControlFile,
-                                                                   choice.m_strFolder, &ctlFiles)
-                                    : media::kTapeNoInterface;
-            if (user) user->BusyOff();
+            uint32_t rc = media::kTapeNoInterface;
+            if (choice.m_tape) {
+                ui::BusyScope busy(User());
+                rc = choice.m_tape->RestoreBackup(media::KindControlFile, choice.m_strFolder,
+                                                  &ctlFiles);
+            }
             if (choice.m_tape) {
                 const BackupRef backup = ChosenBackup(
                     choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder);
                 if (choice.m_tape->m_nUncheckedFiles > 0)
-                    NoteUncheckedBackup(m_pOwner, State(), backup);
+                    NoteUncheckedBackup(User(), m_pOwner, State(), backup);
                 if (rc == media::kTapeCopyDamaged) {
-                    ReportDamagedCopy(m_pOwner, State(), choice.m_tape->m_strLastFile, backup);
+                    ReportDamagedCopy(User(), m_pOwner, State(), choice.m_tape->m_strLastFile,
+                                      backup);
                     return false;
                 }
             }
             if (rc != 0) {
-                if (user)
-                    user->ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
+                User().ShowMessage(m_pOwner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
                 return false;
             }
             RememberPutBack(ctlFiles, ChosenBackup(choice.m_backup,
@@ -148,12 +146,12 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
         if (backup.location.empty())
             backup.location = copy.source.substr(0, copy.source.rfind('/'));
         if (result.Damaged()) {
-            ReportDamagedCopy(m_pOwner, State(), copy.target, backup);
+            ReportDamagedCopy(User(), m_pOwner, State(), copy.target, backup);
             return false;
         }
         unchecked = unchecked || (result.error == 0 && !result.checked);
     }
-    if (unchecked) NoteUncheckedBackup(m_pOwner, State(), backup);
+    if (unchecked) NoteUncheckedBackup(User(), m_pOwner, State(), backup);
     RememberPutBack(ctlFiles, backup);
     return MediaRecovery(true);
 }

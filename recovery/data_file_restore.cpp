@@ -22,30 +22,28 @@ namespace {
 // it in; returns true when it was written, false after message 11 (or, for a
 // copy that differs from what was saved, its own message).
 bool RestoreFromTape(TblsBackupChoice& choice, RunState& state, RecoveryPorts& ports,
-                     ui::Window* owner) {
-    ui::UserPort* user = ui::CurrentUser();
+                     ui::UserPort& user, ui::Window* owner) {
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
     uint32_t rc = media::kTapeNoInterface;
     if (choice.m_tape) {
         choice.m_tape->m_fnTarget = OnlyOver({choice.m_strFileName});
         CTapeProgressLink link(*choice.m_tape, *window);
         link.NextFile();
-        if (user) user->BusyOn();
+        ui::BusyScope busy(user);
         rc = choice.m_tape->RestoreBackup(media::KindDataFile, choice.m_strFolder, nullptr);
-        if (user) user->BusyOff();
     }
     window.reset();
     if (choice.m_tape) {
         const BackupRef backup =
             ChosenBackup(choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder);
-        if (choice.m_tape->m_nUncheckedFiles > 0) NoteUncheckedBackup(owner, state, backup);
+        if (choice.m_tape->m_nUncheckedFiles > 0) NoteUncheckedBackup(user, owner, state, backup);
         if (rc == media::kTapeCopyDamaged) {
-            ReportDamagedCopy(owner, state, choice.m_strFileName, backup);
+            ReportDamagedCopy(user, owner, state, choice.m_strFileName, backup);
             return false;
         }
     }
     if (rc == 0) return true;
-    if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
+    user.ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
     return false;
 }
 
@@ -60,24 +58,22 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     choice.m_strFolder = std::move(location);
     choice.m_bMayRecreate = !FileExists(file);
     if (!Ports().ChooseDataFileBackup(m_pOwner, choice)) return false;
-    ui::UserPort* user = ui::CurrentUser();
     // The instance refuses to create a file that is in place, and stopping it
     // first would end other users' sessions for nothing: refused before that.
     if (choice.m_nSource == SourceRecreate && FileExists(file)) {
-        if (user)
-            user->ShowMessage(m_pOwner, ids::kMsgDataFileInPlace, ui::kMbIconExclamation, {file});
+        User().ShowMessage(m_pOwner, ids::kMsgDataFileInPlace, ui::kMbIconExclamation, {file});
         return false;
     }
-    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), m_pOwner))
+    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
         return false;
     if (choice.m_nSource == SourceFolder &&
-        !TrustFolderBackup(choice.m_strFolder, {choice.m_strSavedCopy}, m_pOwner))
+        !TrustFolderBackup(choice.m_strFolder, {choice.m_strSavedCopy}, User(), m_pOwner))
         return false;
     if (shutDownFirst && !ShutDownForRestore()) return false;
 
     switch (choice.m_nSource) {
         case SourceTape:
-            if (!RestoreFromTape(choice, State(), Ports(), m_pOwner)) return false;
+            if (!RestoreFromTape(choice, State(), Ports(), User(), m_pOwner)) return false;
             RememberPutBack(
                 {file}, ChosenBackup(choice.m_backup,
                                      choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
@@ -89,9 +85,8 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
             break;
     }
     if (!FileExists(choice.m_strSavedCopy)) {
-        if (user)
-            user->ShowMessage(m_pOwner, ids::kMsgSavedCopyGone, ui::kMbIconExclamation,
-                              {choice.m_strSavedCopy});
+        User().ShowMessage(m_pOwner, ids::kMsgSavedCopyGone, ui::kMbIconExclamation,
+                           {choice.m_strSavedCopy});
         return false;
     }
     // A copy that fails is reported here rather than left for media recovery
@@ -99,15 +94,15 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     const media::SavedCopyResult result = media::RestoreSavedCopy(choice.m_strSavedCopy, file);
     const BackupRef backup = ChosenBackup(
         choice.m_backup, std::filesystem::path(choice.m_strSavedCopy).parent_path().string());
-    if (!result.checked && result.error == 0) NoteUncheckedBackup(m_pOwner, State(), backup);
+    if (!result.checked && result.error == 0)
+        NoteUncheckedBackup(User(), m_pOwner, State(), backup);
     if (result.Damaged()) {
-        ReportDamagedCopy(m_pOwner, State(), file, backup);
+        ReportDamagedCopy(User(), m_pOwner, State(), file, backup);
         return false;
     }
     if (result.error != 0) {
-        if (user)
-            user->ShowMessage(m_pOwner, ids::kMsgDataFileCopyFailed, ui::kMbIconExclamation,
-                              {choice.m_strSavedCopy, file});
+        User().ShowMessage(m_pOwner, ids::kMsgDataFileCopyFailed, ui::kMbIconExclamation,
+                           {choice.m_strSavedCopy, file});
         return false;
     }
     RememberPutBack({file}, backup);

@@ -13,7 +13,7 @@
 namespace recovery {
 
 bool CRecoveryDb::RestoreEveryDataFile(const std::string& reached) {
-    ui::UserPort& user = ui::UserOrSilent();
+    ui::UserPort& user = User();
     if (user.ShowMessage(m_pOwner, ids::kMsgRestoreEveryDataFile, ui::kMbYesNoQuestionDefaultNo,
                          {reached}) != ui::kIdYes)
         return false;

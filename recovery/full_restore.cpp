@@ -30,12 +30,11 @@ uint64_t SourceSize(const std::string& source) { return platform::FileLength(sou
 // at the first failure (message 20, or for a damaged copy its own message),
 // the rest not copied.
 bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& backup, RunState& state,
-                      RecoveryPorts& ports, ui::Window* owner) {
-    ui::UserPort* user = ui::CurrentUser();
+                      RecoveryPorts& ports, ui::UserPort& user, ui::Window* owner) {
     uint64_t total = 0;
     for (const FileCopy& copy : copies) total += SourceSize(copy.source);
     std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
-    if (user) user->BusyOn();
+    ui::BusyScope busy(user);
     CAdvancePacer pacer;
     media::SavedCopyResult failed;
     std::string damaged;
@@ -54,14 +53,14 @@ bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& back
         }
         unchecked = unchecked || !result.checked;
     }
-    if (user) user->BusyOff();
+    busy.Release();
     window->Step("", "", 0);
     window.reset();
-    if (unchecked) NoteUncheckedBackup(owner, state, backup);
+    if (unchecked) NoteUncheckedBackup(user, owner, state, backup);
     if (failed.Damaged())
-        ReportDamagedCopy(owner, state, damaged, backup);
-    else if (failed.error != 0 && user)
-        user->ShowMessage(owner, ids::kMsgFolderCopyFailed, ui::kMbIconExclamation);
+        ReportDamagedCopy(user, owner, state, damaged, backup);
+    else if (failed.error != 0)
+        user.ShowMessage(owner, ids::kMsgFolderCopyFailed, ui::kMbIconExclamation);
     return failed.error == 0;
 }
 
@@ -71,18 +70,17 @@ bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& back
 // that is none of targets, which is not written).
 bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> targets,
                        const std::vector<std::string>& ctlFiles, RunState& state,
-                       RecoveryPorts& ports, ui::Window* owner) {
-    ui::UserPort* user = ui::CurrentUser();
+                       RecoveryPorts& ports, ui::UserPort& user, ui::Window* owner) {
     const auto fail = [&] {
-        if (user) user->ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
+        user.ShowMessage(owner, ids::kMsgTapeRestoreFailed, ui::kMbIconExclamation);
         return false;
     };
     if (!choice.m_tape) return fail();
     media::CTapeDrive& tape = *choice.m_tape;
     tape.m_fnTarget = OnlyOver(std::move(targets));
-    if (user) user->BusyOn();
+    ui::BusyScope busy(user);
     if (tape.RestoreBackup(media::KindFull, choice.m_strFolder, nullptr) != 0) {
-        if (user) user->BusyOff();
+        busy.Release();
         return fail();
     }
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
@@ -95,12 +93,12 @@ bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> target
             rc = tape.RestoreNextFile(end, &ctlFiles);
         }
     }
-    if (user) user->BusyOff();
+    busy.Release();
     window.reset();
     const BackupRef backup = ChosenBackup(choice.m_backup, TapeDriveName(tape), choice.m_strFolder);
-    if (tape.m_nUncheckedFiles > 0) NoteUncheckedBackup(owner, state, backup);
+    if (tape.m_nUncheckedFiles > 0) NoteUncheckedBackup(user, owner, state, backup);
     if (rc == media::kTapeCopyDamaged) {
-        ReportDamagedCopy(owner, state, tape.m_strLastFile, backup);
+        ReportDamagedCopy(user, owner, state, tape.m_strLastFile, backup);
         return false;
     }
     return rc == 0 ? true : fail();
@@ -127,12 +125,12 @@ bool NewerThanBackup(const std::vector<std::vector<std::string>>& lists, const s
 }
 
 // Returns true when the chosen backup may be read; false after the message why not.
-bool TrustChosenBackup(const FullBackupChoice& choice, ui::Window* owner) {
-    if (choice.m_nSource == SourceTape) return TrustTapeBackup(choice.m_tape.get(), owner);
+bool TrustChosenBackup(const FullBackupChoice& choice, ui::UserPort& user, ui::Window* owner) {
+    if (choice.m_nSource == SourceTape) return TrustTapeBackup(choice.m_tape.get(), user, owner);
     std::vector<std::string> copies = choice.m_arrDataSrc;
     copies.insert(copies.end(), choice.m_arrLogSrc.begin(), choice.m_arrLogSrc.end());
     copies.insert(copies.end(), choice.m_arrCtlSrc.begin(), choice.m_arrCtlSrc.end());
-    return TrustFolderBackup(choice.m_strFolder, copies, owner);
+    return TrustFolderBackup(choice.m_strFolder, copies, user, owner);
 }
 
 }  // namespace
@@ -145,7 +143,7 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     if (!Ports().ChooseFullBackup(m_pOwner, choice)) return false;
-    if (!TrustChosenBackup(choice, m_pOwner)) return false;
+    if (!TrustChosenBackup(choice, User(), m_pOwner)) return false;
     // The whole backup is checked before the instance is touched: a restore
     // that cannot be done whole writes nothing.
     FullRestorePlan plan;
@@ -155,10 +153,9 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
                         NewerThanBackup({m_arrDataFiles, m_arrLogFiles, plan.ctlFiles},
                                         BackupDateOf(choice.m_backup)));
     if (loses) {
-        ui::UserPort* user = ui::CurrentUser();
-        if (!user || user->ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,
-                                       ui::kMbYesNoQuestionDefaultNo,
-                                       {BackupDateOf(choice.m_backup)}) != ui::kIdYes)
+        if (User().ShowMessage(m_pOwner, ids::kMsgConfirmFullRestoreLoss,
+                               ui::kMbYesNoQuestionDefaultNo,
+                               {BackupDateOf(choice.m_backup)}) != ui::kIdYes)
             return false;
     }
     if (!ShutDownForRestore()) return false;
@@ -171,9 +168,9 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     const bool restored =
         choice.m_nSource == SourceTape
             ? RestoreTapeBackup(choice, std::move(plan.targets), plan.ctlFiles, State(), Ports(),
-                                m_pOwner)
+                                User(), m_pOwner)
             : CopyFolderBackup(plan.copies, ChosenBackup(choice.m_backup, choice.m_strFolder),
-                               State(), Ports(), m_pOwner);
+                               State(), Ports(), User(), m_pOwner);
     if (restored) {
         ++m_nFullRestoresDone;
         RememberPutBack(
@@ -186,8 +183,8 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
         if (choice.m_nSource != SourceTape && !choice.m_arrNotListed.empty()) {
             std::string names;
             for (const std::string& file : choice.m_arrNotListed) names += "\n" + file;
-            ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgBackupFilesNotListed,
-                                           ui::kMbIconExclamation, {names.substr(1)});
+            User().ShowMessage(m_pOwner, ids::kMsgBackupFilesNotListed, ui::kMbIconExclamation,
+                               {names.substr(1)});
         }
     }
     return restored;

@@ -172,7 +172,7 @@ bool CRecoveryDb::MediaRecovery(bool useBackupControlFile) {
 }
 
 StepEnd CRecoveryDb::RecoverUntilStopped(RecoveryPass& pass) {
-    ui::UserPort& user = ui::UserOrSilent();
+    ui::UserPort& user = User();
     for (;;) {
         {
             ui::BusyScope busy(user);
@@ -215,7 +215,7 @@ StepEnd CRecoveryDb::RecoverUntilStopped(RecoveryPass& pass) {
 
 StepEnd CRecoveryDb::OfferOnlineLogs(RecoveryPass& pass) {
     if (pass.rc != db::kZanLogNeeded || !AsksForLog(pass.text)) return StepEnd::kGoOn;
-    ui::UserPort& user = ui::UserOrSilent();
+    ui::UserPort& user = User();
     ArchiveGapWatch gap;
     std::string wantedLog = FileNameFromError(pass.text);
     {
@@ -269,7 +269,7 @@ StepEnd CRecoveryDb::OpenAndShutDown(RecoveryPass& pass) {
     const std::string reached = pass.rc > 0 ? SequenceBeforeWanted(pass.text) : "";
     int opened = 0;
     {
-        ui::BusyScope busy(ui::UserOrSilent());
+        ui::BusyScope busy(User());
         if (pass.rc > 0) {
             // The OPEN RESETLOGS that follows answers for the cancelled recovery.
             (void)Execute(nullptr, db::kStmtRecover, {m_strDbName, kCancelClause});
@@ -293,7 +293,7 @@ StepEnd CRecoveryDb::OpenAndShutDown(RecoveryPass& pass) {
     Ports().Wait(3000);
     int closed = 0;
     {
-        ui::BusyScope busy(ui::UserOrSilent());
+        ui::BusyScope busy(User());
         closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
     }
     if (closed != 0) {
@@ -304,7 +304,7 @@ StepEnd CRecoveryDb::OpenAndShutDown(RecoveryPass& pass) {
 }
 
 void CRecoveryDb::ForgetBackupsAfterReset() {
-    ui::UserPort& user = ui::UserOrSilent();
+    ui::UserPort& user = User();
     if (ForgetLatestBackups()) {
         user.ShowMessage(m_pOwner, ids::kMsgLogsReset, ui::kMbIconInformation);
         return;

@@ -13,8 +13,14 @@ RunState& ProgramRunState() {
     return state;
 }
 
-CRecoveryDb::CRecoveryDb(const db::ClientLibrary& library, RunState* state)
-    : CDbInstance(library), m_pState(state ? state : &ProgramRunState()) {
+CRecoveryDb::CRecoveryDb(ui::UserPort& user, RecoveryPorts& ports, ui::Window* owner,
+                         std::string connect, const db::ClientLibrary& library, RunState* state)
+    : CDbInstance(library),
+      m_user(user),
+      m_ports(ports),
+      m_pState(state ? state : &ProgramRunState()) {
+    m_pOwner = owner;
+    m_strConnect = std::move(connect);
     m_fnStatementSent = [](const std::string& statement, int rc) {
         Journal("statement", statement + (rc == 0 ? " -> 0" : " -> ZAN-" + std::to_string(rc)));
     };
@@ -27,7 +33,7 @@ void CRecoveryDb::ShutDownAtOnce() {
 
 bool CRecoveryDb::StartForRepair(db::StartStage stage) {
     if (!LogOnInternal(1)) return false;
-    ui::BusyScope busy(ui::UserOrSilent());
+    ui::BusyScope busy(m_user);
     if (const int rc = StartInstance(StartupParameters(), stage, db::OpenLogMode::kNoArchiveLog);
         rc != 0) {
         busy.Release();
@@ -61,8 +67,8 @@ bool CRecoveryDb::RefusedCopyPutBack(const std::string& file) {
     // Restoring the same copy again would only meet the same refusal: the
     // user is told, and the next dialog of the run offers an older backup first.
     RecordDamagedBackup(State(), m_lastPutBack.backup);
-    ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
-                                   {file, m_lastPutBack.backup.date});
+    m_user.ShowMessage(m_pOwner, ids::kMsgRestoredCopyRefused, ui::kMbIconExclamation,
+                       {file, m_lastPutBack.backup.date});
     m_lastPutBack = {};
     return true;
 }

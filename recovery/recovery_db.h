@@ -17,6 +17,7 @@
 #include "recovery/restore_checks.h"
 #include "recovery/run_state.h"
 #include "recovery/startup_check.h"
+#include "ui/user_port.h"
 
 namespace recovery {
 
@@ -26,10 +27,13 @@ enum class StepEnd { kGoOn, kDone, kFailed };
 
 class CRecoveryDb : public db::CDbInstance {
   public:
-    // The library table must outlive the object; the ports are set before any
-    // restore runs; state defaults to the program's run-wide state.
-    explicit CRecoveryDb(const db::ClientLibrary& library = db::DefaultClientLibrary(),
-                         RunState* state = nullptr);
+    // Reports to user (a silent one where there is no screen) over owner (null:
+    // no window), shows the restores' windows through ports and reaches the
+    // instance at connect; user, ports and the library table must outlive the
+    // object; state defaults to the program's run-wide state.
+    CRecoveryDb(ui::UserPort& user, RecoveryPorts& ports, ui::Window* owner, std::string connect,
+                const db::ClientLibrary& library = db::DefaultClientLibrary(),
+                RunState* state = nullptr);
 
     // Start-up check (startup_check.cpp).
     // Reads the parameter file initFile, probes the instance and reads the file
@@ -162,7 +166,9 @@ class CRecoveryDb : public db::CDbInstance {
     // Runs mode as RunMode does, without the journal's lines around it; returns the same.
     [[nodiscard]] bool RunModeOnce(RecoveryMode mode, const std::string& dataFile);
 
-    RecoveryPorts* m_pPorts = nullptr;
+    // Returns the user the operations report to.
+    ui::UserPort& User() { return m_user; }
+
     int m_nFullRestoresDone = 0;    // full restores that put every file back
     int m_nFullRestoresOpened = 0;  // of those, the ones before the database last opened
     // What the last restore put back and from which backup: a start or
@@ -180,8 +186,8 @@ class CRecoveryDb : public db::CDbInstance {
   protected:
     // Returns the run-wide state the operations share.
     RunState& State() { return *m_pState; }
-    // Returns the ports; they must have been set.
-    RecoveryPorts& Ports() { return *m_pPorts; }
+    // Returns the restores' windows.
+    RecoveryPorts& Ports() { return m_ports; }
     // Shuts the instance down at once (mode 2), the result not used.
     void ShutDownAtOnce();
     // Logs on and starts the instance to stage, under the busy cursor; returns
@@ -217,6 +223,8 @@ class CRecoveryDb : public db::CDbInstance {
     // Empties the latest-backup references after a reset and tells the user; returns nothing.
     void ForgetBackupsAfterReset();
 
+    ui::UserPort& m_user;
+    RecoveryPorts& m_ports;
     RunState* m_pState;
     bool m_bRestoringEveryDataFile = false;  // inside RestoreEveryDataFile: no second offer
 };

@@ -13,7 +13,7 @@ bool CRecoveryDb::RecoverDataFile(const std::string& file) {
     const std::optional<bool> archiveLog = AskArchiveLogMode();
     if (!archiveLog) return false;
     if (!*archiveLog) {
-        ui::UserOrSilent().ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
+        User().ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
         return false;
     }
     if (!RestoreDataFile(file, true)) return false;
@@ -70,9 +70,7 @@ bool CRecoveryDb::RunModeOnce(RecoveryMode mode, const std::string& dataFile) {
         default:
             return false;
     }
-    if (done)
-        ui::UserOrSilent().ShowMessage(m_pOwner, ModeInfo(mode).successMessage,
-                                       ui::kMbIconInformation);
+    if (done) User().ShowMessage(m_pOwner, ModeInfo(mode).successMessage, ui::kMbIconInformation);
     return done;
 }
 

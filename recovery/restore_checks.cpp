@@ -92,17 +92,15 @@ NamedControlFiles CRecoveryDb::ControlFilesNamed() {
 }
 
 bool CRecoveryDb::TellControlFilesLeft(const NamedControlFiles& files) {
-    ui::UserPort* user = ui::CurrentUser();
     if (files.kept.empty()) {
-        if (user)
-            user->ShowMessage(m_pOwner, ids::kMsgNoControlFileNamed, ui::kMbIconExclamation,
-                              {JoinLines(files.left), JoinLines(files.named)});
+        User().ShowMessage(m_pOwner, ids::kMsgNoControlFileNamed, ui::kMbIconExclamation,
+                           {JoinLines(files.left), JoinLines(files.named)});
         return false;
     }
     // A stale entry of the lists may name any file: it is never written over.
-    if (!files.left.empty() && user)
-        user->ShowMessage(m_pOwner, ids::kMsgNotTheDatabasesFile, ui::kMbIconExclamation,
-                          {JoinLines(files.left), JoinLines(files.named)});
+    if (!files.left.empty())
+        User().ShowMessage(m_pOwner, ids::kMsgNotTheDatabasesFile, ui::kMbIconExclamation,
+                           {JoinLines(files.left), JoinLines(files.named)});
     return true;
 }
 
@@ -124,9 +122,8 @@ bool CRecoveryDb::CheckBackupDatabase(std::span<const char> savedControlFile) {
     if (!name || name->empty()) return true;  // nothing to compare with
     const bool same = platform::EqualsNoCase(*name, saved->dbName) && (!id || *id == saved->dbId);
     if (same) return true;
-    if (ui::UserPort* user = ui::CurrentUser())
-        user->ShowMessage(m_pOwner, ids::kMsgForeignBackup, ui::kMbIconExclamation,
-                          {Describe(saved->dbName, saved->dbId), Describe(*name, id)});
+    User().ShowMessage(m_pOwner, ids::kMsgForeignBackup, ui::kMbIconExclamation,
+                       {Describe(saved->dbName, saved->dbId), Describe(*name, id)});
     return false;
 }
 
@@ -141,23 +138,20 @@ bool CRecoveryDb::CheckBackupDatabaseOf(const std::string& savedControlFile) {
 bool CRecoveryDb::CheckWritable(const std::string& target) {
     const int rc = platform::CheckReplaceable(target);
     if (rc == 0) return true;
-    if (ui::UserPort* user = ui::CurrentUser())
-        user->ShowMessage(m_pOwner, ids::kMsgTargetNotWritable, ui::kMbIconExclamation,
-                          {target, std::strerror(rc)});
+    User().ShowMessage(m_pOwner, ids::kMsgTargetNotWritable, ui::kMbIconExclamation,
+                       {target, std::strerror(rc)});
     return false;
 }
 
 bool CRecoveryDb::CheckCopies(const std::vector<FileCopy>& copies) {
-    ui::UserPort* user = ui::CurrentUser();
     for (const FileCopy& copy : copies) {
         char probe = 0;
         std::size_t got = 0;
         int rc =
             copy.source.empty() ? ENOENT : platform::ReadFileStart(copy.source, {&probe, 1}, got);
         if (rc != 0) {
-            if (user)
-                user->ShowMessage(m_pOwner, ids::kMsgSourceNotReadable, ui::kMbIconExclamation,
-                                  {copy.source, copy.target, std::strerror(rc)});
+            User().ShowMessage(m_pOwner, ids::kMsgSourceNotReadable, ui::kMbIconExclamation,
+                               {copy.source, copy.target, std::strerror(rc)});
             return false;
         }
     }
@@ -168,13 +162,14 @@ bool CRecoveryDb::CheckCopies(const std::vector<FileCopy>& copies) {
 bool CRecoveryDb::CheckTapeBackup(media::CTapeDrive& tape, std::string_view date,
                                   const std::vector<std::string>& targets,
                                   const std::vector<std::string>& ctlFiles, bool firstFileOnly) {
-    ui::UserPort* user = ui::CurrentUser();
     std::vector<media::TapeBackupFile> files;
-    if (user) user->BusyOn();
-    const uint32_t rc = tape.ReadBackupFiles(date, files);
-    if (user) user->BusyOff();
+    uint32_t rc = 0;
+    {
+        ui::BusyScope busy(User());
+        rc = tape.ReadBackupFiles(date, files);
+    }
     if (rc != 0 || files.empty()) {
-        if (user) user->ShowMessage(m_pOwner, ids::kMsgTapeBackupNotRead, ui::kMbIconExclamation);
+        User().ShowMessage(m_pOwner, ids::kMsgTapeBackupNotRead, ui::kMbIconExclamation);
         return false;
     }
     if (firstFileOnly) files.resize(1);
@@ -198,11 +193,10 @@ bool CRecoveryDb::CheckTapeBackup(media::CTapeDrive& tape, std::string_view date
         }
         // Why it cannot be placed: no list names it, or it is a control file
         // of the lists that the database does not name.
-        if (user)
-            user->ShowMessage(m_pOwner,
-                              listedControl(file.path) ? ids::kMsgTapeFileNotTheDatabases
-                                                       : ids::kMsgTapeFileNotListed,
-                              ui::kMbIconExclamation, {file.path});
+        User().ShowMessage(m_pOwner,
+                           listedControl(file.path) ? ids::kMsgTapeFileNotTheDatabases
+                                                    : ids::kMsgTapeFileNotListed,
+                           ui::kMbIconExclamation, {file.path});
         return false;
     }
     // A restored control file is spread over every control file as well.

@@ -24,29 +24,25 @@ bool CRecoveryDb::ShutDownForRestore() {
     // and the instance has stopped since): look again before logging on to it.
     if (!m_bLoggedOn && ConnectInternal(m_strConnect) == 0 && m_nInstanceUp != 1) return true;
     if (!LogOnInternal(0)) return false;
-    ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
+    ui::BusyScope busy(User());
     db::ShutdownMode mode = db::kShutdownOrderly;
     db::CDbRowSet rows;
     if (Execute(&rows, db::kStmtSessions) != 0) mode = db::kShutdownAbort;
     if (mode == db::kShutdownOrderly && rows.GetSize() > 1) {
-        const int answer = user ? user->ShowMessage(m_pOwner, ids::kMsgOtherSessions,
-                                                    ui::kMbYesNoQuestionDefaultNo)
-                                : ui::kIdNo;
+        const int answer =
+            User().ShowMessage(m_pOwner, ids::kMsgOtherSessions, ui::kMbYesNoQuestionDefaultNo);
         if (answer != ui::kIdYes) {
             rows.RemoveAll();
-            if (user) user->BusyOff();
             return false;
         }
         mode = db::kShutdownAbort;
     }
     rows.RemoveAll();
     if (const int rc = ShutdownInstance(mode, m_strDbName); rc != 0) {
-        if (user) user->BusyOff();
+        busy.Release();
         ShowDbError(rc, m_pOwner);
         return false;
     }
-    if (user) user->BusyOff();
     return true;
 }
 
@@ -64,7 +60,7 @@ std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
     int closed = 0;
     bool archiveLog = false;
     {
-        ui::BusyScope busy(ui::UserOrSilent());
+        ui::BusyScope busy(User());
         archiveLog = IsArchiveLogMode();
         closed = ShutdownInstance(db::kShutdownOrderly, m_strDbName);
     }
@@ -79,7 +75,7 @@ bool CRecoveryDb::CreateDataFile(const std::string& file) {
     if (m_nInstanceUp == 0 && !StartForRepair(db::kStageMount)) return false;
     int rc = 0;
     {
-        ui::BusyScope busy(ui::UserOrSilent());
+        ui::BusyScope busy(User());
         // The database name goes into the text as it stands, so only a plain word may.
         rc = db::IsPlainName(m_strDbName)
                  ? Execute(nullptr, db::kStmtCreateDataFile, {m_strDbName, db::QuoteDoubled(file)})

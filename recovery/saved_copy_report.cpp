@@ -26,20 +26,19 @@ std::string BackupDateOf(const BackupRef& backup) {
     return media::ReadBackupDate(first).count == 6 ? first : backup.date;
 }
 
-void ReportDamagedCopy(ui::Window* owner, RunState& state, const std::string& file,
-                       const BackupRef& backup) {
+void ReportDamagedCopy(ui::UserPort& user, ui::Window* owner, RunState& state,
+                       const std::string& file, const BackupRef& backup) {
     RecordDamagedBackup(state, backup);
-    if (ui::UserPort* user = ui::CurrentUser())
-        user->ShowMessage(owner, ids::kMsgSavedCopyDamaged, ui::kMbIconExclamation,
-                          {file, BackupDateOf(backup)});
+    user.ShowMessage(owner, ids::kMsgSavedCopyDamaged, ui::kMbIconExclamation,
+                     {file, BackupDateOf(backup)});
 }
 
-void NoteUncheckedBackup(ui::Window* owner, RunState& state, const BackupRef& backup) {
+void NoteUncheckedBackup(ui::UserPort& user, ui::Window* owner, RunState& state,
+                         const BackupRef& backup) {
     if (IsDamagedBackup(state.uncheckedBackups, backup.location, backup.date)) return;
     state.uncheckedBackups.push_back({BackupPlace(backup.location), backup.date});
-    if (ui::UserPort* user = ui::CurrentUser())
-        user->ShowMessage(owner, ids::kMsgBackupUnchecked, ui::kMbIconInformation,
-                          {BackupDateOf(backup)});
+    user.ShowMessage(owner, ids::kMsgBackupUnchecked, ui::kMbIconInformation,
+                     {BackupDateOf(backup)});
 }
 
 }  // namespace recovery

@@ -27,11 +27,12 @@ std::string BackupDateOf(const BackupRef& backup);
 
 // Shows that the saved copy of file in backup is damaged and nothing of it
 // was written, and records backup as damaged; returns nothing.
-void ReportDamagedCopy(ui::Window* owner, RunState& state, const std::string& file,
-                       const BackupRef& backup);
+void ReportDamagedCopy(ui::UserPort& user, ui::Window* owner, RunState& state,
+                       const std::string& file, const BackupRef& backup);
 
 // Says that backup has no checksums, unless it was said already in this run;
 // returns nothing.
-void NoteUncheckedBackup(ui::Window* owner, RunState& state, const BackupRef& backup);
+void NoteUncheckedBackup(ui::UserPort& user, ui::Window* owner, RunState& state,
+                         const BackupRef& backup);
 
 }  // namespace recovery

@@ -1,5 +1,6 @@
-// The start-up check: the connect string, the parameter file, the probe of
-// the instance and the file lists, from the running database when it runs.
+// The start-up check: the program's files, the connect string, the parameter
+// file, the probe of the instance and the file lists, from the running
+// database when it runs.
 #include "recovery/startup_check.h"
 
 #include "platform/expand_install_vars.h"
@@ -26,18 +27,17 @@ std::optional<std::string> FindInitFile() {
     return *folder + "/init" + *sid + ".zan";
 }
 
+std::string FindConnectString() {
+    return "2:" + platform::ExpandInstallVars("%ZANTIR_SID%").value_or(std::string());
+}
+
 StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
     StartupResult result;
-    const std::optional<std::string> sid = platform::ExpandInstallVars("%ZANTIR_SID%");
-    m_strConnect = "2:" + sid.value_or(std::string());
-
     if (m_paramFile.Load(initFile, true) != 0) return result;
 
-    ui::UserPort* user = ui::CurrentUser();
-    if (user) user->BusyOn();
+    ui::BusyScope busy(User());
     const int rc = ConnectInternal(m_strConnect);
     if (rc != 0) {
-        if (user) user->BusyOff();
         result.outcome = StartupOutcome::kConnectFailed;
         result.code = rc;
         return result;
@@ -50,7 +50,6 @@ StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
         // The lists as the settings file keeps them; it has told of its own trouble.
         (void)ReadFileLists();
     }
-    if (user) user->BusyOff();
     return result;
 }
 

@@ -23,6 +23,10 @@ ProgramFiles FindProgramFiles();
 // or nullopt when RDBMS73_CONTROL or ZANTIR_SID is not set.
 std::optional<std::string> FindInitFile();
 
+// Returns the connect string of the installation's instance: "2:" and the
+// SID, nothing after the colon when ZANTIR_SID is not set.
+std::string FindConnectString();
+
 // How the start-up check ended.
 enum class StartupOutcome {
     kParamFileFailed,  // the parameter file could not be read; it has shown why

@@ -201,8 +201,7 @@ int main(int argc, char** argv) {
     }
     recovery::RunState state;
     testsupport::ScriptedRecoveryPorts ports(state);
-    recovery::CRecoveryDb rdb(db::DefaultClientLibrary(), &state);
-    rdb.m_pPorts = &ports;
+    recovery::CRecoveryDb rdb(app.user, ports, nullptr, "", db::DefaultClientLibrary(), &state);
     rdb.m_arrDataFiles.assign(targets.begin(), targets.begin() + 4);
     rdb.m_arrLogFiles.assign(targets.begin() + 4, targets.begin() + 6);
     rdb.m_arrLogGroups = {1, 2};

@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, AnotherTimerIdDoesNothing) {
     ASSERT_TRUE(dlg->Create());
     dlg->OnTimer(app::kStartupTimerId + 1);
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1);
-    EXPECT_EQ(dlg->m_db.m_strConnect, "");
+    EXPECT_TRUE(dlg->m_db.m_arrDataFiles.empty()) << "no lists were read";
     EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
     EXPECT_TRUE(app.user.messages.empty());
 

@@ -55,8 +55,8 @@ class DataFileRestoreTest : public recoverytest::RecoveryFixture {
     // the test's folder.
     void MakeOfflineRecoveryDb() {
         app.settingsFile = folder.File("qmtl.ini");
-        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
-        rdb->m_pPorts = &ports;
+        rdb = std::make_unique<recovery::CRecoveryDb>(app.user, ports, nullptr, "",
+                                                      db::DefaultClientLibrary(), &state);
     }
     testsupport::FaultEnv platformEnv;
     void SetBackupKey(const char* key, const std::string& value) {

@@ -58,8 +58,8 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
     void MakeOfflineRecoveryDb(std::vector<std::string> data, std::vector<std::string> log,
                                std::vector<std::string> ctl) {
         app.settingsFile = folder.File("qmtl.ini");
-        rdb = std::make_unique<recovery::CRecoveryDb>(db::DefaultClientLibrary(), &state);
-        rdb->m_pPorts = &ports;
+        rdb = std::make_unique<recovery::CRecoveryDb>(app.user, ports, nullptr, "",
+                                                      db::DefaultClientLibrary(), &state);
         rdb->m_arrDataFiles = std::move(data);
         rdb->m_arrLogFiles = std::move(log);
         rdb->m_arrLogGroups.assign(rdb->m_arrLogFiles.size(), 1);

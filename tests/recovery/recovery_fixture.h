@@ -64,9 +64,8 @@ class RecoveryFixture : public ::testing::Test {
     // running instance (or from the settings file when it is down).
     void MakeRecoveryDb() {
         rdb.reset();
-        rdb = std::make_unique<recovery::CRecoveryDb>(*clientLibrary, &state);
-        rdb->m_pPorts = &ports;
-        rdb->m_strConnect = Connect();
+        rdb = std::make_unique<recovery::CRecoveryDb>(app.user, ports, nullptr, Connect(),
+                                                      *clientLibrary, &state);
         ASSERT_EQ(rdb->m_paramFile.Load(database + "/init" + sid + ".zan", true), 0);
         ASSERT_EQ(rdb->ConnectInternal(Connect()), 0);
         if (rdb->m_nInstanceUp == 1) {

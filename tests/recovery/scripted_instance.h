@@ -124,8 +124,6 @@ inline std::vector<unsigned> MessageIds(const testsupport::ScriptedUser& user) {
 struct RecoveryScene {
     RecoveryScene() {
         app.settingsFile = folder.File("qmtl.ini");
-        rdb.m_pPorts = &ports;
-        rdb.m_strConnect = "2:TEST";
         rdb.m_nInstanceUp = 0;
         rdb.m_mapParameters = {{"DB_NAME", "zantir"}};
         rdb.m_arrDataFiles = {File("sys1.zan"), File("usr1.zan")};
@@ -184,7 +182,8 @@ struct RecoveryScene {
     testsupport::ScriptedApp app;
     recovery::RunState state;
     testsupport::ScriptedRecoveryPorts ports{state};
-    recovery::CRecoveryDb rdb{ScriptedInstance::Table(), &state};
+    recovery::CRecoveryDb rdb{app.user, ports, nullptr, "2:TEST", ScriptedInstance::Table(),
+                              &state};
 };
 
 class ScriptedRecoveryTest : public ::testing::Test, public RecoveryScene {};

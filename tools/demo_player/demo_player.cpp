@@ -123,8 +123,8 @@ CDemoPlayer::CDemoPlayer(std::vector<PlayStep> plan, CWindowShots& shots)
 }
 
 CDemoPlayer::~CDemoPlayer() {
-    // The main window may still point at the watched windows.
-    if (m_pMain && m_pPorts) m_pMain->m_db.m_pPorts = &m_pMain->m_ports;
+    // The main window's ports may still call back into this player.
+    if (m_pMain) m_pMain->m_ports.SetProgressFarewell({});
 }
 
 void CDemoPlayer::Say(const std::string& text, const std::string& shot) {
@@ -186,9 +186,7 @@ void CDemoPlayer::Poll() {
 void CDemoPlayer::OnMainWindowReady(app::CRecoveryDlg* main) {
     m_pMain = main;
     // Every progress window of the restores is grabbed before it goes.
-    m_pPorts =
-        std::make_unique<CShootingPorts>(main->m_ports, [this](QWidget* w) { OnProgressGone(w); });
-    main->m_db.m_pPorts = m_pPorts.get();
+    main->m_ports.SetProgressFarewell([this](QWidget* w) { OnProgressGone(w); });
     const bool fromInstance = !main->IsDlgItemEnabled(ids::kIdDbFilesButton);
     Say(std::string("the main window is up; the file lists come from ") +
             (fromInstance ? "the running instance" : "the settings file (the instance is down)"),

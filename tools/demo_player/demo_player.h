@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "play_plan.h"
-#include "shooting_ports.h"
 #include "window_shots.h"
 
 class QMessageBox;
@@ -57,7 +56,6 @@ class CDemoPlayer : public QObject {
     CWindowShots& m_shots;
     QTimer m_poll;
     QPointer<app::CRecoveryDlg> m_pMain;
-    std::unique_ptr<CShootingPorts> m_pPorts;
     QPointer<QWidget> m_pLastAnswered;  // the modal window answered last
     int m_nAnswers = 0;                 // times m_pLastAnswered was answered
     int m_nAnswersThisStart = 0;        // windows answered since START was pressed
