@@ -29,17 +29,17 @@ CParamFile::CParamFile() {
     if (ui::AppContext* app = ui::CurrentApp()) m_strDefsFile = app->ParamDefsFile();
 }
 
-int CParamFile::Load(const std::string& path, bool showErrors) {
+bool CParamFile::Load(const std::string& path, bool showErrors) {
     CMapStringToString parsed;
-    if (m_bLoaded == 1) Reset();
-    if (ReadDefinitions(showErrors) != 0) return 2;
-    if (ParseFile(parsed, path, showErrors) == 0) return 2;
+    if (m_bLoaded) Reset();
+    if (ReadDefinitions(showErrors) != 0) return false;
+    if (!ParseFile(parsed, path, showErrors)) return false;
     Merge(m_definitions, parsed);
-    m_bLoaded = 1;
-    return 0;
+    m_bLoaded = true;
+    return true;
 }
 
-int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool showErrors) {
+bool CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool showErrors) {
     CTextLineReader reader;
     if (reader.Open(path) != 0) {
         if (showErrors) {
@@ -47,7 +47,7 @@ int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool s
                 user->ShowMessage(nullptr, kMsgParamFileOpen, ui::kMbIconExclamation, {path});
             }
         }
-        return 0;
+        return false;
     }
     std::string piece;
     while (reader.ReadPiece(piece, kParamPieceChars)) {
@@ -62,7 +62,7 @@ int CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool s
         }
         for (auto& [name, value] : line.settings) m[name] = std::move(value);
     }
-    return 1;
+    return true;
 }
 
 void CParamFile::Merge(CParamDefList& defs, const CMapStringToString& m) {
@@ -83,7 +83,7 @@ CMapStringToString& CParamFile::CollectSettings() {
 }
 
 void CParamFile::Reset() {
-    m_bLoaded = 0;
+    m_bLoaded = false;
     m_mapSettings.clear();
     m_definitions.DeleteAll();
 }

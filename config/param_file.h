@@ -16,10 +16,11 @@ class CParamFile {
     CParamFile(const CParamFile&) = delete;
     CParamFile& operator=(const CParamFile&) = delete;
 
-    // Returns 0 when the definitions and the file at path were read and merged, else 2.
-    [[nodiscard]] int Load(const std::string& path, bool showErrors);
-    // Returns 1 with the settings of the file at path added to m, 0 when it cannot be opened.
-    [[nodiscard]] int ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
+    // Returns true when the definitions and the file at path were read and merged.
+    [[nodiscard]] bool Load(const std::string& path, bool showErrors);
+    // Returns true with the settings of the file at path added to m, false when it cannot be
+    // opened.
+    [[nodiscard]] bool ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
     // Sets m's values on the matching definitions, adding the others; returns nothing.
     void Merge(CParamDefList& defs, const CMapStringToString& m);
     // Returns m_mapSettings rebuilt from the definitions that have a value.
@@ -31,7 +32,7 @@ class CParamFile {
     [[nodiscard]] int ReadDefinitions(bool showErrors);
 
     CMapStringToString m_mapSettings;
-    int32_t m_bLoaded = 0;
+    bool m_bLoaded = false;
     std::string m_strDefsFile;
     CParamDefList m_definitions;
 };

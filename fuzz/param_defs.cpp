@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     config::CParamFile file;
     file.m_strDefsFile = fuzzing::WriteTempFile("params1.dat", text);
-    FUZZ_CHECK(file.Load(g_paramPath, true) == 0);
+    FUZZ_CHECK(file.Load(g_paramPath, true));
     const config::CMapStringToString& settings = file.CollectSettings();
     // Every setting of the file is handed on, defined or added.
     for (const char* name : {"db_name", "control_files", "processes", "added_flag"})

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     config::CParamFile file;
     file.m_strDefsFile = g_defsPath;
-    FUZZ_CHECK(file.Load(path, true) == 0);
+    FUZZ_CHECK(file.Load(path, true));
     const config::CMapStringToString& settings = file.CollectSettings();
     for (const auto& [name, value] : settings) FUZZ_CHECK(file.m_definitions.Find(name) >= 0);
 

@@ -33,7 +33,7 @@ std::string FindConnectString() {
 
 StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
     StartupResult result;
-    if (m_paramFile.Load(initFile, true) != 0) return result;
+    if (!m_paramFile.Load(initFile, true)) return result;
 
     ui::BusyScope busy(User());
     const int rc = ConnectInternal(m_strConnect);

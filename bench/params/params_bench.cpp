@@ -95,7 +95,7 @@ int main() {
     auto load = [](const std::string& defs, const std::string& init) {
         config::CParamFile f;
         f.m_strDefsFile = defs;
-        Require(f.Load(init, false) == 0, "the parameter file");
+        Require(f.Load(init, false), "the parameter file");
     };
     Report("program's parameter file", m, Time([&] { load(defsA, initA); }),
            Time([&] { load(defsB, initB); }));

@@ -37,7 +37,7 @@ TEST_P(ParamFileGrammarTest, LinesGiveSettings) {
     CParamFile file;
 
     CMapStringToString m;
-    ASSERT_EQ(file.ParseFile(m, path, true), 1);
+    ASSERT_TRUE(file.ParseFile(m, path, true));
     EXPECT_EQ(m, c.settings);
 
     ASSERT_EQ(app.user.messages.size(), c.unclosed.size());
@@ -50,7 +50,7 @@ TEST_P(ParamFileGrammarTest, LinesGiveSettings) {
     // Without show-errors the same settings come out and nothing is shown.
     app.user.messages.clear();
     CMapStringToString quiet;
-    ASSERT_EQ(file.ParseFile(quiet, path, false), 1);
+    ASSERT_TRUE(file.ParseFile(quiet, path, false));
     EXPECT_EQ(quiet, c.settings);
     EXPECT_TRUE(app.user.messages.empty());
 }
@@ -146,9 +146,9 @@ TEST_F(ParamFileTest, MissingParameterFileFailsWithMessage54) {
     CMapStringToString m;
     CParamFile file;
     const std::string path = folder.File("absent.zan");
-    EXPECT_EQ(file.ParseFile(m, path, false), 0);
+    EXPECT_FALSE(file.ParseFile(m, path, false));
     EXPECT_TRUE(app.user.messages.empty());
-    EXPECT_EQ(file.ParseFile(m, path, true), 0);
+    EXPECT_FALSE(file.ParseFile(m, path, true));
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
     EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
@@ -173,7 +173,7 @@ TEST_F(ParamFileTest, OnlyARegularFileIsAParameterFile) {
         app.user.messages.clear();
         CMapStringToString m;
         CParamFile file;
-        EXPECT_EQ(file.ParseFile(m, c.path, true), 0);
+        EXPECT_FALSE(file.ParseFile(m, c.path, true));
         EXPECT_TRUE(m.empty());
         ASSERT_EQ(app.user.messages.size(), 1u);
         EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
@@ -183,7 +183,7 @@ TEST_F(ParamFileTest, OnlyARegularFileIsAParameterFile) {
 TEST_F(ParamFileTest, DefinitionsFileThatIsAFifoCannotBeOpened) {
     app.paramDefsFile = MakeFifo(folder, "params.fifo");
     CParamFile file;
-    EXPECT_EQ(file.Load(Init("a = 1\n"), true), 2);
+    EXPECT_FALSE(file.Load(Init("a = 1\n"), true));
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
 }
@@ -194,8 +194,8 @@ TEST_F(ParamFileTest, LoadMergesAndCollectsUnderTheDefinitionsNames) {
         "db_name = zantir\nPROCESSES=50\nmy_flag = true\nother_flag = FALSE\ncustom = abc\n"
         "num = 007\n");
     CParamFile file;
-    ASSERT_EQ(file.Load(path, true), 0);
-    EXPECT_EQ(file.m_bLoaded, 1);
+    ASSERT_TRUE(file.Load(path, true));
+    EXPECT_TRUE(file.m_bLoaded);
     EXPECT_TRUE(app.user.messages.empty());
 
     EXPECT_EQ(file.CollectSettings(), (CMapStringToString{{"DB_NAME", "zantir"},
@@ -238,7 +238,7 @@ TEST_F(ParamFileTest, TensOfThousandsOfNamesMergeOnceEach) {
     init += "EXTRA_2007 = again\n";  // the same name in other letters: one setting
     Definitions(defs);
     CParamFile file;
-    ASSERT_EQ(file.Load(Init(init), true), 0);
+    ASSERT_TRUE(file.Load(Init(init), true));
     EXPECT_EQ(file.m_definitions.m_nCount, kNames);
     const CMapStringToString& settings = file.CollectSettings();
     EXPECT_EQ(settings.size(), static_cast<size_t>(kNames));
@@ -250,14 +250,14 @@ TEST_F(ParamFileTest, TensOfThousandsOfNamesMergeOnceEach) {
 TEST_F(ParamFileTest, CommentsOnlyLoadToAnEmptyMap) {
     Definitions("DB_NAME 2\n");
     CParamFile file;
-    ASSERT_EQ(file.Load(Init("# nothing set\n\n"), true), 0);
+    ASSERT_TRUE(file.Load(Init("# nothing set\n\n"), true));
     EXPECT_TRUE(file.CollectSettings().empty());
 }
 
 TEST_F(ParamFileTest, CollectSettingsRebuildsTheMap) {
     Definitions("");
     CParamFile file;
-    ASSERT_EQ(file.Load(Init("a = 1\n"), true), 0);
+    ASSERT_TRUE(file.Load(Init("a = 1\n"), true));
     file.m_mapSettings["stale"] = "x";
     CMapStringToString& settings = file.CollectSettings();
     EXPECT_EQ(&settings, &file.m_mapSettings);
@@ -267,8 +267,8 @@ TEST_F(ParamFileTest, CollectSettingsRebuildsTheMap) {
 TEST_F(ParamFileTest, MissingDefinitionsFailTheLoad) {
     app.paramDefsFile = folder.File("absent.dat");
     CParamFile file;
-    EXPECT_EQ(file.Load(Init("a = 1\n"), true), 2);
-    EXPECT_EQ(file.m_bLoaded, 0);
+    EXPECT_FALSE(file.Load(Init("a = 1\n"), true));
+    EXPECT_FALSE(file.m_bLoaded);
     ASSERT_EQ(app.user.messages.size(), 1u);
     EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
 }
@@ -276,9 +276,9 @@ TEST_F(ParamFileTest, MissingDefinitionsFailTheLoad) {
 TEST_F(ParamFileTest, MissingParameterFileFailsTheLoadKeepingDefinitions) {
     Definitions("DB_NAME 2\n");
     CParamFile file;
-    ASSERT_EQ(file.Load(Init("db_name = a\n"), true), 0);
-    EXPECT_EQ(file.Load(folder.File("absent.zan"), true), 2);
-    EXPECT_EQ(file.m_bLoaded, 0);
+    ASSERT_TRUE(file.Load(Init("db_name = a\n"), true));
+    EXPECT_FALSE(file.Load(folder.File("absent.zan"), true));
+    EXPECT_FALSE(file.m_bLoaded);
     EXPECT_EQ(file.m_definitions.m_nCount, 1);
     EXPECT_FALSE(file.m_definitions.At(0).IsSet());  // the reset dropped the first load's value
     EXPECT_TRUE(file.CollectSettings().empty());
@@ -287,8 +287,8 @@ TEST_F(ParamFileTest, MissingParameterFileFailsTheLoadKeepingDefinitions) {
 TEST_F(ParamFileTest, SecondLoadStartsAfresh) {
     Definitions("DB_NAME 2\n");
     CParamFile file;
-    ASSERT_EQ(file.Load(Init("db_name = a\nextra = 1\n"), true), 0);
-    ASSERT_EQ(file.Load(Init("DB_NAME = b\n"), true), 0);
+    ASSERT_TRUE(file.Load(Init("db_name = a\nextra = 1\n"), true));
+    ASSERT_TRUE(file.Load(Init("DB_NAME = b\n"), true));
     EXPECT_EQ(file.CollectSettings(), (CMapStringToString{{"DB_NAME", "b"}}));
     EXPECT_EQ(file.m_definitions.m_nCount, 1);
 }
@@ -296,10 +296,10 @@ TEST_F(ParamFileTest, SecondLoadStartsAfresh) {
 TEST_F(ParamFileTest, ResetForgetsEverything) {
     Definitions("DB_NAME 2\n");
     CParamFile file;
-    ASSERT_EQ(file.Load(Init("db_name = a\n"), true), 0);
+    ASSERT_TRUE(file.Load(Init("db_name = a\n"), true));
     file.CollectSettings();
     file.Reset();
-    EXPECT_EQ(file.m_bLoaded, 0);
+    EXPECT_FALSE(file.m_bLoaded);
     EXPECT_TRUE(file.m_mapSettings.empty());
     EXPECT_EQ(file.m_definitions.m_nCount, 0);
 }
@@ -310,7 +310,7 @@ TEST(ParamFileConstructionTest, DefinitionsPathComesFromTheApplication) {
         app.paramDefsFile = "/some/qmtl/params1.dat";
         CParamFile file;
         EXPECT_EQ(file.m_strDefsFile, "/some/qmtl/params1.dat");
-        EXPECT_EQ(file.m_bLoaded, 0);
+        EXPECT_FALSE(file.m_bLoaded);
     }
     CParamFile orphan;  // no application object installed
     EXPECT_TRUE(orphan.m_strDefsFile.empty());

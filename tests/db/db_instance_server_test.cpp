@@ -60,7 +60,7 @@ class ServerTest : public ::testing::Test {
         instance.reset();
         instance = std::make_unique<db::CDbInstance>();
         instance->m_strConnect = Connect();
-        ASSERT_EQ(instance->m_paramFile.Load(InitFile(), true), 0);
+        ASSERT_TRUE(instance->m_paramFile.Load(InitFile(), true));
     }
 
     // Logs on to the idle instance and brings it to stage; returns StartInstance's code.

@@ -66,7 +66,7 @@ class RecoveryFixture : public ::testing::Test {
         rdb.reset();
         rdb = std::make_unique<recovery::CRecoveryDb>(app.user, ports, nullptr, Connect(),
                                                       *clientLibrary, &state);
-        ASSERT_EQ(rdb->m_paramFile.Load(database + "/init" + sid + ".zan", true), 0);
+        ASSERT_TRUE(rdb->m_paramFile.Load(database + "/init" + sid + ".zan", true));
         ASSERT_EQ(rdb->ConnectInternal(Connect()), 0);
         if (rdb->m_nInstanceUp == 1) {
             ASSERT_TRUE(rdb->ReadLayoutFromInstance());
