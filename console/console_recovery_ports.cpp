@@ -234,26 +234,20 @@ bool ConsoleRecoveryPorts::ChooseInto(int templateId, const recovery::BackupRequ
 }
 
 bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) {
-    const recovery::BackupRequest request{
-        media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
-    return ChooseInto(ids::kDlgFullBackup, request, false, choice, [&](const Selection& s) {
+    return ChooseInto(ids::kDlgFullBackup, recovery::RequestFor(choice), false, choice, [&](const Selection& s) {
         recovery::TakeFolderBackup(s.folder, s.folderBackup, choice);
     });
 }
 
 bool ConsoleRecoveryPorts::ChooseControlFileBackup(ui::Window*,
                                                    recovery::CntlBackupChoice& choice) {
-    const recovery::BackupRequest request{
-        media::KindControlFile, nullptr, nullptr, choice.m_pCtlFiles, {}};
-    return ChooseInto(ids::kDlgCntlBackup, request, true, choice, [&](const Selection& s) {
+    return ChooseInto(ids::kDlgCntlBackup, recovery::RequestFor(choice), true, choice, [&](const Selection& s) {
         recovery::TakeFolderBackup(s.folderBackup, choice);
     });
 }
 
 bool ConsoleRecoveryPorts::ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) {
-    const recovery::BackupRequest request{media::KindDataFile, nullptr, nullptr, nullptr,
-                                          choice.m_strFileName};
-    return ChooseInto(ids::kDlgTblsBackup, request, true, choice, [&](const Selection& s) {
+    return ChooseInto(ids::kDlgTblsBackup, recovery::RequestFor(choice), true, choice, [&](const Selection& s) {
         recovery::TakeFolderBackup(s.folderBackup, choice);
     });
 }

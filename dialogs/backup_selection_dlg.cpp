@@ -12,26 +12,14 @@
 
 namespace dialogs {
 
-namespace {
-
-// The device prefix a drive is listed without.
-constexpr char kDevicePrefix[] = "\\\\.\\";
-// More drives than any machine has: ends the list even when every name opens.
-constexpr int kMaxTapeDrives = 100;
-
-}  // namespace
-
-QString WithoutTrailingSpaces(QString text) {
-    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-    return text;
-}
-
 CBackupSelectionDlg::CBackupSelectionDlg(int templateId, int helpTopic, QWidget* parent,
-                                         media::TapeOpener opener)
+                                         media::TapeOpener opener, recovery::BackupChoice& choice)
     : ui::CDialog(templateId, parent),
-      m_tape(std::make_unique<media::CTapeDrive>(kFirstTapeDevice, opener)),
+      m_choice(choice),
       m_nHelpTopic(helpTopic),
-      m_opener(std::move(opener)) {
+      m_opener(std::move(opener)),
+      m_tape(std::make_unique<media::CTapeDrive>(std::string(recovery::kTapeDevicePrefix) + "TAPE0",
+                                                 m_opener)) {
     static constexpr ui::NotifyEntry<CBackupSelectionDlg> kTable[] = {
         {ui::Notify::kClicked, ids::kIdSourceRecreate, &CBackupSelectionDlg::OnSourceRecreate},
         {ui::Notify::kClicked, ids::kIdBrowse, &CBackupSelectionDlg::OnBrowse},
@@ -53,31 +41,25 @@ void CBackupSelectionDlg::DoDataExchange(ui::CDataExchange& dx) {
 int CBackupSelectionDlg::ListTapeDrives() {
     ui::CComboBox drives = Combo(ids::kIdTapeDrives);
     drives.ResetContent();
-    media::CTapeDrive probe(kFirstTapeDevice, m_opener);
-    int listed = 0;
-    for (; listed < kMaxTapeDrives; ++listed) {
-        const std::string name = kDevicePrefix + std::string("TAPE") + std::to_string(listed);
-        probe.SetDeviceName(name);
-        if (probe.Open() != 0) break;
-        drives.AddString(QString::fromStdString(name.substr(sizeof(kDevicePrefix) - 1)));
-        probe.Close();
-    }
+    const std::vector<std::string> names = recovery::ListTapeDrives(m_opener);
+    for (const std::string& name : names) drives.AddString(QString::fromStdString(name));
     // A drive is always chosen, so that choosing Tape reads it at once.
-    if (listed > 0) drives.SetCurSel(0);
-    return listed;
+    if (!names.empty()) drives.SetCurSel(0);
+    return static_cast<int>(names.size());
 }
 
 bool CBackupSelectionDlg::OnInitDialog() {
     ui::CDialog::OnInitDialog();
-    const QString preset = QString::fromStdString(m_strFolder);
+    const QString preset = QString::fromStdString(m_choice.m_strFolder);
     if (ListTapeDrives() == 0) {
         EnableDlgItem(ids::kIdSourceTape, false);
         EnableDlgItem(ids::kIdTapeChoiceLabel, false);
         CheckDlgButton(ids::kIdSourceTape, 0);
         CheckDlgButton(ids::kIdSourceFolder, 1);
-        if (m_nSource != recovery::SourceTape) SetDlgItemText(ids::kIdBackupFolder, preset);
+        if (m_choice.m_nSource != recovery::SourceTape)
+            SetDlgItemText(ids::kIdBackupFolder, preset);
         OnSourceFolder();
-    } else if (m_nSource == recovery::SourceTape) {
+    } else if (m_choice.m_nSource == recovery::SourceTape) {
         CheckDlgButton(ids::kIdSourceFolder, 0);
         CheckDlgButton(ids::kIdSourceTape, 1);
         ui::CComboBox drives = Combo(ids::kIdTapeDrives);
@@ -129,9 +111,7 @@ void CBackupSelectionDlg::OnSourceRecreate() {
     ShowListNote(0);
     EnableDlgItem(ids::kIdBrowse, false);
     EnableDlgItem(ids::kIdBackupFolder, false);
-    m_comboBackup.ResetContent();
-    ClearLines();
-    m_arrLineDates.clear();
+    ClearList();
     EnableDlgItem(ids::kIdBackupList, false);
     EnableDlgItem(ids::kIdTapeDrives, false);
     EnableDlgItem(ids::kIdOk, true);
@@ -139,67 +119,67 @@ void CBackupSelectionDlg::OnSourceRecreate() {
     CheckDlgButton(ids::kIdSourceTape, 0);
 }
 
-void CBackupSelectionDlg::ScanFolder() {
+void CBackupSelectionDlg::ClearList() {
     m_comboBackup.ResetContent();
-    ClearLines();
-    m_arrLineDates.clear();
+    m_arrLines.clear();
+}
+
+void CBackupSelectionDlg::FillList(const std::string& place,
+                                   std::vector<recovery::FolderBackup> backups) {
+    const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
+    m_comboBackup.SetCurSel(latest);
+    m_arrLines.emplace_back();
+    std::vector<std::string> dates;  // newest first, as the list shows them from line 1
+    for (recovery::FolderBackup& backup : backups) {
+        const bool damaged =
+            m_pDamaged != nullptr && recovery::IsDamagedBackup(*m_pDamaged, place, backup.text);
+        const QString text = damaged ? ui::FormatMessage(ids::kStrDamagedBackup, {backup.text})
+                                     : QString::fromStdString(backup.text);
+        // The lines come newest first: each goes below the last.
+        if (m_comboBackup.AddDateSorted(text) == ui::kCbErr) continue;
+        dates.push_back(backup.text);
+        m_arrLines.push_back(std::move(backup));
+    }
+    const std::size_t preset =
+        m_pDamaged ? recovery::PresetBackup(*m_pDamaged, place, dates) : std::size_t{0};
+    // Line 0 stands for the newest backup, line 1.
+    m_comboBackup.SetCurSel(preset == 0 ? 0 : static_cast<int>(preset) + 1);
+}
+
+void CBackupSelectionDlg::ReportUnreadableCatalog(const std::string& folder, int cause) {
+    // The folder is read again as it is typed: each catalog is reported once.
+    const std::string catalog = recovery::FolderCatalogPath(folder);
+    if (m_strReportedCatalog == catalog) return;
+    m_strReportedCatalog = catalog;
+    if (ui::UserPort* user = ui::CurrentUser())
+        user->ShowMessage(this, ids::kMsgCatalogUnreadable, ui::kMbIconExclamation,
+                          {catalog, std::strerror(cause)});
+}
+
+void CBackupSelectionDlg::ScanFolder() {
+    ClearList();
     ShowListNote(0);
-    const QString folder = GetDlgItemText(ids::kIdBackupFolder);
-    const media::CBackupCatalog catalog(folder.toStdString());
-    if (!catalog.Exists()) {
+    const QString text = GetDlgItemText(ids::kIdBackupFolder);
+    const std::string folder = text.toStdString();
+    if (!recovery::FolderHasCatalog(folder)) {
         EnableDlgItem(ids::kIdOk, false);
         // An empty list says why; a field not filled in yet needs no word.
-        if (!folder.trimmed().isEmpty()) ShowListNote(ids::kStrNoCatalogInFolder);
+        if (!text.trimmed().isEmpty()) ShowListNote(ids::kStrNoCatalogInFolder);
         return;
     }
     // A catalog that is there but cannot be read whole would offer nothing,
-    // or only some of its backups, without a word: it is reported, once for
-    // each catalog while the dialog is open (the folder is rescanned as it is typed).
-    if (const int cause = catalog.ReadError(); cause != 0) {
+    // or only some of its backups, without a word.
+    if (const int cause = recovery::FolderCatalogReadError(folder); cause != 0) {
         EnableDlgItem(ids::kIdOk, false);
-        if (m_strReportedCatalog != catalog.Path()) {
-            m_strReportedCatalog = catalog.Path();
-            if (ui::UserPort* user = ui::CurrentUser())
-                user->ShowMessage(this, ids::kMsgCatalogUnreadable, ui::kMbIconExclamation,
-                                  {catalog.Path(), std::strerror(cause)});
-        }
+        ReportUnreadableCatalog(folder, cause);
         return;
     }
-    std::vector<media::CBackupEntry> entries = SelectBackups(catalog);
-    if (!entries.empty()) {
-        const std::string place =
-            WithoutTrailingSpaces(GetDlgItemText(ids::kIdBackupFolder)).toStdString();
-        const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
-        m_comboBackup.SetCurSel(latest);
-        InsertLine(latest, media::CBackupEntry{});
-        InsertAt(m_arrLineDates, latest, std::string());
-        for (media::CBackupEntry& entry : entries) {
-            const int at = AddBackupLine(place, entry.m_strDescription);
-            if (at != ui::kCbErr) InsertLine(at, std::move(entry));
-        }
-        SelectPreset(place);
-    } else {
+    std::vector<recovery::FolderBackup> backups = recovery::ListFolderBackups(folder, Request());
+    if (backups.empty())
         ShowListNote(NoBackupNote(false));
-    }
+    else
+        FillList(recovery::WithoutTrailingSpaces(folder), std::move(backups));
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
-}
-
-int CBackupSelectionDlg::AddBackupLine(const std::string& place, const std::string& text) {
-    const bool damaged =
-        m_pDamaged != nullptr && recovery::IsDamagedBackup(*m_pDamaged, place, text);
-    const int at = m_comboBackup.AddDateSorted(
-        damaged ? ui::FormatMessage(ids::kStrDamagedBackup, {text}) : QString::fromStdString(text));
-    if (at != ui::kCbErr) InsertAt(m_arrLineDates, at, text);
-    return at;
-}
-
-void CBackupSelectionDlg::SelectPreset(const std::string& place) {
-    // Line 0 stands for the newest backup, line 1; the dates begin at line 1.
-    const std::vector<std::string> dates(m_arrLineDates.begin() + (m_arrLineDates.empty() ? 0 : 1),
-                                         m_arrLineDates.end());
-    const std::size_t newest =
-        m_pDamaged ? recovery::PresetBackup(*m_pDamaged, place, dates) : std::size_t{0};
-    m_comboBackup.SetCurSel(newest == 0 ? 0 : static_cast<int>(newest) + 1);
 }
 
 ui::Window* CBackupSelectionDlg::MessageOwner() {
@@ -217,45 +197,32 @@ void CBackupSelectionDlg::TapeFailed(unsigned id) {
 
 void CBackupSelectionDlg::ScanTape() {
     EnableDlgItem(ids::kIdOk, false);
-    m_comboBackup.ResetContent();
-    ClearLines();
-    m_arrLineDates.clear();
+    ClearList();
     ShowListNote(0);
-    const QString drive = Combo(ids::kIdTapeDrives).GetWindowText();
-    if (drive.isEmpty()) return;
+    const std::string drive = Combo(ids::kIdTapeDrives).GetWindowText().toStdString();
+    if (drive.empty()) return;
 
-    m_tape->Close();
-    m_tape->SetDeviceName(kDevicePrefix + drive.toStdString());
-    if (m_tape->Open() != 0) return TapeFailed(ids::kMsgTapeOpenFailed);
-    uint32_t rc = 0;
+    // A dialog that handed its drive over to a choice reads with a new one.
+    if (!m_tape)
+        m_tape = std::make_unique<media::CTapeDrive>(
+            std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_opener);
+    std::vector<std::string> dates;
+    unsigned failed = 0;
     {
         ui::BusyScope busy(ui::UserOrSilent());
-        rc = m_tape->Prepare();
+        failed = recovery::ListTapeBackups(*m_tape, drive, Request(), dates);
     }
-    if (rc == platform::kTapeNoMediaInDrive) return TapeFailed(ids::kMsgNoTape);
-    if (rc != 0) return TapeFailed(ids::kMsgTapePrepareFailed);
-    if (!m_tape->HasBackupLabel()) return TapeFailed(ids::kMsgNoBackupLabel);
-    {
-        ui::BusyScope busy(ui::UserOrSilent());
-        rc = ReadTapeCatalog(*m_tape);
-    }
-    // Damage with no backup whole before it leaves nothing to offer.
-    if (rc != 0 && m_tape->m_arrDates.empty()) return TapeFailed(ids::kMsgTapeCatalogFailed);
+    if (failed != 0 && failed != ids::kMsgTapeDamagedAfter) return TapeFailed(failed);
 
-    const std::string place = drive.toStdString();
-    if (!m_tape->m_arrDates.empty()) {
-        const int latest = m_comboBackup.AddDateSorted(ui::FormatMessage(ids::kMsgLatestBackup));
-        m_comboBackup.SetCurSel(latest);
-        InsertAt(m_arrLineDates, latest, std::string());
-    }
-    for (const std::string& date : m_tape->m_arrDates) (void)AddBackupLine(place, date);
-    if (m_comboBackup.GetCount() > 0)
-        SelectPreset(place);
-    else
+    std::vector<recovery::FolderBackup> backups;
+    for (std::string& date : dates) backups.push_back({std::move(date), {}, {}});
+    if (backups.empty())
         ShowListNote(NoBackupNote(true));
+    else
+        FillList(drive, std::move(backups));
     EnableDlgItem(ids::kIdOk, m_comboBackup.GetCount() > 0);
     // The backups read whole before the damage are offered; the damage is said.
-    if (rc != 0) {
+    if (failed != 0) {
         if (ui::UserPort* user = ui::CurrentUser())
             user->ShowMessage(MessageOwner(), ids::kMsgTapeDamagedAfter, ui::kMbIconExclamation,
                               {m_tape->m_arrDates.back()});
@@ -279,15 +246,17 @@ void CBackupSelectionDlg::OnHelp() {
         ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), m_nHelpTopic);
 }
 
-void CBackupSelectionDlg::OnOK() {
-    int source = recovery::SourceFolder;
-    if (IsDlgButtonChecked(ids::kIdSourceTape))
-        source = recovery::SourceTape;
-    else if (!IsDlgButtonChecked(ids::kIdSourceFolder) && HasRecreateChoice())
-        source = recovery::SourceRecreate;
+int CBackupSelectionDlg::CheckedSource() {
+    if (IsDlgButtonChecked(ids::kIdSourceTape)) return recovery::SourceTape;
+    if (!IsDlgButtonChecked(ids::kIdSourceFolder) && HasRecreateChoice())
+        return recovery::SourceRecreate;
+    return recovery::SourceFolder;
+}
 
+void CBackupSelectionDlg::OnOK() {
+    const int source = CheckedSource();
     if (source == recovery::SourceRecreate) {
-        m_nSource = source;
+        m_choice.m_nSource = source;
         ui::CDialog::OnOK();
         return;
     }
@@ -295,17 +264,18 @@ void CBackupSelectionDlg::OnOK() {
     if (line < 0) return;
     if (line == 0) line = 1;  // line 0 stands for the newest backup, line 1
     const auto at = static_cast<size_t>(line);
-    if (!m_comboBackup.GetLBText(line) || at >= m_arrLineDates.size()) return;
+    if (!m_comboBackup.GetLBText(line) || at >= m_arrLines.size()) return;
     // The line's own text without the damage mark: the tape date a restore looks up.
-    const std::string& date = m_arrLineDates[at];
-    m_nSource = source;
+    const recovery::FolderBackup& backup = m_arrLines[at];
+    m_choice.m_nSource = source;
     if (source == recovery::SourceTape) {
-        m_strFolder = date;
-        m_backup = {Combo(ids::kIdTapeDrives).GetWindowText().toStdString(), date};
+        m_choice.m_strFolder = backup.text;
+        m_choice.m_backup = {Combo(ids::kIdTapeDrives).GetWindowText().toStdString(), backup.text};
+        m_choice.m_tape = std::move(m_tape);
     } else {
-        TakeFolderResult(line);
-        m_backup = {WithoutTrailingSpaces(GetDlgItemText(ids::kIdBackupFolder)).toStdString(),
-                    date};
+        const std::string folder = GetDlgItemText(ids::kIdBackupFolder).toStdString();
+        TakeFolderBackup(folder, backup);
+        m_choice.m_backup = {recovery::WithoutTrailingSpaces(folder), backup.text};
     }
     ui::CDialog::OnOK();
 }

@@ -1,48 +1,43 @@
 // What the three backup selection dialogs share: the tape drive list, the
 // preset medium, the folder and tape choices (and the re-create choice where
-// the template has one), reading a folder's catalog or a tape into the
-// date-ordered list, Browse, Help, and OK's source and line. Each dialog
-// states its catalog rule, its tape kind and what OK takes from a folder.
+// the template has one), the date-ordered list of a folder's or a tape's
+// backups as the shared backup-list rules give them, Browse, Help, and OK's
+// source and line. Each dialog fills the choice of its restore: it names its
+// request, the note of an empty list and what OK takes from a folder's backup.
 #pragma once
 
-#include <QString>
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dialogs/backup_combo.h"
-#include "media/backup_catalog.h"
-#include "media/backup_entry.h"
 #include "media/tape_drive.h"
+#include "recovery/backup_choices.h"
 #include "recovery/recovery_ports.h"
 #include "ui/dialog.h"
 
 namespace dialogs {
 
-// The name the dialog's own tape drive object starts with.
-inline constexpr char kFirstTapeDevice[] = "\\\\.\\tape0";
-
 class CBackupSelectionDlg : public ui::CDialog {
     Q_OBJECT
   public:
-    // Builds on template templateId with Help at helpTopic; opener opens the
-    // tape drives (the platform's unless a test gives its own).
-    CBackupSelectionDlg(int templateId, int helpTopic, QWidget* parent, media::TapeOpener opener);
+    // Builds on template templateId with Help at helpTopic, to fill choice (which
+    // outlives the dialog); opener opens the tape drives (the platform's unless a
+    // test gives its own).
+    CBackupSelectionDlg(int templateId, int helpTopic, QWidget* parent, media::TapeOpener opener,
+                        recovery::BackupChoice& choice);
     ~CBackupSelectionDlg() override;
 
+    // Returns the choice the dialog reads its preset from and OK fills.
+    recovery::BackupChoice& Choice() { return m_choice; }
+
     CBackupCombo m_comboBackup;
-    // In: the folder or tape drive name to preselect; out: as each dialog says.
-    std::string m_strFolder;
-    int m_nSource = recovery::SourceFolder;  // in: tape or folder; out: the choice
-    // The dialog's drive; after OK from tape it is open on the chosen drive.
-    std::unique_ptr<media::CTapeDrive> m_tape;
+    // The backup of each line, its text unmarked (a tape line has only its
+    // date); element 0 (line 0, the newest) is empty.
+    std::vector<recovery::FolderBackup> m_arrLines;
     // In: the backups found damaged in this run (may be null): marked in the
-    // list and not preset. Out: the chosen backup, its place and date text.
+    // list and not preset.
     const std::vector<recovery::BackupRef>* m_pDamaged = nullptr;
-    recovery::BackupRef m_backup;
 
   protected:
     bool OnInitDialog() override;
@@ -51,28 +46,14 @@ class CBackupSelectionDlg : public ui::CDialog {
 
     // Returns true when the dialog offers re-creating instead of a backup (radio 145).
     virtual bool HasRecreateChoice() const { return false; }
-    // Empties what the dialog keeps per line of the backup list; returns nothing.
-    virtual void ClearLines() = 0;
-    // Returns the backups the dialog offers from catalog, in the order its rule gives.
-    virtual std::vector<media::CBackupEntry> SelectBackups(
-        const media::CBackupCatalog& catalog) const = 0;
-    // Keeps what the dialog needs of entry for the line just inserted at index; returns nothing.
-    virtual void InsertLine(int index, media::CBackupEntry entry) = 0;
-    // Reads the tape's catalog for the dialog's kind of backup; returns 0 or the failing code.
-    virtual uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const = 0;
-    // Takes the folder result of OK for line (1 or more); returns nothing.
-    virtual void TakeFolderResult(int line) = 0;
+    // Returns the kind of backup the dialog offers and the files its restore works on.
+    virtual recovery::BackupRequest Request() const = 0;
+    // Puts what OK takes from backup of folder into the choice; returns nothing.
+    virtual void TakeFolderBackup(const std::string& folder,
+                                  const recovery::FolderBackup& backup) = 0;
     // Returns the string that says why the list is empty: no backup of the dialog's kind in
     // the folder, or on the tape.
     virtual unsigned NoBackupNote(bool onTape) const = 0;
-
-    // Inserts value into lines at index (at the end when index is past it), so that
-    // per-line data stays index for index with the list; returns nothing.
-    template <class T>
-    static void InsertAt(std::vector<T>& lines, int index, T value) {
-        const auto at = std::min(static_cast<std::size_t>(std::max(index, 0)), lines.size());
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
-    }
 
     // Rebuilds the list from the catalog of the folder in edit 169; returns nothing.
     void ScanFolder();
@@ -80,13 +61,14 @@ class CBackupSelectionDlg : public ui::CDialog {
     void ScanTape();
 
   private:
-    // Adds the line of a backup at place with description text (a tape
-    // date or a catalog description), marked when the backup is damaged;
-    // returns its index or ui::kCbErr.
-    int AddBackupLine(const std::string& place, const std::string& text);
-    // Selects line 0 unless the newest backup is damaged: then the newest
-    // backup that is not (line 0 when every one is); returns nothing.
-    void SelectPreset(const std::string& place);
+    // Empties the list and the lines kept beside it; returns nothing.
+    void ClearList();
+    // Adds line 0 and a line for each of backups (newest first) at place, each
+    // marked when the backup is damaged, and selects the preset; returns nothing.
+    void FillList(const std::string& place, std::vector<recovery::FolderBackup> backups);
+    // Tells of a catalog in folder that is there but cannot be read whole (cause, an errno
+    // value), once for each catalog while the dialog is open; returns nothing.
+    void ReportUnreadableCatalog(const std::string& folder, int cause);
     // Lists the drives from TAPE0 up to the first that does not open, the first selected;
     // returns how many.
     int ListTapeDrives();
@@ -99,20 +81,20 @@ class CBackupSelectionDlg : public ui::CDialog {
     void OnSourceRecreate();
     void OnBrowse();
     void OnHelp();
+    // Returns the source the radio buttons choose.
+    int CheckedSource();
     // Returns the window a message goes over: the dialog once it shows, its
     // parent (the program's window) while it is still being set up.
     ui::Window* MessageOwner();
     // Shows message id with the exclamation icon and clears the drive selection.
     void TapeFailed(unsigned id);
 
+    recovery::BackupChoice& m_choice;
     int m_nHelpTopic;
     media::TapeOpener m_opener;
-    // The description or date of each line, unmarked; element 0 is empty text.
-    std::vector<std::string> m_arrLineDates;
+    // The dialog's drive; OK from tape hands it, open on the chosen drive, to the choice.
+    std::unique_ptr<media::CTapeDrive> m_tape;
     std::string m_strReportedCatalog;  // the unreadable catalog last reported
 };
-
-// Returns text without its trailing space characters (only " ").
-QString WithoutTrailingSpaces(QString text);
 
 }  // namespace dialogs

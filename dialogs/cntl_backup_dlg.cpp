@@ -6,36 +6,19 @@
 
 namespace dialogs {
 
-namespace {
-const std::vector<std::string> kNoFiles;
-}
-
-CCntlBackupDlg::CCntlBackupDlg(QWidget* parent, media::TapeOpener opener)
-    : CBackupSelectionDlg(ids::kDlgCntlBackup, ids::kHelpCntlBackup, parent, std::move(opener)) {}
+CCntlBackupDlg::CCntlBackupDlg(recovery::CntlBackupChoice& choice, QWidget* parent,
+                               media::TapeOpener opener)
+    : CBackupSelectionDlg(ids::kDlgCntlBackup, ids::kHelpCntlBackup, parent, std::move(opener),
+                          choice),
+      m_choice(choice) {}
 
 CCntlBackupDlg::~CCntlBackupDlg() = default;
 
-void CCntlBackupDlg::ClearLines() { m_arrEntries.clear(); }
+recovery::BackupRequest CCntlBackupDlg::Request() const { return recovery::RequestFor(m_choice); }
 
-std::vector<media::CBackupEntry> CCntlBackupDlg::SelectBackups(
-    const media::CBackupCatalog& catalog) const {
-    // Last catalog entry first, so that of two backups of the same date the
-    // later one stands above.
-    return catalog.SelectControlFileBackups(m_pCtlFiles ? *m_pCtlFiles : kNoFiles);
-}
-
-void CCntlBackupDlg::InsertLine(int index, media::CBackupEntry entry) {
-    InsertAt(m_arrEntries, index, std::move(entry));
-}
-
-uint32_t CCntlBackupDlg::ReadTapeCatalog(media::CTapeDrive& tape) const {
-    return tape.ReadCatalog(media::KindControlFile, {}, m_pCtlFiles ? m_pCtlFiles : &kNoFiles);
-}
-
-void CCntlBackupDlg::TakeFolderResult(int line) {
-    const auto at = static_cast<size_t>(line);
-    m_arrCtlSrc.clear();
-    if (at < m_arrEntries.size()) m_arrCtlSrc = m_arrEntries[at].m_arrSavedFiles;
+void CCntlBackupDlg::TakeFolderBackup(const std::string& /*folder*/,
+                                      const recovery::FolderBackup& backup) {
+    recovery::TakeFolderBackup(backup, m_choice);
 }
 
 unsigned CCntlBackupDlg::NoBackupNote(bool onTape) const {

@@ -81,55 +81,24 @@ class QtTapeProgressWindow : public recovery::TapeProgressWindow, WindowHolder<C
 }  // namespace
 
 bool CQtRecoveryPorts::ChooseFullBackup(ui::Window* owner, recovery::FullBackupChoice& choice) {
-    CFullBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
-    dlg.m_pDataFiles = choice.m_pDataFiles;
-    dlg.m_pLogFiles = choice.m_pLogFiles;
-    dlg.m_pCtlFiles = choice.m_pCtlFiles;
-    dlg.m_strFolder = choice.m_strFolder;
-    dlg.m_nSource = choice.m_nSource;
-    dlg.m_pDamaged = &m_state.damagedBackups;
-    if (dlg.DoModal() != ids::kIdOk) return false;
-    choice.m_strFolder = dlg.m_strFolder;
-    choice.m_nSource = dlg.m_nSource;
-    choice.m_arrDataSrc = std::move(dlg.m_arrDataSrc);
-    choice.m_arrLogSrc = std::move(dlg.m_arrLogSrc);
-    choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
-    choice.m_arrNotListed = std::move(dlg.m_arrNotListed);
-    choice.m_tape = std::move(dlg.m_tape);
-    choice.m_backup = dlg.m_backup;
-    return true;
+    CFullBackupDlg dlg(choice, ui::AsWidget(owner), m_tapeOpener);
+    return RunChoice(dlg);
 }
 
 bool CQtRecoveryPorts::ChooseControlFileBackup(ui::Window* owner,
                                                recovery::CntlBackupChoice& choice) {
-    CCntlBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
-    dlg.m_pCtlFiles = choice.m_pCtlFiles;
-    dlg.m_strFolder = choice.m_strFolder;
-    dlg.m_nSource = choice.m_nSource;
-    dlg.m_pDamaged = &m_state.damagedBackups;
-    if (dlg.DoModal() != ids::kIdOk) return false;
-    choice.m_strFolder = dlg.m_strFolder;
-    choice.m_nSource = dlg.m_nSource;
-    choice.m_arrCtlSrc = std::move(dlg.m_arrCtlSrc);
-    choice.m_tape = std::move(dlg.m_tape);
-    choice.m_backup = dlg.m_backup;
-    return true;
+    CCntlBackupDlg dlg(choice, ui::AsWidget(owner), m_tapeOpener);
+    return RunChoice(dlg);
 }
 
 bool CQtRecoveryPorts::ChooseDataFileBackup(ui::Window* owner, recovery::TblsBackupChoice& choice) {
-    CTblsBackupDlg dlg(ui::AsWidget(owner), m_tapeOpener);
-    dlg.m_strFileName = choice.m_strFileName;
-    dlg.m_bMayRecreate = choice.m_bMayRecreate;
-    dlg.m_strFolder = choice.m_strFolder;
-    dlg.m_nSource = choice.m_nSource;
+    CTblsBackupDlg dlg(choice, ui::AsWidget(owner), m_tapeOpener);
+    return RunChoice(dlg);
+}
+
+bool CQtRecoveryPorts::RunChoice(CBackupSelectionDlg& dlg) {
     dlg.m_pDamaged = &m_state.damagedBackups;
-    if (dlg.DoModal() != ids::kIdOk) return false;
-    choice.m_strFolder = dlg.m_strFolder;
-    choice.m_nSource = dlg.m_nSource;
-    choice.m_strSavedCopy = dlg.m_strSavedCopy;
-    choice.m_tape = std::move(dlg.m_tape);
-    choice.m_backup = dlg.m_backup;
-    return true;
+    return dlg.DoModal() == ids::kIdOk;
 }
 
 std::unique_ptr<recovery::ProgressWindow> CQtRecoveryPorts::ShowProgress(ui::Window* owner,

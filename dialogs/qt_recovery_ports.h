@@ -12,6 +12,8 @@ class QWidget;
 
 namespace dialogs {
 
+class CBackupSelectionDlg;
+
 class CQtRecoveryPorts : public recovery::RecoveryPorts {
   public:
     // The progress windows count in state's running total and file counter.
@@ -34,6 +36,9 @@ class CQtRecoveryPorts : public recovery::RecoveryPorts {
     void SetProgressFarewell(ProgressFarewell farewell) { m_farewell = std::move(farewell); }
 
   private:
+    // Runs dlg marking the run's damaged backups; returns true on OK, its choice filled.
+    bool RunChoice(CBackupSelectionDlg& dlg);
+
     recovery::RunState& m_state;
     media::TapeOpener m_tapeOpener = platform::OpenTapeDevice;
     ProgressFarewell m_farewell;

@@ -6,38 +6,26 @@
 
 namespace dialogs {
 
-CTblsBackupDlg::CTblsBackupDlg(QWidget* parent, media::TapeOpener opener)
-    : CBackupSelectionDlg(ids::kDlgTblsBackup, ids::kHelpTblsBackup, parent, std::move(opener)) {}
+CTblsBackupDlg::CTblsBackupDlg(recovery::TblsBackupChoice& choice, QWidget* parent,
+                               media::TapeOpener opener)
+    : CBackupSelectionDlg(ids::kDlgTblsBackup, ids::kHelpTblsBackup, parent, std::move(opener),
+                          choice),
+      m_choice(choice) {}
 
 CTblsBackupDlg::~CTblsBackupDlg() = default;
 
 bool CTblsBackupDlg::OnInitDialog() {
-    SetDlgItemText(ids::kIdDataFileName, QString::fromStdString(m_strFileName));
+    SetDlgItemText(ids::kIdDataFileName, QString::fromStdString(m_choice.m_strFileName));
     // A data file in place is restored; only a missing one can be created anew.
-    EnableDlgItem(ids::kIdSourceRecreate, m_bMayRecreate);
+    EnableDlgItem(ids::kIdSourceRecreate, m_choice.m_bMayRecreate);
     return CBackupSelectionDlg::OnInitDialog();
 }
 
-void CTblsBackupDlg::ClearLines() { m_arrSavedCopies.clear(); }
+recovery::BackupRequest CTblsBackupDlg::Request() const { return recovery::RequestFor(m_choice); }
 
-std::vector<media::CBackupEntry> CTblsBackupDlg::SelectBackups(
-    const media::CBackupCatalog& catalog) const {
-    return catalog.SelectDataFileBackups(m_strFileName);
-}
-
-void CTblsBackupDlg::InsertLine(int index, media::CBackupEntry entry) {
-    std::string copy =
-        entry.m_arrSavedFiles.empty() ? std::string() : entry.m_arrSavedFiles.front();
-    InsertAt(m_arrSavedCopies, index, std::move(copy));
-}
-
-uint32_t CTblsBackupDlg::ReadTapeCatalog(media::CTapeDrive& tape) const {
-    return tape.ReadCatalog(media::KindDataFile, m_strFileName, nullptr);
-}
-
-void CTblsBackupDlg::TakeFolderResult(int line) {
-    const auto at = static_cast<size_t>(line);
-    m_strSavedCopy = at < m_arrSavedCopies.size() ? m_arrSavedCopies[at] : std::string();
+void CTblsBackupDlg::TakeFolderBackup(const std::string& /*folder*/,
+                                      const recovery::FolderBackup& backup) {
+    recovery::TakeFolderBackup(backup, m_choice);
 }
 
 unsigned CTblsBackupDlg::NoBackupNote(bool onTape) const {

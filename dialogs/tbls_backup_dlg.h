@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "dialogs/backup_selection_dlg.h"
 
@@ -13,30 +12,21 @@ namespace dialogs {
 class CTblsBackupDlg : public CBackupSelectionDlg {
     Q_OBJECT
   public:
-    // Builds on template 109 over parent; opener opens the tape drives.
-    explicit CTblsBackupDlg(QWidget* parent = nullptr,
+    // Builds on template 109 over parent, to fill choice (which outlives the dialog);
+    // opener opens the tape drives.
+    explicit CTblsBackupDlg(recovery::TblsBackupChoice& choice, QWidget* parent = nullptr,
                             media::TapeOpener opener = platform::OpenTapeDevice);
     ~CTblsBackupDlg() override;
-
-    // In: the data file to restore, as written in the data-file list.
-    std::string m_strFileName;
-    // In: the data file is missing, so the choice to create it anew is offered.
-    bool m_bMayRecreate = true;
-    // Out (folder): the saved copy of the data file in the chosen backup.
-    std::string m_strSavedCopy;
-    // The saved copy of each line of the list; element 0 is empty text.
-    std::vector<std::string> m_arrSavedCopies;
 
   protected:
     bool OnInitDialog() override;
     bool HasRecreateChoice() const override { return true; }
-    void ClearLines() override;
-    std::vector<media::CBackupEntry> SelectBackups(
-        const media::CBackupCatalog& catalog) const override;
-    void InsertLine(int index, media::CBackupEntry entry) override;
-    uint32_t ReadTapeCatalog(media::CTapeDrive& tape) const override;
-    void TakeFolderResult(int line) override;
+    recovery::BackupRequest Request() const override;
+    void TakeFolderBackup(const std::string& folder, const recovery::FolderBackup& backup) override;
     unsigned NoBackupNote(bool onTape) const override;
+
+  private:
+    recovery::TblsBackupChoice& m_choice;
 };
 
 }  // namespace dialogs

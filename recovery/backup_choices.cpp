@@ -27,6 +27,18 @@ bool Newer(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+BackupRequest RequestFor(const FullBackupChoice& choice) {
+    return {media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
+}
+
+BackupRequest RequestFor(const CntlBackupChoice& choice) {
+    return {media::KindControlFile, nullptr, nullptr, choice.m_pCtlFiles, {}};
+}
+
+BackupRequest RequestFor(const TblsBackupChoice& choice) {
+    return {media::KindDataFile, nullptr, nullptr, nullptr, choice.m_strFileName};
+}
+
 std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener) {
     std::vector<std::string> drives;
     media::CTapeDrive probe(std::string(kTapeDevicePrefix) + "TAPE0", opener);
@@ -38,6 +50,10 @@ std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener) {
         probe.Close();
     }
     return drives;
+}
+
+std::string FolderCatalogPath(const std::string& folder) {
+    return media::CBackupCatalog(folder).Path();
 }
 
 bool FolderHasCatalog(const std::string& folder) { return media::CBackupCatalog(folder).Exists(); }

@@ -30,6 +30,11 @@ struct BackupRequest {
     std::string dataFile;                                 // data file
 };
 
+// Returns the request of each selection: its kind and the files its restore works on.
+BackupRequest RequestFor(const FullBackupChoice& choice);
+BackupRequest RequestFor(const CntlBackupChoice& choice);
+BackupRequest RequestFor(const TblsBackupChoice& choice);
+
 // One backup of a folder's list.
 struct FolderBackup {
     std::string text;                     // the catalog's description, date first
@@ -40,6 +45,8 @@ struct FolderBackup {
 // Returns the drive names ("TAPE0", ...) from TAPE0 up to the first that does not open.
 std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener);
 
+// Returns the path of folder's backup catalog.
+std::string FolderCatalogPath(const std::string& folder);
 // Returns true when folder holds a backup catalog.
 bool FolderHasCatalog(const std::string& folder);
 // Returns 0 when folder's catalog reads whole or there is none, else the

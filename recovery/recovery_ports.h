@@ -23,16 +23,27 @@ enum BackupSource : int {
     SourceRecreate = 2,  // no backup: re-create instead (control-file and data-file choices only)
 };
 
+// What every selection dialog gets and gives back: the medium, the tape drive
+// it leaves open and the chosen backup.
+struct BackupChoice {
+    // In: the folder or tape drive name to preselect. Out: the date of the chosen
+    // tape backup (tape); the full restore's folder text without trailing spaces
+    // (folder; the other choices leave it unchanged).
+    std::string m_strFolder;
+    int m_nSource = SourceFolder;  // in: tape or folder; out: any source the dialog offers
+    // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
+    std::unique_ptr<media::CTapeDrive> m_tape;
+    // Out: the chosen backup: its folder or tape drive name and its date text
+    // (a folder backup's description, a tape backup's date).
+    BackupRef m_backup;
+};
+
 // What the full restore gives the full backup dialog and gets back from it.
-struct FullBackupChoice {
-    // In: the database's three lists (they outlive the choice), the preset.
+struct FullBackupChoice : BackupChoice {
+    // In: the database's three lists (they outlive the choice).
     const std::vector<std::string>* m_pDataFiles = nullptr;
     const std::vector<std::string>* m_pLogFiles = nullptr;
     const std::vector<std::string>* m_pCtlFiles = nullptr;
-    // In: the folder or tape drive name to preselect. Out: the folder text without
-    // trailing spaces (folder), or the date of the chosen tape backup (tape).
-    std::string m_strFolder;
-    int m_nSource = SourceFolder;  // in and out
     // Out (folder): the saved copy of each file, index for index with the lists;
     // empty text where the backup holds none.
     std::vector<std::string> m_arrDataSrc;
@@ -41,40 +52,23 @@ struct FullBackupChoice {
     // Out (folder): the files the backup holds copies of that none of the lists
     // name; they are not put back.
     std::vector<std::string> m_arrNotListed;
-    // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
-    std::unique_ptr<media::CTapeDrive> m_tape;
-    // Out: the chosen backup: its folder or tape drive name and its date text
-    // (a folder backup's description, a tape backup's date).
-    BackupRef m_backup;
 };
 
 // What the control-file restore gives the control file backup dialog and gets back.
-struct CntlBackupChoice {
+struct CntlBackupChoice : BackupChoice {
     const std::vector<std::string>* m_pCtlFiles = nullptr;  // in
-    // In: the folder or tape drive name to preselect. Out: the date of the chosen
-    // tape backup (tape only; otherwise unchanged).
-    std::string m_strFolder;
-    int m_nSource = SourceFolder;  // in: tape or folder; out: any source
     // Out (folder): the saved copy of each control file at that file's position;
     // empty text where the backup has none; may be shorter than the list, or empty.
     std::vector<std::string> m_arrCtlSrc;
-    std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
-    BackupRef m_backup;                         // out, as in FullBackupChoice
 };
 
 // What the data-file restore gives the data file backup dialog and gets back.
-struct TblsBackupChoice {
+struct TblsBackupChoice : BackupChoice {
     std::string m_strFileName;  // in: the data file, as in the data-file list
     // In: the data file is missing, so creating it anew is offered; a file in
     // place is restored from a backup, never created over.
     bool m_bMayRecreate = true;
-    // In: the folder or tape drive name to preselect. Out: the date of the chosen
-    // tape backup (tape only; otherwise unchanged).
-    std::string m_strFolder;
-    int m_nSource = SourceFolder;               // in: tape or folder; out: any source
-    std::string m_strSavedCopy;                 // out (folder): the saved copy of the data file
-    std::unique_ptr<media::CTapeDrive> m_tape;  // out (tape), as in FullBackupChoice
-    BackupRef m_backup;                         // out, as in FullBackupChoice
+    std::string m_strSavedCopy;  // out (folder): the saved copy of the data file
 };
 
 // The progress window of a copy from a backup folder, as the restore steps it.

@@ -41,7 +41,10 @@ struct DialogKind {
     const char* name;
     int templateId;
     int helpTopic;
-    std::function<std::unique_ptr<CBackupSelectionDlg>(media::TapeOpener)> make;
+    // Makes the dialog of the kind on its choice, and the choice, which must outlive it.
+    std::function<std::unique_ptr<CBackupSelectionDlg>(media::TapeOpener,
+                                                       std::shared_ptr<recovery::BackupChoice>&)>
+        make;
     unsigned noneInFolder;  // what the empty list says: none of its kind in the folder
     unsigned noneOnTape;    // and on the tape
 };
@@ -50,26 +53,32 @@ void PrintTo(const DialogKind& kind, std::ostream* os) { *os << kind.name; }
 
 const DialogKind kKinds[] = {
     {"Full", ids::kDlgFullBackup, ids::kHelpFullBackup,
-     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
-         auto dlg = std::make_unique<dialogs::CFullBackupDlg>(nullptr, std::move(opener));
-         dlg->m_pDataFiles = &kDataFiles;
-         dlg->m_pLogFiles = &kLogFiles;
-         dlg->m_pCtlFiles = &kCtlFiles;
-         return dlg;
+     [](media::TapeOpener opener,
+        std::shared_ptr<recovery::BackupChoice>& made) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto choice = std::make_shared<recovery::FullBackupChoice>();
+         choice->m_pDataFiles = &kDataFiles;
+         choice->m_pLogFiles = &kLogFiles;
+         choice->m_pCtlFiles = &kCtlFiles;
+         made = choice;
+         return std::make_unique<dialogs::CFullBackupDlg>(*choice, nullptr, std::move(opener));
      },
      ids::kStrNoFullBackupInFolder, ids::kStrNoFullBackupOnTape},
     {"Cntl", ids::kDlgCntlBackup, ids::kHelpCntlBackup,
-     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
-         auto dlg = std::make_unique<dialogs::CCntlBackupDlg>(nullptr, std::move(opener));
-         dlg->m_pCtlFiles = &kCtlFiles;
-         return dlg;
+     [](media::TapeOpener opener,
+        std::shared_ptr<recovery::BackupChoice>& made) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto choice = std::make_shared<recovery::CntlBackupChoice>();
+         choice->m_pCtlFiles = &kCtlFiles;
+         made = choice;
+         return std::make_unique<dialogs::CCntlBackupDlg>(*choice, nullptr, std::move(opener));
      },
      ids::kStrNoCtlBackupInFolder, ids::kStrNoCtlBackupOnTape},
     {"Tbls", ids::kDlgTblsBackup, ids::kHelpTblsBackup,
-     [](media::TapeOpener opener) -> std::unique_ptr<CBackupSelectionDlg> {
-         auto dlg = std::make_unique<dialogs::CTblsBackupDlg>(nullptr, std::move(opener));
-         dlg->m_strFileName = "/db/sys1.zan";
-         return dlg;
+     [](media::TapeOpener opener,
+        std::shared_ptr<recovery::BackupChoice>& made) -> std::unique_ptr<CBackupSelectionDlg> {
+         auto choice = std::make_shared<recovery::TblsBackupChoice>();
+         choice->m_strFileName = "/db/sys1.zan";
+         made = choice;
+         return std::make_unique<dialogs::CTblsBackupDlg>(*choice, nullptr, std::move(opener));
      },
      ids::kStrNoDataFileBackupInFolder, ids::kStrNoDataFileBackupOnTape},
 };
@@ -77,7 +86,10 @@ const DialogKind kKinds[] = {
 class SelectionDialogTest : public dialogstest::DialogsTest,
                             public ::testing::WithParamInterface<DialogKind> {
   protected:
-    std::unique_ptr<CBackupSelectionDlg> Make() { return GetParam().make(tapes.Opener()); }
+    // Returns a new dialog of the kind; its choice lives as long as the test.
+    std::unique_ptr<CBackupSelectionDlg> Make() {
+        return GetParam().make(tapes.Opener(), choices.emplace_back());
+    }
 
     // A tape of three full backups that every dialog lists (they hold a data
     // file and a control file): an older one, the newest, and one as old as
@@ -100,9 +112,33 @@ class SelectionDialogTest : public dialogstest::DialogsTest,
     }
     // Presets the dialog to read drive TAPE0.
     static void PresetTape(CBackupSelectionDlg& dlg, const std::string& drive = "TAPE0") {
-        dlg.m_nSource = recovery::SourceTape;
-        dlg.m_strFolder = drive;
+        dlg.Choice().m_nSource = recovery::SourceTape;
+        dlg.Choice().m_strFolder = drive;
     }
+
+    // Writes folder "backups" with three backups every dialog offers, each saving every
+    // file of the lists; returns its path.
+    std::string FolderOfEveryKind() {
+        const std::string folder = temp.File("backups");
+        std::filesystem::create_directories(folder);
+        std::vector<dialogstest::CatalogBackup> backups;
+        const std::vector<std::pair<std::string, std::string>> made = {
+            {"B1", "1997-5-28,14:3:0 oldest"},
+            {"B2", "1997-6-1,0:0:0 older"},
+            {"B3", "1998-1-1,0:0:0 newest"}};
+        for (const auto& [key, description] : made) {
+            dialogstest::CatalogBackup b{key, "FULL", description, {}};
+            for (const auto* list : {&kDataFiles, &kLogFiles, &kCtlFiles})
+                for (const std::string& file : *list)
+                    b.files.emplace_back(
+                        file, temp.Write("backups/" + key + "_" + file.substr(4), "saved " + key));
+            backups.push_back(std::move(b));
+        }
+        dialogstest::WriteCatalog(folder, backups);
+        return folder;
+    }
+
+    std::vector<std::shared_ptr<recovery::BackupChoice>> choices;  // the dialogs' choices
 };
 
 TEST_P(SelectionDialogTest, NoTapeDriveForcesTheFolderChoice) {
@@ -118,8 +154,8 @@ TEST_P(SelectionDialogTest, NoTapeDriveForcesTheFolderChoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         std::unique_ptr<CBackupSelectionDlg> dlg = Make();  // the bank has no drives
-        dlg->m_nSource = c.source;
-        dlg->m_strFolder = c.preset;
+        dlg->Choice().m_nSource = c.source;
+        dlg->Choice().m_strFolder = c.preset;
         RunModal(*dlg, [&](ui::CDialog* d) {
             EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdSourceTape));
             EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdTapeChoiceLabel));
@@ -246,7 +282,7 @@ TEST_P(SelectionDialogTest, ATapeDamagedAfterSomeBackupsOffersThoseAndSaysSo) {
     EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{kNewest});
     EXPECT_EQ(app.user.messages[0].owner, static_cast<ui::Window*>(&owner));
     EXPECT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->m_strFolder, kNewest);
+    EXPECT_EQ(dlg->Choice().m_strFolder, kNewest);
     dlg.reset();
 }
 
@@ -276,24 +312,50 @@ TEST_P(SelectionDialogTest, LineZeroTakesTheSameBackupAsLineOne) {
             Click(d, ids::kIdOk);
         });
         EXPECT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg->m_nSource, recovery::SourceTape);
-        EXPECT_EQ(dlg->m_strFolder, line == 2 ? kOlder : kNewest);
+        EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceTape);
+        EXPECT_EQ(dlg->Choice().m_strFolder, line == 2 ? kOlder : kNewest);
+        dlg->Choice().m_tape.reset();  // the restore is done with the drive
     }
 }
 
-TEST_P(SelectionDialogTest, AfterOkFromTapeTheDriveStaysOpenUntilTheDialogGoes) {
+TEST_P(SelectionDialogTest, OkFromTapeHandsTheOpenDriveToTheChoice) {
     const std::string image = WriteTape("t.tap");
     tapes.drives = {{image}, {image}};
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
     PresetTape(*dlg, "TAPE1");
     ASSERT_EQ(RunModal(*dlg, [&](ui::CDialog* d) { Click(d, ids::kIdOk); }), ids::kIdOk);
-    ASSERT_NE(dlg->m_tape, nullptr);
-    EXPECT_TRUE(dlg->m_tape->m_bOpen);
-    EXPECT_EQ(dlg->m_tape->m_strDeviceName, "\\\\.\\TAPE1");
-    EXPECT_EQ(dlg->m_tape->m_arrDates.size(), 3u);
-    EXPECT_EQ(tapes.alive, 1);
+    recovery::BackupChoice& choice = dlg->Choice();
     dlg.reset();
+    ASSERT_NE(choice.m_tape, nullptr);
+    EXPECT_TRUE(choice.m_tape->m_bOpen);
+    EXPECT_EQ(choice.m_tape->m_strDeviceName, "\\\\.\\TAPE1");
+    EXPECT_EQ(choice.m_tape->m_arrDates.size(), 3u);
+    EXPECT_EQ(tapes.alive, 1) << "the dialog's going closed the drive the choice holds";
+    choice.m_tape.reset();
     EXPECT_EQ(tapes.alive, 0);
+}
+
+TEST_P(SelectionDialogTest, CancelAndOkFromAFolderHandNoDrive) {
+    const std::string image = WriteTape("t.tap");
+    tapes.drives = {{image}};
+    for (const int button : {ids::kIdCancel, ids::kIdOk}) {
+        SCOPED_TRACE(button);
+        std::unique_ptr<CBackupSelectionDlg> dlg = Make();
+        PresetTape(*dlg);
+        const int result = RunModal(*dlg, [&](ui::CDialog* d) {
+            // The drive was read at once; the folder is chosen after it.
+            EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 4);
+            ASSERT_TRUE(Click(d, ids::kIdSourceFolder));
+            ASSERT_TRUE(testsupport::Type(d, ids::kIdBackupFolder,
+                                          QString::fromStdString(FolderOfEveryKind())));
+            Click(d, button);
+        });
+        EXPECT_EQ(result, button);
+        recovery::BackupChoice& choice = dlg->Choice();
+        dlg.reset();
+        EXPECT_EQ(choice.m_tape, nullptr);
+        EXPECT_EQ(tapes.alive, 0);
+    }
 }
 
 TEST_P(SelectionDialogTest, OkWithNoLineSelectedKeepsTheDialogOpen) {
@@ -307,8 +369,8 @@ TEST_P(SelectionDialogTest, OkWithNoLineSelectedKeepsTheDialogOpen) {
         Click(d, ids::kIdCancel);
     });
     EXPECT_EQ(result, ids::kIdCancel);
-    EXPECT_EQ(dlg->m_strFolder, "TAPE0");  // Cancel keeps the in values
-    EXPECT_EQ(dlg->m_nSource, recovery::SourceTape);
+    EXPECT_EQ(dlg->Choice().m_strFolder, "TAPE0");  // Cancel keeps the in values
+    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceTape);
 }
 
 TEST_P(SelectionDialogTest, EnterOnAFreshDialogTakesTheNewestBackup) {
@@ -321,12 +383,12 @@ TEST_P(SelectionDialogTest, EnterOnAFreshDialogTakesTheNewestBackup) {
         PressKey(focus, Qt::Key_Return);
     });
     EXPECT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->m_strFolder, kNewest);
+    EXPECT_EQ(dlg->Choice().m_strFolder, kNewest);
 }
 
 TEST_P(SelectionDialogTest, FolderWithoutCatalogLeavesOkDisabled) {
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
-    dlg->m_strFolder = temp.Path();
+    dlg->Choice().m_strFolder = temp.Path();
     RunModal(*dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
         EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
@@ -356,7 +418,7 @@ TEST_P(SelectionDialogTest, AnEmptyListSaysWhyUnderIt) {
     };
     const auto text = [](unsigned id) { return ui::FormatMessage(id).toStdString(); };
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
-    dlg->m_strFolder = none;
+    dlg->Choice().m_strFolder = none;
     RunModal(*dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(note(d), text(ids::kStrNoCatalogInFolder));
         d->SetDlgItemText(ids::kIdBackupFolder, QString::fromStdString(other));
@@ -399,7 +461,7 @@ TEST_P(SelectionDialogTest, ChoosingTheFolderPutsTheCursorInItsField) {
 TEST_P(SelectionDialogTest, TheFirstDriveIsChosenAndTapeReadsItAtOnce) {
     tapes.drives = {{WriteTape("t.tap")}, {WriteTape("u.tap")}};
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
-    dlg->m_strFolder = temp.Path();  // the folder choice, as without a preset tape
+    dlg->Choice().m_strFolder = temp.Path();  // the folder choice, as without a preset tape
     RunModal(*dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->IsDlgButtonChecked(ids::kIdSourceFolder), 1);
         EXPECT_EQ(d->Combo(ids::kIdTapeDrives).GetCurSel(), 0) << "the first drive is shown";
@@ -458,9 +520,10 @@ TEST_P(SelectionDialogTest, DamagedTapeBackupsAreMarkedAndTheNextOlderIsPreset) 
         ASSERT_EQ(result, ids::kIdOk);
         // The preset is taken as it stands, by its date without the mark.
         const std::string& taken = c.preset == 2 ? kOlder : kNewest;
-        EXPECT_EQ(dlg->m_strFolder, taken);
-        EXPECT_EQ(dlg->m_backup.location, "TAPE0");
-        EXPECT_EQ(dlg->m_backup.date, taken);
+        EXPECT_EQ(dlg->Choice().m_strFolder, taken);
+        EXPECT_EQ(dlg->Choice().m_backup.location, "TAPE0");
+        EXPECT_EQ(dlg->Choice().m_backup.date, taken);
+        dlg->Choice().m_tape.reset();  // the restore is done with the drive
     }
 }
 
@@ -476,32 +539,16 @@ TEST_P(SelectionDialogTest, AMarkedLineChosenAnywayGivesItsDate) {
                            Click(d, ids::kIdOk);
                        }),
               ids::kIdOk);
-    EXPECT_EQ(dlg->m_strFolder, kNewest);
-    EXPECT_EQ(dlg->m_backup.date, kNewest);
+    EXPECT_EQ(dlg->Choice().m_strFolder, kNewest);
+    EXPECT_EQ(dlg->Choice().m_backup.date, kNewest);
 }
 
 TEST_P(SelectionDialogTest, DamagedFolderBackupsAreMarkedAndTheNextOlderIsPreset) {
-    // Three backups every dialog offers: each saves every file of the lists.
-    const std::string folder = temp.File("backups");
-    std::filesystem::create_directories(folder);
-    std::vector<dialogstest::CatalogBackup> backups;
-    const std::vector<std::pair<std::string, std::string>> made = {
-        {"B1", "1997-5-28,14:3:0 oldest"},
-        {"B2", "1997-6-1,0:0:0 older"},
-        {"B3", "1998-1-1,0:0:0 newest"}};
-    for (const auto& [key, description] : made) {
-        dialogstest::CatalogBackup b{key, "FULL", description, {}};
-        for (const auto* list : {&kDataFiles, &kLogFiles, &kCtlFiles})
-            for (const std::string& file : *list)
-                b.files.emplace_back(
-                    file, temp.Write("backups/" + key + "_" + file.substr(4), "saved " + key));
-        backups.push_back(std::move(b));
-    }
-    dialogstest::WriteCatalog(folder, backups);
+    const std::string folder = FolderOfEveryKind();
     const std::vector<recovery::BackupRef> damaged = {{folder, "1998-1-1,0:0:0 newest"},
                                                       {folder, "1997-6-1,0:0:0 older"}};
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
-    dlg->m_strFolder = folder + "  ";  // the folder as typed, trailing spaces and all
+    dlg->Choice().m_strFolder = folder + "  ";  // the folder as typed, trailing spaces and all
     dlg->m_pDamaged = &damaged;
     const int result = RunModal(*dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(Lines(d, ids::kIdBackupList),
@@ -512,9 +559,9 @@ TEST_P(SelectionDialogTest, DamagedFolderBackupsAreMarkedAndTheNextOlderIsPreset
         Click(d, ids::kIdOk);
     });
     ASSERT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->m_nSource, recovery::SourceFolder);
-    EXPECT_EQ(dlg->m_backup.location, folder);
-    EXPECT_EQ(dlg->m_backup.date, "1997-5-28,14:3:0 oldest");
+    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(dlg->Choice().m_backup.location, folder);
+    EXPECT_EQ(dlg->Choice().m_backup.date, "1997-5-28,14:3:0 oldest");
 }
 
 // A catalog that is there but cannot be read whole is said, naming it and
@@ -535,7 +582,7 @@ TEST_P(SelectionDialogTest, ACatalogThatCannotBeReadWholeIsReportedOnce) {
                                                     {"/db/log1.zan", Copy("L1")},
                                                     {"/db/ctl1.zan", Copy("C1")}}}});
     std::unique_ptr<CBackupSelectionDlg> dlg = Make();
-    dlg->m_strFolder = folder;
+    dlg->Choice().m_strFolder = folder;
     RunModal(*dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
         EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
@@ -599,8 +646,8 @@ TEST_P(RecreateChoiceTest, RecreateEmptiesAndDisablesTheListAndEnablesOk) {
         ASSERT_TRUE(Click(d, ids::kIdOk));
     });
     EXPECT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->m_nSource, recovery::SourceRecreate);
-    EXPECT_EQ(dlg->m_strFolder, "TAPE0");
+    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceRecreate);
+    EXPECT_EQ(dlg->Choice().m_strFolder, "TAPE0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, RecreateChoiceTest, ::testing::Values(kKinds[1], kKinds[2]),

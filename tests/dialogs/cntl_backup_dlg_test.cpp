@@ -41,28 +41,30 @@ class CntlBackupDlgTest : public dialogstest::DialogsTest {
              {"E", "CNTL", "1999-9-9,9:9:9 empty section", {}},
              {"G", "CNTL", "1999-5-5,5:5:5 copies gone", {{kCtlFiles[0], temp.File("gone")}}}});
     }
-    // Runs the dialog on the folder, chooses line; returns OK's m_arrCtlSrc.
+    // Runs the dialog on the folder, chooses line; returns the copies OK puts in the choice.
     std::vector<std::string> Choose(int line) {
-        dialogs::CCntlBackupDlg dlg(nullptr, tapes.Opener());
-        dlg.m_pCtlFiles = &kCtlFiles;
-        dlg.m_strFolder = folder;
+        recovery::CntlBackupChoice choice;
+        choice.m_pCtlFiles = &kCtlFiles;
+        choice.m_strFolder = folder;
+        dialogs::CCntlBackupDlg dlg(choice, nullptr, tapes.Opener());
         const int result = RunModal(dlg, [&](ui::CDialog* d) {
             d->Combo(ids::kIdBackupList).SetCurSel(line);
             Click(d, ids::kIdOk);
         });
         EXPECT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg.m_nSource, recovery::SourceFolder);
-        EXPECT_EQ(dlg.m_strFolder, folder);  // unchanged by a folder result
-        return dlg.m_arrCtlSrc;
+        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_strFolder, folder);  // unchanged by a folder result
+        return choice.m_arrCtlSrc;
     }
 
     std::string folder, c1, c3;
 };
 
 TEST_F(CntlBackupDlgTest, OffersEveryKindButDataFileBackupsLaterEntriesFirstOnEqualDates) {
-    dialogs::CCntlBackupDlg dlg(nullptr, tapes.Opener());
-    dlg.m_pCtlFiles = &kCtlFiles;
-    dlg.m_strFolder = folder;
+    recovery::CntlBackupChoice choice;
+    choice.m_pCtlFiles = &kCtlFiles;
+    choice.m_strFolder = folder;
+    dialogs::CCntlBackupDlg dlg(choice, nullptr, tapes.Opener());
     RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(Lines(d, ids::kIdBackupList),
                   (std::vector<std::string>{
@@ -70,11 +72,11 @@ TEST_F(CntlBackupDlgTest, OffersEveryKindButDataFileBackupsLaterEntriesFirstOnEq
                       "1997-6-1,8:0:0 no control file", "1997-6-1,8:0:0 first and third"}));
         Click(d, ids::kIdCancel);
     });
-    ASSERT_EQ(dlg.m_arrEntries.size(), 5u);
-    EXPECT_EQ(dlg.m_arrEntries[0].m_strKey, "");
-    EXPECT_TRUE(dlg.m_arrEntries[0].m_arrSavedFiles.empty());
-    EXPECT_EQ(dlg.m_arrEntries[3].m_strKey, "Z");
-    EXPECT_EQ(dlg.m_arrEntries[4].m_strKey, "X");
+    ASSERT_EQ(dlg.m_arrLines.size(), 5u);
+    EXPECT_EQ(dlg.m_arrLines[0].key, "");
+    EXPECT_TRUE(dlg.m_arrLines[0].savedFiles.empty());
+    EXPECT_EQ(dlg.m_arrLines[3].key, "Z");
+    EXPECT_EQ(dlg.m_arrLines[4].key, "X");
 }
 
 TEST_F(CntlBackupDlgTest, EachLineGivesItsOwnBackupsCopiesByPosition) {

@@ -45,12 +45,15 @@ class FullBackupDlgTest : public dialogstest::DialogsTest {
                      Full("B2", "1998-1-1,0:0:0 newest", {kCtlFiles[0]}),
                      Full("B3", "1997-05-28,14:03:00 same day as the first"), incomplete, tbls});
     }
-    void Prepare(dialogs::CFullBackupDlg& dlg) {
-        dlg.m_pDataFiles = &kDataFiles;
-        dlg.m_pLogFiles = &kLogFiles;
-        dlg.m_pCtlFiles = &kCtlFiles;
-        dlg.m_strFolder = folder;
-        dlg.m_nSource = recovery::SourceFolder;
+    // Returns the choice the full restore gives the dialog on the folder.
+    recovery::FullBackupChoice Choice() const {
+        recovery::FullBackupChoice choice;
+        choice.m_pDataFiles = &kDataFiles;
+        choice.m_pLogFiles = &kLogFiles;
+        choice.m_pCtlFiles = &kCtlFiles;
+        choice.m_strFolder = folder;
+        choice.m_nSource = recovery::SourceFolder;
+        return choice;
     }
     // Returns the saved copies the catalog gives key for files.
     std::vector<std::string> Copies(const std::string& key, const std::vector<std::string>& files) {
@@ -64,8 +67,8 @@ class FullBackupDlgTest : public dialogstest::DialogsTest {
 };
 
 TEST_F(FullBackupDlgTest, OffersCompleteFullBackupsNewestFirstEqualDatesInCatalogOrder) {
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
     RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(Lines(d, ids::kIdBackupList),
                   (std::vector<std::string>{"<latest backup>", "1998-1-1,0:0:0 newest",
@@ -75,7 +78,9 @@ TEST_F(FullBackupDlgTest, OffersCompleteFullBackupsNewestFirstEqualDatesInCatalo
         EXPECT_TRUE(d->IsDlgItemEnabled(ids::kIdOk));
         Click(d, ids::kIdCancel);
     });
-    EXPECT_EQ(dlg.m_arrBackupKeys, (std::vector<std::string>{"", "B2", "B1", "B3"}));
+    std::vector<std::string> keys;
+    for (const recovery::FolderBackup& line : dlg.m_arrLines) keys.push_back(line.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "B2", "B1", "B3"}));
 }
 
 TEST_F(FullBackupDlgTest, OkLooksUpEveryFileOfTheChosenBackup) {
@@ -85,27 +90,27 @@ TEST_F(FullBackupDlgTest, OkLooksUpEveryFileOfTheChosenBackup) {
     };
     for (const Case& c : {Case{0, "B2"}, Case{1, "B2"}, Case{2, "B1"}, Case{3, "B3"}}) {
         SCOPED_TRACE(c.line);
-        dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-        Prepare(dlg);
+        recovery::FullBackupChoice choice = Choice();
+        dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
         const int result = RunModal(dlg, [&](ui::CDialog* d) {
             d->Combo(ids::kIdBackupList).SetCurSel(c.line);
             Click(d, ids::kIdOk);
         });
         ASSERT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg.m_nSource, recovery::SourceFolder);
-        EXPECT_EQ(dlg.m_arrDataSrc, Copies(c.key, kDataFiles));
-        EXPECT_EQ(dlg.m_arrLogSrc, Copies(c.key, kLogFiles));
+        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_arrDataSrc, Copies(c.key, kDataFiles));
+        EXPECT_EQ(choice.m_arrLogSrc, Copies(c.key, kLogFiles));
         // B2 holds only the first control file: the second gets empty text.
         std::vector<std::string> ctl = Copies(c.key, kCtlFiles);
         if (c.key == "B2") ctl[1].clear();
-        EXPECT_EQ(dlg.m_arrCtlSrc, ctl);
+        EXPECT_EQ(choice.m_arrCtlSrc, ctl);
     }
 }
 
 TEST_F(FullBackupDlgTest, FolderResultIsTheTextWithoutTrailingSpaces) {
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
-    dlg.m_strFolder.clear();
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
+    choice.m_strFolder.clear();
     const int result = RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
         EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
@@ -115,17 +120,17 @@ TEST_F(FullBackupDlgTest, FolderResultIsTheTextWithoutTrailingSpaces) {
         Click(d, ids::kIdOk);
     });
     ASSERT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg.m_strFolder, folder);
-    EXPECT_EQ(dlg.m_arrDataSrc.size(), kDataFiles.size());
-    EXPECT_EQ(dlg.m_arrLogSrc.size(), kLogFiles.size());
-    EXPECT_EQ(dlg.m_arrCtlSrc.size(), kCtlFiles.size());
+    EXPECT_EQ(choice.m_strFolder, folder);
+    EXPECT_EQ(choice.m_arrDataSrc.size(), kDataFiles.size());
+    EXPECT_EQ(choice.m_arrLogSrc.size(), kLogFiles.size());
+    EXPECT_EQ(choice.m_arrCtlSrc.size(), kCtlFiles.size());
 }
 
 TEST_F(FullBackupDlgTest, NoFullBackupIsOfferedWithoutControlFiles) {
     const std::vector<std::string> none;
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
-    dlg.m_pCtlFiles = &none;
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
+    choice.m_pCtlFiles = &none;
     RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
         EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdOk));
@@ -134,16 +139,16 @@ TEST_F(FullBackupDlgTest, NoFullBackupIsOfferedWithoutControlFiles) {
 }
 
 TEST_F(FullBackupDlgTest, EnterTakesTheNewestBackup) {
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
     const int result = RunModal(dlg, [&](ui::CDialog* d) { PressKey(FocusOf(d), Qt::Key_Enter); });
     ASSERT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg.m_arrDataSrc, Copies("B2", kDataFiles));
+    EXPECT_EQ(choice.m_arrDataSrc, Copies("B2", kDataFiles));
 }
 
 TEST_F(FullBackupDlgTest, BrowseCancelChangesNothing) {
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
     RunModal(dlg, [&](ui::CDialog* d) {
         const std::vector<std::string> before = Lines(d, ids::kIdBackupList);
         d->Combo(ids::kIdBackupList).SetCurSel(2);
@@ -163,9 +168,9 @@ TEST_F(FullBackupDlgTest, BrowseCancelChangesNothing) {
 }
 
 TEST_F(FullBackupDlgTest, BrowseOkTakesThePickedFolderAndReadsIt) {
-    dialogs::CFullBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
-    dlg.m_strFolder = temp.Path();  // the parent of the backup folder: no catalog
+    recovery::FullBackupChoice choice = Choice();
+    dialogs::CFullBackupDlg dlg(choice, nullptr, tapes.Opener());
+    choice.m_strFolder = temp.Path();  // the parent of the backup folder: no catalog
     const int result = RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->Combo(ids::kIdBackupList).GetCount(), 0);
         testsupport::WhenDialogAppears(ids::kDlgFolder, [&](ui::CDialog* picker) {
@@ -180,8 +185,8 @@ TEST_F(FullBackupDlgTest, BrowseOkTakesThePickedFolderAndReadsIt) {
         Click(d, ids::kIdOk);
     });
     ASSERT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg.m_strFolder, folder);
-    EXPECT_EQ(dlg.m_arrDataSrc, Copies("B2", kDataFiles));
+    EXPECT_EQ(choice.m_strFolder, folder);
+    EXPECT_EQ(choice.m_arrDataSrc, Copies("B2", kDataFiles));
 }
 
 }  // namespace

@@ -36,17 +36,20 @@ class TblsBackupDlgTest : public dialogstest::DialogsTest {
              {"S", "TBLS", "1999-3-3,0:0:0 other file", {{"/db/sys1.zan", Copy("s2")}}}});
         std::filesystem::remove(gone);
     }
-    void Prepare(dialogs::CTblsBackupDlg& dlg) {
-        dlg.m_strFileName = kDataFile;
-        dlg.m_strFolder = folder;
+    // Returns the choice the data-file restore gives the dialog on the folder.
+    recovery::TblsBackupChoice Choice() const {
+        recovery::TblsBackupChoice choice;
+        choice.m_strFileName = kDataFile;
+        choice.m_strFolder = folder;
+        return choice;
     }
 
     std::string folder, full, tbls, other;
 };
 
 TEST_F(TblsBackupDlgTest, OffersBackupsWithAnExistingCopyEarlierEntriesFirstOnEqualDates) {
-    dialogs::CTblsBackupDlg dlg(nullptr, tapes.Opener());
-    Prepare(dlg);
+    recovery::TblsBackupChoice choice = Choice();
+    dialogs::CTblsBackupDlg dlg(choice, nullptr, tapes.Opener());
     RunModal(dlg, [&](ui::CDialog* d) {
         EXPECT_EQ(d->GetDlgItemText(ids::kIdDataFileName).toStdString(), kDataFile);
         EXPECT_EQ(
@@ -55,7 +58,10 @@ TEST_F(TblsBackupDlgTest, OffersBackupsWithAnExistingCopyEarlierEntriesFirstOnEq
                                       "1997-6-1,8:0:0 full", "1997-06-01,08:00:00 data file"}));
         Click(d, ids::kIdCancel);
     });
-    EXPECT_EQ(dlg.m_arrSavedCopies, (std::vector<std::string>{"", other, full, tbls}));
+    std::vector<std::string> copies;
+    for (const recovery::FolderBackup& line : dlg.m_arrLines)
+        copies.push_back(line.savedFiles.empty() ? std::string() : line.savedFiles.front());
+    EXPECT_EQ(copies, (std::vector<std::string>{"", other, full, tbls}));
 }
 
 TEST_F(TblsBackupDlgTest, OkTakesTheCopyOfTheChosenLine) {
@@ -65,16 +71,16 @@ TEST_F(TblsBackupDlgTest, OkTakesTheCopyOfTheChosenLine) {
     };
     for (const Case& c : {Case{0, other}, Case{1, other}, Case{2, full}, Case{3, tbls}}) {
         SCOPED_TRACE(c.line);
-        dialogs::CTblsBackupDlg dlg(nullptr, tapes.Opener());
-        Prepare(dlg);
+        recovery::TblsBackupChoice choice = Choice();
+        dialogs::CTblsBackupDlg dlg(choice, nullptr, tapes.Opener());
         const int result = RunModal(dlg, [&](ui::CDialog* d) {
             d->Combo(ids::kIdBackupList).SetCurSel(c.line);
             Click(d, ids::kIdOk);
         });
         ASSERT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg.m_nSource, recovery::SourceFolder);
-        EXPECT_EQ(dlg.m_strSavedCopy, c.copy);
-        EXPECT_EQ(dlg.m_strFolder, folder);  // unchanged by a folder result
+        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_strSavedCopy, c.copy);
+        EXPECT_EQ(choice.m_strFolder, folder);  // unchanged by a folder result
     }
 }
 
@@ -85,9 +91,9 @@ namespace {
 TEST_F(TblsBackupDlgTest, CreatingAnewIsOfferedOnlyForAMissingFile) {
     for (const bool missing : {true, false}) {
         SCOPED_TRACE(missing);
-        dialogs::CTblsBackupDlg dlg(nullptr, tapes.Opener());
-        Prepare(dlg);
-        dlg.m_bMayRecreate = missing;
+        recovery::TblsBackupChoice choice = Choice();
+        dialogs::CTblsBackupDlg dlg(choice, nullptr, tapes.Opener());
+        choice.m_bMayRecreate = missing;
         bool offered = !missing;
         RunModal(dlg, [&](ui::CDialog* d) {
             offered = d->IsDlgItemEnabled(ids::kIdSourceRecreate);
