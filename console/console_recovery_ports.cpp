@@ -234,22 +234,22 @@ bool ConsoleRecoveryPorts::ChooseInto(int templateId, const recovery::BackupRequ
 }
 
 bool ConsoleRecoveryPorts::ChooseFullBackup(ui::Window*, recovery::FullBackupChoice& choice) {
-    return ChooseInto(ids::kDlgFullBackup, recovery::RequestFor(choice), false, choice, [&](const Selection& s) {
-        recovery::TakeFolderBackup(s.folder, s.folderBackup, choice);
-    });
+    return ChooseInto(
+        ids::kDlgFullBackup, recovery::RequestFor(choice), false, choice,
+        [&](const Selection& s) { recovery::TakeFolderBackup(s.folder, s.folderBackup, choice); });
 }
 
 bool ConsoleRecoveryPorts::ChooseControlFileBackup(ui::Window*,
                                                    recovery::CntlBackupChoice& choice) {
-    return ChooseInto(ids::kDlgCntlBackup, recovery::RequestFor(choice), true, choice, [&](const Selection& s) {
-        recovery::TakeFolderBackup(s.folderBackup, choice);
-    });
+    return ChooseInto(
+        ids::kDlgCntlBackup, recovery::RequestFor(choice), true, choice,
+        [&](const Selection& s) { recovery::TakeFolderBackup(s.folderBackup, choice); });
 }
 
 bool ConsoleRecoveryPorts::ChooseDataFileBackup(ui::Window*, recovery::TblsBackupChoice& choice) {
-    return ChooseInto(ids::kDlgTblsBackup, recovery::RequestFor(choice), true, choice, [&](const Selection& s) {
-        recovery::TakeFolderBackup(s.folderBackup, choice);
-    });
+    return ChooseInto(
+        ids::kDlgTblsBackup, recovery::RequestFor(choice), true, choice,
+        [&](const Selection& s) { recovery::TakeFolderBackup(s.folderBackup, choice); });
 }
 
 std::unique_ptr<recovery::ProgressWindow> ConsoleRecoveryPorts::ShowProgress(ui::Window*,
