@@ -30,6 +30,7 @@ using benchsupport::SecondsSince;
 using benchsupport::ShellQuoted;
 using benchsupport::Summarize;
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 constexpr uint64_t kMiB = 1 << 20;
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
                 }
                 VerifyReport report;
                 const auto start = Clock::now();
-                const BackupStatus s = VerifyFolder(folder + "/backup", {}, report);
+                const ErrorStack s = VerifyFolder(folder + "/backup", {}, report);
                 verifyTimes.push_back(SecondsSince(start));
                 if (!s.ok() || !report.Good() ||
                     report.Count(CopyState::Ok) != static_cast<size_t>(o.files))

@@ -17,6 +17,7 @@ namespace {
 using testsupport::ReadAll;
 using testsupport::TempFolder;
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 BackupSet Set(BackupKind kind, std::vector<std::string> files) {
     BackupSet set;
@@ -101,10 +102,9 @@ TEST_F(FolderBackupTest, FailuresLeaveTheFolderAsItWas) {
     for (const Case& c : cases) {
         backups.Write("vsbackup.ini", before);
         std::string key;
-        const BackupStatus s =
-            WriteFolderBackup(backups.Path(), Set(BackupKind::Full, c.files), key);
+        const ErrorStack s = WriteFolderBackup(backups.Path(), Set(BackupKind::Full, c.files), key);
         EXPECT_FALSE(s.ok()) << c.what;
-        EXPECT_FALSE(s.message().empty()) << c.what;
+        EXPECT_FALSE(BackupMessage(s).empty()) << c.what;
         EXPECT_EQ(ReadAll(backups.File("vsbackup.ini")), before) << c.what;
         EXPECT_EQ(Names(backups.Path()), (std::vector<std::string>{"vsbackup.ini"})) << c.what;
     }

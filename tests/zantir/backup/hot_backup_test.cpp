@@ -9,6 +9,7 @@
 namespace {
 
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 // Answers the queries from a table and records every statement; a statement
 // whose text is in m_mapFailures fails with that code.
@@ -71,13 +72,13 @@ TEST(HotBackup, SavesInBackupModeThenSwitchesTheLog) {
     ScriptedSession session;
     std::vector<std::string> copied;
     std::vector<std::string> sentBeforeCopy;
-    const BackupStatus s =
+    const ErrorStack s =
         HotBackup(session).Take({"/db/usr2zntr.zan", "/db/usr1zntr.zan"}, [&](const auto& files) {
             copied = files;
             sentBeforeCopy = session.m_arrSent;
-            return BackupStatus::Ok();
+            return ErrorStack{};
         });
-    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_TRUE(s.ok()) << BackupMessage(s);
     EXPECT_EQ(copied, (std::vector<std::string>{"/db/usr2zntr.zan", "/db/usr1zntr.zan"}));
     EXPECT_EQ(sentBeforeCopy, (std::vector<std::string>{kBeginUsers}));
     EXPECT_EQ(session.m_arrSent, (std::vector<std::string>{kBeginUsers, kEndUsers, kSwitch}));
@@ -90,7 +91,7 @@ TEST(HotBackup, WithoutNamedFilesSavesEveryTablespace) {
                     .Take({},
                           [&](const auto& files) {
                               copied = files;
-                              return BackupStatus::Ok();
+                              return ErrorStack{};
                           })
                     .ok());
     EXPECT_EQ(copied.size(), 3u);
@@ -148,12 +149,13 @@ TEST(HotBackup, RefusesBeforeCopying) {
         ScriptedSession session;
         if (!c.query.empty()) session.m_mapAnswers[c.query] = c.answer;
         bool copied = false;
-        const BackupStatus s = HotBackup(session).Take(c.wanted, [&](const auto&) {
+        const ErrorStack s = HotBackup(session).Take(c.wanted, [&](const auto&) {
             copied = true;
-            return BackupStatus::Ok();
+            return ErrorStack{};
         });
         EXPECT_FALSE(s.ok()) << c.name;
-        EXPECT_NE(s.message().find(c.message), std::string::npos) << c.name << ": " << s.message();
+        EXPECT_NE(BackupMessage(s).find(c.message), std::string::npos)
+            << c.name << ": " << BackupMessage(s);
         EXPECT_FALSE(copied) << c.name;
         EXPECT_TRUE(session.m_arrSent.empty()) << c.name;
     }
@@ -162,9 +164,8 @@ TEST(HotBackup, RefusesBeforeCopying) {
 TEST(HotBackup, AFailedQueryIsReportedWithItsText) {
     ScriptedSession session;
     session.m_mapAnswers.erase("SELECT file_name, tablespace_name FROM sys.dba_data_files");
-    const BackupStatus s =
-        HotBackup(session).Take({}, [](const auto&) { return BackupStatus::Ok(); });
-    EXPECT_EQ(s.message(), "cannot read the data files of the database: ZAN-942: scripted");
+    const ErrorStack s = HotBackup(session).Take({}, [](const auto&) { return ErrorStack{}; });
+    EXPECT_EQ(BackupMessage(s), "cannot read the data files of the database: ZAN-942: scripted");
 }
 
 // Whatever fails after backup mode began, every tablespace begun is ended.
@@ -202,11 +203,11 @@ TEST(HotBackup, EndsBackupModeWhateverFails) {
     for (const auto& c : cases) {
         ScriptedSession session;
         session.m_mapFailures = c.failures;
-        const BackupStatus s = HotBackup(session).Take({}, [&](const auto&) {
-            return c.copyFails ? BackupStatus::Error("disk full") : BackupStatus::Ok();
-        });
+        const ErrorStack s = HotBackup(session).Take(
+            {}, [&](const auto&) { return c.copyFails ? BackupError("disk full") : ErrorStack{}; });
         EXPECT_FALSE(s.ok()) << c.name;
-        EXPECT_NE(s.message().find(c.message), std::string::npos) << c.name << ": " << s.message();
+        EXPECT_NE(BackupMessage(s).find(c.message), std::string::npos)
+            << c.name << ": " << BackupMessage(s);
         EXPECT_EQ(session.m_arrSent, c.sent) << c.name;
     }
 }

@@ -17,6 +17,7 @@ namespace {
 using testsupport::ReadAll;
 using testsupport::TempFolder;
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 BackupSet Set(BackupKind kind, std::vector<std::string> files) {
     BackupSet set;
@@ -129,9 +130,9 @@ TEST(TapeBackup, RefusedTapesAreLeftAsTheyWere) {
     };
     for (const Case& c : cases) {
         const std::string image = folder.Write("tape.tap", c.image);
-        const BackupStatus s = WriteTapeBackup(image, c.blockSize, Set(BackupKind::Full, c.files));
+        const ErrorStack s = WriteTapeBackup(image, c.blockSize, Set(BackupKind::Full, c.files));
         EXPECT_FALSE(s.ok()) << c.what;
-        EXPECT_FALSE(s.message().empty()) << c.what;
+        EXPECT_FALSE(BackupMessage(s).empty()) << c.what;
         EXPECT_EQ(ReadAll(image), c.image) << c.what;
     }
     const std::string fresh = folder.File("fresh.tap");

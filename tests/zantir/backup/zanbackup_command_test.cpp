@@ -22,6 +22,7 @@ namespace {
 using testsupport::ReadAll;
 using testsupport::TempFolder;
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 class ZanbackupCommandTest : public ::testing::Test {
   protected:
@@ -59,8 +60,8 @@ TEST_F(ZanbackupCommandTest, FindsTheDatabaseFilesOffline) {
     EXPECT_EQ(inst.databaseFolder, home.File("database"));
     EXPECT_FALSE(InstanceRunning(inst));
     DatabaseLayout layout;
-    const BackupStatus s = ReadDatabaseLayout(inst, layout);
-    ASSERT_TRUE(s.ok()) << s.message();
+    const ErrorStack s = ReadDatabaseLayout(inst, layout);
+    ASSERT_TRUE(s.ok()) << BackupMessage(s);
     const std::string d = home.File("database");
     EXPECT_EQ(layout.dataFiles,
               (std::vector<std::string>{d + "/sys1zntr.zan", d + "/usr1zntr.zan"}));
@@ -201,6 +202,49 @@ TEST_F(ZanbackupCommandTest, RefusesWhileTheInstanceRuns) {
     EXPECT_EQ(Run({"full", "--home", home.Path(), "--sid", "ORCL", "--folder", backups.Path()}), 1);
     EXPECT_FALSE(std::filesystem::exists(backups.File("vsbackup.ini")));
     close(fd);
+}
+
+// A failure is told as its message alone; the lines that explain it keep their codes.
+TEST_F(ZanbackupCommandTest, TellsAFailureWithoutItsCode) {
+    const std::string d = home.File("database");
+    home.Write("database/initNOCTL.zan", "control_files = (" + d + "/gone.zan)\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string told;  // the start of what zanbackup writes to its error output
+        bool whole;        // told is all of it
+    } cases[] = {
+        {"invalid SID",
+         {"full", "--home", home.Path(), "--sid", "no/sid", "--folder", backups.Path()},
+         "zanbackup: 'no/sid' is not a valid instance name\n",
+         true},
+        {"no parameter file",
+         {"full", "--home", home.Path(), "--sid", "NONE", "--folder", backups.Path()},
+         "zanbackup: cannot read the parameter file '" + d + "/initNONE.zan'\n",
+         true},
+        {"a file not of the database",
+         {"datafile", "--home", home.Path(), "--sid", "ORCL", "--folder", backups.Path(), "--file",
+          "/nowhere.zan"},
+         "zanbackup: '/nowhere.zan' is not a data file of the database\n",
+         true},
+        {"control file missing",
+         {"full", "--home", home.Path(), "--sid", "NOCTL", "--folder", backups.Path()},
+         "zanbackup: cannot read the control files:\nZAN-00205: ",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedEnv env;
+        testsupport::ClearInstallation(env);
+        const auto r = testsupport::RunTool(ZANBACKUP_PATH, c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.Output();
+        if (c.whole) {
+            EXPECT_EQ(r.err, c.told);
+        } else {
+            EXPECT_TRUE(r.err.starts_with(c.told)) << r.err;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(backups.File("vsbackup.ini")));
 }
 
 }  // namespace

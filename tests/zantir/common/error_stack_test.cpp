@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zantir {
@@ -50,6 +51,26 @@ TEST(ErrorCatalogue, StacksGrowLineByLineAndQuotePaths) {
                                         "ZAN-01110: data file 3: '/x'"}));
     EXPECT_EQ(QuotePath("/db/o'brien.zan"), "'/db/o''brien.zan'");
     EXPECT_EQ(QuotePath(""), "''");
+}
+
+TEST(ErrorCatalogue, LineTextIsWhatFollowsTheCode) {
+    struct Case {
+        std::string_view line;
+        std::string_view text;
+    } cases[] = {
+        {"ZAN-01157: cannot identify data file 3", "cannot identify data file 3"},
+        {"ZAN-09307: a: ZAN-00942: b", "a: ZAN-00942: b"},
+        {"ZAN-00202: ", ""},
+        {"ZAN-00202:x", "ZAN-00202:x"},
+        {"ZAN-0202: short code", "ZAN-0202: short code"},
+        {"ZAN-0a202: letter", "ZAN-0a202: letter"},
+        {"zan-00202: lower case", "zan-00202: lower case"},
+        {"no code at all", "no code at all"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LineText(c.line), c.text) << c.line;
+    const std::string made = FormatZanLine(err::kOsError, "disk full");
+    EXPECT_EQ(LineText(made), "disk full");
 }
 
 TEST(ErrorCatalogue, StackTextJoinsLines) {

@@ -28,12 +28,12 @@ InputFile::~InputFile() {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-BackupStatus CopyFileSummed(const std::string& from, const std::string& to, zantir::SavedSum& sum) {
+ErrorStack CopyFileSummed(const std::string& from, const std::string& to, zantir::SavedSum& sum) {
     sum = {};
     const auto failed = [&](int err) {
         if (err == EINVAL || err == EISDIR)
-            return BackupStatus::Error("'" + from + "' is not a regular file");
-        return BackupStatus::Error("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(err));
+            return BackupError("'" + from + "' is not a regular file");
+        return BackupError("cannot copy '" + from + "' to '" + to + "': " + ErrnoText(err));
     };
     const InputFile in(from);
     if (in.Fd() < 0) return failed(errno);
@@ -54,7 +54,7 @@ BackupStatus CopyFileSummed(const std::string& from, const std::string& to, zant
         if (const int rc = writer.Append(piece)) return failed(rc);
     }
     if (const int rc = writer.Commit()) return failed(rc);
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 }  // namespace zantir::backup

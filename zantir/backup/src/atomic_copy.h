@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zanbackup/backup_status.h"
+#include "zanbackup/backup_error.h"
 #include "zanchecksum/saved_sum.h"
 
 namespace zantir::backup {
@@ -27,7 +27,7 @@ class InputFile {
 // Copies from to a temporary file beside to, taking every byte copied into
 // sum, flushes it to disk and renames it over to; returns success or why not
 // (no temporary file is left).
-BackupStatus CopyFileSummed(const std::string& from, const std::string& to, zantir::SavedSum& sum);
+ErrorStack CopyFileSummed(const std::string& from, const std::string& to, zantir::SavedSum& sum);
 
 // Returns the text of errno value err.
 std::string ErrnoText(int err);

@@ -29,6 +29,7 @@
 namespace {
 
 using namespace zantir::backup;
+using zantir::ErrorStack;
 
 constexpr const char* kUsage =
     "usage: zanbackup full|datafile|controlfile --home DIR --sid SID (--folder DIR | --tape TAPE)\n"
@@ -68,6 +69,9 @@ int Fail(const std::string& message) {
     std::cerr << "zanbackup: " << message << "\n";
     return 1;
 }
+
+// Reports what failed as Fail(message) does; returns 1.
+int Fail(const ErrorStack& failure) { return Fail(BackupMessage(failure)); }
 
 // Returns 0 with opt filled, 2 after --help, or 1 after a message.
 int ParseOptions(int argc, char** argv, Options& opt) {
@@ -143,8 +147,8 @@ int ParseOptions(int argc, char** argv, Options& opt) {
 }
 
 // Returns the files of the backup, or an error for a --file that is not a data file.
-BackupStatus SelectFiles(const Options& opt, const DatabaseLayout& layout,
-                         std::vector<std::string>& files) {
+ErrorStack SelectFiles(const Options& opt, const DatabaseLayout& layout,
+                       std::vector<std::string>& files) {
     switch (opt.kind) {
         case BackupKind::Full:
             files = layout.dataFiles;
@@ -162,8 +166,7 @@ BackupStatus SelectFiles(const Options& opt, const DatabaseLayout& layout,
                     if (file == wanted) found = true;
                 }
                 if (!found)
-                    return BackupStatus::Error("'" + wanted +
-                                               "' is not a data file of the database");
+                    return BackupError("'" + wanted + "' is not a data file of the database");
                 files.push_back(wanted);
             }
             break;
@@ -171,26 +174,26 @@ BackupStatus SelectFiles(const Options& opt, const DatabaseLayout& layout,
             files = layout.controlFiles;
             break;
     }
-    if (files.empty()) return BackupStatus::Error("the database has no files of that kind");
-    return BackupStatus::Ok();
+    if (files.empty()) return BackupError("the database has no files of that kind");
+    return ErrorStack{};
 }
 
 // Writes the set into the folder or onto the tape; fills settingsValue with
 // what qmtl.ini is to record ("" for a tape no drive number names). Returns
 // success or why not.
-BackupStatus WriteBackup(const Options& opt, const BackupSet& set, std::string& settingsValue) {
+ErrorStack WriteBackup(const Options& opt, const BackupSet& set, std::string& settingsValue) {
     if (!opt.folder.empty()) {
         std::string key;
         if (auto s = WriteFolderBackup(opt.folder, set, key); !s.ok()) return s;
         std::cout << "backup " << key << " written to " << opt.folder << "\n";
         settingsValue = opt.folder;
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
     if (auto s = WriteTapeBackup(opt.tape, opt.blockSize, set); !s.ok()) return s;
     std::cout << "backup of " << DateText(set.moment) << " written to " << ResolveTapeName(opt.tape)
               << "\n";
     settingsValue = SettingsTapeName(opt.tape).value_or("");
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 // Records the latest backup of its kind in qmtl.ini; returns the exit status.
@@ -201,8 +204,7 @@ int Record(const Options& opt, const Installation& installation, const std::stri
     }
     const std::string settingsFile =
         zantir::common::JoinPath(installation.settingsFolder, "qmtl.ini");
-    if (auto s = RecordLatestBackup(settingsFile, opt.kind, settingsValue); !s.ok())
-        return Fail(s.message());
+    if (auto s = RecordLatestBackup(settingsFile, opt.kind, settingsValue); !s.ok()) return Fail(s);
     return 0;
 }
 
@@ -212,14 +214,14 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 // Returns the exit status of a backup of the instance while it is down.
 int RunOffline(const Options& opt, const Installation& installation) {
     DatabaseLayout layout;
-    if (auto s = ReadDatabaseLayout(installation, layout); !s.ok()) return Fail(s.message());
+    if (auto s = ReadDatabaseLayout(installation, layout); !s.ok()) return Fail(s);
     BackupSet set;
     set.kind = opt.kind;
     set.sid = opt.sid;
     set.moment = CurrentMoment();
-    if (auto s = SelectFiles(opt, layout, set.files); !s.ok()) return Fail(s.message());
+    if (auto s = SelectFiles(opt, layout, set.files); !s.ok()) return Fail(s);
     std::string settingsValue;
-    if (auto s = WriteBackup(opt, set, settingsValue); !s.ok()) return Fail(s.message());
+    if (auto s = WriteBackup(opt, set, settingsValue); !s.ok()) return Fail(s);
     return Record(opt, installation, settingsValue);
 }
 
@@ -276,12 +278,12 @@ int RunOnline(const Options& opt, const Installation& installation) {
     std::string settingsValue;
     SignalsHeld held;
     HotBackup hot(session);
-    const BackupStatus s = hot.Take(opt.files, [&](const std::vector<std::string>& files) {
+    const ErrorStack s = hot.Take(opt.files, [&](const std::vector<std::string>& files) {
         set.files = files;
         set.moment = CurrentMoment();
         return WriteBackup(opt, set, settingsValue);
     });
-    if (!s.ok()) return Fail(s.message());
+    if (!s.ok()) return Fail(s);
     return Record(opt, installation, settingsValue);
 }
 
@@ -340,9 +342,9 @@ int RunVerify(int argc, char** argv) {
         return Fail("--backup names a backup of a folder; on a tape give --date");
     VerifyReport report;
     VerifyMeter meter;
-    const BackupStatus s = folderArg.empty()
-                               ? VerifyTape(tape, selection, report, meter.Progress())
-                               : VerifyFolder(folderArg, selection, report, meter.Progress());
+    const ErrorStack s = folderArg.empty()
+                             ? VerifyTape(tape, selection, report, meter.Progress())
+                             : VerifyFolder(folderArg, selection, report, meter.Progress());
     meter.Clear();
     for (const VerifiedCopy& c : report.copies) {
         std::cout << CopyStateText(c.state) << "  " << c.backup;
@@ -356,14 +358,13 @@ int RunVerify(int argc, char** argv) {
               << report.Count(CopyState::Damaged) << " damaged, "
               << report.Count(CopyState::Missing) << " missing, "
               << report.Count(CopyState::NoChecksum) << " without checksum\n";
-    if (!s.ok()) return Fail(s.message());
+    if (!s.ok()) return Fail(s);
     return report.Good() ? 0 : 1;
 }
 
 int Run(const Options& opt) {
     Installation installation;
-    if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok())
-        return Fail(s.message());
+    if (auto s = LocateInstallation(opt.home, opt.sid, installation); !s.ok()) return Fail(s);
     if (auto why = zantir::common::ForeignOwnerMessage(
             {installation.databaseFolder, installation.home}, "zanbackup");
         !why.empty())

@@ -66,21 +66,20 @@ mode_t ExistingMode(const std::string& path, mode_t fallback) {
 
 }  // namespace
 
-BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, std::string& key) {
-    if (set.files.empty()) return BackupStatus::Error("nothing to save");
-    if (folder.empty()) return BackupStatus::Error("no backup folder given");
+ErrorStack WriteFolderBackup(const std::string& folder, const BackupSet& set, std::string& key) {
+    if (set.files.empty()) return BackupError("nothing to save");
+    if (folder.empty()) return BackupError("no backup folder given");
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return BackupStatus::Error("cannot create the backup folder '" + folder +
-                                   "': " + ErrnoText(errno));
+        return BackupError("cannot create the backup folder '" + folder + "': " + ErrnoText(errno));
     }
     // Whoever else can write the folder could swap a saved copy that a restore
     // later puts into the database.
     if (auto why = common::OthersCanChange(folder); !why.empty())
-        return BackupStatus::Error("the backup folder '" + folder + "' is not safe: " + why +
-                                   "; use a folder only its owner can write (chmod go-w)");
+        return BackupError("the backup folder '" + folder + "' is not safe: " + why +
+                           "; use a folder only its owner can write (chmod go-w)");
     const std::string catalogPath = common::JoinPath(folder, "vsbackup.ini");
     const auto content = ReadExisting(catalogPath);
-    if (!content) return BackupStatus::Error("cannot read the catalog '" + catalogPath + "'");
+    if (!content) return BackupError("cannot read the catalog '" + catalogPath + "'");
     ProfileText catalog(*content);
 
     unsigned n = NextNumber(catalog);
@@ -94,7 +93,7 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
     for (size_t i = 0; i < set.files.size(); ++i) {
         const std::string& file = set.files[i];
         if (!ProfileText::IsStorableKey(file)) {
-            return BackupStatus::Error("the path '" + file + "' cannot stand in a catalog");
+            return BackupError("the path '" + file + "' cannot stand in a catalog");
         }
         std::string name = key + "_" + BaseName(file);
         if (!names.insert(name).second) {
@@ -103,7 +102,7 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
         }
         const std::string copy = common::JoinPath(folder, name);
         if (!ProfileText::IsStorableValue(copy)) {
-            return BackupStatus::Error("the folder '" + folder + "' cannot stand in a catalog");
+            return BackupError("the folder '" + folder + "' cannot stand in a catalog");
         }
         items.emplace_back(file, copy);
     }
@@ -129,27 +128,25 @@ BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, 
                     zantir::FormatCatalogSum(sums[i]));
     if (auto e = common::WriteFileAtomic(catalogPath, catalog.Text(), kCatalogMode); !e.ok()) {
         removeCopies(items.size());
-        return BackupStatus::Error("cannot write the catalog '" + catalogPath + "': " + e.Text());
+        return BackupError("cannot write the catalog '" + catalogPath + "': " + e.Text());
     }
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
-BackupStatus RecordLatestBackup(const std::string& settingsFile, BackupKind kind,
-                                const std::string& value) {
+ErrorStack RecordLatestBackup(const std::string& settingsFile, BackupKind kind,
+                              const std::string& value) {
     if (!ProfileText::IsStorableValue(value))
-        return BackupStatus::Error("'" + value + "' cannot stand in a settings file");
+        return BackupError("'" + value + "' cannot stand in a settings file");
     const auto content = ReadExisting(settingsFile);
-    if (!content)
-        return BackupStatus::Error("cannot read the settings file '" + settingsFile + "'");
+    if (!content) return BackupError("cannot read the settings file '" + settingsFile + "'");
     ProfileText settings(*content);
     settings.Set(kSectionBackup, SettingsKey(kind), value);
     if (auto e = common::WriteFileAtomic(settingsFile, settings.Text(),
                                          ExistingMode(settingsFile, 0640));
         !e.ok()) {
-        return BackupStatus::Error("cannot write the settings file '" + settingsFile +
-                                   "': " + e.Text());
+        return BackupError("cannot write the settings file '" + settingsFile + "': " + e.Text());
     }
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 }  // namespace zantir::backup

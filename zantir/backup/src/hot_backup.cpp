@@ -23,19 +23,19 @@ bool IsPlainIdentifier(std::string_view name) {
     return std::all_of(name.begin(), name.end(), IsIdentifierChar);
 }
 
-BackupStatus HotBackup::Failed(const std::string& what, int code) {
+ErrorStack HotBackup::Failed(const std::string& what, int code) {
     std::string text = FirstLine(m_session.ErrorText(code));
     if (text.empty()) text = "error " + std::to_string(code);
-    return BackupStatus::Error(what + ": " + text);
+    return BackupError(what + ": " + text);
 }
 
-BackupStatus HotBackup::CheckOpenInArchiveLog() {
+ErrorStack HotBackup::CheckOpenInArchiveLog() {
     TextRows rows;
     if (const int rc = m_session.Query("SELECT status FROM v$instance", rows); rc != 0)
         return Failed("cannot read the state of the instance", rc);
     const std::string state = rows.empty() || rows[0].empty() ? "" : rows[0][0];
     if (state != "OPEN") {
-        return BackupStatus::Error(
+        return BackupError(
             "the instance is " + (state.empty() ? std::string("not open") : state) +
             ", not OPEN; open the database for a backup in backup mode, or shut the instance "
             "down for an offline backup");
@@ -44,15 +44,15 @@ BackupStatus HotBackup::CheckOpenInArchiveLog() {
         return Failed("cannot read the log mode of the database", rc);
     const std::string mode = rows.empty() || rows[0].empty() ? "" : rows[0][0];
     if (mode != "ARCHIVELOG") {
-        return BackupStatus::Error(
+        return BackupError(
             "the database is in " + (mode.empty() ? std::string("an unknown log mode") : mode) +
             " mode; a data file can be saved while the database is open only in ARCHIVELOG "
             "mode: shut the instance down for an offline backup");
     }
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
-BackupStatus HotBackup::ReadDataFiles(std::vector<OpenDataFile>& files) {
+ErrorStack HotBackup::ReadDataFiles(std::vector<OpenDataFile>& files) {
     TextRows rows;
     if (const int rc =
             m_session.Query("SELECT file_name, tablespace_name FROM sys.dba_data_files", rows);
@@ -60,14 +60,14 @@ BackupStatus HotBackup::ReadDataFiles(std::vector<OpenDataFile>& files) {
         return Failed("cannot read the data files of the database", rc);
     files.clear();
     for (const auto& row : rows) {
-        if (row.size() < 2) return BackupStatus::Error("the instance listed a data file badly");
+        if (row.size() < 2) return BackupError("the instance listed a data file badly");
         files.push_back({row[0], row[1]});
     }
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
-BackupStatus HotBackup::EndBackup(const std::vector<std::string>& tablespaces) {
-    BackupStatus result;
+ErrorStack HotBackup::EndBackup(const std::vector<std::string>& tablespaces) {
+    ErrorStack result;
     for (const std::string& name : tablespaces) {
         const int rc = m_session.Execute("ALTER TABLESPACE " + name + " END BACKUP");
         if (rc != 0 && result.ok())
@@ -78,7 +78,7 @@ BackupStatus HotBackup::EndBackup(const std::vector<std::string>& tablespaces) {
     return result;
 }
 
-BackupStatus HotBackup::Take(const std::vector<std::string>& wanted, const CopyStep& copy) {
+ErrorStack HotBackup::Take(const std::vector<std::string>& wanted, const CopyStep& copy) {
     if (auto s = CheckOpenInArchiveLog(); !s.ok()) return s;
     std::vector<OpenDataFile> all;
     if (auto s = ReadDataFiles(all); !s.ok()) return s;
@@ -91,19 +91,19 @@ BackupStatus HotBackup::Take(const std::vector<std::string>& wanted, const CopyS
             const auto it = std::find_if(all.begin(), all.end(),
                                          [&](const OpenDataFile& f) { return f.path == path; });
             if (it == all.end())
-                return BackupStatus::Error("'" + path + "' is not a data file of the database");
+                return BackupError("'" + path + "' is not a data file of the database");
             chosen.push_back(&*it);
         }
     }
-    if (chosen.empty()) return BackupStatus::Error("the database has no data files");
+    if (chosen.empty()) return BackupError("the database has no data files");
 
     std::vector<std::string> files;
     std::vector<std::string> tablespaces;
     for (const OpenDataFile* f : chosen) {
         // The name comes from the instance but goes into a statement.
         if (!IsPlainIdentifier(f->tablespace)) {
-            return BackupStatus::Error("the tablespace of '" + f->path +
-                                       "' has a name that is not a plain word; nothing saved");
+            return BackupError("the tablespace of '" + f->path +
+                               "' has a name that is not a plain word; nothing saved");
         }
         files.push_back(f->path);
         if (std::find(tablespaces.begin(), tablespaces.end(), f->tablespace) == tablespaces.end())
@@ -114,26 +114,26 @@ BackupStatus HotBackup::Take(const std::vector<std::string>& wanted, const CopyS
     for (const std::string& name : tablespaces) {
         if (const int rc = m_session.Execute("ALTER TABLESPACE " + name + " BEGIN BACKUP");
             rc != 0) {
-            BackupStatus s = Failed("cannot begin backup mode of tablespace " + name, rc);
+            ErrorStack s = Failed("cannot begin backup mode of tablespace " + name, rc);
             if (auto e = EndBackup(begun); !e.ok())
-                return BackupStatus::Error(s.message() + "; " + e.message());
+                return BackupError(BackupMessage(s) + "; " + BackupMessage(e));
             return s;
         }
         begun.push_back(name);
     }
-    const BackupStatus copied = copy(files);
-    const BackupStatus ended = EndBackup(begun);
+    const ErrorStack copied = copy(files);
+    const ErrorStack ended = EndBackup(begun);
     if (!copied.ok()) {
-        if (!ended.ok()) return BackupStatus::Error(copied.message() + "; " + ended.message());
+        if (!ended.ok()) return BackupError(BackupMessage(copied) + "; " + BackupMessage(ended));
         return copied;
     }
-    if (!ended.ok()) return BackupStatus::Error("the files were saved, but " + ended.message());
+    if (!ended.ok()) return BackupError("the files were saved, but " + BackupMessage(ended));
     if (const int rc = m_session.Execute("ALTER SYSTEM SWITCH LOGFILE"); rc != 0) {
         return Failed(
             "the files were saved, but the log switch that archives the redo of the backup failed",
             rc);
     }
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 }  // namespace zantir::backup

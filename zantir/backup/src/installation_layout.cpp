@@ -36,17 +36,15 @@ std::string Pick(const std::map<std::string, std::string>& file, const char* nam
 
 }  // namespace
 
-BackupStatus LocateInstallation(const std::string& home, const std::string& sid,
-                                Installation& out) {
-    if (home.empty()) return BackupStatus::Error("no installation folder given (--home)");
-    if (!common::IsValidSid(sid))
-        return BackupStatus::Error("'" + sid + "' is not a valid instance name");
+ErrorStack LocateInstallation(const std::string& home, const std::string& sid, Installation& out) {
+    if (home.empty()) return BackupError("no installation folder given (--home)");
+    if (!common::IsValidSid(sid)) return BackupError("'" + sid + "' is not a valid instance name");
     const auto env = EnvironmentOf(common::JoinPath(home, "zantir.env"));
     out.home = home;
     out.sid = sid;
     out.databaseFolder = Pick(env, "RDBMS73_CONTROL", common::JoinPath(home, "database"));
     out.settingsFolder = Pick(env, "QMTL", common::JoinPath(home, "settings"));
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 bool InstanceRunning(const Installation& installation) {
@@ -63,29 +61,29 @@ bool InstanceRunning(const Installation& installation) {
     return answers;
 }
 
-BackupStatus ReadDatabaseLayout(const Installation& installation, DatabaseLayout& out) {
+ErrorStack ReadDatabaseLayout(const Installation& installation, DatabaseLayout& out) {
     const std::string initFile =
         common::JoinPath(installation.databaseFolder, "init" + installation.sid + ".zan");
     const auto text = common::ReadSmallFile(initFile, kMaxParamFile);
-    if (!text) return BackupStatus::Error("cannot read the parameter file '" + initFile + "'");
+    if (!text) return BackupError("cannot read the parameter file '" + initFile + "'");
     std::vector<common::ParamFileProblem> problems;
     Parameters params;
     for (auto& [name, value] : common::ParseParameterFile(*text, &problems))
         params.Set(name, value);
     if (params.GetList("control_files").empty()) {
-        return BackupStatus::Error("the parameter file '" + initFile + "' names no control files");
+        return BackupError("the parameter file '" + initFile + "' names no control files");
     }
     Instance instance(params);
     if (const ErrorStack s = instance.Mount(""); !s.ok()) {
-        std::string why;
-        for (const std::string& line : s.lines) why += "\n" + line;
-        return BackupStatus::Error("cannot read the control files:" + why);
+        ErrorStack failed = BackupError("cannot read the control files:");
+        failed.lines.insert(failed.lines.end(), s.lines.begin(), s.lines.end());
+        return failed;
     }
     out = DatabaseLayout{};
     for (const DataFileInfo& file : instance.DataFiles()) out.dataFiles.push_back(file.path);
     for (const LogMemberInfo& member : instance.LogMembers()) out.logFiles.push_back(member.member);
     out.controlFiles = instance.ControlFiles();
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 }  // namespace zantir::backup

@@ -50,17 +50,16 @@ bool ReadExactly(int fd, char* dest, size_t count) {
     return true;
 }
 
-BackupStatus WriteFile(TapeSink& sink, const std::string& path) {
+ErrorStack WriteFile(TapeSink& sink, const std::string& path) {
     const uint32_t b = sink.BlockSize();
     InputFile in(path);
-    if (in.Fd() < 0) return BackupStatus::Error("cannot read '" + path + "': " + ErrnoText(errno));
+    if (in.Fd() < 0) return BackupError("cannot read '" + path + "': " + ErrnoText(errno));
     struct stat st {};
     if (fstat(in.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return BackupStatus::Error("'" + path + "' is not a regular file");
+        return BackupError("'" + path + "' is not a regular file");
     }
     if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) {
-        return BackupStatus::Error("'" + path +
-                                   "' is larger than a tape file header can describe (4 GiB)");
+        return BackupError("'" + path + "' is larger than a tape file header can describe (4 GiB)");
     }
     const uint32_t size = static_cast<uint32_t>(st.st_size);
     std::vector<char> block(b, '\0');
@@ -73,7 +72,7 @@ BackupStatus WriteFile(TapeSink& sink, const std::string& path) {
         std::fill(block.begin(), block.end(), '\0');
         const size_t take = static_cast<size_t>(std::min<uint64_t>(b, remaining));
         if (!ReadExactly(in.Fd(), block.data(), take)) {
-            return BackupStatus::Error("'" + path + "' changed while it was being saved");
+            return BackupError("'" + path + "' changed while it was being saved");
         }
         sum.Add(std::span<const char>(block.data(), take));
         if (auto s = sink.WriteBlock(block); !s.ok()) return s;
@@ -88,16 +87,16 @@ BackupStatus WriteFile(TapeSink& sink, const std::string& path) {
 
 }  // namespace
 
-BackupStatus WriteTapeBackup(std::string_view tape, uint32_t blockSize, const BackupSet& set) {
-    if (set.files.empty()) return BackupStatus::Error("nothing to save");
-    BackupStatus status;
+ErrorStack WriteTapeBackup(std::string_view tape, uint32_t blockSize, const BackupSet& set) {
+    if (set.files.empty()) return BackupError("nothing to save");
+    ErrorStack status;
     auto sink = OpenTapeSink(tape, blockSize, status);
     if (!sink) return status;
     for (const std::string& path : set.files) {
         if (path.empty() || path.size() > kMaxTapePath || path.size() + 5 > sink->BlockSize() ||
             path.find('\0') != std::string::npos) {
             sink->Rollback();
-            return BackupStatus::Error("the path '" + path + "' does not fit a tape file header");
+            return BackupError("the path '" + path + "' does not fit a tape file header");
         }
     }
     status = sink->WriteBlock(HeaderBlock(sink->BlockSize(), set));

@@ -72,32 +72,32 @@ class ImageSink final : public TapeSink {
 
     uint32_t BlockSize() const override { return m_dwBlockSize; }
 
-    BackupStatus WriteBlock(std::span<const char> block) override {
-        if (block.size() != m_dwBlockSize) return BackupStatus::Error("block of the wrong size");
+    ErrorStack WriteBlock(std::span<const char> block) override {
+        if (block.size() != m_dwBlockSize) return BackupError("block of the wrong size");
         PutLe32(m_pending, m_dwBlockSize);
         m_pending.insert(m_pending.end(), block.begin(), block.end());
         if (m_dwBlockSize % 2 != 0) m_pending.push_back('\0');
         PutLe32(m_pending, m_dwBlockSize);
-        return m_pending.size() >= kWriteChunk ? Flush() : BackupStatus::Ok();
+        return m_pending.size() >= kWriteChunk ? Flush() : ErrorStack{};
     }
-    BackupStatus WriteFilemark() override {
+    ErrorStack WriteFilemark() override {
         PutLe32(m_pending, 0);
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
-    BackupStatus WriteSetmark() override {
+    ErrorStack WriteSetmark() override {
         PutLe32(m_pending, kTapeImageSetmarkWord);
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
-    BackupStatus Commit() override {
+    ErrorStack Commit() override {
         if (auto s = Flush(); !s.ok()) return s;
         // Whatever stood behind the old end of data (an end-of-medium word) goes.
         if (ftruncate(m_fd, static_cast<off_t>(m_end)) != 0 || fsync(m_fd) != 0) {
-            return BackupStatus::Error("cannot write the tape image '" + m_strPath +
-                                       "': " + ErrnoText(errno));
+            return BackupError("cannot write the tape image '" + m_strPath +
+                               "': " + ErrnoText(errno));
         }
         m_start = m_end;
         m_bCreated = false;
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
     void Rollback() override {
         m_pending.clear();
@@ -110,21 +110,21 @@ class ImageSink final : public TapeSink {
     }
 
   private:
-    BackupStatus Flush() {
+    ErrorStack Flush() {
         size_t done = 0;
         while (done < m_pending.size()) {
             const ssize_t n = pwrite(m_fd, m_pending.data() + done, m_pending.size() - done,
                                      static_cast<off_t>(m_end + done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                return BackupStatus::Error("cannot write the tape image '" + m_strPath +
-                                           "': " + ErrnoText(errno));
+                return BackupError("cannot write the tape image '" + m_strPath +
+                                   "': " + ErrnoText(errno));
             }
             done += static_cast<size_t>(n);
         }
         m_end += m_pending.size();
         m_pending.clear();
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
 
     int m_fd;
@@ -138,28 +138,27 @@ class ImageSink final : public TapeSink {
 
 // Finds the end of recorded data of an image and its block size; returns
 // success or why the image cannot be appended to.
-BackupStatus ScanImage(int fd, uint64_t size, uint32_t& blockSize, uint64_t& end) {
+ErrorStack ScanImage(int fd, uint64_t size, uint32_t& blockSize, uint64_t& end) {
     uint64_t offset = 0;
     bool first = true;
     std::vector<char> label;
     while (offset < size) {
         unsigned char word[4];
         if (size - offset < 4 || pread(fd, word, 4, static_cast<off_t>(offset)) != 4) {
-            return BackupStatus::Error("the tape image is truncated at byte " +
-                                       std::to_string(offset));
+            return BackupError("the tape image is truncated at byte " + std::to_string(offset));
         }
         const uint32_t header = GetLe32(word);
         if (header == 0xFFFFFFFFu) break;  // end of medium: appended over
         if (first && (header == 0 || header >> 28 != 0)) {
-            return BackupStatus::Error("the tape carries no backup label");
+            return BackupError("the tape carries no backup label");
         }
         if (header == 0 || header == kTapeImageSetmarkWord || header == 0xFFFFFFFEu) {
             offset += 4;
             continue;
         }
         if (header >> 28 != 0 && header >> 28 != 8) {
-            return BackupStatus::Error("the tape image holds an unknown marker at byte " +
-                                       std::to_string(offset));
+            return BackupError("the tape image holds an unknown marker at byte " +
+                               std::to_string(offset));
         }
         const uint64_t length = header & 0x0FFFFFFFu;
         const uint64_t padded = length + (length & 1);
@@ -167,18 +166,17 @@ BackupStatus ScanImage(int fd, uint64_t size, uint32_t& blockSize, uint64_t& end
         if (size - offset < 8 || padded > size - offset - 8 ||
             pread(fd, trailer, 4, static_cast<off_t>(offset + 4 + padded)) != 4 ||
             GetLe32(trailer) != header) {
-            return BackupStatus::Error("the tape image is damaged at byte " +
-                                       std::to_string(offset));
+            return BackupError("the tape image is damaged at byte " + std::to_string(offset));
         }
         if (first) {
             if (length < kTapeLabelText.size() + 1 || length > kMaxBlockSize) {
-                return BackupStatus::Error("the tape carries no backup label");
+                return BackupError("the tape carries no backup label");
             }
             label.resize(length);
             if (pread(fd, label.data(), length, static_cast<off_t>(offset + 4)) !=
                     static_cast<ssize_t>(length) ||
                 !IsLabel(label)) {
-                return BackupStatus::Error("the tape carries no backup label");
+                return BackupError("the tape carries no backup label");
             }
             blockSize = static_cast<uint32_t>(length);
             first = false;
@@ -186,11 +184,11 @@ BackupStatus ScanImage(int fd, uint64_t size, uint32_t& blockSize, uint64_t& end
         offset += 8 + padded;
     }
     end = offset;
-    return BackupStatus::Ok();
+    return ErrorStack{};
 }
 
 std::unique_ptr<TapeSink> OpenImage(const std::string& path, uint32_t blockSize,
-                                    BackupStatus& status) {
+                                    ErrorStack& status) {
     bool created = true;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
@@ -198,19 +196,18 @@ std::unique_ptr<TapeSink> OpenImage(const std::string& path, uint32_t blockSize,
         fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     if (fd < 0) {
-        status =
-            BackupStatus::Error("cannot open the tape image '" + path + "': " + ErrnoText(errno));
+        status = BackupError("cannot open the tape image '" + path + "': " + ErrnoText(errno));
         return nullptr;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        status = BackupStatus::Error("'" + path + "' is not a tape image");
+        status = BackupError("'" + path + "' is not a tape image");
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        status = BackupStatus::Error("the tape '" + path + "' is in use");
+        status = BackupError("the tape '" + path + "' is in use");
         return nullptr;
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -226,8 +223,8 @@ std::unique_ptr<TapeSink> OpenImage(const std::string& path, uint32_t blockSize,
     uint64_t end = 0;
     status = ScanImage(fd, size, tapeBlockSize, end);
     if (status.ok() && blockSize != 0 && blockSize != tapeBlockSize) {
-        status = BackupStatus::Error("the tape has blocks of " + std::to_string(tapeBlockSize) +
-                                     " bytes, not " + std::to_string(blockSize));
+        status = BackupError("the tape has blocks of " + std::to_string(tapeBlockSize) +
+                             " bytes, not " + std::to_string(blockSize));
     }
     if (!status.ok()) {
         close(fd);
@@ -244,28 +241,28 @@ class DeviceSink final : public TapeSink {
     ~DeviceSink() override { close(m_fd); }
 
     uint32_t BlockSize() const override { return m_dwBlockSize; }
-    BackupStatus WriteBlock(std::span<const char> block) override {
+    ErrorStack WriteBlock(std::span<const char> block) override {
         const ssize_t n = write(m_fd, block.data(), block.size());
         if (n != static_cast<ssize_t>(block.size())) return Failed("write");
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
-    BackupStatus WriteFilemark() override { return Op(MTWEOF, 1, "write a filemark"); }
-    BackupStatus WriteSetmark() override { return Op(MTWSM, 1, "write a setmark"); }
-    BackupStatus Commit() override { return BackupStatus::Ok(); }
+    ErrorStack WriteFilemark() override { return Op(MTWEOF, 1, "write a filemark"); }
+    ErrorStack WriteSetmark() override { return Op(MTWSM, 1, "write a setmark"); }
+    ErrorStack Commit() override { return ErrorStack{}; }
     void Rollback() override {}  // a tape is not taken back
 
-    BackupStatus Op(short op, int count, const char* what) {
+    ErrorStack Op(short op, int count, const char* what) {
         mtop command{};
         command.mt_op = op;
         command.mt_count = count;
         if (ioctl(m_fd, MTIOCTOP, &command) != 0) return Failed(what);
-        return BackupStatus::Ok();
+        return ErrorStack{};
     }
 
   private:
-    BackupStatus Failed(const char* what) {
-        return BackupStatus::Error(std::string("cannot ") + what + " on '" + m_strPath +
-                                   "': " + ErrnoText(errno));
+    ErrorStack Failed(const char* what) {
+        return BackupError(std::string("cannot ") + what + " on '" + m_strPath +
+                           "': " + ErrnoText(errno));
     }
     int m_fd;
     uint32_t m_dwBlockSize;
@@ -273,11 +270,10 @@ class DeviceSink final : public TapeSink {
 };
 
 std::unique_ptr<TapeSink> OpenDevice(const std::string& path, uint32_t blockSize,
-                                     BackupStatus& status) {
+                                     ErrorStack& status) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        status =
-            BackupStatus::Error("cannot open the tape drive '" + path + "': " + ErrnoText(errno));
+        status = BackupError("cannot open the tape drive '" + path + "': " + ErrnoText(errno));
         return nullptr;
     }
     const uint32_t b = blockSize != 0 ? blockSize : kDefaultTapeBlockSize;
@@ -295,7 +291,7 @@ std::unique_ptr<TapeSink> OpenDevice(const std::string& path, uint32_t blockSize
         if (status.ok()) status = sink->WriteBlock(LabelBlock(b));
         if (status.ok()) status = sink->WriteSetmark();
     } else {
-        status = BackupStatus::Error("the tape in '" + path + "' carries no backup label");
+        status = BackupError("the tape in '" + path + "' carries no backup label");
     }
     if (!status.ok()) return nullptr;
     return sink;
@@ -321,10 +317,10 @@ std::optional<std::string> SettingsTapeName(std::string_view name) {
 }
 
 std::unique_ptr<TapeSink> OpenTapeSink(std::string_view name, uint32_t blockSize,
-                                       BackupStatus& status) {
+                                       ErrorStack& status) {
     if (blockSize != 0 && (blockSize < 512 || blockSize > kMaxBlockSize)) {
-        status = BackupStatus::Error("the block size must be between 512 and " +
-                                     std::to_string(kMaxBlockSize));
+        status =
+            BackupError("the block size must be between 512 and " + std::to_string(kMaxBlockSize));
         return nullptr;
     }
     const std::string path = ResolveTapeName(name);
@@ -336,8 +332,8 @@ std::unique_ptr<TapeSink> OpenTapeSink(std::string_view name, uint32_t blockSize
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(path, ec).string();
     if (auto why = common::OthersCanChange(ec ? path : absolute); !why.empty()) {
-        status = BackupStatus::Error("the tape image '" + path + "' is not safe: " + why +
-                                     "; keep it where only its owner can write");
+        status = BackupError("the tape image '" + path + "' is not safe: " + why +
+                             "; keep it where only its owner can write");
         return nullptr;
     }
     return OpenImage(path, blockSize, status);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "zanbackup/backup_status.h"
+#include "zanbackup/backup_error.h"
 
 namespace zantir::backup {
 
@@ -25,13 +25,13 @@ class TapeSink {
     // Returns the tape's block size B.
     virtual uint32_t BlockSize() const = 0;
     // Writes one block of exactly B bytes; returns success or why not.
-    virtual BackupStatus WriteBlock(std::span<const char> block) = 0;
+    virtual ErrorStack WriteBlock(std::span<const char> block) = 0;
     // Writes a filemark; returns success or why not.
-    virtual BackupStatus WriteFilemark() = 0;
+    virtual ErrorStack WriteFilemark() = 0;
     // Writes a setmark; returns success or why not.
-    virtual BackupStatus WriteSetmark() = 0;
+    virtual ErrorStack WriteSetmark() = 0;
     // Makes everything written durable; returns success or why not.
-    virtual BackupStatus Commit() = 0;
+    virtual ErrorStack Commit() = 0;
     // Takes back what was written since the tape was opened, where the medium allows it.
     virtual void Rollback() = 0;
 };
@@ -48,6 +48,6 @@ std::optional<std::string> SettingsTapeName(std::string_view name);
 // Opens the tape for appending one backup; blockSize 0 takes the tape's own
 // (or 512 for a new tape). Returns the sink, or null with status set.
 std::unique_ptr<TapeSink> OpenTapeSink(std::string_view name, uint32_t blockSize,
-                                       BackupStatus& status);
+                                       ErrorStack& status);
 
 }  // namespace zantir::backup

@@ -253,11 +253,11 @@ bool VerifyReport::Good() const {
     return Count(CopyState::Damaged) == 0 && Count(CopyState::Missing) == 0;
 }
 
-BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& selection,
-                          VerifyReport& report, const VerifyProgress& progress) {
+ErrorStack VerifyFolder(const std::string& folder, const VerifySelection& selection,
+                        VerifyReport& report, const VerifyProgress& progress) {
     const std::string catalogPath = common::JoinPath(folder, "vsbackup.ini");
     const auto content = common::ReadSmallFile(catalogPath, kMaxCatalogSize);
-    if (!content) return BackupStatus::Error("cannot read the catalog '" + catalogPath + "'");
+    if (!content) return BackupError("cannot read the catalog '" + catalogPath + "'");
     const ProfileText catalog(*content);
     bool any = false;
     for (const auto& [key, value] : catalog.Items("BACKUP")) {
@@ -295,19 +295,18 @@ BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& sele
         }
     }
     if (!any && (!selection.key.empty() || !selection.date.empty()))
-        return BackupStatus::Error("the catalog '" + catalogPath + "' holds no such backup");
-    return BackupStatus::Ok();
+        return BackupError("the catalog '" + catalogPath + "' holds no such backup");
+    return ErrorStack{};
 }
 
-BackupStatus VerifyTape(std::string_view name, const VerifySelection& selection,
-                        VerifyReport& report, const VerifyProgress& progress) {
+ErrorStack VerifyTape(std::string_view name, const VerifySelection& selection, VerifyReport& report,
+                      const VerifyProgress& progress) {
     const std::string path = ResolveTapeName(name);
     const InputFile fd(path);
-    if (fd.Fd() < 0)
-        return BackupStatus::Error("cannot open the tape '" + path + "': " + ErrnoText(errno));
+    if (fd.Fd() < 0) return BackupError("cannot open the tape '" + path + "': " + ErrnoText(errno));
     struct stat st {};
     if (fstat(fd.Fd(), &st) != 0)
-        return BackupStatus::Error("cannot open the tape '" + path + "': " + ErrnoText(errno));
+        return BackupError("cannot open the tape '" + path + "': " + ErrnoText(errno));
     ImageReader image(fd.Fd());
     DeviceReader device(fd.Fd());
     TapeReader& tape = S_ISCHR(st.st_mode) ? static_cast<TapeReader&>(device) : image;
@@ -318,19 +317,19 @@ BackupStatus VerifyTape(std::string_view name, const VerifySelection& selection,
                                      std::min(label.data.size(), kTapeLabelText.size() + 1));
     if (label.kind != TapeRecord::Data ||
         labelText != std::string(kTapeLabelText) + std::string(1, '\0'))
-        return BackupStatus::Error("the tape '" + path + "' carries no backup label");
+        return BackupError("the tape '" + path + "' carries no backup label");
     const uint32_t blockSize = static_cast<uint32_t>(label.data.size());
     // Everything up to the setmark after the label is not part of a backup.
     for (TapeRecord r = tape.Next(); r.kind != TapeRecord::Setmark; r = tape.Next()) {
-        if (r.kind == TapeRecord::End) return BackupStatus::Ok();
+        if (r.kind == TapeRecord::End) return ErrorStack{};
     }
     bool any = false;
     for (;;) {
         TapeRecord header = tape.Next();
         if (header.kind == TapeRecord::End) break;
         if (header.kind != TapeRecord::Data || header.data.size() < 20)
-            return BackupStatus::Error("the tape '" + path +
-                                       "' holds no backup header where one should be");
+            return BackupError("the tape '" + path +
+                               "' holds no backup header where one should be");
         const std::string date = DateOfHeader(header.data);
         const bool selected = Selected(selection, "", date);
         any = any || selected;
@@ -354,8 +353,8 @@ BackupStatus VerifyTape(std::string_view name, const VerifySelection& selection,
         if (mark != TapeRecord::Setmark) break;  // the end of what is recorded
     }
     if (!any && !selection.date.empty())
-        return BackupStatus::Error("the tape '" + path + "' holds no backup of " + selection.date);
-    return BackupStatus::Ok();
+        return BackupError("the tape '" + path + "' holds no backup of " + selection.date);
+    return ErrorStack{};
 }
 
 }  // namespace zantir::backup

@@ -119,6 +119,7 @@ constexpr std::array kCatalog = {
     CatalogEntry{err::kMalformedMessage, "malformed message on communication channel"},
     CatalogEntry{err::kInvalidShutdownMode, "invalid shut-down mode"},
     CatalogEntry{err::kQueryTooLarge, "query result too large for one call"},
+    CatalogEntry{err::kBackupFailed, "the backup tool could not complete the request"},
     CatalogEntry{err::kEmptyPassword, "password required for connect internal"},
     CatalogEntry{err::kBadConnect, "could not resolve the connect identifier specified"},
 };
@@ -160,6 +161,18 @@ std::optional<std::string_view> CatalogText(uint16_t code) {
 std::string CatalogLine(uint16_t code) {
     if (auto text = CatalogText(code)) return FormatZanLine(code, *text);
     return FormatZanLine(code, "Message " + std::to_string(code) + " not found");
+}
+
+std::string_view LineText(std::string_view line) {
+    constexpr std::string_view kPrefix = "ZAN-";
+    constexpr size_t kDigits = 5;
+    constexpr size_t kHead = kPrefix.size() + kDigits + 2;  // and ": "
+    if (line.size() < kHead || !line.starts_with(kPrefix) ||
+        line.substr(kPrefix.size() + kDigits, 2) != ": ")
+        return line;
+    for (char c : line.substr(kPrefix.size(), kDigits))
+        if (c < '0' || c > '9') return line;
+    return line.substr(kHead);
 }
 
 ErrorStack CatalogError(uint16_t code) { return ErrorStack{code, {CatalogLine(code)}}; }

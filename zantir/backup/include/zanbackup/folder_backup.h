@@ -6,19 +6,19 @@
 
 #include <string>
 
+#include "zanbackup/backup_error.h"
 #include "zanbackup/backup_set.h"
-#include "zanbackup/backup_status.h"
 
 namespace zantir::backup {
 
 // Saves the files into folder (created when missing) and adds the backup to
 // its catalog; stores the backup's key in key. On failure the folder and the
 // catalog are left as they were. Returns success or why not.
-BackupStatus WriteFolderBackup(const std::string& folder, const BackupSet& set, std::string& key);
+ErrorStack WriteFolderBackup(const std::string& folder, const BackupSet& set, std::string& key);
 
 // Sets the settings key of kind in section "BACKUP" of the settings file to
 // value, changing no other line; returns success or why not.
-BackupStatus RecordLatestBackup(const std::string& settingsFile, BackupKind kind,
-                                const std::string& value);
+ErrorStack RecordLatestBackup(const std::string& settingsFile, BackupKind kind,
+                              const std::string& value);
 
 }  // namespace zantir::backup

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zanbackup/backup_status.h"
+#include "zanbackup/backup_error.h"
 #include "zanbackup/sql_session.h"
 
 namespace zantir::backup {
@@ -24,7 +24,7 @@ struct OpenDataFile {
 };
 
 // Saves the files given to it; returns success or why not.
-using CopyStep = std::function<BackupStatus(const std::vector<std::string>& files)>;
+using CopyStep = std::function<ErrorStack(const std::vector<std::string>& files)>;
 
 class HotBackup {
   public:
@@ -32,20 +32,20 @@ class HotBackup {
 
     // Returns success when the instance is open in ARCHIVELOG mode, else why
     // a backup cannot be taken while it runs.
-    BackupStatus CheckOpenInArchiveLog();
+    ErrorStack CheckOpenInArchiveLog();
     // Fills files with the database's data files and their tablespaces;
     // returns success or why not.
-    BackupStatus ReadDataFiles(std::vector<OpenDataFile>& files);
+    ErrorStack ReadDataFiles(std::vector<OpenDataFile>& files);
     // Takes the backup of the wanted data files (all when none are named):
     // checks the instance, begins backup mode of their tablespaces, runs copy,
     // ends backup mode of every tablespace it began (also when the copy
     // failed) and, after a good copy, switches the log. Returns success or the
     // first failure (with any later one).
-    BackupStatus Take(const std::vector<std::string>& wanted, const CopyStep& copy);
+    ErrorStack Take(const std::vector<std::string>& wanted, const CopyStep& copy);
 
   private:
-    BackupStatus Failed(const std::string& what, int code);
-    BackupStatus EndBackup(const std::vector<std::string>& tablespaces);
+    ErrorStack Failed(const std::string& what, int code);
+    ErrorStack EndBackup(const std::vector<std::string>& tablespaces);
 
     SqlSession& m_session;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zanbackup/backup_status.h"
+#include "zanbackup/backup_error.h"
 
 namespace zantir::backup {
 
@@ -18,7 +18,7 @@ struct Installation {
 
 // Fills where the installation's folders are: from home/zantir.env, else the
 // environment, else home/database and home/settings. Returns success or why not.
-BackupStatus LocateInstallation(const std::string& home, const std::string& sid, Installation& out);
+ErrorStack LocateInstallation(const std::string& home, const std::string& sid, Installation& out);
 
 // Returns true when the instance answers on its socket.
 bool InstanceRunning(const Installation& installation);
@@ -31,6 +31,6 @@ struct DatabaseLayout {
 
 // Reads init<SID>.zan and the control files it names (offline, without
 // starting the instance); returns success or why not.
-BackupStatus ReadDatabaseLayout(const Installation& installation, DatabaseLayout& out);
+ErrorStack ReadDatabaseLayout(const Installation& installation, DatabaseLayout& out);
 
 }  // namespace zantir::backup

@@ -6,14 +6,14 @@
 
 #include <string_view>
 
+#include "zanbackup/backup_error.h"
 #include "zanbackup/backup_set.h"
-#include "zanbackup/backup_status.h"
 
 namespace zantir::backup {
 
 // Appends the backup to the tape named by tape ("\\.\TAPE" + N, an image
 // path or a device); blockSize 0 keeps the tape's own. On failure an image
 // is left as it was. Returns success or why not.
-BackupStatus WriteTapeBackup(std::string_view tape, uint32_t blockSize, const BackupSet& set);
+ErrorStack WriteTapeBackup(std::string_view tape, uint32_t blockSize, const BackupSet& set);
 
 }  // namespace zantir::backup

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zanbackup/backup_status.h"
+#include "zanbackup/backup_error.h"
 
 namespace zantir::backup {
 
@@ -47,13 +47,13 @@ using VerifyProgress = std::function<void(const std::string& file, uint64_t done
 
 // Reads every saved copy of the selected backups of folder's catalog into
 // report; returns success, or why the catalog cannot be read.
-BackupStatus VerifyFolder(const std::string& folder, const VerifySelection& selection,
-                          VerifyReport& report, const VerifyProgress& progress = {});
+ErrorStack VerifyFolder(const std::string& folder, const VerifySelection& selection,
+                        VerifyReport& report, const VerifyProgress& progress = {});
 
 // Reads every file of the selected backups on tape (an image path, or a
 // name as zanbackup's --tape takes it) into report; returns success, or why
 // the tape cannot be read as a backup tape.
-BackupStatus VerifyTape(std::string_view tape, const VerifySelection& selection,
-                        VerifyReport& report, const VerifyProgress& progress = {});
+ErrorStack VerifyTape(std::string_view tape, const VerifySelection& selection, VerifyReport& report,
+                      const VerifyProgress& progress = {});
 
 }  // namespace zantir::backup

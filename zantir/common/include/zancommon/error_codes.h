@@ -103,6 +103,7 @@ inline constexpr uint16_t kServerLost = 9303;
 inline constexpr uint16_t kMalformedMessage = 9304;
 inline constexpr uint16_t kInvalidShutdownMode = 9305;
 inline constexpr uint16_t kQueryTooLarge = 9306;
+inline constexpr uint16_t kBackupFailed = 9307;  // zanbackup: what it could not do
 inline constexpr uint16_t kEmptyPassword = 9317;
 inline constexpr uint16_t kBadConnect = 12154;
 
@@ -202,6 +203,7 @@ inline constexpr auto kAllCodes = std::to_array<uint16_t>({
     kMalformedMessage,
     kInvalidShutdownMode,
     kQueryTooLarge,
+    kBackupFailed,
     kEmptyPassword,
     kBadConnect,
 });

@@ -25,6 +25,8 @@ struct [[nodiscard]] ErrorStack {
 
 // Returns "ZAN-" + code in five digits + ": " + text.
 std::string FormatZanLine(uint16_t code, std::string_view text);
+// Returns the text of a "ZAN-nnnnn: text" line after its prefix; the whole line when it has none.
+std::string_view LineText(std::string_view line);
 // Returns the catalogue text of code (without the "ZAN-nnnnn: " prefix), or
 // nullopt when the catalogue has none.
 std::optional<std::string_view> CatalogText(uint16_t code);
