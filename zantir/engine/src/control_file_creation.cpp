@@ -265,11 +265,7 @@ ErrorStack Instance::Impl::CreateControlFile(const ControlFileLayout& layout) {
 }
 
 ErrorStack Instance::Impl::CreateDataFile(std::string_view path) {
-    if (m_state == InstanceState::Started)
-        return MakeError(err::kNotMounted, "database not mounted");
-    if (m_state == InstanceState::Open)
-        return MakeError(err::kMustBeMountedNotOpen,
-                         "database must be mounted and not open for this operation");
+    if (ErrorStack s = RequireMountedNotOpen(); !s.ok()) return s;
     const DataFileEntry* entry = nullptr;
     for (const auto& e : m_control.dataFiles)
         if (e.path == path) entry = &e;
@@ -313,8 +309,7 @@ ErrorStack Instance::Impl::CreateDataFile(std::string_view path) {
 }
 
 ErrorStack Instance::Impl::BackupControlFile(std::string_view path, bool reuse) {
-    if (m_state == InstanceState::Started)
-        return MakeError(err::kNotMounted, "database not mounted");
+    if (m_state == InstanceState::Started) return NotMounted();
     std::string target(path);
     auto refuse = [&](const std::string& why) {
         ErrorStack s = MakeError(err::kCreateFileError,

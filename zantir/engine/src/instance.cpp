@@ -60,6 +60,14 @@ ErrorStack DataFileError(uint16_t code, const std::string& first, const DataFile
 ErrorStack NotMounted() { return MakeError(err::kNotMounted, "database not mounted"); }
 ErrorStack NotOpen() { return MakeError(err::kNotOpen, "database not open"); }
 
+ErrorStack Instance::Impl::RequireMountedNotOpen() const {
+    if (m_state == InstanceState::Started) return NotMounted();
+    if (m_state == InstanceState::Open)
+        return MakeError(err::kMustBeMountedNotOpen,
+                         "database must be mounted and not open for this operation");
+    return ErrorStack{};
+}
+
 // ---- mount and open ----------------------------------------------------------
 
 ErrorStack Instance::Impl::Mount(std::string_view dbName) {
@@ -514,10 +522,7 @@ void Instance::Impl::ForgetMount() {
 }
 
 ErrorStack Instance::Impl::SetLogMode(bool archive) {
-    if (m_state == InstanceState::Started) return NotMounted();
-    if (m_state == InstanceState::Open)
-        return MakeError(err::kMustBeMountedNotOpen,
-                         "database must be mounted and not open for this operation");
+    if (ErrorStack s = RequireMountedNotOpen(); !s.ok()) return s;
     if (!m_control.cleanlyClosed)
         return MakeError(err::kInstanceRecoveryRequired,
                          "instance recovery required, cannot set ARCHIVELOG mode");
@@ -618,9 +623,7 @@ std::vector<std::string> Instance::Tables() const { return m_pImpl->Tables(); }
 DatabaseInfo Instance::Database() const { return m_pImpl->Database(); }
 std::string Instance::DbName() const { return m_pImpl->Database().name; }
 uint32_t Instance::DbId() const { return m_pImpl->Database().dbId; }
-std::string Instance::LogMode() const {
-    return m_pImpl->m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
-}
+std::string Instance::LogMode() const { return m_pImpl->LogMode(); }
 std::vector<DataFileInfo> Instance::DataFiles() const { return m_pImpl->DataFiles(); }
 std::vector<LogMemberInfo> Instance::LogMembers() const { return m_pImpl->LogMembers(); }
 std::vector<LogGroupInfo> Instance::LogGroups() const { return m_pImpl->LogGroups(); }

@@ -51,6 +51,8 @@ class Instance::Impl {
     ErrorStack Scan(std::string_view table, std::vector<Row>* out);
     std::vector<std::string> Tables() const;
     DatabaseInfo Database() const;
+    // Returns "ARCHIVELOG" or "NOARCHIVELOG", as the control file says (NOARCHIVELOG unmounted).
+    std::string LogMode() const;
     std::vector<DataFileInfo> DataFiles() const;
     std::vector<LogMemberInfo> LogMembers() const;
     std::vector<LogGroupInfo> LogGroups() const;
@@ -73,6 +75,8 @@ class Instance::Impl {
         bool untilCancel = false;
         uint64_t nextSequence = 0;
     };
+    // Returns 0 when mounted and not open, else kNotMounted or kMustBeMountedNotOpen.
+    ErrorStack RequireMountedNotOpen() const;
     ErrorStack OpenFiles(bool resetLogs);
     ErrorStack ResetLogs();
     ErrorStack StartRecovery(bool untilCancel);

@@ -63,11 +63,7 @@ static ErrorStack OpenDataFile(const ControlData& control, const DataFileEntry& 
 }
 
 ErrorStack Instance::Impl::Recover(const RecoverRequest& request) {
-    if (m_state == InstanceState::Started)
-        return MakeError(err::kNotMounted, "database not mounted");
-    if (m_state == InstanceState::Open)
-        return MakeError(err::kMustBeMountedNotOpen,
-                         "database must be mounted and not open for this operation");
+    if (ErrorStack s = RequireMountedNotOpen(); !s.ok()) return s;
     switch (request.kind) {
         case RecoverRequest::Kind::Complete:
             return StartRecovery(false);

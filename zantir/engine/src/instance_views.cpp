@@ -25,11 +25,15 @@ DatabaseInfo Instance::Impl::Database() const {
     if (m_state == InstanceState::Started) return d;
     d.name = m_control.dbName;
     d.dbId = m_control.dbId;
-    d.logMode = m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
+    d.logMode = LogMode();
     d.checkpointScn = m_control.checkpointScn;
     d.currentScn = m_state == InstanceState::Open ? m_nCurrentScn : m_control.checkpointScn;
     d.resetLogsCount = m_control.resetLogsCount;
     return d;
+}
+
+std::string Instance::Impl::LogMode() const {
+    return m_control.archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG";
 }
 
 std::vector<DataFileInfo> Instance::Impl::DataFiles() const {
