@@ -17,9 +17,9 @@ namespace {
 Step Work(int first, int last) {
     return [=](ScenarioTest& s) {
         const int middle = (first + last) / 2;
-        s.Insert(first, middle);
+        s.InsertRows("t", first, middle);
         s.Sql("ALTER SYSTEM SWITCH LOGFILE\n");
-        s.Insert(middle + 1, last);
+        s.InsertRows("t", middle + 1, last);
     };
 }
 
@@ -117,7 +117,7 @@ const Scenario kRows[] = {
                   .check =
                       [](ScenarioTest& s) {
                           for (const char* name : {"ctl1zntr.zan", "sys1zntr.zan"})
-                              EXPECT_EQ(testsupport::ReadAll(s.File(name)), s.filesBefore[name])
+                              EXPECT_EQ(testsupport::ReadAll(s.DbFile(name)), s.filesBefore[name])
                                   << name;
                       }}}},
     // Mode 2 after a crash (the instance down) and once more after it

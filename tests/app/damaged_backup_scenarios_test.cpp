@@ -80,14 +80,14 @@ Scenario NewestDamaged(const char* name, const char* what, bool tape, DamageCopy
                   Insert(11, 20), NextSecond(),
                   backup,  // the newest: damaged after it was taken
                   Insert(21, 30), Abort(),
-                  [=](ScenarioTest& s) { damage(where(s), s.File("usr1zntr.zan")); },
+                  [=](ScenarioTest& s) { damage(where(s), s.DbFile("usr1zntr.zan")); },
                   Damage("usr1zntr.zan"), KeepFiles()},
         .presses = {{.dialogs = {{ids::kDlgTblsBackup, TakeNewest}},
                      .messages = {ids::kMsgSavedCopyDamaged},
                      .match = Match::kStartingWith,
                      .check =
                          [=](ScenarioTest& s) {
-                             const std::string data = s.File("usr1zntr.zan");
+                             const std::string data = s.DbFile("usr1zntr.zan");
                              EXPECT_EQ(ReadBytes(data), s.filesBefore["usr1zntr.zan"])
                                  << "the data file was written over";
                              ASSERT_FALSE(s.app.user.messages.empty());

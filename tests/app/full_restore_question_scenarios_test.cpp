@@ -59,7 +59,7 @@ const Scenario kRows[] = {
                       [](ScenarioTest& s) {
                           ASSERT_FALSE(s.app.user.messages.empty());
                           EXPECT_EQ(s.app.user.messages[0].type, ui::kMbYesNoQuestionDefaultNo);
-                          EXPECT_EQ(testsupport::ReadAll(s.File("ctl1zntr.zan")),
+                          EXPECT_EQ(testsupport::ReadAll(s.DbFile("ctl1zntr.zan")),
                                     s.filesBefore["ctl1zntr.zan"]);
                       },
                   .rows = 28}}},

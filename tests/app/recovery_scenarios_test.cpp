@@ -66,7 +66,7 @@ double Scenarios::Run(const Press& p, bool first) {
     if (!p.dataFile.empty()) {
         ui::CComboBox files = dlg->Combo(ids::kIdDataFiles);
         EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdModeDataFile));
-        const int at = files.FindStringExact(-1, QString::fromStdString(File(p.dataFile)));
+        const int at = files.FindStringExact(-1, QString::fromStdString(DbFile(p.dataFile)));
         EXPECT_GE(at, 0) << p.dataFile << " is not in the list";
         files.SetCurSel(at);
     }
@@ -113,7 +113,7 @@ TEST_P(Scenarios, RepairedAsTheRowSays) {
         counted = counted || c.presses[i].rows.has_value();
         if (HasFatalFailure()) return;
     }
-    if (counted) Report(c.what, committed, rowsAfter, seconds);
+    if (counted) Report(c.what, HighestRow(), rowsAfter, seconds);
 }
 
 namespace {
@@ -123,7 +123,7 @@ namespace {
 Step PutBackTheControlFilesOfTheFirstBackup() {
     return [](ScenarioTest& s) {
         for (const char* name : {"ctl1zntr.zan", "ctl2zntr.zan"})
-            fs::copy_file(s.folder.File(std::string("cntl1/BACKUP1_") + name), s.File(name),
+            fs::copy_file(s.folder.File(std::string("cntl1/BACKUP1_") + name), s.DbFile(name),
                           fs::copy_options::overwrite_existing);
     };
 }
@@ -316,7 +316,7 @@ const Scenario kRecoveryScenarios[] = {
                    s.Lose(logs[0]);
                }},
      .presses = {{.messages = {ids::kMsgAutomaticDone},
-                  .check = [](ScenarioTest& s) { EXPECT_TRUE(fs::exists(s.File(s.noted))); },
+                  .check = [](ScenarioTest& s) { EXPECT_TRUE(fs::exists(s.DbFile(s.noted))); },
                   .rows = 10}}},
     // Every member of a log group (not the current one) damaged: 313 names the
     // first; RepairLogFile copies the other member over it; when that one is

@@ -62,7 +62,7 @@ Scenario StaleControlFileEntry(const char* name, const char* what, DialogAnswer 
 // file names, newest by date.
 void AnotherDatabasesBackupInTheCatalog(ScenarioTest& s) {
     const std::string otherHome = s.folder.File("other");
-    s.Tool(ZR_ZANADM, {"create", "--home", otherHome, "--sid", "OTHERDB"});
+    s.Zanadm({"create", "--home", otherHome, "--sid", "OTHERDB"});
     s.Tool(ZR_ZANBACKUP,
            {"full", "--home", otherHome, "--sid", "OTHERDB", "--folder", s.folder.File("otherbk")});
     const std::string catalog = s.folder.File("bk/vsbackup.ini");
@@ -72,7 +72,7 @@ void AnotherDatabasesBackupInTheCatalog(ScenarioTest& s) {
                              "log1zntr.zan", "log2zntr.zan", "ctl1zntr.zan", "ctl2zntr.zan"}) {
         const std::string copy = s.folder.File(std::string("otherbk/BACKUP1_") + name);
         ASSERT_TRUE(fs::exists(copy)) << copy;
-        ASSERT_TRUE(platform::WriteProfileString("BACKUP9", s.File(name), copy, catalog));
+        ASSERT_TRUE(platform::WriteProfileString("BACKUP9", s.DbFile(name), copy, catalog));
     }
 }
 
@@ -147,8 +147,8 @@ const Scenario kRows[] = {
      .what = "a file that cannot be written",
      .setup = Then(kLostDataFile, {KeepFiles()}),
      .presses = {{.before = {Faults([](ScenarioTest& s) {
-                      s.faults->Inject({testsupport::EnvCall::kOpen, EPERM, s.File("tmp1zntr.zan"),
-                                        1, 0, O_WRONLY});
+                      s.faults->Inject({testsupport::EnvCall::kOpen, EPERM,
+                                        s.DbFile("tmp1zntr.zan"), 1, 0, O_WRONLY});
                   })},
                   .mode = ids::kIdModeFull,
                   .dialogs = {{ids::kDlgFullBackup, NewestOfFolder}},
@@ -157,7 +157,7 @@ const Scenario kRows[] = {
                       [](ScenarioTest& s) {
                           s.faults.reset();  // the file is writable again
                           EXPECT_EQ(s.InsertionsOf(ids::kMsgTargetNotWritable),
-                                    (std::vector<std::string>{s.File("tmp1zntr.zan"),
+                                    (std::vector<std::string>{s.DbFile("tmp1zntr.zan"),
                                                               std::strerror(EPERM)}));
                           FilesAsKept(s);
                       }},

@@ -56,7 +56,7 @@ const Scenario kRows[] = {
                           ASSERT_FALSE(s.app.user.messages.empty());
                           const auto& told = s.app.user.messages[0].insertions;
                           ASSERT_EQ(told.size(), 2u);
-                          EXPECT_EQ(told[0], s.File("usr1zntr.zan"));
+                          EXPECT_EQ(told[0], s.DbFile("usr1zntr.zan"));
                           const auto& damaged = recovery::ProgramRunState().damagedBackups;
                           ASSERT_EQ(damaged.size(), 1u);
                           EXPECT_EQ(damaged[0].location, s.folder.File("bk"));

@@ -96,13 +96,13 @@ inline Step Stop() {
     return [](ScenarioTest& s) { s.Stop(); };
 }
 inline Step Start() {
-    return [](ScenarioTest& s) { s.Tool(ZR_ZANADM, {"start", s.sid}); };
+    return [](ScenarioTest& s) { s.Start(); };
 }
 inline Step Abort() {
     return [](ScenarioTest& s) { s.Abort(); };
 }
 inline Step Insert(int first, int last) {
-    return [=](ScenarioTest& s) { s.Insert(first, last); };
+    return [=](ScenarioTest& s) { s.InsertRows("t", first, last); };
 }
 inline Step Sql(std::string text) {
     return [text = std::move(text)](ScenarioTest& s) { s.Sql(text); };
@@ -122,8 +122,8 @@ inline Step Damage(std::string name) {
 inline Step FolderBackup(std::string kind, std::string dir, std::string file = {}) {
     return [=](ScenarioTest& s) {
         std::vector<std::string> args = {"--folder", s.folder.File(dir)};
-        if (!file.empty()) args.insert(args.end(), {"--file", s.File(file)});
-        s.Backup(kind, args);
+        if (!file.empty()) args.insert(args.end(), {"--file", s.DbFile(file)});
+        s.Zanbackup(kind, args);
     };
 }
 // A backup of kind on the tape image (drive 0), named by its path or by the
@@ -134,8 +134,8 @@ inline Step TapeBackup(std::string kind, std::string file = {}, TapeName name = 
         s.env.Set("ZANTIR_TAPE0", s.tape);
         std::vector<std::string> args = {"--tape",
                                          name == TapeName::kPath ? s.tape : "\\\\.\\TAPE0"};
-        if (!file.empty()) args.insert(args.end(), {"--file", s.File(file)});
-        s.Backup(kind, args);
+        if (!file.empty()) args.insert(args.end(), {"--file", s.DbFile(file)});
+        s.Zanbackup(kind, args);
     };
 }
 // Backup dates are to the second: what follows must be later.

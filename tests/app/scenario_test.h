@@ -30,6 +30,7 @@
 #include "tests/app/window_test_env.h"
 #include "tests/support/expected_statements.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/live_database.h"
 #include "tests/support/recording_client.h"
 #include "ui/resource_ids.h"
 
@@ -127,31 +128,24 @@ inline ::testing::AssertionResult SentInOrder(const std::vector<std::string>& se
 }
 
 // The steps of a row reach the fixture's members and helpers.
-class ScenarioTest : public ::testing::Test {
+class ScenarioTest : public ::testing::Test, public testsupport::LiveDatabase {
   public:
+    ScenarioTest() : LiveDatabase(ZR_ZANADM, ZR_ZANBACKUP, 'S') {}
     void TearDown() override {
         faults.reset();
         dlg.reset();
-        installation.reset();  // aborts the instance
+        RemoveDatabase();  // aborts the instance
         db::StoredPassword().Clear();
     }
 
     // Makes the installation and starts it, with table t holding rows 1..rows.
-    void Create(bool archiveLog, int rows, std::vector<std::string> options = {}) {
+    void Create(bool archiveLog, int rows, const std::vector<std::string>& options = {}) {
         db::StoredPassword().Clear();
-        if (archiveLog) options.insert(options.begin(), "--archivelog");
-        installation =
-            std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'S', options);
-        ASSERT_TRUE(installation->ok());
-        sid = installation->Sid();
-        home = installation->Home();
-        database = installation->Database();
-        settings = installation->Settings();
+        CreateDatabase(env, archiveLog, options);
+        if (HasFatalFailure()) return;
         tape = folder.File("tape.img");
         app.Use(*installation);
-        Tool(ZR_ZANADM, {"start", sid});
-        Sql("CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
-        Insert(1, rows);
+        InsertRows("t", 1, rows, true);
         StoreLists();
     }
     // Stores the file lists of the running database in the settings file, as the
@@ -162,36 +156,6 @@ class ScenarioTest : public ::testing::Test {
         ASSERT_TRUE(reader.LogOnInternal(0));
         ASSERT_TRUE(reader.ReadLayoutFromInstance());
         ASSERT_EQ(reader.LogOff(), 0);
-    }
-    std::string Tool(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input = "") {
-        const testsupport::ToolResult r = testsupport::RunTool(program, args, input);
-        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.Output();
-        return r.Output();
-    }
-    void Sql(const std::string& text) { Tool(ZR_ZANADM, {"sql", sid}, text); }
-    // Commits rows first..last of t, one a transaction.
-    void Insert(int first, int last) {
-        if (first <= last) committed = std::max(committed, static_cast<long>(last));
-        std::string text;
-        for (int i = first; i <= last; ++i)
-            text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
-        if (!text.empty()) Sql(text);
-    }
-    void Stop() { Tool(ZR_ZANADM, {"stop", sid}); }
-    void Abort() { Tool(ZR_ZANADM, {"stop", sid, "--abort"}); }
-    void Backup(const std::string& kind, const std::vector<std::string>& args) {
-        std::vector<std::string> all = {kind, "--home", home, "--sid", sid};
-        all.insert(all.end(), args.begin(), args.end());
-        Tool(ZR_ZANBACKUP, all);
-    }
-    std::string File(const std::string& name) const { return database + "/" + name; }
-    void Lose(const std::string& name) { fs::remove(File(name)); }
-    // Overwrites the start of a file's header so that it fails its check.
-    void Damage(const std::string& name) {
-        std::fstream f(File(name), std::ios::in | std::ios::out | std::ios::binary);
-        const std::string junk(64, 'X');
-        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
 
     // Opens the main window with the instance as it is and waits for the start-up check.
@@ -206,28 +170,6 @@ class ScenarioTest : public ::testing::Test {
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_TRUE(testsupport::Click(dlg.get(), ids::kIdStart));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
-    // Returns the rows of t with the database opened by zanadm (-1 when it does not open).
-    long CountRows() {
-        const testsupport::ToolResult state = testsupport::RunTool(ZR_ZANADM, {"state", sid});
-        if (state.out.rfind("open", 0) != 0 &&
-            testsupport::RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
-            return -1;
-        const testsupport::ToolResult r =
-            testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
-        if (r.exitCode != 0) return -1;
-        return std::stol(r.out);
-    }
-    // Returns the log mode of the open database ("ARCHIVELOG" or "NOARCHIVELOG"),
-    // "" when it cannot be asked.
-    std::string LogMode() {
-        const testsupport::ToolResult r =
-            testsupport::RunTool(ZR_ZANADM, {"sql", sid, "SELECT log_mode FROM v$database"});
-        if (r.exitCode != 0) return {};
-        std::string mode = r.out;
-        while (!mode.empty() && std::isspace(static_cast<unsigned char>(mode.back())))
-            mode.pop_back();
-        return mode;
     }
     // Returns every file of the database folder with its content.
     std::map<std::string, std::string> DatabaseFiles() const {
@@ -245,13 +187,6 @@ class ScenarioTest : public ::testing::Test {
                 names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
-    }
-    // Returns the archived logs of the installation, oldest first.
-    std::vector<fs::path> ArchivedLogs() const {
-        std::vector<fs::path> logs;
-        for (const auto& e : fs::directory_iterator(home + "/archive")) logs.push_back(e.path());
-        std::sort(logs.begin(), logs.end());
-        return logs;
     }
     // Returns the insertions of the first message shown with id, or nothing.
     std::vector<std::string> InsertionsOf(unsigned id) const {
@@ -285,10 +220,7 @@ class ScenarioTest : public ::testing::Test {
     testsupport::DialogWatchdog watchdog{120000};
     testsupport::RecordingClient client;
     std::unique_ptr<ObservedRecoveryDlg> dlg;
-    std::unique_ptr<testsupport::ZanadmInstallation> installation;
-    std::string sid, home, database, settings;
     std::string tape;      // the image of tape drive 0
-    long committed = 0;    // the highest row committed
     long rowsBefore = -1;  // the rows counted before the damage
     long rowsAfter = -1;   // the rows counted after the last repair
     std::map<std::string, std::string> filesBefore, backupBefore;  // by file name

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "platform/pty_session.h"
+#include "tests/support/live_database.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/second_account.h"
 #include "tests/support/tool_runner.h"
-#include "tests/support/zanadm_installation.h"
 #include "zanchecksum/saved_sum.h"
 
 namespace {
@@ -32,74 +32,42 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class ConsoleProgramTest : public ::testing::Test {
+class ConsoleProgramTest : public ::testing::Test, public testsupport::LiveDatabase {
   protected:
+    ConsoleProgramTest() : LiveDatabase(ZR_ZANADM, ZR_ZANBACKUP, 'C') {}
     void SetUp() override {
         // No display: the program must choose the terminal by itself.
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.Unset(name);
     }
+    void TearDown() override { RemoveDatabase(); }  // in the installation's environment
     // A database with table t of rows rows, a full folder backup taken after
-    // backedUp rows, the instance left down.
+    // backedUp rows, the instance left running.
     void Create(bool archiveLog, int backedUp, int rows) {
-        std::vector<std::string> options;
-        if (archiveLog) options.push_back("--archivelog");
-        installation =
-            std::make_unique<testsupport::ZanadmInstallation>(env, ZR_ZANADM, 'C', options);
-        ASSERT_TRUE(installation->ok());
-        sid = installation->Sid();
-        Tool(ZR_ZANADM, {"start", sid});
-        Tool(ZR_ZANADM, {"sql", sid}, "CREATE TABLE t (id NUMBER(8), note VARCHAR2(40))\n");
-        Insert(1, backedUp);
-        Tool(ZR_ZANADM, {"stop", sid});
-        Tool(ZR_ZANBACKUP, {"full", "--home", installation->Home(), "--sid", sid, "--folder",
-                            installation->Home() + "/backup1"});
-        Tool(ZR_ZANADM, {"start", sid});
-        Insert(backedUp + 1, rows);
+        CreateDatabase(env, archiveLog);
+        if (HasFatalFailure()) return;
+        InsertRows("t", 1, backedUp, true);
+        Stop();
+        Zanbackup("full", {"--folder", home + "/backup1"});
+        Start();
+        InsertRows("t", backedUp + 1, rows);
     }
-    void Insert(int first, int last) {
-        std::string text;
-        for (int i = first; i <= last; ++i)
-            text += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row')\nCOMMIT\n";
-        if (!text.empty()) Tool(ZR_ZANADM, {"sql", sid}, text);
-    }
-    std::string Tool(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input = "") {
-        const ToolResult r = RunTool(program, args, input);
-        EXPECT_EQ(r.exitCode, 0) << program << " " << args.front() << ": " << r.Output();
-        return r.Output();
-    }
-    // Returns the rows of t with the database open (-1 when it does not open).
-    long CountRows() {
-        const ToolResult state = RunTool(ZR_ZANADM, {"state", sid});
-        if (state.out.rfind("open", 0) != 0 && RunTool(ZR_ZANADM, {"start", sid}).exitCode != 0)
-            return -1;
-        const ToolResult r = RunTool(ZR_ZANADM, {"sql", sid, "SELECT COUNT(*) FROM t"});
-        return r.exitCode == 0 ? std::stol(r.out) : -1;
-    }
-    void Crash() { Tool(ZR_ZANADM, {"stop", sid, "--abort"}); }
     // Rows 1-3 in the full backup, rows 4-8 across two log switches, the
     // oldest archived log and the USERS data file lost: only the full backup
     // is left, and it loses rows 4 to 8.
     void LoseWithAnArchivedLogMissing() {
         Create(true, 3, 3);
-        Tool(ZR_ZANADM, {"sql", sid}, "ALTER SYSTEM SWITCH LOGFILE\n");
-        Insert(4, 6);
-        Tool(ZR_ZANADM, {"sql", sid}, "ALTER SYSTEM SWITCH LOGFILE\n");
-        Insert(7, 8);
-        Tool(ZR_ZANADM, {"stop", sid});
-        std::vector<fs::path> archived;
-        for (const auto& e : fs::directory_iterator(installation->Home() + "/archive"))
-            archived.push_back(e.path());
-        std::sort(archived.begin(), archived.end());
+        Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+        InsertRows("t", 4, 6);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+        InsertRows("t", 7, 8);
+        Stop();
+        const std::vector<fs::path> archived = ArchivedLogs();
         ASSERT_GE(archived.size(), 2u);
         fs::remove(archived.front());
         Lose("usr1zntr.zan");
     }
-    void Lose(const std::string& name) { fs::remove(installation->DbFile(name)); }
 
     testsupport::ScopedEnv env;
-    std::unique_ptr<testsupport::ZanadmInstallation> installation;
-    std::string sid;
 };
 
 TEST_F(ConsoleProgramTest, HelpAndVersionNeedNoDisplayAndNoInstallation) {
@@ -135,7 +103,7 @@ TEST_F(ConsoleProgramTest, TheConsoleLoadsNoQtGuiLibrary) {
 
 TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
     Create(true, 3, 7);
-    Crash();
+    Abort();
     Lose("usr1zntr.zan");
     const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
     EXPECT_EQ(run.exitCode, 0) << run.Output();
@@ -172,7 +140,7 @@ TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
 
 TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
     Create(false, 2, 2);
-    Tool(ZR_ZANADM, {"stop", sid});
+    Zanadm({"stop", sid});
     // A data-file restore needs ARCHIVELOG mode: not repaired, the reason repeated last.
     const ToolResult notRepaired = RunTool(
         ZR_ZANRECOVER,
@@ -190,7 +158,7 @@ TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
     // Work after the backup, a second later than its date: the full restore
     // throws it back, which is a question whose Yes loses committed rows.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    Insert(3, 4);
+    InsertRows("t", 3, 4);
     // Another session is connected: stopping the instance is a question too.
     platform::PtySession till(ZR_ZANADM, {"sql", sid});
     ASSERT_TRUE(till.ok());
@@ -223,7 +191,7 @@ TEST_F(ConsoleProgramTest, AnInstallationOfAnotherAccountIsRefusedNamingItsOwner
     testsupport::SecondAccount account;
     ZR_REQUIRE_SECOND_ACCOUNT(account);
     Create(false, 1, 1);
-    Tool(ZR_ZANADM, {"stop", sid});
+    Zanadm({"stop", sid});
     const std::string db = installation->Database();
     ASSERT_EQ(account.Give(db), 0);
     const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
@@ -261,7 +229,7 @@ TEST_F(ConsoleProgramTest, AcceptLossSaysSoAndTheBackupsRowsComeBack) {
 
 TEST_F(ConsoleProgramTest, TheMenuRepairsALostDataFileAsAUserTypes) {
     Create(true, 4, 9);
-    Crash();
+    Abort();
     Lose("usr1zntr.zan");
     platform::PtySession session(ZR_ZANRECOVER, {});
     ASSERT_TRUE(session.ok());
@@ -292,15 +260,15 @@ TEST_F(ConsoleProgramTest, EachDamageIsRepairedThroughTheMenu) {
         std::function<void()> damage;
     };
     const Case cases[] = {
-        {"aborted instance", [this] { Crash(); }},
+        {"aborted instance", [this] { Abort(); }},
         {"lost control file",
          [this] {
-             Tool(ZR_ZANADM, {"stop", sid});
+             Zanadm({"stop", sid});
              Lose("ctl1zntr.zan");
          }},
         {"every control file lost",
          [this] {
-             Tool(ZR_ZANADM, {"stop", sid});
+             Zanadm({"stop", sid});
              Lose("ctl1zntr.zan");
              Lose("ctl2zntr.zan");
          }},
