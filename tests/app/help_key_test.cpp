@@ -29,34 +29,80 @@ class HelpKeyTest : public apptest::StartedAppTest {};
 
 TEST_F(HelpKeyTest, FilterDecidesByKeyRepeatModifiersAndMainWindow) {
     struct Case {
-        const char* name;
-        int code;
-        bool mainWindow;
-        QEvent::Type type;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        bool autoRepeat;
-        bool consumed;
+        const char* name = "";
+        int code = 0;
+        bool mainWindow = false;
+        QEvent::Type type = QEvent::None;
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        bool autoRepeat = false;
+        bool consumed = false;
     };
     const Case cases[] = {
-        {"F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, true},
-        {"F1 repeat", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, true,
-         false},
-        {"Shift+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier,
-         false, false},
-        {"Ctrl+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier,
-         false, false},
-        {"Alt+F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier, false,
-         false},
-        {"keypad F1", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F1, Qt::KeypadModifier,
-         false, true},
-        {"F1 released", ui::kMsgfDialogBox, true, QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier,
-         false, false},
-        {"F2", ui::kMsgfDialogBox, true, QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, false,
-         false},
-        {"no main window", ui::kMsgfDialogBox, false, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier,
-         false, false},
-        {"not a dialog loop", 2, true, QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, false, false},
+        {.name = "F1",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .consumed = true},
+        {.name = "F1 repeat",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .autoRepeat = true,
+         .consumed = false},
+        {.name = "Shift+F1",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .modifiers = Qt::ShiftModifier,
+         .consumed = false},
+        {.name = "Ctrl+F1",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .modifiers = Qt::ControlModifier,
+         .consumed = false},
+        {.name = "Alt+F1",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .modifiers = Qt::AltModifier,
+         .consumed = false},
+        {.name = "keypad F1",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .modifiers = Qt::KeypadModifier,
+         .consumed = true},
+        {.name = "F1 released",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyRelease,
+         .key = Qt::Key_F1,
+         .consumed = false},
+        {.name = "F2",
+         .code = ui::kMsgfDialogBox,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F2,
+         .consumed = false},
+        {.name = "no main window",
+         .code = ui::kMsgfDialogBox,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .consumed = false},
+        {.name = "not a dialog loop",
+         .code = 2,
+         .mainWindow = true,
+         .type = QEvent::KeyPress,
+         .key = Qt::Key_F1,
+         .consumed = false},
     };
     HelpCountingDlg dlg;
     ASSERT_TRUE(dlg.Create());

@@ -22,47 +22,110 @@ constexpr unsigned kUnlistedQuestion = ids::kMsgFullRestoreDone;
 constexpr unsigned kLossQuestion = ids::kMsgConfirmFullRestoreLoss;
 
 struct QuestionCase {
-    const char* name;
-    bool yes;
-    bool acceptLoss;
-    bool noInput;
-    unsigned id;
-    const char* typed;  // what the user types (nullptr: the input ends)
-    int answer;
-    bool unanswered;
-    const char* shown;  // a text the terminal shows
+    const char* name = "";
+    bool yes = false;  // the options given
+    bool acceptLoss = false;
+    bool noInput = false;
+    unsigned id = 0;
+    const char* typed = nullptr;  // what the user types (nullptr: the input ends)
+    int answer = 0;
+    bool unanswered = false;
+    const char* shown = "";  // a text the terminal shows
     unsigned type = ui::kMbYesNoQuestionDefaultNo;
 };
 
 TEST(ConsoleUser, QuestionsAreAnsweredByTheUserOrTheOptions) {
     const QuestionCase cases[] = {
-        {"y", false, false, false, ids::kMsgOtherSessions, "y\n", ui::kIdYes, false, "[y/N]"},
-        {"yes", false, false, false, ids::kMsgOtherSessions, "YES\n", ui::kIdYes, false, "[y/N]"},
-        {"n", false, false, false, ids::kMsgOtherSessions, "n\n", ui::kIdNo, false, "[y/N]"},
-        {"Enter is No", false, false, false, ids::kMsgOtherSessions, "\n", ui::kIdNo, false,
-         "[y/N]"},
-        {"Enter is the default", false, false, false, ids::kMsgOtherSessions, "\n", ui::kIdYes,
-         false, "[Y/n]", ui::kMbYesNoQuestion},
-        {"n over the default", false, false, false, ids::kMsgOtherSessions, "no\n", ui::kIdNo,
-         false, "[Y/n]", ui::kMbYesNoQuestion},
-        {"asked again", false, false, false, ids::kMsgOtherSessions, "maybe\ny\n", ui::kIdYes,
-         false, "Not understood: maybe"},
-        {"input ends", false, false, false, ids::kMsgOtherSessions, nullptr, ui::kIdNo, true,
-         "the run ends here"},
-        {"--yes", true, false, false, ids::kMsgOtherSessions, "", ui::kIdYes, false,
-         "-> Yes (--yes)"},
-        {"--yes, a loss: asked", true, false, false, kUnlistedQuestion, "n\n", ui::kIdNo, false,
-         "[y/N]"},
-        {"--yes --accept-loss", true, true, false, kUnlistedQuestion, "", ui::kIdYes, false,
-         "-> Yes (--yes --accept-loss)"},
-        {"--yes, a listed loss: asked", true, false, false, kLossQuestion, "y\n", ui::kIdYes, false,
-         "[y/N]"},
-        {"--yes --accept-loss, a listed loss", true, true, false, kLossQuestion, "", ui::kIdYes,
-         false, "(--yes --accept-loss)"},
-        {"--yes --no-input, a loss", true, false, true, kUnlistedQuestion, "", ui::kIdNo, true,
-         "(--no-input): the run ends here"},
-        {"--no-input", false, false, true, ids::kMsgOtherSessions, "y\n", ui::kIdNo, true,
-         "(--no-input)"},
+        {.name = "y",
+         .id = ids::kMsgOtherSessions,
+         .typed = "y\n",
+         .answer = ui::kIdYes,
+         .shown = "[y/N]"},
+        {.name = "yes",
+         .id = ids::kMsgOtherSessions,
+         .typed = "YES\n",
+         .answer = ui::kIdYes,
+         .shown = "[y/N]"},
+        {.name = "n",
+         .id = ids::kMsgOtherSessions,
+         .typed = "n\n",
+         .answer = ui::kIdNo,
+         .shown = "[y/N]"},
+        {.name = "Enter is No",
+         .id = ids::kMsgOtherSessions,
+         .typed = "\n",
+         .answer = ui::kIdNo,
+         .shown = "[y/N]"},
+        {.name = "Enter is the default",
+         .id = ids::kMsgOtherSessions,
+         .typed = "\n",
+         .answer = ui::kIdYes,
+         .shown = "[Y/n]",
+         .type = ui::kMbYesNoQuestion},
+        {.name = "n over the default",
+         .id = ids::kMsgOtherSessions,
+         .typed = "no\n",
+         .answer = ui::kIdNo,
+         .shown = "[Y/n]",
+         .type = ui::kMbYesNoQuestion},
+        {.name = "asked again",
+         .id = ids::kMsgOtherSessions,
+         .typed = "maybe\ny\n",
+         .answer = ui::kIdYes,
+         .shown = "Not understood: maybe"},
+        {.name = "input ends",
+         .id = ids::kMsgOtherSessions,
+         .typed = nullptr,
+         .answer = ui::kIdNo,
+         .unanswered = true,
+         .shown = "the run ends here"},
+        {.name = "--yes",
+         .yes = true,
+         .id = ids::kMsgOtherSessions,
+         .typed = "",
+         .answer = ui::kIdYes,
+         .shown = "-> Yes (--yes)"},
+        {.name = "--yes, a loss: asked",
+         .yes = true,
+         .id = kUnlistedQuestion,
+         .typed = "n\n",
+         .answer = ui::kIdNo,
+         .shown = "[y/N]"},
+        {.name = "--yes --accept-loss",
+         .yes = true,
+         .acceptLoss = true,
+         .id = kUnlistedQuestion,
+         .typed = "",
+         .answer = ui::kIdYes,
+         .shown = "-> Yes (--yes --accept-loss)"},
+        {.name = "--yes, a listed loss: asked",
+         .yes = true,
+         .id = kLossQuestion,
+         .typed = "y\n",
+         .answer = ui::kIdYes,
+         .shown = "[y/N]"},
+        {.name = "--yes --accept-loss, a listed loss",
+         .yes = true,
+         .acceptLoss = true,
+         .id = kLossQuestion,
+         .typed = "",
+         .answer = ui::kIdYes,
+         .shown = "(--yes --accept-loss)"},
+        {.name = "--yes --no-input, a loss",
+         .yes = true,
+         .noInput = true,
+         .id = kUnlistedQuestion,
+         .typed = "",
+         .answer = ui::kIdNo,
+         .unanswered = true,
+         .shown = "(--no-input): the run ends here"},
+        {.name = "--no-input",
+         .noInput = true,
+         .id = ids::kMsgOtherSessions,
+         .typed = "y\n",
+         .answer = ui::kIdNo,
+         .unanswered = true,
+         .shown = "(--no-input)"},
     };
     for (const QuestionCase& c : cases) {
         TerminalPair pair(false);
