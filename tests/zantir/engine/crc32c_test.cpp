@@ -82,6 +82,40 @@ TEST(Crc32c, ChainedCallsEqualOneCall) {
               whole);
 }
 
+TEST(Crc32c, PiecesSummedApartCombineToTheWhole) {
+    const std::vector<uint8_t> data = RandomBytes(20011);
+    const std::span<const uint8_t> all(data);
+    const uint32_t whole = Crc32cPortable(all);
+    for (size_t split : {0u, 1u, 7u, 8u, 9u, 511u, 4080u, 4096u, 12345u, 20010u, 20011u}) {
+        const auto head = all.first(split);
+        const auto tail = all.subspan(split);
+        EXPECT_EQ(Crc32cCombine(Crc32c(head), Crc32c(tail), tail.size()), whole) << split;
+    }
+    // Many pieces of unequal length, joined left to right as workers' sums are.
+    uint32_t joined = 0;
+    for (size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 3 + 1) {
+        const auto part = all.subspan(at, std::min(piece, all.size() - at));
+        joined = Crc32cCombine(joined, Crc32c(part), part.size());
+    }
+    EXPECT_EQ(joined, whole);
+}
+
+TEST(Crc32c, CombineOverLongZeroRunsEqualsSummingThem) {
+    // Lengths whose bits reach far up, beyond what a 32-bit count holds.
+    const std::vector<uint8_t> head = RandomBytes(77);
+    for (uint64_t zeros : {uint64_t{1} << 20, (uint64_t{1} << 24) + 13}) {
+        const std::vector<uint8_t> tail(static_cast<size_t>(zeros), 0);
+        EXPECT_EQ(Crc32cCombine(Crc32c(head), Crc32c(tail), zeros), Crc32c(tail, Crc32c(head)))
+            << zeros;
+    }
+    // Moving on over 2^33 zero bytes twice the way equals once over 2^34.
+    const uint32_t a = Crc32c(head);
+    const uint32_t twice =
+        Crc32cCombine(Crc32cCombine(a, 0, uint64_t{1} << 33), 0, uint64_t{1} << 33);
+    EXPECT_EQ(twice, Crc32cCombine(a, 0, uint64_t{1} << 34));
+    EXPECT_NE(twice, a);
+}
+
 TEST(Crc32c, EveryFlippedBitChangesTheValue) {
     std::vector<uint8_t> data = RandomBytes(4096);
     const uint32_t good = Crc32c(data);

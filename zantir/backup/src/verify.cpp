@@ -13,6 +13,7 @@
 #include <span>
 
 #include "atomic_copy.h"
+#include "parallel_sum.h"
 #include "profile_text.h"
 #include "tape_sink.h"
 #include "zanbackup/backup_set.h"
@@ -38,22 +39,9 @@ uint64_t GetLe(std::span<const char> bytes, size_t at, size_t width) {
 // Reads the file at path to its end, summing it; returns 0 or an errno value.
 int SumFile(const std::string& path, zantir::SavedSum& sum, const std::string& file,
             const VerifyProgress& progress) {
-    const InputFile in(path);
-    if (in.Fd() < 0) return errno;
-    struct stat st {};
-    if (fstat(in.Fd(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    (void)posix_fadvise(in.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
-    std::vector<char> buffer(kReadChunk);
-    sum = {};
-    for (;;) {
-        const ssize_t n = read(in.Fd(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        sum.Add(std::span<const char>(buffer.data(), static_cast<size_t>(n)));
-        if (progress) progress(file, sum.length, static_cast<uint64_t>(st.st_size));
-    }
+    return SumFileInPieces(path, sum, [&](uint64_t done, uint64_t length) {
+        if (progress) progress(file, done, length);
+    });
 }
 
 bool Selected(const VerifySelection& selection, const std::string& key, const std::string& date) {

@@ -49,6 +49,32 @@ uint32_t Portable(const uint8_t* p, size_t n, uint32_t crc) {
     return crc;
 }
 
+// Polynomials modulo the CRC's own, bit-reflected as the CRC's state is
+// (bit 31 is x^0). Returns a * b modulo the polynomial.
+constexpr uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t m = 1u << 31; m != 0; m >>= 1) {
+        if (a & m) product ^= b;
+        b = (b & 1) ? (b >> 1) ^ 0x82F63B78u : b >> 1;
+    }
+    return product;
+}
+
+// x^(2^k) modulo the polynomial, for k = 0..63.
+using PowerTable = std::array<uint32_t, 64>;
+
+constexpr PowerTable MakePowers() {
+    PowerTable t{};
+    uint32_t p = 1u << 30;  // x^1
+    for (size_t k = 0; k < t.size(); ++k) {
+        t[k] = p;
+        p = MultiplyModP(p, p);
+    }
+    return t;
+}
+
+constexpr PowerTable kPowers = MakePowers();
+
 #if defined(__x86_64__)
 // The processor's CRC-32C instruction takes eight bytes a step but waits for
 // the step before; three lanes of the input run side by side and are joined
@@ -151,6 +177,16 @@ uint32_t Crc32c(std::span<const uint8_t> data, uint32_t crc) {
 
 uint32_t Crc32cPortable(std::span<const uint8_t> data, uint32_t crc) {
     return ~Portable(data.data(), data.size(), ~crc);
+}
+
+uint32_t Crc32cCombine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
+    // crcA moved on over lengthB zero bytes: times x^(8 lengthB), built from
+    // the powers x^(2^k) of the bits of 8 lengthB. The inversions before and
+    // after cancel in the sum with crcB.
+    uint32_t shift = 1u << 31;  // x^0
+    for (size_t k = 3; lengthB != 0 && k < kPowers.size(); ++k, lengthB >>= 1)
+        if (lengthB & 1) shift = MultiplyModP(kPowers[k], shift);
+    return MultiplyModP(shift, crcA) ^ crcB;
 }
 
 }  // namespace zantir
