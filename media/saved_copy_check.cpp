@@ -21,4 +21,14 @@ SavedCopyResult RestoreSavedCopy(const std::string& savedCopy, const std::string
     return {platform::CopyFileReplace(savedCopy, target, progress, expected), expected.has_value()};
 }
 
+SavedCopyResult StageSavedCopy(const std::string& savedCopy, const std::string& target,
+                               platform::StagedFiles& staged,
+                               const platform::CopyProgress& progress) {
+    const std::optional<platform::ExpectedContent> expected = RecordedContent(savedCopy);
+    std::unique_ptr<platform::AtomicFileWriter> writer;
+    const int rc = platform::StageFileCopy(savedCopy, target, progress, expected, writer);
+    if (rc == 0) staged.Add(std::move(writer));
+    return {rc, expected.has_value()};
+}
+
 }  // namespace media

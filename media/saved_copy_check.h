@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/staged_files.h"
 
 namespace media {
 
@@ -29,6 +30,13 @@ struct SavedCopyResult {
 // the outcome.
 [[nodiscard]] SavedCopyResult RestoreSavedCopy(
     const std::string& savedCopy, const std::string& target,
+    const platform::CopyProgress& progress = platform::CopyProgress());
+
+// As RestoreSavedCopy, but the checked copy is left beside target in staged,
+// to replace it when staged is committed; returns the outcome (ENOSPC or
+// EDQUOT for a disk without room for it: nothing is ever written in place).
+[[nodiscard]] SavedCopyResult StageSavedCopy(
+    const std::string& savedCopy, const std::string& target, platform::StagedFiles& staged,
     const platform::CopyProgress& progress = platform::CopyProgress());
 
 }  // namespace media

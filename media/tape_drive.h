@@ -13,7 +13,14 @@
 #include <vector>
 
 #include "media/tape_backup_kind.h"
+#include "media/tape_file_header.h"
+#include "platform/atomic_file.h"
 #include "platform/tape_device.h"
+#include "zanchecksum/saved_sum.h"
+
+namespace platform {
+class StagedFiles;
+}
 
 namespace media {
 
@@ -80,8 +87,12 @@ class CTapeDrive {
     // path its header names (as m_fnTarget allows it), then over the other
     // copies when that path is one of copies. On a tape written with
     // checksums the file replaces its target only when its length and
-    // checksum are those of its sum block. Returns 0, kTapeCopyDamaged, a
-    // tape code, or a file error as platform::FileErrorCode gives it.
+    // checksum are those of its sum block. Where the disk has no room for the
+    // copy beside an existing target, the target is written over in place,
+    // but only once the file was read through and found whole and the tape
+    // went back to it (never for a staged restore). Returns 0,
+    // kTapeCopyDamaged, a tape code, or a file error as
+    // platform::FileErrorCode gives it.
     [[nodiscard]] uint32_t RestoreFile(const std::vector<std::string>* copies);
     // Restores the file at the current position and passes the filemark after
     // it; end is set on failure and after the backup's last file. Returns 0 or
@@ -113,6 +124,10 @@ class CTapeDrive {
     // files it restored without a sum block to check them by.
     std::string m_strLastFile;
     uint32_t m_nUncheckedFiles = 0;
+    // Where RestoreFile leaves the files it restores (and their copies) when
+    // set: staged beside their targets, replaced only when the set is
+    // committed, never written in place. Null: each replaces its target at once.
+    platform::StagedFiles* m_pStaging = nullptr;
 
   private:
     // Returns true when the high feature flags hold bit.
@@ -136,6 +151,25 @@ class CTapeDrive {
     // Copies the restored file at path over every other element of copies.
     [[nodiscard]] uint32_t CopyOverOthers(const std::string& path,
                                           const std::vector<std::string>& copies);
+    // Reads a file header into header and where it goes into target; returns
+    // 0 or the code (kTapeInvalidData for a header outside the layout or a
+    // path m_fnTarget refuses).
+    [[nodiscard]] uint32_t ReadFileHeader(std::span<char> block, TapeFileHeader& header,
+                                          std::string& target);
+    // Reads the data blocks of a file of size bytes into sum and, while it
+    // takes them, writer (when given); returns 0 or the tape's code, with
+    // writeError the first failed write's errno value (the rest then only read).
+    [[nodiscard]] uint32_t StreamFileData(uint64_t size, platform::AtomicFileWriter* writer,
+                                          zantir::SavedSum& sum, int& writeError);
+    // Reads what follows a file's data; returns 0 when it is the file's sum
+    // block recording sum (or, on a tape without sums, a mark), else
+    // kTapeCopyDamaged or the tape's code.
+    [[nodiscard]] uint32_t CheckFileSum(std::span<char> block, const zantir::SavedSum& sum,
+                                        uint64_t size);
+    // RestoreFile's one pass; noRoom tells that the disk had no room for the
+    // copy beside its target and the file was read through and found whole.
+    [[nodiscard]] uint32_t RestoreFileOnce(const std::vector<std::string>* copies,
+                                           platform::WhenDiskFull whenFull, bool& noRoom);
 
     TapeOpener m_opener;
     // The mark after the last file restored was read already (a tape without

@@ -1,16 +1,19 @@
 // Restoring files from a backup tape: the files are streamed block by block
 // from the tape to a new file beside the target, checksummed as they pass,
 // which replaces the target only once it is complete, matches its sum block
-// and is on disk; on a disk without room for it an existing target is written
-// over instead.
+// and is on disk (or, for a full restore, once every file of the backup is
+// staged so). On a disk without room for it an existing target is written
+// over instead, but only after the file was read through and found whole.
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "media/tape_drive.h"
 #include "media/tape_file_header.h"
 #include "platform/atomic_file.h"
 #include "platform/case_fold.h"
 #include "platform/files.h"
+#include "platform/staged_files.h"
 #include "zanchecksum/saved_sum.h"
 
 namespace media {
@@ -23,6 +26,8 @@ constexpr size_t kWriteChunk = 1 << 20;
 // Restored database files are readable by their owner only, unless the file
 // being replaced says otherwise.
 constexpr mode_t kRestoredFileMode = 0600;
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
@@ -58,60 +63,64 @@ uint32_t CTapeDrive::CopyOverOthers(const std::string& path,
         return platform::EqualsNoCase(c, path);
     });
     if (!inList) return 0;
+    // A staged file is copied from where it is staged, and its copies are staged too.
+    const std::string source = m_pStaging ? m_pStaging->StagedPathOf(path).value_or(path) : path;
     for (const std::string& copy : copies) {
         if (platform::EqualsNoCase(copy, path)) continue;
-        if (const int rc = platform::CopyFileReplace(path, copy); rc != 0)
-            return platform::FileErrorCode(rc);
+        int rc = 0;
+        if (m_pStaging) {
+            std::unique_ptr<platform::AtomicFileWriter> staged;
+            rc = platform::StageFileCopy(source, copy, {}, std::nullopt, staged);
+            if (rc == 0) m_pStaging->Add(std::move(staged));
+        } else {
+            rc = platform::CopyFileReplace(source, copy);
+        }
+        if (rc != 0) return platform::FileErrorCode(rc);
     }
     return 0;
 }
 
-uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
-    if (!m_bTapeApi) return kTapeNoInterface;
-    m_dwMarkPassed = 0;
-    std::vector<char> block(m_dwBlockSize);
+uint32_t CTapeDrive::ReadFileHeader(std::span<char> block, TapeFileHeader& header,
+                                    std::string& target) {
     if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
-    const auto header = ReadTapeFileHeader(block);
+    const auto read = ReadTapeFileHeader(block);
     // Only a full path is restored; anything else is not a file header.
-    if (!header || header->path.front() != '/') return platform::kTapeInvalidData;
-    if (const uint32_t rc = CheckFileFits(header->size); rc != 0) return rc;
-    std::string target = header->path;
+    if (!read || read->path.front() != '/') return platform::kTapeInvalidData;
+    if (const uint32_t rc = CheckFileFits(read->size); rc != 0) return rc;
+    header = *read;
+    target = header.path;
     if (m_fnTarget) {
-        std::optional<std::string> allowed = m_fnTarget(header->path);
+        std::optional<std::string> allowed = m_fnTarget(header.path);
         if (!allowed) return platform::kTapeInvalidData;
         target = std::move(*allowed);
     }
-    m_strLastFile = target;
+    return 0;
+}
 
-    platform::AtomicFileWriter writer(target, kRestoredFileMode,
-                                      platform::WhenDiskFull::kReplaceInPlace);
-    writer.ExpectLength(header->size);
-    if (const int rc = writer.Open(); rc != 0) return platform::FileErrorCode(rc);
+uint32_t CTapeDrive::StreamFileData(uint64_t size, platform::AtomicFileWriter* writer,
+                                    zantir::SavedSum& sum, int& writeError) {
     // The data blocks are read straight into the write buffer, whose size is a
     // whole number of blocks: a block's bytes past the file's end (the last
     // block's padding) are left out of the count and never written.
-    const uint64_t blocks = header->size / m_dwBlockSize + 1;
+    const uint64_t blocks = size / m_dwBlockSize + 1;
     const size_t chunkBlocks = std::max<size_t>(kWriteChunk / m_dwBlockSize, 1);
     std::vector<char> pending(
         static_cast<size_t>(std::min<uint64_t>(chunkBlocks, blocks) * m_dwBlockSize));
     size_t used = 0;
-    uint64_t written = 0;
-    zantir::SavedSum sum;
-    const auto flush = [&]() -> uint32_t {
-        sum.Add(std::span<const char>(pending.data(), used));
-        if (const int rc = writer.Write(std::span<const char>(pending.data(), used)); rc != 0)
-            return platform::FileErrorCode(rc);
-        writer.StartWriteBack();
-        written += used;
-        used = 0;
-        if (m_fnProgress) m_fnProgress(written, header->size);
-        return 0;
-    };
-    uint64_t remaining = header->size;
-    for (;;) {
-        if (used == pending.size()) {
-            if (const uint32_t rc = flush(); rc != 0) return rc;
+    writeError = 0;
+    const auto flush = [&] {
+        const std::span<const char> bytes(pending.data(), used);
+        sum.Add(bytes);
+        // After a failed write the rest is only read and summed.
+        if (writer && writeError == 0) {
+            writeError = writer->Write(bytes);
+            if (writeError == 0) writer->StartWriteBack();
         }
+        used = 0;
+        if (m_fnProgress && writer) m_fnProgress(sum.length, size);
+    };
+    for (uint64_t remaining = size;;) {
+        if (used == pending.size()) flush();
         if (const uint32_t rc = ReadBlock(std::span<char>(pending.data() + used, m_dwBlockSize));
             rc != 0)
             return rc;
@@ -119,25 +128,80 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
         if (remaining < m_dwBlockSize) break;
         remaining -= m_dwBlockSize;
     }
-    if (used > 0) {
-        if (const uint32_t rc = flush(); rc != 0) return rc;
-    }
+    if (used > 0) flush();
+    return 0;
+}
+
+uint32_t CTapeDrive::CheckFileSum(std::span<char> block, const zantir::SavedSum& sum,
+                                  uint64_t size) {
     // After the data: the file's sum block, or on a tape written before sums
     // the mark that ends the file, which is then passed already.
-    if (const uint32_t rc = ReadBlock(block);
-        rc == platform::kTapeFilemarkDetected || rc == platform::kTapeSetmarkDetected) {
+    const uint32_t rc = ReadBlock(block);
+    if (rc == platform::kTapeFilemarkDetected || rc == platform::kTapeSetmarkDetected) {
         m_dwMarkPassed = rc;
         ++m_nUncheckedFiles;
-    } else if (rc != 0) {
-        return rc;
-    } else if (const auto recorded = zantir::ParseTapeSumBlock(block);
-               !recorded || *recorded != sum || sum.length != header->size) {
-        return kTapeCopyDamaged;  // the writer discards what it wrote
+        return 0;
     }
-    if (const int rc = writer.Commit(); rc != 0) return platform::FileErrorCode(rc);
+    if (rc != 0) return rc;
+    const auto recorded = zantir::ParseTapeSumBlock(block);
+    return recorded && *recorded == sum && sum.length == size ? 0 : kTapeCopyDamaged;
+}
 
+uint32_t CTapeDrive::RestoreFileOnce(const std::vector<std::string>* copies,
+                                     platform::WhenDiskFull whenFull, bool& noRoom) {
+    noRoom = false;
+    m_dwMarkPassed = 0;
+    std::vector<char> block(m_dwBlockSize);
+    TapeFileHeader header;
+    std::string target;
+    if (const uint32_t rc = ReadFileHeader(block, header, target); rc != 0) return rc;
+    m_strLastFile = target;
+    auto writer = std::make_unique<platform::AtomicFileWriter>(target, kRestoredFileMode, whenFull);
+    writer->ExpectLength(header.size);
+    int writeError = writer->Open();
+    noRoom = IsDiskFull(writeError);
+    if (writeError != 0 && !noRoom) return platform::FileErrorCode(writeError);
+    zantir::SavedSum sum;
+    if (const uint32_t rc =
+            StreamFileData(header.size, writeError == 0 ? writer.get() : nullptr, sum, writeError);
+        rc != 0)
+        return rc;
+    if (writeError != 0) {
+        noRoom = IsDiskFull(writeError);
+        if (!noRoom) return platform::FileErrorCode(writeError);
+    }
+    // Without room the file was read through all the same: what was written
+    // beside the target goes, and the sum tells whether the file is whole.
+    if (noRoom) writer.reset();
+    if (const uint32_t rc = CheckFileSum(block, sum, header.size); rc != 0) return rc;
+    if (noRoom) return platform::FileErrorCode(ENOSPC);
+    if (m_pStaging) {
+        if (const int rc = writer->Stage(); rc != 0) return platform::FileErrorCode(rc);
+        m_pStaging->Add(std::move(writer));
+    } else if (const int rc = writer->Commit(); rc != 0) {
+        return platform::FileErrorCode(rc);
+    }
     if (copies == nullptr) return 0;
     return CopyOverOthers(target, *copies);
+}
+
+uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
+    if (!m_bTapeApi) return kTapeNoInterface;
+    uint64_t start = 0;
+    const bool canReturn = m_hDevice->GetPosition(start) == 0;
+    const uint32_t unchecked = m_nUncheckedFiles;
+    bool noRoom = false;
+    const uint32_t rc = RestoreFileOnce(copies, platform::WhenDiskFull::kFail, noRoom);
+    // Without room beside the target, the file was read through and found
+    // whole by its sum block (or the tape has none): only then is the target
+    // written over in place, from the file read again. Staged files never go
+    // in place; a drive that cannot go back leaves the target as it was.
+    if (!noRoom || rc != platform::FileErrorCode(ENOSPC) || m_pStaging || !canReturn) return rc;
+    if (m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, start,
+                               HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED)) != 0)
+        return rc;
+    m_nUncheckedFiles = unchecked;
+    return RestoreFileOnce(copies, platform::WhenDiskFull::kReplaceInPlace, noRoom);
 }
 
 uint32_t CTapeDrive::RestoreNextFile(bool& end, const std::vector<std::string>* copies) {

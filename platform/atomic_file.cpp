@@ -257,7 +257,8 @@ void AtomicFileWriter::StartWriteBack() {
     }
 }
 
-int AtomicFileWriter::Commit() {
+int AtomicFileWriter::Stage() {
+    if (m_bStaged) return 0;
     if (m_fd < 0) return EBADF;
     Env& env = CurrentEnv();
     int rc = env.Sync(m_fd) == 0 ? 0 : errno;
@@ -268,16 +269,24 @@ int AtomicFileWriter::Commit() {
         Discard();
         return rc;
     }
-    if (m_bInPlace) {
-        // The target was cut to nothing when the writing went over to it.
-        rc = env.Close(m_fd) == 0 ? 0 : errno;
-        m_fd = -1;
+    rc = env.Close(m_fd) == 0 ? 0 : errno;
+    m_fd = -1;  // closed even when close reports an error
+    if (rc != 0) {
+        Discard();
         return rc;
     }
-    if (env.Close(m_fd) != 0) rc = errno;
-    m_fd = -1;
-    if (rc == 0 && env.Rename(m_strTemp, m_strTarget) != 0) rc = errno;
-    if (rc != 0) {
+    m_bStaged = true;
+    return 0;
+}
+
+int AtomicFileWriter::Commit() {
+    if (const int rc = Stage(); rc != 0) return rc;
+    m_bStaged = false;
+    // The target written in place was cut to nothing when the writing went over to it.
+    if (m_bInPlace) return 0;
+    Env& env = CurrentEnv();
+    if (env.Rename(m_strTemp, m_strTarget) != 0) {
+        const int rc = errno;
         Discard();
         return rc;
     }

@@ -67,8 +67,18 @@ class AtomicFileWriter {
     void StartWriteBack();
     // Returns 0 when the new content is on disk in place of the target, or an
     // errno value (the target is then as it was, unless it was being written
-    // in place).
+    // in place). A staged writer only renames.
     [[nodiscard]] int Commit();
+    // Flushes the new content to disk and closes it beside the target, which
+    // it replaces only at Commit, so that several files can be replaced
+    // together once every one is written; returns 0 or an errno value (the
+    // temporary file is then gone). Unless committed, the destructor removes it.
+    [[nodiscard]] int Stage();
+    // Returns where the staged content lies until Commit: the temporary file,
+    // or the target itself when it is written in place.
+    const std::string& StagedPath() const { return m_bInPlace ? m_strTarget : m_strTemp; }
+    // Returns the file this writer replaces (a link's target, resolved).
+    const std::string& Target() const { return m_strTarget; }
     // Returns true when the disk was full and the target is written in place.
     bool InPlace() const { return m_bInPlace; }
 
@@ -85,6 +95,7 @@ class AtomicFileWriter {
     WhenDiskFull m_whenFull;
     bool m_bTargetIsFile = false;  // an existing plain file, which can be written in place
     bool m_bInPlace = false;
+    bool m_bStaged = false;  // flushed and closed, not yet renamed
     int m_fd = -1;
     uint64_t m_written = 0;                    // bytes written so far
     uint64_t m_startedTo = 0;                  // bytes handed to the disk by StartWriteBack

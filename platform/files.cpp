@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -140,9 +141,12 @@ int OpenPlainSource(const std::string& path, int& in, struct stat& st) {
 }
 
 // Copies from over to; a checked copy (expected given) is never written in
-// place, so that a source found wrong at its end has changed nothing.
+// place, so that a source found wrong at its end has changed nothing. With
+// staged given, the copy is left flushed beside its target there instead of
+// replacing it, and never written in place either.
 int CopyOnce(const std::string& from, const std::string& to, const CopyProgress& progress,
-             const std::optional<ExpectedContent>& expected) {
+             const std::optional<ExpectedContent>& expected,
+             std::unique_ptr<AtomicFileWriter>* staged = nullptr) {
     Env& env = CurrentEnv();
     int fd = -1;
     struct stat st {};
@@ -158,15 +162,18 @@ int CopyOnce(const std::string& from, const std::string& to, const CopyProgress&
         env.Stat(to, target) == 0 && target.st_dev == st.st_dev && target.st_ino == st.st_ino;
     // A new file gets the source's permissions, never more than the owner's
     // and its group's reading.
-    AtomicFileWriter writer(
+    auto writer = std::make_unique<AtomicFileWriter>(
         to, st.st_mode & 0640,
-        ontoItself || expected ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
-    writer.ExpectLength(static_cast<uint64_t>(st.st_size));
-    if (int rc = writer.Open()) return rc;
+        ontoItself || expected || staged ? WhenDiskFull::kFail : WhenDiskFull::kReplaceInPlace);
+    writer->ExpectLength(static_cast<uint64_t>(st.st_size));
+    if (int rc = writer->Open()) return rc;
     ExpectedContent sum;
-    if (int rc = CopyStream(in.Get(), writer, progress, expected ? &sum : nullptr)) return rc;
+    if (int rc = CopyStream(in.Get(), *writer, progress, expected ? &sum : nullptr)) return rc;
     if (expected && sum != *expected) return kCopyContentDiffers;  // the writer discards
-    return writer.Commit();
+    if (!staged) return writer->Commit();
+    if (const int rc = writer->Stage(); rc != 0) return rc;
+    *staged = std::move(writer);
+    return 0;
 }
 
 }  // namespace
@@ -179,6 +186,12 @@ int CopyFileReplace(const std::string& from, const std::string& to, const CopyPr
     // read whole and found right first, at the cost of that one more read.
     if (const int checked = CheckFileContent(from, *expected); checked != 0) return checked;
     return CopyOnce(from, to, progress, std::nullopt);
+}
+
+int StageFileCopy(const std::string& from, const std::string& to, const CopyProgress& progress,
+                  const std::optional<ExpectedContent>& expected,
+                  std::unique_ptr<AtomicFileWriter>& staged) {
+    return CopyOnce(from, to, progress, expected, &staged);
 }
 
 namespace {

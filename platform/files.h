@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,17 @@ inline constexpr int kCopyContentDiffers = EBADMSG;
 [[nodiscard]] int CopyFileReplace(const std::string& from, const std::string& to,
                                   const CopyProgress& progress,
                                   const std::optional<ExpectedContent>& expected);
+
+class AtomicFileWriter;
+
+// As CopyFileReplace with progress and expected, but the copy is left flushed
+// beside its target in staged, which replaces the target at its Commit (see
+// StagedFiles); never written in place, so that a disk without room fails
+// with ENOSPC or EDQUOT. Returns 0 or an errno value (nothing then staged).
+[[nodiscard]] int StageFileCopy(const std::string& from, const std::string& to,
+                                const CopyProgress& progress,
+                                const std::optional<ExpectedContent>& expected,
+                                std::unique_ptr<AtomicFileWriter>& staged);
 
 // Returns 0 when the file at path holds exactly expected's length and
 // checksum, kCopyContentDiffers when it does not, or the errno value of a

@@ -1,6 +1,7 @@
 // The full restore: the user chooses a whole offline backup, the instance is
 // stopped, and every data, log and control file is put back from the backup
 // folder or from tape.
+#include <cerrno>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "media/backup_date.h"
 #include "media/saved_copy_check.h"
 #include "platform/files.h"
+#include "platform/staged_files.h"
 #include "recovery/advance_pacer.h"
 #include "recovery/backup_preset.h"
 #include "recovery/backup_trust.h"
@@ -25,10 +27,14 @@ namespace {
 // Returns the size of a saved copy, 0 when it cannot be read.
 uint64_t SourceSize(const std::string& source) { return platform::FileLength(source).value_or(0); }
 
-// Copies the files in order under a progress window, each checked against
-// the checksum its backup records; returns true when all were copied, false
-// at the first failure (message 20, or for a damaged copy its own message),
-// the rest not copied.
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Puts every file back from its saved copy under a progress window, each
+// checked against the checksum its backup records and staged beside its
+// target; the targets are replaced only once every copy is staged. Returns
+// true when all were put back; false at the first failure (a damaged copy's
+// own message, 274 for a disk out of room, else message 20), every staged
+// file removed and every target as it was.
 bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& backup, RunState& state,
                       RecoveryPorts& ports, ui::UserPort& user, ui::Window* owner) {
     uint64_t total = 0;
@@ -36,6 +42,7 @@ bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& back
     std::unique_ptr<ProgressWindow> window = ports.ShowProgress(owner, total);
     ui::BusyScope busy(user);
     CAdvancePacer pacer;
+    platform::StagedFiles staged;
     media::SavedCopyResult failed;
     std::string damaged;
     bool unchecked = false;
@@ -43,7 +50,7 @@ bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& back
         window->Step(copy.source, copy.target, SourceSize(copy.source));
         pacer.Restart();
         const media::SavedCopyResult result =
-            media::RestoreSavedCopy(copy.source, copy.target, [&](uint64_t done) {
+            media::StageSavedCopy(copy.source, copy.target, staged, [&](uint64_t done) {
                 if (pacer.Due()) window->Advance(done);
             });
         if (result.error != 0) {
@@ -53,21 +60,27 @@ bool CopyFolderBackup(const std::vector<FileCopy>& copies, const BackupRef& back
         }
         unchecked = unchecked || !result.checked;
     }
+    if (failed.error == 0) failed.error = staged.CommitAll(damaged);
+    staged.DiscardAll();
     busy.Release();
     window->Step("", "", 0);
     window.reset();
     if (unchecked) NoteUncheckedBackup(user, owner, state, backup);
     if (failed.Damaged())
         ReportDamagedCopy(user, owner, state, damaged, backup);
+    else if (IsDiskFull(failed.error))
+        user.ShowMessage(owner, ids::kMsgStagingRanOutOfRoom, ui::kMbIconExclamation, {damaged});
     else if (failed.error != 0)
         user.ShowMessage(owner, ids::kMsgFolderCopyFailed, ui::kMbIconExclamation);
     return failed.error == 0;
 }
 
 // Restores every file of the chosen tape backup over the database's files
-// (targets), spreading a restored control file over ctlFiles; returns true
-// when all were restored, false after message 11 (also for a file of the tape
-// that is none of targets, which is not written).
+// (targets), spreading a restored control file over ctlFiles: each is staged
+// beside its target, and the targets are replaced only once every file of the
+// backup is staged. Returns true when all were restored, false after message
+// 11 (also for a file of the tape that is none of targets), 274 or a damaged
+// copy's message, every staged file removed and every target as it was.
 bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> targets,
                        const std::vector<std::string>& ctlFiles, RunState& state,
                        RecoveryPorts& ports, ui::UserPort& user, ui::Window* owner) {
@@ -84,6 +97,8 @@ bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> target
         return fail();
     }
     std::unique_ptr<TapeProgressWindow> window = ports.ShowTapeProgress(owner);
+    platform::StagedFiles staged;
+    tape.m_pStaging = &staged;
     uint32_t rc = 0;
     {
         CTapeProgressLink link(tape, *window);
@@ -93,12 +108,20 @@ bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> target
             rc = tape.RestoreNextFile(end, &ctlFiles);
         }
     }
+    tape.m_pStaging = nullptr;
+    std::string failedFile = tape.m_strLastFile;
+    if (rc == 0 && staged.CommitAll(failedFile) != 0) rc = platform::kTapeIoDevice;
+    staged.DiscardAll();
     busy.Release();
     window.reset();
     const BackupRef backup = ChosenBackup(choice.m_backup, TapeDriveName(tape), choice.m_strFolder);
     if (tape.m_nUncheckedFiles > 0) NoteUncheckedBackup(user, owner, state, backup);
     if (rc == media::kTapeCopyDamaged) {
-        ReportDamagedCopy(user, owner, state, tape.m_strLastFile, backup);
+        ReportDamagedCopy(user, owner, state, failedFile, backup);
+        return false;
+    }
+    if (rc == platform::FileErrorCode(ENOSPC)) {
+        user.ShowMessage(owner, ids::kMsgStagingRanOutOfRoom, ui::kMbIconExclamation, {failedFile});
         return false;
     }
     return rc == 0 ? true : fail();

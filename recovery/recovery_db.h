@@ -85,10 +85,16 @@ class CRecoveryDb : public db::CDbInstance {
     // false after a message naming the file and why.
     // (firstFileOnly: only the backup's first file, the one a control-file
     // restore writes.)
-    [[nodiscard]] bool CheckTapeBackup(media::CTapeDrive& tape, std::string_view date,
-                                       const std::vector<std::string>& targets,
-                                       const std::vector<std::string>& ctlFiles,
-                                       bool firstFileOnly);
+    // (staged: when given, gets every file written and the length it gets.)
+    [[nodiscard]] bool CheckTapeBackup(
+        media::CTapeDrive& tape, std::string_view date, const std::vector<std::string>& targets,
+        const std::vector<std::string>& ctlFiles, bool firstFileOnly,
+        std::vector<std::pair<std::string, uint64_t>>* staged = nullptr);
+    // Returns true when the disks have room for files (targets and the lengths
+    // they get) staged beside their targets all at once; false after message
+    // 273, which names the disk, the room needed and the room free.
+    [[nodiscard]] bool CheckRoomForStaging(
+        const std::vector<std::pair<std::string, uint64_t>>& files);
     // Returns true with plan filled when the chosen full backup can be put
     // back whole; false after the message that says why nothing is written.
     [[nodiscard]] bool CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& plan);

@@ -17,6 +17,7 @@
 #include "platform/case_fold.h"
 #include "platform/expand_install_vars.h"
 #include "platform/files.h"
+#include "platform/staged_files.h"
 #include "recovery/recovery_db.h"
 #include "recovery/tape_targets.h"
 #include "ui/resource_ids.h"
@@ -161,7 +162,8 @@ bool CRecoveryDb::CheckCopies(const std::vector<FileCopy>& copies) {
 
 bool CRecoveryDb::CheckTapeBackup(media::CTapeDrive& tape, std::string_view date,
                                   const std::vector<std::string>& targets,
-                                  const std::vector<std::string>& ctlFiles, bool firstFileOnly) {
+                                  const std::vector<std::string>& ctlFiles, bool firstFileOnly,
+                                  std::vector<std::pair<std::string, uint64_t>>* staged) {
     std::vector<media::TapeBackupFile> files;
     uint32_t rc = 0;
     {
@@ -188,7 +190,12 @@ bool CRecoveryDb::CheckTapeBackup(media::CTapeDrive& tape, std::string_view date
     for (const media::TapeBackupFile& file : files) {
         if (const std::optional<std::string> target = placed(file.path)) {
             written.push_back(*target);
-            control = control || OnlyOver(ctlFiles)(file.path).has_value();
+            if (staged) staged->emplace_back(*target, file.size);
+            if (OnlyOver(ctlFiles)(file.path)) {
+                control = true;
+                if (staged)
+                    for (const std::string& copy : ctlFiles) staged->emplace_back(copy, file.size);
+            }
             continue;
         }
         // Why it cannot be placed: no list names it, or it is a control file
@@ -205,6 +212,15 @@ bool CRecoveryDb::CheckTapeBackup(media::CTapeDrive& tape, std::string_view date
                        [&](const std::string& target) { return CheckWritable(target); });
 }
 
+bool CRecoveryDb::CheckRoomForStaging(const std::vector<std::pair<std::string, uint64_t>>& files) {
+    const std::optional<platform::RoomShortfall> shortfall = platform::FindRoomShortfall(files);
+    if (!shortfall) return true;
+    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
+    User().ShowMessage(m_pOwner, ids::kMsgNoRoomToStage, ui::kMbIconExclamation,
+                       {mib(shortfall->needed), shortfall->folder, mib(shortfall->free)});
+    return false;
+}
+
 bool CRecoveryDb::CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& plan) {
     const NamedControlFiles named = ControlFilesNamed();
     if (!TellControlFilesLeft(named)) return false;
@@ -214,8 +230,11 @@ bool CRecoveryDb::CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& pl
         plan.targets.insert(plan.targets.end(), m_arrLogFiles.begin(), m_arrLogFiles.end());
         plan.targets.insert(plan.targets.end(), plan.ctlFiles.begin(), plan.ctlFiles.end());
         if (!choice.m_tape) return true;  // the restore reports the missing drive
+        // Every file is staged beside its target before any is replaced.
+        std::vector<std::pair<std::string, uint64_t>> staged;
         return CheckTapeBackup(*choice.m_tape, choice.m_strFolder, plan.targets, plan.ctlFiles,
-                               false);
+                               false, &staged) &&
+               CheckRoomForStaging(staged);
     }
     plan.copies = FullBackupCopies(choice, m_arrDataFiles, m_arrLogFiles, m_arrCtlFiles);
     // The control files come last; those the database does not name are left alone.
@@ -229,7 +248,12 @@ bool CRecoveryDb::CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& pl
         if (!CheckBackupDatabaseOf(copy.source)) return false;
         break;  // one saved control file names the backup's database
     }
-    return CheckCopies(plan.copies);
+    if (!CheckCopies(plan.copies)) return false;
+    // Every copy is staged beside its target before any is replaced.
+    std::vector<std::pair<std::string, uint64_t>> staged;
+    for (const FileCopy& copy : plan.copies)
+        staged.emplace_back(copy.target, platform::FileLength(copy.source).value_or(0));
+    return CheckRoomForStaging(staged);
 }
 
 bool CRecoveryDb::CheckControlFileRestore(CntlBackupChoice& choice, std::vector<FileCopy>& copies,

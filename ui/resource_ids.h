@@ -126,6 +126,10 @@ inline constexpr unsigned kStrDamagedBackup = 270;      // "%s (damaged)": a bac
 // The saved copy of a file (%s) in the backup of a date (%s) failed its check: nothing written.
 inline constexpr unsigned kMsgSavedCopyDamaged = 271;
 inline constexpr unsigned kMsgBackupUnchecked = 272;  // the backup of %s has no checksums
+// A full restore stages every file first: it needs %s MiB on the disk of %s, which has %s MiB.
+inline constexpr unsigned kMsgNoRoomToStage = 273;
+// The disk of %s ran out of room while the full restore staged its files: nothing written.
+inline constexpr unsigned kMsgStagingRanOutOfRoom = 274;
 // A backup folder's catalog (%s) is there but cannot be read whole (%s).
 inline constexpr unsigned kMsgCatalogUnreadable = 230;
 // The tape is damaged after the backups listed, the last of them of the date %s.

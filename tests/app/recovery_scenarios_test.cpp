@@ -469,8 +469,9 @@ Scenario FaultRow(const FaultCase& f) {
 
 const FaultCase kFaultCases[] = {
     // Every file still there and taking its whole length on the disk: no
-    // room for a second copy, each is written over in place.
-    {.name = "DiskFullButEveryFileThereRestoresInPlace",
+    // room for a second copy. A full restore stages every file beside its
+    // own before it replaces any, so it writes none and says so.
+    {.name = "DiskFullWithEveryFileThereWritesNone",
      .setup = FaultCase::kFolderFullDamaged,
      .inject =
          [](testsupport::FaultEnv& env, const std::string& db, const std::string&) {
@@ -481,24 +482,23 @@ const FaultCase kFaultCases[] = {
              }
              env.SetFreeSpace(64 << 10, db + "/");
          },
-     .struckYetRepaired = true},
-    // The same disk, the files as the instance made them, sparse: cutting
-    // one gains too little room for the backup's copy, so none is cut.
+     .messagesAtFault = {ids::kMsgStagingRanOutOfRoom}},
+    // The same disk, the files as the instance made them, sparse.
     {.name = "DiskFullOverSparseFilesCutsNone",
      .setup = FaultCase::kFolderFullDamaged,
      .inject = [](testsupport::FaultEnv& env, const std::string& db,
                   const std::string&) { env.SetFreeSpace(64 << 10, db + "/"); },
-     .messagesAtFault = {ids::kMsgFolderCopyFailed}},
+     .messagesAtFault = {ids::kMsgStagingRanOutOfRoom}},
     {.name = "DiskFullDuringAFolderRestore",
      .setup = FaultCase::kFolderFull,
      .inject = [](testsupport::FaultEnv& env, const std::string& db,
                   const std::string&) { env.SetFreeSpace(64 << 10, db + "/"); },
-     .messagesAtFault = {ids::kMsgFolderCopyFailed}},
+     .messagesAtFault = {ids::kMsgStagingRanOutOfRoom}},
     {.name = "DiskFullDuringATapeRestore",
      .setup = FaultCase::kTapeFull,
      .inject = [](testsupport::FaultEnv& env, const std::string& db,
                   const std::string&) { env.SetFreeSpace(64 << 10, db + "/"); },
-     .messagesAtFault = {ids::kMsgTapeRestoreFailed}},
+     .messagesAtFault = {ids::kMsgStagingRanOutOfRoom}},
     {.name = "RenameFailsInAFolderRestore",
      .setup = FaultCase::kFolderDataFile,
      .inject =

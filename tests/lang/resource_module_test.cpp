@@ -293,10 +293,10 @@ const StringCase kStringTable[] = {
     {72, 1, false},    {73, 1, false},   {74, 2, false},   {75, 2, false},   {76, 1, false},
     {260, 1, false},   {261, 1, false},  {262, 2, false},  {263, 0, false},  {264, 0, false},
     {265, 0, false},   {266, 0, false},  {267, 0, false},  {268, 0, false},  {269, 0, false},
-    {270, 1, false},   {271, 2, false},  {272, 1, false},  {230, 2, false},  {231, 2, false},
-    {232, 2, false},   {233, 2, false},  {234, 2, false},  {235, 3, false},  {236, 0, false},
-    {237, 1, false},   {238, 1, false},  {239, 1, false},  {2610, 0, false}, {2611, 1, false},
-    {290, 4, false},   {291, 3, false},  {292, 2, false},
+    {270, 1, false},   {271, 2, false},  {272, 1, false},  {273, 3, false},  {274, 1, false},
+    {230, 2, false},   {231, 2, false},  {232, 2, false},  {233, 2, false},  {234, 2, false},
+    {235, 3, false},   {236, 0, false},  {237, 1, false},  {238, 1, false},  {239, 1, false},
+    {2610, 0, false},  {2611, 1, false}, {290, 4, false},  {291, 3, false},  {292, 2, false},
 };
 
 // The console front end's own texts.

@@ -144,6 +144,48 @@ TEST_F(TapeRestoreTest, ADiskWithoutRoomBesideTheFileRestoresInPlace) {
     }
 }
 
+// Without room beside the file, a file on a tape with sums is read through
+// and checked first: only a whole one goes in place, read again; a damaged
+// one leaves the old file as it was, though writing in place would have fit.
+TEST_F(TapeRestoreTest, ADiskWithoutRoomWritesInPlaceOnlyAFileFoundWhole) {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += static_cast<char>('a' + i % 19);
+    std::string damaged = content;
+    damaged[2600] = '!';
+    const std::string target = db.File("sys1.zan");
+    struct Case {
+        const char* what;
+        std::string onTape;  // the data on tape; its sum block is content's
+        bool brokenSumBlock;
+        uint32_t code;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a whole file", content, false, 0, true},
+        {"a byte changed in the second block", damaged, false, kTapeCopyDamaged, false},
+        {"a sum block that is none", content, true, kTapeCopyDamaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old(5000, 'o');
+        db.Write("sys1.zan", old);
+        TapeImageBuilder tape;
+        tape.Label()
+            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .File(target, c.onTape)
+            .Sum(content.size(), TapeImageBuilder::Crc(content), c.brokenSumBlock)
+            .Setmark();
+        auto drive = Drive(tape, KindDataFile, target);
+        testsupport::FaultEnv full;
+        full.SetFreeSpace(1000, db.Path());
+
+        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code);
+        EXPECT_EQ(ReadAll(target), c.replaced ? content : old);
+        EXPECT_EQ(drive->m_nUncheckedFiles, 0u);
+        EXPECT_EQ(Names(), std::vector<std::string>{"sys1.zan"}) << "no temporary file is left";
+    }
+}
+
 TEST_F(TapeRestoreTest, CopiesListSpreadsTheRestoredControlFile) {
     const std::string ctl1 = db.Write("ctl1.zan", "old1");
     const std::string ctl2 = db.File("ctl2.zan");

@@ -291,8 +291,9 @@ TEST_F(FullRestoreTest, SizesAndTheTotalCountBeyondFourGiB) {
     ASSERT_EQ(ports.steps.size(), 2u);
     EXPECT_EQ(ports.steps[0].size, big);
     EXPECT_EQ(ports.steps[0].percent, StepPercent(big, 0, big + 400));  // 49 %, not 30 %
+    // The copy is staged beside its target, and that disk has no room for it.
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, ids::kMsgFolderCopyFailed);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgStagingRanOutOfRoom);
     EXPECT_FALSE(std::filesystem::exists(folder.File("d.zan")));
 }
 
@@ -425,9 +426,10 @@ TEST_F(FullRestoreTest, FromTapeABackupOfFiveFilesShowsOneToFive) {
     EXPECT_TRUE(app.user.messages.empty());
 }
 
-TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
+TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileWritesNoFileOfTheBackup) {
     // The third file's second data block: the check before the restore reads
-    // each file's first block only, so the restore meets it.
+    // each file's first block only, so the restore meets it, with two files
+    // staged already.
     std::vector<std::string> paths = BackupWithABadBlock(2, 2);
     ASSERT_GT(paths.size(), 4u);
     paths.resize(4);
@@ -440,10 +442,44 @@ TEST_F(FullRestoreTest, FromTapeAReadErrorInTheThirdFileStopsThere) {
     EXPECT_EQ(app.user.messages[0].id, ids::kMsgTapeRestoreFailed);
     EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
     EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(ReadAll(paths[0]), backedUp.at(paths[0]));
-    EXPECT_EQ(ReadAll(paths[1]), backedUp.at(paths[1]));
-    EXPECT_EQ(ReadAll(paths[2]), "junk");  // replaced only once read whole
-    EXPECT_EQ(ReadAll(paths[3]), "junk");  // never read
+    for (const std::string& p : paths) EXPECT_EQ(ReadAll(p), "junk") << p;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+            << "a staged file was left: " << entry.path();
+    ExpectNothingLeftOpen();
+}
+
+// A data record of the third file replaced by one of the same length: only
+// its sum block tells, after two files are staged already. None is written,
+// the file is named, and the database still opens as it was.
+TEST_F(FullRestoreTest, FromTapeADamagedThirdFileWritesNoFileOfTheBackup) {
+    CreateDatabase(false);
+    const std::string image = FullBackupToTape();
+    std::string tape = ReadAll(image);
+    const auto records = TapeRecords(tape);
+    const auto headers = FileHeaderRecords(records);
+    ASSERT_GT(headers.size(), 3u);
+    const TapeRecord& data = records[headers[2] + 1];
+    ASSERT_EQ(data.kind, TapeRecord::Data);
+    tape.replace(data.offset + 4, data.data.size(), std::string(data.data.size(), 'X'));
+    WriteFile(image, tape);
+    MakeRecoveryDb();
+    std::vector<std::string> paths;
+    for (const size_t h : headers) paths.push_back(HeaderPath(records[h]));
+    const auto before = Contents(paths);
+    AnswerFromTape();
+
+    EXPECT_FALSE(rdb->RestoreFullBackup());
+    ASSERT_EQ(app.user.messages.size(), 1u);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgSavedCopyDamaged);
+    ASSERT_FALSE(app.user.messages[0].insertions.empty());
+    EXPECT_EQ(app.user.messages[0].insertions[0], paths[2]);
+    EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1, 2, 3}));
+    for (const std::string& p : paths) EXPECT_EQ(ReadAll(p), before.at(p)) << p;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+            << "a staged file was left: " << entry.path();
+    EXPECT_EQ(rdb->m_nFullRestoresDone, 0);
     ExpectNothingLeftOpen();
 }
 

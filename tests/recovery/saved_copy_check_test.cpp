@@ -4,6 +4,7 @@
 // before and says so once in the run; a full restore stops at the damaged copy.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ TEST(SavedCopyCheck, ABackupWithoutChecksumsIsSaidOnceInTheRun) {
     EXPECT_EQ(s.Content(file), "other");
 }
 
-TEST(SavedCopyCheck, AFullRestoreStopsAtTheDamagedCopyAndWritesNothingOfIt) {
+TEST(SavedCopyCheck, AFullRestoreWithADamagedCopyWritesNoFileOfTheBackup) {
     RecoveryScene s;
     std::vector<std::string> before;
     for (const auto* list : {&s.rdb.m_arrDataFiles, &s.rdb.m_arrLogFiles, &s.rdb.m_arrCtlFiles})
@@ -106,10 +107,13 @@ TEST(SavedCopyCheck, AFullRestoreStopsAtTheDamagedCopyAndWritesNothingOfIt) {
     };
     EXPECT_FALSE(s.rdb.RestoreFullBackup());
     const std::string& data = s.rdb.m_arrDataFiles[1];
-    EXPECT_EQ(s.Content(s.rdb.m_arrDataFiles[0]), "saved sys1");
-    EXPECT_EQ(s.Content(data), "old " + data) << "the damaged copy was written";
-    EXPECT_EQ(s.Content(s.rdb.m_arrLogFiles[0]), "old " + s.rdb.m_arrLogFiles[0])
-        << "the restore went on past the damaged copy";
+    // The first copy was whole, but a database part backup, part not is no
+    // database: every file stays as it was, and nothing staged is left.
+    for (const auto* list : {&s.rdb.m_arrDataFiles, &s.rdb.m_arrLogFiles, &s.rdb.m_arrCtlFiles})
+        for (const std::string& f : *list) EXPECT_EQ(s.Content(f), "old " + f);
+    for (const auto& entry : std::filesystem::directory_iterator(s.folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+            << entry.path();
     ASSERT_EQ(MessageIds(s.app.user), std::vector<unsigned>{ids::kMsgSavedCopyDamaged});
     EXPECT_EQ(s.app.user.messages[0].insertions,
               (std::vector<std::string>{data, "2026-12-18,14:12:18"}));

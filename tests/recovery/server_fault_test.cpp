@@ -495,7 +495,9 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
             EXPECT_TRUE(missing) << f;
         }
     }
-    EXPECT_GT(restored, 0);  // the kill came after the first file
+    // The kill came after the first file was staged: no file is replaced
+    // before every one is staged, so none was.
+    EXPECT_EQ(restored, 0);
     const size_t leftBehind = PartialCopies();
 
     // The program run again.
