@@ -31,9 +31,18 @@ bool WriteRoom::Unlimit(const std::string& file) {
     return Write();
 }
 
+bool WriteRoom::FailSyncs(const std::string& file, bool failing) {
+    if (failing)
+        m_setFailingSyncs.insert(file);
+    else
+        m_setFailingSyncs.erase(file);
+    return Write();
+}
+
 bool WriteRoom::Write() {
     std::string text;
     for (const auto& [file, bytes] : m_mapRoom) text += std::to_string(bytes) + " " + file + "\n";
+    for (const auto& file : m_setFailingSyncs) text += "sync " + file + "\n";
     // Replaced whole, so a server never reads half a list.
     return common::WriteFileAtomic(m_strList, text, 0600).ok();
 }

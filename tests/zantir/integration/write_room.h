@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 
 namespace zantir::testing {
@@ -26,11 +27,15 @@ class WriteRoom {
     bool Limit(const std::string& file, size_t bytes);
     // Gives file room again. Returns false when the list cannot be written.
     bool Unlimit(const std::string& file);
+    // Makes every sync of file fail (EIO) while failing is set. Returns false
+    // when the list cannot be written.
+    bool FailSyncs(const std::string& file, bool failing);
 
   private:
     bool Write();
     std::string m_strList;
     std::map<std::string, size_t> m_mapRoom;
+    std::set<std::string> m_setFailingSyncs;
 };
 
 }  // namespace zantir::testing

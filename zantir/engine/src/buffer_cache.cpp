@@ -172,6 +172,10 @@ ErrorStack BufferCache::Flush() {
 }
 
 ErrorStack BufferCache::WriteDirty() {
+    // A checkpoint with nothing dirty still makes the redo before it durable.
+    if (m_fnWriteGuard)
+        if (ErrorStack s = m_fnWriteGuard(); !s.ok()) return s;
+    if (m_arrDirty.empty()) return ErrorStack{};
     // In file and block order, neighbouring blocks go out together in one write.
     std::sort(m_arrDirty.begin(), m_arrDirty.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -85,6 +86,9 @@ class BufferCache {
     size_t Capacity() const { return m_nCapacity; }
     // Forgets every block.
     void Clear();
+    // Has guard called before any dirty block is written, to make the redo of
+    // the blocks durable first (write-ahead); an error of it fails the write.
+    void SetWriteGuard(std::function<ErrorStack()> guard) { m_fnWriteGuard = std::move(guard); }
 
   private:
     struct Entry {
@@ -113,6 +117,7 @@ class BufferCache {
     std::vector<std::pair<BlockKey, Entry*>> m_arrDirty;
     // The clean entries, most recently used first.
     std::list<BlockKey> m_listClean;
+    std::function<ErrorStack()> m_fnWriteGuard;
 };
 
 // The blocks one commit changes, kept aside until the redo is on disk.

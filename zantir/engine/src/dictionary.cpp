@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <tuple>
 
 #include "byte_codec.h"
 #include "data_file_set.h"
@@ -105,6 +106,17 @@ const TableDef* Dictionary::Find(std::string_view name) const {
     for (const auto& t : tables)
         if (SameName(t.name, name)) return &t;
     return nullptr;
+}
+
+DictionaryMarks::DictionaryMarks(const Dictionary& dict) : m_highWater(dict.highWater) {
+    m_tableBlocks.reserve(dict.tables.size());
+    for (const auto& t : dict.tables) m_tableBlocks.emplace_back(t.firstBlock, t.lastBlock);
+}
+
+void DictionaryMarks::Restore(Dictionary* dict) const {
+    dict->highWater = m_highWater;
+    for (size_t i = 0; i < dict->tables.size() && i < m_tableBlocks.size(); ++i)
+        std::tie(dict->tables[i].firstBlock, dict->tables[i].lastBlock) = m_tableBlocks[i];
 }
 
 uint32_t& Dictionary::HighWater(uint32_t file, uint32_t first) {

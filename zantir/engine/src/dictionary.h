@@ -37,6 +37,23 @@ struct Dictionary {
     uint32_t& HighWater(uint32_t file, uint32_t first);
 };
 
+// What rows change of a dictionary (the high-water marks and each table's
+// first and last block), kept so that a commit that fails can put them back
+// without a copy of the whole dictionary.
+class DictionaryMarks {
+  public:
+    explicit DictionaryMarks(const Dictionary& dict);
+    // Returns true when dict's high-water marks are still those marked.
+    bool SameHighWater(const Dictionary& dict) const { return dict.highWater == m_highWater; }
+    // Puts back what rows changed in dict since it was marked (no table was
+    // added or dropped since). Returns nothing.
+    void Restore(Dictionary* dict) const;
+
+  private:
+    std::vector<std::pair<uint32_t, uint32_t>> m_highWater;
+    std::vector<std::pair<uint32_t, uint32_t>> m_tableBlocks;  // first, last of each table
+};
+
 // Returns true when a and b are the same name without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b);
 

@@ -109,6 +109,7 @@ int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
 
 int File::WriteDurablyAt(uint64_t offset, std::span<const uint8_t> data) {
     if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
+    if (int e = InjectedSyncFault(m_fd)) return e;
     // RWF_DSYNC makes each call's bytes durable as fdatasync would.
     size_t done = 0;
     while (done < data.size()) {
@@ -131,7 +132,10 @@ int File::StartWriteBack() {
     return ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
 }
 
-int File::Sync() { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
+int File::Sync() {
+    if (int e = InjectedSyncFault(m_fd)) return e;
+    return ::fdatasync(m_fd) == 0 ? 0 : errno;
+}
 
 int File::Truncate(uint64_t length) {
     return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? 0 : errno;

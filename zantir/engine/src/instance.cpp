@@ -435,6 +435,7 @@ ErrorStack Instance::Impl::DoSwitch() {
 
 ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict,
                                              bool dictionaryChanged) {
+    if (m_redoLost) return *m_redoLost;
     // An unchanged dictionary would give the same blocks, hence no redo.
     ErrorStack s = dictionaryChanged ? SaveDictionary(tx, m_nSystemFile, *dict) : ErrorStack{};
     // Room for the changed blocks is made before anything is durable: a
@@ -458,13 +459,15 @@ ErrorStack Instance::Impl::CommitTransaction(Transaction* tx, Dictionary* dict,
             return MakeError(err::kTransactionTooLarge, "transaction too large for the online log");
     }
     std::vector<std::string> lost;
-    s = m_log.Append(bytes, &lost);
+    s = m_log.Append(bytes, &lost, m_bDeferSync);
     if (!lost.empty()) MarkStale(lost);
+    // Unsynced commits before this one that the failure took with it.
+    if (!s.ok() && m_log.Unsynced()) m_redoLost = s;
     if (!s.ok()) return s;
     m_nRedoBytes += bytes.size();
     m_nCurrentScn = scn;
     tx->Install(scn, &m_setImaged);
-    m_dict = std::move(*dict);
+    if (dict != &m_dict) m_dict = std::move(*dict);
     return ErrorStack{};
 }
 
@@ -510,6 +513,7 @@ ErrorStack Instance::Impl::Dismount() {
 void Instance::Impl::Abort() {
     DropOpenState();
     ForgetMount();
+    m_redoLost.reset();
 }
 
 void Instance::Impl::ForgetMount() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +34,10 @@ struct GroupScan {
 
 class Instance::Impl {
   public:
-    explicit Impl(Parameters p) : m_params(std::move(p)) {}
+    explicit Impl(Parameters p) : m_params(std::move(p)) {
+        // Write-ahead: no block leaves the cache before the redo of its changes is durable.
+        m_cache.SetWriteGuard([this] { return SyncRedo(); });
+    }
 
     ErrorStack Mount(std::string_view dbName);
     ErrorStack Open(bool resetLogs);
@@ -45,6 +49,9 @@ class Instance::Impl {
     ErrorStack SwitchLogfile();
     ErrorStack CreateTable(std::string_view name, const std::vector<Column>& columns);
     ErrorStack Commit(const std::vector<Insert>& inserts);
+    ErrorStack CommitUnsynced(const std::vector<Insert>& inserts);
+    ErrorStack SyncCommits();
+    bool HasUnsyncedCommits() const { return m_log.Unsynced(); }
     ErrorStack ValidateInsert(const Insert& insert) const;
     ErrorStack MeasureTransaction(const std::vector<Insert>& inserts, uint64_t* moreRows);
     ErrorStack TableColumns(std::string_view table, std::vector<Column>* out) const;
@@ -99,7 +106,13 @@ class Instance::Impl {
     // Checks each insert's row and adds it to its table in tx and dict (a
     // copy of the dictionary); returns the first failure.
     ErrorStack AppendInserts(Transaction* tx, Dictionary* dict, const std::vector<Insert>& inserts);
+    // MeasureTransaction's steps, with the rows added to m_dict (marked before).
+    ErrorStack MeasureWithin(const std::vector<Insert>& inserts, const DictionaryMarks& marks,
+                             uint64_t* moreRows);
     ErrorStack ArchiveCurrent();
+    // Makes the redo written unsynced durable. Returns 0, or the error that
+    // lost it (kept, and returned again, until the instance is aborted).
+    ErrorStack SyncRedo();
     uint32_t FileBlocks(uint32_t file) const;
     // Marks members that missed a commit's redo stale in the control file.
     void MarkStale(const std::vector<std::string>& members);
@@ -125,6 +138,10 @@ class Instance::Impl {
     uint32_t m_nUserFile = 0;
     Recovery m_recovery;
     std::set<uint32_t> m_setBackupFiles;  // data files in backup mode
+    bool m_bDeferSync = false;            // the commit under way is written, not synced
+    // Set once commits in memory lost their unsynced redo: nothing is
+    // committed any more until the instance is aborted.
+    std::optional<ErrorStack> m_redoLost;
 };
 
 }  // namespace zantir

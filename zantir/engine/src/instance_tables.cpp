@@ -51,12 +51,15 @@ ErrorStack Instance::Impl::AppendInserts(Transaction* tx, Dictionary* dict,
 
 ErrorStack Instance::Impl::Commit(const std::vector<Insert>& inserts) {
     if (m_state != InstanceState::Open) return NotOpen();
-    Dictionary dict = m_dict;
+    // Rows change the dictionary in place; a commit that fails puts it back.
+    const DictionaryMarks marks(m_dict);
     Transaction tx(&m_cache);
-    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
-    // Rows change the dictionary only when they take a new block, which
-    // raises a high-water mark.
-    return CommitTransaction(&tx, &dict, dict.highWater != m_dict.highWater);
+    ErrorStack s = AppendInserts(&tx, &m_dict, inserts);
+    // Rows change the dictionary's blocks only when they take a new block,
+    // which raises a high-water mark.
+    if (s.ok()) s = CommitTransaction(&tx, &m_dict, !marks.SameHighWater(m_dict));
+    if (!s.ok()) marks.Restore(&m_dict);
+    return s;
 }
 
 ErrorStack Instance::Impl::ValidateInsert(const Insert& insert) const {
@@ -70,13 +73,20 @@ ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts
                                               uint64_t* moreRows) {
     *moreRows = 0;
     if (m_state != InstanceState::Open) return NotOpen();
-    // The same steps as Commit on copies: the cache only lends its blocks.
-    Dictionary dict = m_dict;
+    // The same steps as Commit, all put back: the cache only lends its blocks.
+    const DictionaryMarks marks(m_dict);
+    ErrorStack s = MeasureWithin(inserts, marks, moreRows);
+    marks.Restore(&m_dict);
+    return s;
+}
+
+ErrorStack Instance::Impl::MeasureWithin(const std::vector<Insert>& inserts,
+                                         const DictionaryMarks& marks, uint64_t* moreRows) {
     Transaction tx(&m_cache);
-    if (ErrorStack s = AppendInserts(&tx, &dict, inserts); !s.ok()) return s;
+    if (ErrorStack s = AppendInserts(&tx, &m_dict, inserts); !s.ok()) return s;
     // As in Commit: the dictionary's blocks change only with a high-water mark.
-    ErrorStack s = dict.highWater != m_dict.highWater ? SaveDictionary(&tx, m_nSystemFile, dict)
-                                                      : ErrorStack{};
+    ErrorStack s =
+        !marks.SameHighWater(m_dict) ? SaveDictionary(&tx, m_nSystemFile, m_dict) : ErrorStack{};
     if (!s.ok()) return s;
     const uint64_t bytes = tx.WholeRedoBytes();
     uint64_t smallest = UINT64_MAX;
@@ -88,7 +98,7 @@ ErrorStack Instance::Impl::MeasureTransaction(const std::vector<Insert>& inserts
     // A further row adds at most one fresh block of the user data file, logged whole.
     const uint64_t perRow = RecordBytes(1, kBodySize) - RecordBytes(0, 0);
     const uint32_t fileBlocks = FileBlocks(m_nUserFile);
-    const uint32_t used = dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
+    const uint32_t used = m_dict.HighWater(m_nUserFile, FirstUsable(m_nUserFile));
     const uint64_t freeBlocks = fileBlocks > used ? fileBlocks - used : 0;
     *moreRows = std::min<uint64_t>((room - bytes) / perRow, freeBlocks);
     return ErrorStack{};

@@ -396,45 +396,53 @@ void LogWriter::KeepTail(std::span<const uint8_t> appended) {
     m_nDirty = kept;
 }
 
-ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost) {
-    auto writeError = [&](const std::string& path, int e) {
-        ErrorStack s = MakeError(err::kLogWriteError, "redo log write error");
-        AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
-        AddLine(s, err::kOsError, ErrorText(e));
-        return s;
-    };
-    if (m_arrFiles.empty()) return writeError(m_strFirstMember, EBADF);
+ErrorStack LogWriter::WriteError(const std::string& path, int error) const {
+    ErrorStack s = MakeError(err::kLogWriteError, "redo log write error");
+    AddLine(s, err::kOnlineLog, OnlineLogLine(m_nGroup, path));
+    AddLine(s, err::kOsError, ErrorText(error));
+    return s;
+}
+
+ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost,
+                             bool defer) {
+    if (m_arrFiles.empty()) return WriteError(m_strFirstMember, EBADF);
     const std::span<const uint8_t> sectors = DirectSectors(bytes);
     if (!sectors.empty()) ZeroAhead(m_nOffset + bytes.size());
-    std::vector<int> errors(m_arrFiles.size(), 0);
+    // Behind deferred appends a durable one syncs the whole file, not only its own bytes.
+    const bool plain = defer || m_bUnsynced;
+    std::vector<int>& errors = m_arrErrors;  // kept between appends: no allocation each time
+    errors.assign(m_arrFiles.size(), 0);
     size_t held = 0;
     for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-        const int e = sectors.empty() ? m_arrFiles[i].WriteDurablyAt(m_nOffset, bytes)
-                                      : m_arrDirect[i].WriteDurablyAt(EndSector(), sectors);
+        File& f = sectors.empty() ? m_arrFiles[i] : m_arrDirect[i];
+        const uint64_t at = sectors.empty() ? m_nOffset : EndSector();
+        const std::span<const uint8_t> what = sectors.empty() ? bytes : sectors;
+        const int e = plain ? f.WriteAt(at, what) : f.WriteDurablyAt(at, what);
         errors[i] = e;
         held += e == 0;
     }
+    std::vector<bool> drop;
+    ErrorStack failure;
     if (held == m_arrFiles.size()) {
         KeepTail(bytes);
         m_nOffset += bytes.size();
-        return ErrorStack{};
-    }
-    size_t firstFailed = 0;
-    while (errors[firstFailed] == 0) ++firstFailed;
-    ErrorStack failure = writeError(m_arrPaths[firstFailed], errors[firstFailed]);
-    std::vector<bool> drop(m_arrFiles.size(), false);
-    if (held > 0) {
-        // The commit is durable in the members that took it; the others miss it
-        // and must not be written or read again until rebuilt.
+    } else if (held > 0) {
+        drop.assign(m_arrFiles.size(), false);
+        // The commit is in the members that took it; the others miss it and
+        // must not be written or read again until rebuilt.
         for (size_t i = 0; i < m_arrFiles.size(); ++i) drop[i] = errors[i] != 0;
         KeepTail(bytes);
         m_nOffset += bytes.size();
-        failure = ErrorStack{};
     } else {
+        drop.assign(m_arrFiles.size(), false);
+        size_t firstFailed = 0;
+        while (errors[firstFailed] == 0) ++firstFailed;
+        failure = WriteError(m_arrPaths[firstFailed], errors[firstFailed]);
         KeepTail({});
         m_nWrittenTo = std::min(m_nWrittenTo, BlockCeil(m_nOffset));
         // Nothing is durable: whatever reached a member is cut off, the log
-        // made its full length again with a hole where the record was.
+        // made its full length again with a hole where the record was. The
+        // sync makes deferred appends before it durable too.
         for (size_t i = 0; i < m_arrFiles.size(); ++i) {
             File& f = m_arrFiles[i];
             int e = f.Truncate(m_nOffset);
@@ -442,7 +450,52 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
             if (e == 0) e = f.Sync();
             drop[i] = e != 0;
         }
+        if (m_bUnsynced && std::find(drop.begin(), drop.end(), false) != drop.end())
+            m_bUnsynced = false;
     }
+    DropMembers(drop, lost);
+    if (held == 0) return failure;
+    if (defer) {
+        m_bUnsynced = true;
+        return ErrorStack{};
+    }
+    return plain ? Sync(lost) : ErrorStack{};
+}
+
+ErrorStack LogWriter::Sync(std::vector<std::string>* lost) {
+    if (!m_bUnsynced) return ErrorStack{};
+    if (m_arrFiles.empty()) return WriteError(m_strFirstMember, EBADF);
+    std::vector<bool> drop;
+    int firstError = 0;
+    std::string firstFailed;
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+        const int e = m_arrFiles[i].Sync();
+        if (e == 0) continue;
+        drop.resize(m_arrFiles.size(), false);
+        drop[i] = true;
+        if (firstError == 0) {
+            firstError = e;
+            firstFailed = m_arrPaths[i];
+        }
+    }
+    if (drop.empty()) {
+        m_bUnsynced = false;
+        return ErrorStack{};
+    }
+    if (std::find(drop.begin(), drop.end(), false) == drop.end()) {
+        // No member is better than another: none is marked stale, and the
+        // appends stay unsynced, which tells the caller they are lost.
+        std::vector<std::string> unsynced;
+        DropMembers(drop, &unsynced);
+        return WriteError(firstFailed, firstError);
+    }
+    DropMembers(drop, lost);
+    m_bUnsynced = false;
+    return ErrorStack{};
+}
+
+void LogWriter::DropMembers(const std::vector<bool>& drop, std::vector<std::string>* lost) {
+    if (std::find(drop.begin(), drop.end(), true) == drop.end()) return;
     std::vector<std::string> paths;
     std::vector<File> files;
     std::vector<File> direct;
@@ -458,7 +511,6 @@ ErrorStack LogWriter::Append(std::span<const uint8_t> bytes, std::vector<std::st
     m_arrPaths = std::move(paths);
     m_arrFiles = std::move(files);
     m_arrDirect = std::move(direct);
-    return failure;
 }
 
 ErrorStack LogWriter::ReadBack(uint64_t offset, std::span<uint8_t> out) const {
@@ -474,6 +526,7 @@ ErrorStack LogWriter::ReadBack(uint64_t offset, std::span<uint8_t> out) const {
 }
 
 void LogWriter::Close() {
+    m_bUnsynced = false;  // whatever was not synced is given up, as by a crash
     m_arrDirect.clear();
     m_nAlign = 0;
     m_arrFiles.clear();

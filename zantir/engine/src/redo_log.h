@@ -162,7 +162,18 @@ class LogWriter {
     // holds them, they are cut back from every member, so that nothing of them comes back, and the
     // result is kLogWriteError + kOnlineLog for the first member that failed (a member that cannot
     // be cut back is added to *lost too). kLogWriteError also when no member is left.
-    ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost);
+    // With defer the members are written and not synced: the bytes are durable
+    // only once Sync (or an Append without defer) has returned 0.
+    ErrorStack Append(std::span<const uint8_t> bytes, std::vector<std::string>* lost,
+                      bool defer = false);
+    // Makes every deferred append durable in each member. A member that cannot
+    // sync while another can is no longer written and is added to *lost.
+    // Returns 0 while a member holds them, else kLogWriteError + kOnlineLog
+    // (no member is written any more; none is added to *lost).
+    ErrorStack Sync(std::vector<std::string>* lost);
+    // Returns true while deferred appends wait for Sync; after a failed Append
+    // or Sync, true means they are lost.
+    bool Unsynced() const { return m_bUnsynced; }
     // Returns the bytes still free in the log.
     uint64_t Free() const { return m_nCapacity > m_nOffset ? m_nCapacity - m_nOffset : 0; }
     // Returns the offset of the next record.
@@ -198,6 +209,10 @@ class LogWriter {
     // Keeps the end sector's bytes after appended (none when the append
     // failed everywhere) went at the current offset.
     void KeepTail(std::span<const uint8_t> appended);
+    // Keeps only the members drop does not name, adding the others to *lost.
+    void DropMembers(const std::vector<bool>& drop, std::vector<std::string>* lost);
+    // Returns kLogWriteError + kOnlineLog + kOsError for member path.
+    ErrorStack WriteError(const std::string& path, int error) const;
 
     std::vector<std::string> m_arrPaths;
     std::vector<File> m_arrFiles;
@@ -214,6 +229,8 @@ class LogWriter {
     uint64_t m_nSequence = 0;
     uint64_t m_nOffset = 0;
     uint64_t m_nCapacity = 0;
+    bool m_bUnsynced = false;      // deferred appends not synced yet
+    std::vector<int> m_arrErrors;  // of each member in the latest append
 };
 
 // Returns kOnlineLog's text for a member of group.

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@ struct Faults {
     timespec listTime{};
     off_t listSize = -1;
     std::map<FileId, Limit> limits;
+    std::set<FileId> failingSyncs;
 };
 
 Faults& State() {
@@ -49,6 +51,7 @@ void Reload(Faults& f, const std::string& listPath) {
     struct stat st {};
     if (::stat(listPath.c_str(), &st) != 0) {
         f.limits.clear();
+        f.failingSyncs.clear();
         f.listSize = -1;
         return;
     }
@@ -60,17 +63,25 @@ void Reload(Faults& f, const std::string& listPath) {
     f.listSize = st.st_size;
     f.listTime = st.st_mtim;
     std::map<FileId, Limit> limits;
+    std::set<FileId> failingSyncs;
     std::ifstream in(listPath);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         uint64_t room = 0;
         std::string path;
-        if (!(words >> room) || !(words >> std::ws) || !std::getline(words, path) || path.empty())
+        const bool sync = line.rfind("sync ", 0) == 0;
+        if (sync) words.ignore(5);
+        if ((!sync && !(words >> room)) || !(words >> std::ws) || !std::getline(words, path) ||
+            path.empty())
             continue;
         struct stat target {};
         if (::stat(path.c_str(), &target) != 0) continue;
         const FileId id{target.st_dev, target.st_ino};
+        if (sync) {
+            failingSyncs.insert(id);
+            continue;
+        }
         Limit limit;
         limit.room = room;
         // A limit that stays as it was keeps counting from where it began.
@@ -79,6 +90,7 @@ void Reload(Faults& f, const std::string& listPath) {
         limits[id] = limit;
     }
     f.limits = std::move(limits);
+    f.failingSyncs = std::move(failingSyncs);
 }
 
 // Returns the bytes of [from, to) of the file that are holes now, in whole pages.
@@ -118,6 +130,18 @@ int InjectedWriteFault(int fd, uint64_t offset, size_t size) {
     const uint64_t taken = onDisk > *limit.base ? onDisk - *limit.base : 0;
     const uint64_t more = HoleBytes(fd, offset, offset + size, static_cast<uint64_t>(st.st_size));
     return taken + more > limit.room ? ENOSPC : 0;
+}
+
+int InjectedSyncFault(int fd) {
+    const char* listPath = std::getenv("ZANTIR_TEST_WRITE_FAULTS");
+    if (listPath == nullptr || *listPath == '\0') return 0;
+    Faults& f = State();
+    std::lock_guard lock(f.mutex);
+    Reload(f, listPath);
+    if (f.failingSyncs.empty()) return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return 0;
+    return f.failingSyncs.count({st.st_dev, st.st_ino}) != 0 ? EIO : 0;
 }
 
 }  // namespace zantir

@@ -51,6 +51,14 @@ class RequestHandler {
     // after a failed logon, longer the more logons of its peer's user failed
     // in a row; zero otherwise.
     std::chrono::milliseconds ReplyHold(int id) const;
+    // With on, commits are written unsynced and are durable once SyncCommits
+    // returns 0: the caller holds back every answer until then. Returns nothing.
+    void SetGroupCommit(bool on) { m_executor.SetGroupCommit(on); }
+    // Returns true while written commits wait for SyncCommits.
+    bool CommitsUnsynced() const { return m_executor.CommitsUnsynced(); }
+    // Makes the written commits durable with one sync. Returns 0, or the error
+    // with the instance aborted: the answers held for them must not be sent.
+    ErrorStack SyncCommits() { return m_executor.SyncCommits(); }
     // Returns the number of connections known.
     size_t SessionCount() const { return m_mapSessions.size(); }
 

@@ -58,7 +58,11 @@ SocketServer::SocketServer(std::string socketPath, RequestHandler& handler, size
     : m_strSocketPath(std::move(socketPath)),
       m_handler(handler),
       m_nMaxConnections(maxConnections),
-      m_logonTimeout(std::chrono::milliseconds(logonTimeoutMs)) {}
+      m_logonTimeout(std::chrono::milliseconds(logonTimeoutMs)) {
+    // Answers leave only after their round's commits are synced (SettleCommits),
+    // so the commits of a round share one sync.
+    m_handler.SetGroupCommit(true);
+}
 
 SocketServer::~SocketServer() {
     for (auto& c : m_arrClients) ::close(c.fd);
@@ -288,16 +292,49 @@ void SocketServer::Drop(size_t index) {
     m_arrClients.erase(m_arrClients.begin() + static_cast<long>(index));
 }
 
+bool SocketServer::SettleCommits() {
+    if (!m_handler.CommitsUnsynced()) return true;
+    return m_handler.SyncCommits().ok();
+}
+
+void SocketServer::AnswerServed(std::vector<std::pair<int, bool>>& served, bool alone,
+                                bool* endServer) {
+    for (auto& [fd, keep] : served) {
+        const size_t i = IndexOf(fd);
+        if (i == m_arrClients.size()) continue;
+        Client& c = m_arrClients[i];
+        keep = keep && Answer(c);
+        // A client alone in its round mostly sends its next request while its
+        // answer is taken in: read on at once rather than wait to be told.
+        for (int ahead = 0;
+             keep && alone && ahead < kReadsAhead && c.output.empty() && !c.closeAfterWrite;
+             ++ahead) {
+            const uint64_t before = c.requests;
+            keep = ReadFrom(c, endServer);
+            if (*endServer) return;
+            if (c.requests == before) break;
+            keep = keep && SettleCommits() && Answer(c);
+        }
+        if (!keep)
+            Drop(i);
+        else
+            WatchOutput(c, !c.output.empty() && !Held(c));
+    }
+}
+
 void SocketServer::Run(int stopFd) {
     if (m_epollFd < 0) return;
     epoll_event stop{};
     stop.events = EPOLLIN;
     stop.data.fd = stopFd;
     if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, stopFd, &stop) != 0) return;
-    std::vector<epoll_event> events(64);
+    std::vector<epoll_event> events;
+    std::vector<std::pair<int, bool>> served;  // each client read this round, and whether kept
     for (;;) {
         // While accepting pauses the listening socket is not watched.
         WatchListening(Clock::now() >= m_acceptPausedUntil);
+        // Room for every client at once, so that all commits ready together share one sync.
+        events.resize(std::max<size_t>(64, m_arrClients.size() + 2));
         int n = ::epoll_wait(m_epollFd, events.data(), static_cast<int>(events.size()),
                              NextTimeoutMs());
         if (n < 0) {
@@ -309,7 +346,8 @@ void SocketServer::Run(int stopFd) {
             DropLateLogons();
             continue;
         }
-        bool accept = false;
+        bool accept = false, endServer = false;
+        served.clear();
         for (int k = 0; k < n; ++k) {
             const epoll_event& e = events[static_cast<size_t>(k)];
             if (e.data.fd == stopFd) return;
@@ -319,27 +357,18 @@ void SocketServer::Run(int stopFd) {
             }
             const size_t i = IndexOf(e.data.fd);
             if (i == m_arrClients.size()) continue;
-            Client& c = m_arrClients[i];
-            bool keep = true, endServer = false;
-            if (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) keep = ReadFrom(c, &endServer);
+            bool keep = true;
+            if (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                keep = ReadFrom(m_arrClients[i], &endServer);
             if (endServer) return;
-            keep = keep && Answer(c);
-            // A client alone in its round mostly sends its next request while its
-            // answer is taken in: read on at once rather than wait to be told.
-            for (int ahead = 0;
-                 keep && n == 1 && ahead < kReadsAhead && c.output.empty() && !c.closeAfterWrite;
-                 ++ahead) {
-                const uint64_t before = c.requests;
-                keep = ReadFrom(c, &endServer);
-                if (endServer) return;
-                if (c.requests == before) break;
-                keep = keep && Answer(c);
-            }
-            if (!keep)
-                Drop(i);
-            else
-                WatchOutput(c, !c.output.empty() && !Held(c));
+            served.emplace_back(e.data.fd, keep);
         }
+        // No answer of the round leaves before the commits in it are on disk;
+        // when they cannot be, the instance is gone and so are their sessions.
+        if (!SettleCommits())
+            for (auto& entry : served) entry.second = false;
+        AnswerServed(served, n == 1, &endServer);
+        if (endServer) return;
         // Accepted after the clients were served: a drop above may have made room,
         // and the new ones are waited for from the next round on.
         if (accept && m_listenFd >= 0) Accept();

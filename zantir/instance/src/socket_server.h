@@ -65,6 +65,12 @@ class SocketServer {
     void WatchOutput(Client& c, bool pending);
     // Adds or removes the listening socket as accepting pauses and resumes.
     void WatchListening(bool watch);
+    // Makes the commits written while serving durable. Returns false when
+    // they cannot be (the instance is then aborted).
+    bool SettleCommits();
+    // Sends the answers of the clients served (fd, kept) this round and reads
+    // ahead for a client alone in its round; drops those not kept.
+    void AnswerServed(std::vector<std::pair<int, bool>>& served, bool alone, bool* endServer);
 
     std::string m_strSocketPath;
     RequestHandler& m_handler;

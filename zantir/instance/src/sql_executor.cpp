@@ -431,14 +431,25 @@ ErrorStack SqlExecutor::CheckTransactionRoom(SessionContext& session, uint64_t b
     return {};
 }
 
+ErrorStack SqlExecutor::CommitRows(const std::vector<zantir::Insert>& rows) {
+    return m_bGroupCommit ? m_engine.CommitUnsynced(rows) : m_engine.Commit(rows);
+}
+
+ErrorStack SqlExecutor::SyncCommits() { return m_engine.SyncCommits(); }
+
 ErrorStack SqlExecutor::Commit(SessionContext& session) {
     if (session.pending.empty()) return {};
-    auto pending = std::move(session.pending);
+    auto e = CommitRows(session.pending);
     session.pending.clear();
     session.pendingBytes = 0;
-    session.safeRows = 0;
-    auto e = m_engine.Commit(pending);
-    if (e.ok()) ++m_nCommits;
+    // The rows the engine last promised beyond the committed ones still fit
+    // a transaction: the log's room counts whole blocks whatever was
+    // written, and the committed rows' blocks were counted as taken.
+    if (e.ok()) {
+        ++m_nCommits;
+    } else {
+        session.safeRows = 0;
+    }
     return e;
 }
 
@@ -525,7 +536,7 @@ ErrorStack SqlExecutor::ExecuteAndCommit(const Statement& stmt, SessionContext& 
     const uint64_t bytesBefore = session.pendingBytes;
     if (auto e = Run(stmt, session, out, true); !e.ok()) return e;
     if (session.pending.empty()) return {};
-    auto e = m_engine.Commit(session.pending);
+    auto e = CommitRows(session.pending);
     if (e.ok()) {
         ++m_nCommits;
         session.pending.clear();

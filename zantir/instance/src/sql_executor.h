@@ -66,6 +66,15 @@ class SqlExecutor {
     // Commits the session's pending inserts. Returns 0 or the engine's error
     // (the pending inserts are dropped either way).
     ErrorStack Commit(SessionContext& session);
+    // With on, commits of sessions are written and not yet synced: they are
+    // durable, and may be answered, once SyncCommits has returned 0. Returns nothing.
+    void SetGroupCommit(bool on) { m_bGroupCommit = on; }
+    // Makes the commits written since the last sync durable (one sync for all
+    // of them). Returns 0, or the engine's error: the instance is then
+    // aborted and none of those commits may be answered as done.
+    ErrorStack SyncCommits();
+    // Returns true while written commits wait for SyncCommits.
+    bool CommitsUnsynced() const { return m_engine.HasUnsyncedCommits(); }
     // Returns the counters that v$sysstat shows, for the request handler to raise.
     CallStats& Stats() { return m_stats; }
     // Returns 0 when user/password names an account of the database; kBadLogon when not;
@@ -88,6 +97,8 @@ class SqlExecutor {
     ErrorStack RunAlterDatabase(const AlterDatabaseStmt& stmt);
     ErrorStack CheckWork(uint64_t values) const;
     ErrorStack CheckTransactionRoom(SessionContext& session, uint64_t bytes);
+    // Commits rows through the engine, synced unless group commit is on.
+    ErrorStack CommitRows(const std::vector<zantir::Insert>& rows);
     ErrorStack RunCreateUser(const CreateUserStmt& stmt);
     std::vector<common::WireRow> ParameterRows() const;
 
@@ -98,6 +109,7 @@ class SqlExecutor {
     ServerLimits m_limits;
     std::string m_strDbFolder;
     uint64_t m_nCommits = 0;
+    bool m_bGroupCommit = false;
     CallStats m_stats;
 };
 

@@ -181,6 +181,17 @@ class Instance {
     // log cannot be archived, kLogWriteError + kOnlineLog when no member takes the redo (it is then
     // cut back from every member: the commit never comes back).
     ErrorStack Commit(const std::vector<Insert>& inserts);
+    // Commits as Commit does and returns its codes, but only writes the redo: the commit is
+    // durable, and may be told as done, once SyncCommits has returned 0. Many commits then share
+    // one sync. Whatever needs the redo on disk first (a durable commit, a checkpoint, a log
+    // switch, a block written out) syncs it before.
+    ErrorStack CommitUnsynced(const std::vector<Insert>& inserts);
+    // Makes every commit written since the last sync durable. Returns 0, or kLogWriteError +
+    // kOnlineLog when no member of the current group took them: the instance is then aborted (its
+    // memory holds commits the log may not), and none of them may be told as done.
+    ErrorStack SyncCommits();
+    // Returns true while commits written by CommitUnsynced wait for SyncCommits.
+    bool HasUnsyncedCommits() const;
     // Checks one row for Commit without adding it: returns what Commit would answer for it alone
     // (kNotOpen, kNoSuchTable, kTooManyValues/kNotEnoughValues, kCannotInsertNull, kValueTooLarge,
     // kPrecisionExceeded, kInvalidNumber, kBadDate).
