@@ -22,6 +22,7 @@
 #include "bench/support/run_stats.h"
 #include "zanclnt.h"
 #include "zancommon/file_util.h"
+#include "zancommon/install.h"
 #include "zancommon/param_text.h"
 
 namespace {
@@ -90,6 +91,19 @@ bool RunZanadm(const std::vector<std::string>& args) {
 
 using benchsupport::InPlaceFile;
 
+// Returns the pid of the instance server of home/sid (from its lock file), 0 when unknown.
+pid_t ServerPid(const std::string& home, const std::string& sid) {
+    auto text = zantir::common::ReadSmallFile(zantir::common::LockPath(home, sid), 64);
+    return text ? static_cast<pid_t>(std::atoi(text->c_str())) : 0;
+}
+
+// Returns the nanoseconds of CPU process pid has run for, -1 when unknown:
+// the server's own work, whatever else the machine runs.
+double CpuNs(pid_t pid) {
+    auto text = zantir::common::ReadSmallFile("/proc/" + std::to_string(pid) + "/schedstat", 256);
+    return text && pid > 0 ? std::atof(text->c_str()) : -1;
+}
+
 // Returns the seconds count round trips of a request-sized message take
 // between this process and a child echoing it over a Unix stream socket:
 // what one exchange costs with no work on either side. -1 on failure.
@@ -118,141 +132,179 @@ double SocketRoundTrips(int count) {
     return ok ? secs : -1;
 }
 
+// The three sides of a round, measured in turn.
+enum Side { kTwoCalls, kExecCommit, kBaseline, kSides };
+
+// One run: its session, its payload and the figures of every round.
+struct Run {
+    int n = 0, rounds = 0;
+    Session s;
+    const std::string payload = std::string(64, 'x');
+    int next = 0, failure = 0;
+    size_t record = 0;  // bytes of one commit's redo
+    InPlaceFile file;
+    std::vector<double> rates[kSides];
+    std::vector<double> roundTrips;            // seconds of one, per round
+    std::vector<double> serverCpu[kBaseline];  // server CPU seconds per commit, per round
+    pid_t server = 0;
+    double redo = 0;
+
+    // Runs count transactions in one of the two forms; returns their seconds, -1 on failure.
+    double Transactions(int count, bool execCommit) {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i, ++next) {
+            const std::string insert =
+                "INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')";
+            failure = execCommit ? s.Exec(insert, true) : s.Exec(insert);
+            if (failure == 0 && !execCommit) failure = s.Exec("COMMIT");
+            if (failure != 0) return -1.0;
+        }
+        return benchsupport::SecondsSince(start);
+    }
+};
+
+// Creates the installation in home and opens it with the bench table; false on failure.
+bool StartInstance(Run& run, const std::string& home, const std::string& sid) {
+    // Logs large enough that no round switches logs.
+    const long logBytes =
+        std::max<long>(64l << 20, static_cast<long>(run.n) * (run.rounds + 1) * 1024);
+    if (!RunZanadm(
+            {"create", "--home", home, "--sid", sid, "--log-size", std::to_string(logBytes)})) {
+        std::fprintf(stderr, "bench: zanadm create failed\n");
+        return false;
+    }
+    auto init = zantir::common::ReadSmallFile(home + "/database/init" + sid + ".zan", 1 << 20);
+    std::string text = zantir::common::FormatParameterText(
+        zantir::common::ParseParameterFile(init.value_or(""), nullptr));
+    Session& s = run.s;
+    if (s.LogOn(1) || zan_startup(s.hda, text.c_str(), 0, nullptr) || s.LogOn(0) ||
+        s.Exec("ALTER DATABASE  MOUNT") || s.Exec("ALTER DATABASE  OPEN ") ||
+        s.Exec("CREATE TABLE bench (id NUMBER(10), payload VARCHAR2(100))")) {
+        std::fprintf(stderr, "bench: the instance did not start\n");
+        return false;
+    }
+    // The first block of the table is taken and logged whole outside the timing,
+    // then a first batch gives the size of a commit's redo.
+    bool ok = run.Transactions(20, false) >= 0 && run.Transactions(20, true) >= 0;
+    const double before = s.Stat("redo size");
+    ok = ok && run.Transactions(run.n, false) > 0;
+    run.record = static_cast<size_t>((s.Stat("redo size") - before) / run.n);
+    run.server = ServerPid(home, sid);
+    return ok && run.record > 0 &&
+           run.file.Create(home + "/database/baseline.dat", run.record * kChunk);
+}
+
+// Runs the rounds; false on failure. The three sides run in small chunks,
+// each round in a turning order, so that all meet the same disk: other work
+// on the machine changes its latency from second to second.
+bool RunRounds(Run& run) {
+    bool ok = true;
+    for (int r = 0; r < run.rounds && ok; ++r) {
+        double secs[kSides] = {}, cpuNs[kSides] = {};
+        const double redoBefore = run.s.Stat("redo size");
+        for (int done = 0; done < run.n && ok; done += kChunk) {
+            const int count = std::min(kChunk, run.n - done);
+            for (int part = 0; part < kSides && ok; ++part) {
+                const int side = (part + done / kChunk + r) % kSides;
+                const double cpu = CpuNs(run.server);
+                const double t = side == kBaseline ? run.file.Commit(count, run.record)
+                                                   : run.Transactions(count, side == kExecCommit);
+                ok = t > 0;
+                secs[side] += t;
+                cpuNs[side] += CpuNs(run.server) - cpu;
+            }
+        }
+        for (int side : {kTwoCalls, kExecCommit})
+            run.serverCpu[side].push_back(cpuNs[side] * 1e-9 / run.n);
+        run.redo += run.s.Stat("redo size") - redoBefore;
+        const double trips = SocketRoundTrips(run.n);
+        ok = ok && trips > 0;
+        run.roundTrips.push_back(trips / run.n);
+        for (int side = 0; side < kSides; ++side) run.rates[side].push_back(run.n / secs[side]);
+    }
+    return ok;
+}
+
+void PrintFigures(const Run& run) {
+    using benchsupport::Format;
+    using benchsupport::Summarize;
+    std::printf(
+        "commits through libzanclnt: one row (%zu payload bytes) a transaction, deferred "
+        "parse, as\n",
+        run.payload.size());
+    std::printf(
+        "  two calls:    zan_exec of the INSERT, then zan_exec of COMMIT (two exchanges)\n");
+    std::printf(
+        "  exec+commit:  zan_exec_commit of the INSERT, committed when it returns (one "
+        "exchange)\n");
+    std::printf(
+        "baseline: in-place pwrite + fdatasync of one %zu-byte record per commit, beside the "
+        "database\n",
+        run.record);
+    std::printf(
+        "rounds %d x %d commits of each, redo per commit %.0f bytes     min / median / max\n",
+        run.rounds, run.n, run.redo / (2.0 * run.n * run.rounds));
+    std::printf("pwrite+fdatasync records/s     %s\n",
+                Format(Summarize(run.rates[kBaseline]), 1, 0).c_str());
+    const char* names[] = {"two calls", "exec+commit"};
+    for (int side : {kTwoCalls, kExecCommit}) {
+        const std::vector<double>& rates = run.rates[side];
+        std::printf("%-12s commits/s       %s\n", names[side],
+                    Format(Summarize(rates), 1, 0).c_str());
+        std::printf("%-12s ratio           %s   (goal >= 0.7)\n", names[side],
+                    Format(Summarize(benchsupport::Ratios(rates, run.rates[kBaseline]))).c_str());
+        // What a commit costs beyond its record's write and sync.
+        std::vector<double> extra;
+        for (size_t i = 0; i < rates.size(); ++i)
+            extra.push_back(1 / rates[i] - 1 / run.rates[kBaseline][i]);
+        std::printf("%-12s us beyond record %s\n", names[side],
+                    Format(Summarize(extra), 1e6, 0).c_str());
+        std::printf("%-12s server CPU us    %s   (per commit, all its exchanges)\n", names[side],
+                    Format(Summarize(run.serverCpu[side]), 1e6, 1).c_str());
+    }
+    // One exchange costs at least a round trip; with the record's write that
+    // bounds what one exchange per commit can reach.
+    std::printf(
+        "socket round trip us           %s   (two processes, no work: the floor of an "
+        "exchange)\n",
+        Format(Summarize(run.roundTrips), 1e6, 0).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = argc > 1 ? std::atoi(argv[1]) : 500;
-    if (n < 1) n = 500;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-    if (rounds < 1) rounds = 7;
+    Run run;
+    run.n = argc > 1 ? std::atoi(argv[1]) : 500;
+    if (run.n < 1) run.n = 500;
+    run.rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (run.rounds < 1) run.rounds = 7;
     std::string base = argc > 3 ? argv[3] : "/tmp";
     std::string tmpl = base + "/zantir-bench-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::string home = tmpl;
-    std::string sid = "B" + std::to_string(::getpid() % 100000);
+    const std::string home = tmpl;
+    const std::string sid = "B" + std::to_string(::getpid() % 100000);
     ::setenv("ZANTIR_HOME", home.c_str(), 1);
     ::setenv("ZANTIR_SID", sid.c_str(), 1);
     ::setenv("RDBMS73_CONTROL", (home + "/database").c_str(), 1);
     int result = 1;
-    do {
-        // Logs large enough that no round switches logs.
-        const long logBytes = std::max<long>(64l << 20, static_cast<long>(n) * (rounds + 1) * 1024);
-        if (!RunZanadm(
-                {"create", "--home", home, "--sid", sid, "--log-size", std::to_string(logBytes)})) {
-            std::fprintf(stderr, "bench: zanadm create failed\n");
-            break;
-        }
-        auto init = zantir::common::ReadSmallFile(home + "/database/init" + sid + ".zan", 1 << 20);
-        std::string text = zantir::common::FormatParameterText(
-            zantir::common::ParseParameterFile(init.value_or(""), nullptr));
-        Session s;
-        if (s.LogOn(1) || zan_startup(s.hda, text.c_str(), 0, nullptr) || s.LogOn(0) ||
-            s.Exec("ALTER DATABASE  MOUNT") || s.Exec("ALTER DATABASE  OPEN ") ||
-            s.Exec("CREATE TABLE bench (id NUMBER(10), payload VARCHAR2(100))")) {
-            std::fprintf(stderr, "bench: the instance did not start\n");
-            break;
-        }
-        const std::string payload(64, 'x');
-        int next = 0, failure = 0;
-        // Runs count transactions in one of the two forms; returns their seconds, -1 on failure.
-        auto transactions = [&](int count, bool execCommit) {
-            const auto start = Clock::now();
-            for (int i = 0; i < count; ++i, ++next) {
-                const std::string insert =
-                    "INSERT INTO bench VALUES (" + std::to_string(next) + ", '" + payload + "')";
-                failure = execCommit ? s.Exec(insert, true) : s.Exec(insert);
-                if (failure == 0 && !execCommit) failure = s.Exec("COMMIT");
-                if (failure != 0) return -1.0;
-            }
-            return benchsupport::SecondsSince(start);
-        };
-        // The first block of the table is taken and logged whole outside the timing,
-        // then a first batch gives the size of a commit's redo.
-        bool ok = transactions(20, false) >= 0 && transactions(20, true) >= 0;
-        const double before = s.Stat("redo size");
-        ok = ok && transactions(n, false) > 0;
-        const size_t record = static_cast<size_t>((s.Stat("redo size") - before) / n);
-        InPlaceFile file;
-        ok = ok && record > 0 && file.Create(home + "/database/baseline.dat", record * kChunk);
-        // The three sides run in small chunks, each round in a turning order, so
-        // that all meet the same disk: other work on the machine changes its
-        // latency from second to second.
-        enum Side { kTwoCalls, kExecCommit, kBaseline, kSides };
-        std::vector<double> rates[kSides];
-        std::vector<double> roundTrips;  // seconds of one, per round
-        double redo = 0;
-        for (int r = 0; r < rounds && ok; ++r) {
-            double secs[kSides] = {};
-            const double redoBefore = s.Stat("redo size");
-            for (int done = 0; done < n && ok; done += kChunk) {
-                const int count = std::min(kChunk, n - done);
-                for (int part = 0; part < kSides && ok; ++part) {
-                    const int side = (part + done / kChunk + r) % kSides;
-                    const double t = side == kBaseline ? file.Commit(count, record)
-                                                       : transactions(count, side == kExecCommit);
-                    ok = t > 0;
-                    secs[side] += t;
-                }
-            }
-            redo += s.Stat("redo size") - redoBefore;
-            const double trips = SocketRoundTrips(n);
-            ok = ok && trips > 0;
-            roundTrips.push_back(trips / n);
-            for (int side = 0; side < kSides; ++side) rates[side].push_back(n / secs[side]);
-        }
-        zan_shutdown(s.hda, ZAN_SHUTDOWN_ABORT);
-        if (!ok) {
+    if (StartInstance(run, home, sid)) {
+        const bool ok = RunRounds(run);
+        zan_shutdown(run.s.hda, ZAN_SHUTDOWN_ABORT);
+        if (ok) {
+            PrintFigures(run);
+            result = 0;
+        } else {
             // 1653: the USERS data file (2 MiB) is full; fewer commits per round.
             std::fprintf(stderr, "bench: %s failed (code %d)\n",
-                         failure ? "a commit" : "a baseline write or round trip", failure);
-            break;
+                         run.failure ? "a commit" : "a baseline write or round trip", run.failure);
         }
-        const double redoPerCommit = redo / (2.0 * n * rounds);
-        using benchsupport::Format;
-        using benchsupport::Summarize;
-        std::printf(
-            "commits through libzanclnt: one row (%zu payload bytes) a transaction, deferred "
-            "parse, as\n",
-            payload.size());
-        std::printf(
-            "  two calls:    zan_exec of the INSERT, then zan_exec of COMMIT (two exchanges)\n");
-        std::printf(
-            "  exec+commit:  zan_exec_commit of the INSERT, committed when it returns (one "
-            "exchange)\n");
-        std::printf(
-            "baseline: in-place pwrite + fdatasync of one %zu-byte record per commit, beside the "
-            "database\n",
-            record);
-        std::printf(
-            "rounds %d x %d commits of each, redo per commit %.0f bytes     min / median / max\n",
-            rounds, n, redoPerCommit);
-        std::printf("pwrite+fdatasync records/s     %s\n",
-                    Format(Summarize(rates[kBaseline]), 1, 0).c_str());
-        const char* names[] = {"two calls", "exec+commit"};
-        for (int side : {kTwoCalls, kExecCommit}) {
-            std::printf("%-12s commits/s       %s\n", names[side],
-                        Format(Summarize(rates[side]), 1, 0).c_str());
-            std::printf(
-                "%-12s ratio           %s   (goal >= 0.7)\n", names[side],
-                Format(Summarize(benchsupport::Ratios(rates[side], rates[kBaseline]))).c_str());
-            // What a commit costs beyond its record's write and sync.
-            std::vector<double> extra;
-            for (size_t i = 0; i < rates[side].size(); ++i)
-                extra.push_back(1 / rates[side][i] - 1 / rates[kBaseline][i]);
-            std::printf("%-12s us beyond record %s\n", names[side],
-                        Format(Summarize(extra), 1e6, 0).c_str());
-        }
-        // One exchange costs at least a round trip; with the record's write that
-        // bounds what one exchange per commit can reach.
-        std::printf(
-            "socket round trip us           %s   (two processes, no work: the floor of an "
-            "exchange)\n",
-            Format(Summarize(roundTrips), 1e6, 0).c_str());
-        result = 0;
-    } while (false);
+    } else {
+        // An instance that started and then failed ends too (without one this is refused).
+        zan_shutdown(run.s.hda, ZAN_SHUTDOWN_ABORT);
+    }
     std::filesystem::remove_all(home);
     return result;
 }

@@ -1,12 +1,14 @@
 #include "commit_load.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -74,6 +76,38 @@ CommitLoad::~CommitLoad() {
     CloseFd(&m_reportFd);
 }
 
+// Each report reaches the pipe whole, however many sessions write at once.
+static_assert(sizeof(SessionOutcome) <= PIPE_BUF);
+
+void WaitHistogram::Add(int64_t us) {
+    const double octaves = us > 1 ? std::log2(static_cast<double>(us)) : 0;
+    const int bucket = static_cast<int>(octaves * kStepsPerOctave);
+    ++counts[std::clamp(bucket, 0, kBuckets - 1)];
+}
+
+void WaitHistogram::Merge(const WaitHistogram& other) {
+    for (int i = 0; i < kBuckets; ++i) counts[i] += other.counts[i];
+}
+
+uint64_t WaitHistogram::Count() const {
+    uint64_t n = 0;
+    for (uint32_t c : counts) n += c;
+    return n;
+}
+
+double WaitHistogram::Quantile(double q) const {
+    const uint64_t n = Count();
+    if (n == 0) return 0;
+    // The smallest bucket that holds the ceil(q n)-th wait.
+    const uint64_t rank =
+        std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(q * static_cast<double>(n))));
+    uint64_t seen = 0;
+    int i = 0;
+    for (; i < kBuckets - 1; ++i)
+        if ((seen += counts[i]) >= rank) break;
+    return std::exp2((i + 0.5) / kStepsPerOctave);
+}
+
 void CommitLoad::RunSession(int session, int readyFd, int goFd, int stopFd, int reportFd) {
     SessionOutcome out;
     out.session = session;
@@ -101,6 +135,7 @@ void CommitLoad::RunSession(int session, int readyFd, int goFd, int stopFd, int 
             ++out.commits;
             out.checksum += RowChecksum(session, seq, note);
             out.longestWaitUs = std::max<int64_t>(out.longestWaitUs, waited);
+            out.waits.Add(waited);
             if (seq >= m_nMinCommits && Signalled(stopFd)) break;
         }
         (void)s.LogOff();  // the figures are in; the session is not needed any more

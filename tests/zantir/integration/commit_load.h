@@ -12,12 +12,30 @@
 
 namespace zantir::testing {
 
+// Waits counted in buckets an eighth of an octave wide from 1 us up to
+// about a minute: a quantile read off it is within 9 % of the true one.
+struct WaitHistogram {
+    static constexpr int kStepsPerOctave = 8;
+    static constexpr int kBuckets = kStepsPerOctave * 26;
+    uint32_t counts[kBuckets] = {};
+    // Counts one wait of us microseconds. Returns nothing.
+    void Add(int64_t us);
+    // Adds other's counts. Returns nothing.
+    void Merge(const WaitHistogram& other);
+    // Returns the number of waits counted.
+    uint64_t Count() const;
+    // Returns the wait (the middle of its bucket, in us) that a fraction q of
+    // the waits do not pass; 0 when none is counted.
+    double Quantile(double q) const;
+};
+
 // What one session did, as its process reports it.
 struct SessionOutcome {
     int32_t session = -1;
     int32_t commits = 0;        // COMMITs that returned 0
     int32_t failedCode = 0;     // the first code other than 0, 0 when none
     int64_t longestWaitUs = 0;  // the longest INSERT + COMMIT
+    WaitHistogram waits;        // every INSERT + COMMIT that succeeded
     uint64_t checksum = 0;      // RowChecksum summed over the committed rows
     bool reported = false;      // false: the process ended without a report
 };
