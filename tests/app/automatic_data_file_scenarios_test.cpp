@@ -54,14 +54,14 @@ const Scenario kRows[] = {
                Lose("usr1zntr.zan")},
      // The dialog is preset to the tape that holds the file.
      .presses = {EveryRowAndArchiving({.dialogs = {{ids::kDlgTblsBackup, TakeNewest}},
-                                       .sent = {kArchive, kOpen, kRecover, kOpen, kArchive}},
+                                       .sent = {stmt::kArchiveLog, stmt::kOpen, stmt::kRecover, stmt::kOpen, stmt::kArchiveLog}},
                                       40)}},
     {.name = "FromTheCopyInAFullBackupInAFolder",
      .what = "automatic: lost data file, ARCHIVELOG, only a full backup",
      .archiveLog = true,
      .setup = Then(kFullBackupOfTenRows, {Work(11, 40), Stop(), Lose("usr1zntr.zan")}),
      .presses = {EveryRowAndArchiving({.dialogs = {{ids::kDlgTblsBackup, TakeNewest}},
-                                       .sent = {kRecover, kOpen, kArchive, kOpen}},
+                                       .sent = {stmt::kRecover, stmt::kOpen, stmt::kArchiveLog, stmt::kOpen}},
                                       40)}},
     {.name = "WithoutABackupTheFileIsCreatedAnew",
      .what = "automatic: lost data file, ARCHIVELOG, no backup (re-created)",
@@ -69,7 +69,7 @@ const Scenario kRows[] = {
      .setup = {Work(11, 25), Stop(), Lose("usr1zntr.zan")},
      .presses = {EveryRowAndArchiving(
          {.dialogs = {{ids::kDlgTblsBackup, Recreate}},
-          .sent = {"ALTER DATABASE zantir CREATE DATAFILE '@/usr1zntr.zan'", kRecover, kOpen}},
+          .sent = {stmt::CreateDataFile("@/usr1zntr.zan"), stmt::kRecover, stmt::kOpen}},
          25)}},
     // The failure took the instance down; the two files are taken one after the other.
     {.name = "TwoDataFilesLostAreTakenOneAfterTheOther",
@@ -188,7 +188,7 @@ const Scenario kRows[] = {
      .presses = {{.mode = ids::kIdModeDataFile,
                   .dataFile = "usr1zntr.zan",
                   .dialogs = {{ids::kDlgTblsBackup, TakeNewest}},
-                  .notSent = {kCancel, kOpenReset},
+                  .notSent = {stmt::kCancel, stmt::kOpenResetLogs},
                   .messages = {ids::kMsgArchivedLogMissing},
                   .check =
                       [](ScenarioTest& s) {

@@ -145,7 +145,7 @@ const Scenario kRecoveryScenarios[] = {
      .archiveLog = true,
      .rows = 20,
      .setup = {Abort()},
-     .presses = {{.sent = {kArchive, kRecover, kOpen, kArchive},
+     .presses = {{.sent = {stmt::kArchiveLog, stmt::kRecover, stmt::kOpen, stmt::kArchiveLog},
                   .messages = {ids::kMsgAutomaticDone},
                   .rows = 20,
                   .logMode = "ARCHIVELOG"}}},
@@ -172,7 +172,7 @@ const Scenario kRecoveryScenarios[] = {
      .presses = {{.mode = ids::kIdModeDataFile,
                   .dataFile = "usr1zntr.zan",
                   .dialogs = {{ids::kDlgTblsBackup, TakeNewest}},
-                  .sent = {kRecover, kOpen},
+                  .sent = {stmt::kRecover, stmt::kOpen},
                   .messages = {ids::kMsgDataFileDone},
                   .rows = 40,
                   .logMode = "ARCHIVELOG"}}},
@@ -185,8 +185,8 @@ const Scenario kRecoveryScenarios[] = {
      .presses = {{.mode = ids::kIdModeDataFile,
                   .dataFile = "usr1zntr.zan",
                   .dialogs = {{ids::kDlgTblsBackup, Recreate}},
-                  .sent = {"ALTER DATABASE zantir CREATE DATAFILE '@/usr1zntr.zan'", kRecover,
-                           kOpen},
+                  .sent = {stmt::CreateDataFile("@/usr1zntr.zan"), stmt::kRecover,
+                           stmt::kOpen},
                   .messages = {ids::kMsgDataFileDone},
                   .rows = 25}}},
     // A lost control-file copy: the surviving copy is copied over it. The same
@@ -202,7 +202,7 @@ const Scenario kRecoveryScenarios[] = {
      .presses = {{.messages = {ids::kMsgAutomaticDone}, .rows = 12},
                  {.before = {Stop(), Lose("ctl1zntr.zan")},
                   .dialogs = {{ids::kDlgCntlBackup, TakeNewest}},
-                  .sent = {kRecoverBackupCtl, kOpenReset},
+                  .sent = {stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .messages = {ids::kMsgLogsReset, ids::kMsgAutomaticDone},
                   .settings = {{"FULLBACK", ""}, {"CNTLBACK", ""}},
                   .rows = 12},
@@ -217,7 +217,7 @@ const Scenario kRecoveryScenarios[] = {
      .setup = {Stop(), TapeBackup("controlfile"), Start(), Insert(11, 20), Stop(),
                Lose("ctl1zntr.zan"), Lose("ctl2zntr.zan")},
      .presses = {{.dialogs = {{ids::kDlgCntlBackup, TakeNewestFromTape}},
-                  .sent = {kRecoverBackupCtl, kOpenReset},
+                  .sent = {stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .match = Match::kNotChecked,
                   .rows = 20}}},
     // Every control file lost and no backup wanted: CREATE CONTROLFILE from the
@@ -228,7 +228,7 @@ const Scenario kRecoveryScenarios[] = {
      .archiveLog = true,
      .setup = {Insert(11, 20), Stop(), Lose("ctl1zntr.zan"), Lose("ctl2zntr.zan")},
      .presses = {{.dialogs = {{ids::kDlgCntlBackup, Recreate}},
-                  .sent = {"CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE '", kRecover, kOpen},
+                  .sent = {stmt::kCreateControlFile + "'", stmt::kRecover, stmt::kOpen},
                   .match = Match::kNotChecked,
                   .check =
                       [](ScenarioTest& s) {
@@ -255,7 +255,7 @@ const Scenario kRecoveryScenarios[] = {
      .archiveLog = true,
      .setup = {SwitchLogAndCheckpoint(), Stop(), FolderBackup("full", "full1"), Start(),
                Insert(11, 14), Stop(), CountBefore(), Lose("log2zntr.zan")},
-     .presses = {{.sent = {kOpenReset},
+     .presses = {{.sent = {stmt::kOpenResetLogs},
                   .messages = {ids::kMsgLogsReset},
                   .match = Match::kIncluding,
                   .settings = {{"FULLBACK", ""}},
@@ -268,7 +268,7 @@ const Scenario kRecoveryScenarios[] = {
      .setup = {Stop(), FolderBackup("controlfile", "cntl1"), Start(), Insert(11, 20), SwitchLog(),
                Insert(21, 25), Stop(), Lose("ctl1zntr.zan"), Lose("ctl2zntr.zan")},
      .presses = {{.dialogs = {{ids::kDlgCntlBackup, TakeNewest}},
-                  .sent = {kRecoverBackupCtl, kOpenReset},
+                  .sent = {stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .messages = {ids::kMsgLogsReset, ids::kMsgAutomaticDone},
                   .settings = {{"CNTLBACK", ""}},
                   .rows = 25}}},
@@ -279,7 +279,7 @@ const Scenario kRecoveryScenarios[] = {
      .archiveLog = true,
      .setup = {Stop(), FolderBackup("controlfile", "cntl1"), Start(), Insert(11, 20),
                SwitchLogAndCheckpoint(), Stop(), PutBackTheControlFilesOfTheFirstBackup()},
-     .presses = {{.sent = {kOpen, kRecoverBackupCtl, kOpenReset},
+     .presses = {{.sent = {stmt::kOpen, stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .messages = {ids::kMsgLogsReset, ids::kMsgAutomaticDone},
                   .rows = 20}}},
     // Control files re-created while a log file (the group that is not
@@ -291,7 +291,7 @@ const Scenario kRecoveryScenarios[] = {
      .setup = {SwitchLogAndCheckpoint(), Insert(11, 15), Sql("ALTER SYSTEM CHECKPOINT\n"), Stop(),
                CountBefore(), Lose("ctl1zntr.zan"), Lose("ctl2zntr.zan"), Lose("log1zntr.zan")},
      .presses = {{.dialogs = {{ids::kDlgCntlBackup, Recreate}},
-                  .sent = {kRecoverBackupCtl, kOpenReset},
+                  .sent = {stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .match = Match::kNotChecked,
                   .check =
                       [](ScenarioTest& s) {
@@ -333,7 +333,7 @@ const Scenario kRecoveryScenarios[] = {
                    s.Damage(members[0]);
                    s.Damage(members[1]);
                }},
-     .presses = {{.sent = {kOpen, kRecoverBackupCtl, kOpenReset},
+     .presses = {{.sent = {stmt::kOpen, stmt::kRecoverBackup, stmt::kOpenResetLogs},
                   .match = Match::kNotChecked,
                   .rows = 10}}},
     // A lost data file without archive logging, the full restore chosen as the

@@ -229,13 +229,4 @@ class ScenarioTest : public ::testing::Test, public testsupport::LiveDatabase {
     std::string noted;                              // what a step keeps for a later check
 };
 
-// The statements a scenario looks for, by the names the rows use.
-inline const std::string& kRecover = stmt::kRecover;
-inline const std::string& kRecoverBackupCtl = stmt::kRecoverBackup;
-inline const std::string& kCancel = stmt::kCancel;
-inline const std::string& kOpen = stmt::kOpen;
-inline const std::string& kOpenReset = stmt::kOpenResetLogs;
-inline const std::string& kNoArchive = stmt::kNoArchiveLog;
-inline const std::string& kArchive = stmt::kArchiveLog;
-
 }  // namespace scenariotest

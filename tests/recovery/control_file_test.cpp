@@ -228,8 +228,8 @@ struct RecreateScene : RecoveryScene {
     // Returns the CREATE CONTROLFILE statement of the scene's lists.
     std::string Create(const std::string& dataFiles, const std::string& logFiles, bool reset,
                        bool archiveLog = false) const {
-        return "CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE " + dataFiles + " LOGFILE " +
-               logFiles + " " + (reset ? "RESETLOGS" : "NORESETLOGS") + " " +
+        return stmt::kCreateControlFile + dataFiles + " LOGFILE " + logFiles + " " +
+               (reset ? "RESETLOGS" : "NORESETLOGS") + " " +
                (archiveLog ? "ARCHIVELOG" : "NOARCHIVELOG");
     }
 };

@@ -22,6 +22,12 @@ inline const std::string kSessions =
     "SELECT username,to_char(sid),to_char(serial#),status FROM v$session WHERE username is not "
     "NULL";
 inline const std::string kAbort = "shutdown 64";
+// The start of the re-creation of the control files, the data files following.
+inline const std::string kCreateControlFile = "CREATE CONTROLFILE REUSE DATABASE zantir DATAFILE ";
+// Returns the statement that creates data file file anew.
+inline std::string CreateDataFile(const std::string& file) {
+    return "ALTER DATABASE zantir CREATE DATAFILE '" + file + "'";
+}
 // Returns the recovery statement that offers log file file.
 inline std::string RecoverLog(const std::string& file) {
     return "ALTER DATABASE zantir RECOVER AUTOMATIC LOGFILE '" + file + "'";
