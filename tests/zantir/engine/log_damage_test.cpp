@@ -152,5 +152,78 @@ TEST_F(LogDamageTest, ADamagedArchivedLogIsAskedForAgain) {
     EXPECT_EQ(s.lines.back(), unusable);
 }
 
+// An archived log is read once, its records applied as they pass their
+// checks: damage in its middle is found after the records before it were
+// applied. Those are what every good copy of the log begins with, so a good
+// copy named next brings every row back once, and a recovery cancelled there
+// keeps exactly the commits before the damage (none after it).
+TEST_F(LogDamageTest, ADamagedArchivedLogStopsRecoveryAtTheDamage) {
+    struct Case {
+        const char* name;
+        bool untilCancel;
+        bool goodCopyNext;  // else the recovery is cancelled at the damage
+        size_t damaged;     // the record flipped; record i (1..kRows) adds row i - 1
+        long rows;
+    };
+    const Case kCases[] = {
+        {"good copy after the eleventh record", false, true, 11, kRows},
+        {"good copy after the second", true, true, 2, kRows},
+        {"cancelled at the eleventh record", true, false, 11, 10},
+        {"cancelled at the first row's record", true, false, 1, 0},
+    };
+    m_options.archiveLog = true;
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+    ASSERT_EQ(m_instance->Checkpoint().code, 0);
+    // The backup: every data file, so that a recovery cancelled early can open.
+    const std::vector<std::string> dataFiles = {"sys1zntr.zan", "rbs1zntr.zan", "usr1zntr.zan",
+                                                "tmp1zntr.zan"};
+    for (const auto& f : dataFiles) fs::copy_file(Path(f), Path(f + ".saved"));
+    AddRows(0, kRows);
+    ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+    ASSERT_EQ(m_instance->SwitchLogfile().code, 0);
+    Shutdown();
+    const std::string archived = Path("arch/arch1.zan");
+    const std::string goodCopy = Path("arch1.good");
+    fs::copy_file(archived, goodCopy);
+    ASSERT_EQ(RecordStarts(archived).size(), static_cast<size_t>(kRows + 1));
+    // Each case starts from the files as they are now: an OPEN RESETLOGS
+    // moves all of them on.
+    std::vector<std::pair<fs::path, std::vector<char>>> saved;
+    for (const auto& e : fs::recursive_directory_iterator(m_root))
+        if (e.is_regular_file()) saved.emplace_back(e.path(), ReadBytes(e.path()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::recursive_directory_iterator(m_root))
+            if (e.is_regular_file()) fs::remove(e.path());
+        for (const auto& [path, bytes] : saved) WriteBytes(path, bytes);
+        for (const auto& f : dataFiles)
+            fs::copy_file(Path(f + ".saved"), Path(f), fs::copy_options::overwrite_existing);
+        Flip(archived, RecordStarts(archived).at(c.damaged) + 30);
+        Start();
+        ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+        ErrorStack s = m_instance->Recover(
+            {c.untilCancel ? RecoverRequest::Kind::UntilCancel : RecoverRequest::Kind::Complete,
+             {}});
+        ASSERT_EQ(s.code, err::kNeedLog);
+        EXPECT_EQ(s.lines.back(), "ZAN-00308: cannot open archived log '" + archived + "'");
+        if (c.goodCopyNext) {
+            s = m_instance->Recover({RecoverRequest::Kind::LogFile, goodCopy});
+            // Until cancel the next log is asked for; complete recovery goes on
+            // through the online logs to the end.
+            ASSERT_EQ(s.code, c.untilCancel ? err::kNeedLog : 0);
+            if (c.untilCancel) {
+                ASSERT_EQ(m_instance->Recover({RecoverRequest::Kind::Cancel, {}}).code, 0);
+            }
+        } else {
+            ASSERT_EQ(m_instance->Recover({RecoverRequest::Kind::Cancel, {}}).code, 0);
+        }
+        ASSERT_EQ(m_instance->Open(c.untilCancel).code, 0);
+        EXPECT_EQ(CountRows(), c.rows);
+        Shutdown();
+    }
+}
+
 }  // namespace
 }  // namespace zantir::testing

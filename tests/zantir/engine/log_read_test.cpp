@@ -69,7 +69,7 @@ struct LogCase {
     size_t recordBytes;  // redo to write before the damage
     uint16_t changeLength;
     // Damages the log after the records; returns how many records stay
-    // readable (unused when the log reads as damaged).
+    // readable (for a damaged log: how many come before the damage).
     std::function<size_t(LogFileBuilder&, size_t written)> damage;
     LogRead result = LogRead::Ok;
 };
@@ -95,7 +95,23 @@ class LogReadTest : public EngineTest {
         ASSERT_EQ(reader.Open(path, &error), c.result);
         LogContents contents;
         ASSERT_EQ(ReadLogFile(path, &contents, &error), c.result);
+
+        // The records as media recovery applies an archived log: each handed
+        // out once it has passed, the log read once, so a log damaged in the
+        // middle has shown the records before the damage, and only those.
+        LogReader once;
+        ASSERT_EQ(once.OpenHeader(path, &error, kLogStreamBytes), LogRead::Ok);
+        std::vector<uint64_t> checked;
+        const LogReader::RecordVisit visit = [&](uint64_t scn, std::span<const uint8_t> payload) {
+            checked.push_back(scn);
+            EXPECT_TRUE(ForEachChange(payload, [](const ChangeRef&) {}));
+            return true;
+        };
+        ASSERT_EQ(once.CheckRecords(&error, &visit), c.result);
+        ASSERT_EQ(checked.size(), readable);
+        for (size_t i = 0; i < readable; ++i) ASSERT_EQ(checked[i], written[i].scn) << i;
         if (c.result != LogRead::Ok) return;
+        EXPECT_EQ(once.EndOffset(), reader.EndOffset());
 
         // The records as recovery is handed them, a window of the file at a time.
         std::vector<uint64_t> scns;
@@ -180,32 +196,32 @@ TEST_F(LogReadTest, BothReadersGiveTheWrittenRecordsUpToTheFirstBadOne) {
         {"a payload byte of a record in the middle", 64 * 1024, 20 * 1024, 300,
          [](LogFileBuilder& log, size_t n) {
              log.Bytes()[log.Start(n / 2) + kRecordHeaderBytes + 7] ^= 0x80;
-             return size_t{0};
+             return n / 2;
          },
          LogRead::RecordsDamaged},
         {"the length of a record in the middle", 64 * 1024, 20 * 1024, 300,
          [](LogFileBuilder& log, size_t n) {
              log.Bytes()[log.Start(n / 2)] ^= 0x04;
-             return size_t{0};
+             return n / 2;
          },
          LogRead::RecordsDamaged},
         {"the sequence of a record in the middle", 64 * 1024, 20 * 1024, 300,
          [](LogFileBuilder& log, size_t n) {
              log.Bytes()[log.Start(n / 2) + 8] ^= 0x01;
-             return size_t{0};
+             return n / 2;
          },
          LogRead::RecordsDamaged},
         {"a record in the middle zeroed", 64 * 1024, 20 * 1024, 300,
          [](LogFileBuilder& log, size_t n) {
              std::fill_n(log.Bytes().begin() + static_cast<std::ptrdiff_t>(log.Start(n / 2)), 200,
                          0);
-             return size_t{0};
+             return n / 2;
          },
          LogRead::RecordsDamaged},
         {"the last but one record, past the first read", 10u << 20, 9u << 20, 4000,
          [](LogFileBuilder& log, size_t n) {
              log.Bytes()[log.Start(n - 2) + kRecordHeaderBytes + 2] ^= 0x01;
-             return size_t{0};
+             return n - 2;
          },
          LogRead::RecordsDamaged},
     };

@@ -288,12 +288,15 @@ void Transaction::Install(uint64_t scn, std::set<BlockKey>* imaged) {
     m_mapCopies.clear();
 }
 
+ErrorStack RedoOutsideDatabase(BlockKey key) {
+    return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
+                                               std::to_string(key.file) + ", block # " +
+                                               std::to_string(key.block) + ")");
+}
+
 ErrorStack ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c) {
     BlockKey key{c.file, c.block};
-    if (!cache->Addressable(key))
-        return MakeError(err::kBlockCorrupted, "redo names a block outside the database (file # " +
-                                                   std::to_string(c.file) + ", block # " +
-                                                   std::to_string(c.block) + ")");
+    if (!cache->Addressable(key)) return RedoOutsideDatabase(key);
     // A block already holding a later change was written at a checkpoint
     // after this record; the record is in it.
     if (c.offset == 0 && c.bytes.size() == kBodySize) {

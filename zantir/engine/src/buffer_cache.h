@@ -150,6 +150,9 @@ class Transaction {
     std::map<BlockKey, Copy> m_mapCopies;
 };
 
+// Returns kBlockCorrupted for redo that names key, a block outside the database.
+ErrorStack RedoOutsideDatabase(BlockKey key);
+
 // Applies one change of the record stamped scn to the cache: a block whose SCN is later already
 // holds it. Returns kBlockCorrupted for a block outside the files.
 ErrorStack ApplyChange(BufferCache* cache, uint64_t scn, const ChangeRef& c);

@@ -46,7 +46,8 @@ ErrorStack DataFileSet::Corrupted(const Open& f, uint32_t block) const {
     return s;
 }
 
-ErrorStack DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
+ErrorStack DataFileSet::ReadSealed(uint32_t number, uint32_t block, std::span<uint8_t> out,
+                                   uint64_t* scn) {
     Open* f = Lookup(number);
     if (f == nullptr) {
         return MakeError(err::kBlockCorrupted, "data block corrupted (file # " +
@@ -54,14 +55,23 @@ ErrorStack DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* o
                                                    std::to_string(block) + ")");
     }
     if (block == 0 || block >= f->entry.sizeBlocks) return Corrupted(*f, block);
-    std::vector<uint8_t> bytes(kBlockSize);
-    int e = f->file.ReadAt(static_cast<uint64_t>(block) * kBlockSize, bytes);
+    int e = f->file.ReadAt(static_cast<uint64_t>(block) * kBlockSize, out);
     if (e == kShortRead)
-        bytes.assign(kBlockSize, 0xFF);  // a cut-off file reads as damage
+        std::fill(out.begin(), out.end(), 0xFF);  // a cut-off file reads as damage
     else if (e != 0)
         return IoError(err::kReadError, *f, e);
-    if (UnsealBlock(number, block, bytes, block >= f->header.usedBlocks, out) != BlockCheck::Ok)
+    if (CheckSealed(number, block, out, block >= f->header.usedBlocks, scn) != BlockCheck::Ok)
         return Corrupted(*f, block);
+    return ErrorStack{};
+}
+
+ErrorStack DataFileSet::ReadBlock(uint32_t number, uint32_t block, BlockImage* out) {
+    std::vector<uint8_t> bytes(kBlockSize);
+    uint64_t scn = 0;
+    ErrorStack s = ReadSealed(number, block, bytes, &scn);
+    if (!s.ok()) return s;
+    out->scn = scn;
+    out->body.assign(bytes.begin() + kBlockHeaderSize, bytes.end());
     return ErrorStack{};
 }
 
@@ -114,6 +124,18 @@ ErrorStack DataFileSet::WriteBlocks(uint32_t number, uint32_t first,
     if (int e = f->file.WriteAt(static_cast<uint64_t>(first) * kBlockSize, out))
         return IoError(err::kWriteError, *f, e);
     f->writtenBlocks = std::max(f->writtenBlocks, first + static_cast<uint32_t>(images.size()));
+    return ErrorStack{};
+}
+
+ErrorStack DataFileSet::WriteSealed(uint32_t number, uint32_t first,
+                                    std::span<const std::span<const uint8_t>> blocks) {
+    Open* f = Lookup(number);
+    if (f == nullptr || first == 0 || first >= f->entry.sizeBlocks ||
+        blocks.size() > f->entry.sizeBlocks - first)
+        return MakeError(err::kWriteError, "write outside data file " + std::to_string(number));
+    if (int e = f->file.WriteGatheredAt(static_cast<uint64_t>(first) * kBlockSize, blocks))
+        return IoError(err::kWriteError, *f, e);
+    f->writtenBlocks = std::max(f->writtenBlocks, first + static_cast<uint32_t>(blocks.size()));
     return ErrorStack{};
 }
 

@@ -25,6 +25,9 @@ class DataFileSet {
     // Reads and checks one block: kBlockCorrupted + kDataFileName when damaged (all zeros counts as
     // damage below the header's used blocks), kReadError on a read error.
     ErrorStack ReadBlock(uint32_t number, uint32_t block, BlockImage* out);
+    // Reads one block into out (kBlockSize bytes) in its on-disk form and
+    // checks it there, setting *scn; returns as ReadBlock does.
+    ErrorStack ReadSealed(uint32_t number, uint32_t block, std::span<uint8_t> out, uint64_t* scn);
     // Reads and checks every block the header of file number counts as used. Returns
     // kBlockCorrupted
     // + kDataFileName for the first damaged one, kReadError on a read error.
@@ -35,6 +38,10 @@ class DataFileSet {
     // synced); returns a write error.
     ErrorStack WriteBlocks(uint32_t number, uint32_t first,
                            std::span<const BlockImage* const> images);
+    // Writes blocks already in their on-disk form to the consecutive blocks
+    // from first on (not synced); returns a write error.
+    ErrorStack WriteSealed(uint32_t number, uint32_t first,
+                           std::span<const std::span<const uint8_t>> blocks);
     // Syncs every file; the blocks written so far then count as used at the
     // next header written.
     ErrorStack SyncAll();

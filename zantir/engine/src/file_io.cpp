@@ -107,6 +107,46 @@ int File::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
     return WriteAll(m_fd, offset, data);
 }
 
+int File::WriteGatheredAt(uint64_t offset, std::span<const std::span<const uint8_t>> parts) {
+    size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    if (int e = InjectedWriteFault(m_fd, offset, total)) return e;
+    constexpr size_t kMaxParts = 64;
+    iovec vec[kMaxParts];
+    size_t next = 0;  // the first part not wholly written
+    size_t skip = 0;  // bytes of it written already
+    while (next < parts.size()) {
+        size_t n = 0;
+        for (size_t i = next; i < parts.size() && n < kMaxParts; ++i, ++n) {
+            const size_t from = i == next ? skip : 0;
+            vec[n] = {const_cast<uint8_t*>(parts[i].data() + from), parts[i].size() - from};
+        }
+        const ssize_t done = ::pwritev(m_fd, vec, static_cast<int>(n), static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (done == 0) return EIO;  // a regular file takes some bytes or fails
+        offset += static_cast<uint64_t>(done);
+        // Moves past what was written: whole parts, then part of the next.
+        for (size_t left = static_cast<size_t>(done); left > 0 && next < parts.size();) {
+            const size_t rest = parts[next].size() - skip;
+            if (left < rest) {
+                skip += left;
+                break;
+            }
+            left -= rest;
+            skip = 0;
+            ++next;
+        }
+        while (next < parts.size() && parts[next].size() == skip) {
+            skip = 0;
+            ++next;
+        }
+    }
+    return 0;
+}
+
 int File::WriteDurablyAt(uint64_t offset, std::span<const uint8_t> data) {
     if (int e = InjectedWriteFault(m_fd, offset, data.size())) return e;
     if (int e = InjectedSyncFault(m_fd)) return e;

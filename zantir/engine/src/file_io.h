@@ -42,6 +42,10 @@ class File {
     [[nodiscard]] int ReadAt(uint64_t offset, std::span<uint8_t> out) const;
     // Writes all of data at offset.
     [[nodiscard]] int WriteAt(uint64_t offset, std::span<const uint8_t> data);
+    // Writes all of the parts one after the other from offset on, with as
+    // few calls as the kernel takes them in (no copy into one buffer).
+    [[nodiscard]] int WriteGatheredAt(uint64_t offset,
+                                      std::span<const std::span<const uint8_t>> parts);
     // Writes all of data at offset and makes it durable as Sync does, in one
     // system call where the kernel can (a commit's latency is mostly calls).
     [[nodiscard]] int WriteDurablyAt(uint64_t offset, std::span<const uint8_t> data);

@@ -81,6 +81,8 @@ class Instance::Impl {
         std::unique_ptr<RecoveryRun> run;
         bool untilCancel = false;
         uint64_t nextSequence = 0;
+        // Reads one archived log after another into the same window.
+        LogReader archived;
     };
     // Returns 0 when mounted and not open, else kNotMounted or kMustBeMountedNotOpen.
     ErrorStack RequireMountedNotOpen() const;
@@ -92,6 +94,14 @@ class Instance::Impl {
     // Applies a checked log to the recovery under way (online: the group it is a member of);
     // returns the failure with the recovery cancelled.
     ErrorStack ApplyLog(LogReader* log, const LogGroupEntry* online);
+    // Opens the log at path and, when it is this database's of the sequence
+    // wanted, applies its records as they are checked; *read, *error and
+    // m_recovery.archived tell how it read. Returns the failure of a block
+    // with the recovery cancelled.
+    ErrorStack ApplyArchived(const std::string& path, LogRead* read, int* error);
+    // Returns true with *log and *online set when a member of the online group of
+    // sequence seq reads whole (the one that holds the most when several do).
+    bool FindOnlineLog(uint64_t seq, LogReader* log, const LogGroupEntry** online) const;
     ErrorStack FinishComplete();
     ErrorStack CancelRecovery();
     ErrorStack NeedLog(uint16_t marker, const std::string& markerText) const;

@@ -144,63 +144,85 @@ ErrorStack Instance::Impl::NeedLog(uint16_t marker, const std::string& markerTex
     return s;
 }
 
+bool Instance::Impl::FindOnlineLog(uint64_t seq, LogReader* log,
+                                   const LogGroupEntry** online) const {
+    bool found = false;
+    *online = nullptr;
+    for (const auto& g : m_control.logGroups) {
+        if (g.status == LogStatus::Unused || g.sequence != seq) continue;
+        *online = &g;
+        for (const auto& m : g.members) {
+            if (IsStale(m)) continue;  // misses redo its group holds
+            LogReader c;
+            int error = 0;
+            if (c.Open(m, &error) == LogRead::Ok && OurLog(c.Header()) &&
+                c.Header().sequence == seq && (!found || c.EndOffset() > log->EndOffset())) {
+                *log = std::move(c);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+ErrorStack Instance::Impl::ApplyArchived(const std::string& path, LogRead* read, int* error) {
+    LogReader& log = m_recovery.archived;
+    *read = log.OpenHeader(path, error, kLogStreamBytes);
+    if (*read != LogRead::Ok) return ErrorStack{};
+    if (!OurLog(log.Header()) || log.Header().sequence != m_recovery.nextSequence) {
+        // Nothing of it is applied: only how it reads is wanted.
+        *read = log.CheckRecords(error, nullptr);
+        return ErrorStack{};
+    }
+    // The log is read once. Records before damage in the middle are applied
+    // by then; they are what any good copy of the log starts with, so the
+    // copy asked for next goes over them again to the same effect.
+    ErrorStack s = m_recovery.run->ApplyChecked(&log, read, error);
+    if (s.ok()) return s;
+    m_recovery = Recovery{};
+    return Canceled(s);
+}
+
 ErrorStack Instance::Impl::ContinueRecovery() {
     std::string dest = m_params.Get("log_archive_dest").value_or("");
     std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
     for (;;) {
         const uint64_t seq = m_recovery.nextSequence;
         if (!m_recovery.untilCancel && seq > m_control.currentSequence) return FinishComplete();
-        LogReader log;
-        bool found = false;
-        bool fromOnline = false;
         // The control file's online logs are used only when it is the current
         // one; a backup control file does not know what they hold now.
         const LogGroupEntry* online = nullptr;
-        if (!m_recovery.untilCancel) {
-            for (const auto& g : m_control.logGroups) {
-                if (g.status == LogStatus::Unused || g.sequence != seq) continue;
-                online = &g;
-                for (const auto& m : g.members) {
-                    if (IsStale(m)) continue;  // misses redo its group holds
-                    LogReader c;
-                    int error = 0;
-                    if (c.Open(m, &error) == LogRead::Ok && OurLog(c.Header()) &&
-                        c.Header().sequence == seq && (!found || c.EndOffset() > log.EndOffset())) {
-                        log = std::move(c);
-                        found = true;
-                        fromOnline = true;
-                    }
-                }
-            }
+        LogReader log;
+        if (!m_recovery.untilCancel && FindOnlineLog(seq, &log, &online)) {
+            ErrorStack s = ApplyLog(&log, online);
+            if (!s.ok()) return s;
+            ++m_recovery.nextSequence;
+            continue;
         }
         const std::string archived = ArchivePath(dest, format, seq);
         LogRead read = LogRead::Missing;
-        if (!found) {
-            int error = 0;
-            read = log.Open(archived, &error);
-            found = read == LogRead::Ok && OurLog(log.Header()) && log.Header().sequence == seq;
-        }
-        if (!found) {
-            if (online != nullptr) {
-                // A log the database still counts as online is needed and no member
-                // of it, nor a copy in the archive, can be read.
-                m_recovery = Recovery{};
-                return Canceled(MakeError(err::kOnlineLog,
-                                          OnlineLogLine(online->group, online->members.front())));
-            }
-            if (read != LogRead::Ok)
-                return NeedLog(err::kCannotOpenArchived,
-                               "cannot open archived log " + QuotePath(archived));
-            if (!OurLog(log.Header()))
-                return NeedLog(err::kNoRedo, "archived log does not contain any redo");
-            return NeedLog(err::kWrongSequence, "archived log contains sequence " +
-                                                    std::to_string(log.Header().sequence) +
-                                                    "; sequence " + std::to_string(seq) +
-                                                    " required");
-        }
-        ErrorStack s = ApplyLog(&log, fromOnline ? online : nullptr);
+        int error = 0;
+        ErrorStack s = ApplyArchived(archived, &read, &error);
         if (!s.ok()) return s;
-        ++m_recovery.nextSequence;
+        const FileHeader& header = m_recovery.archived.Header();
+        if (read == LogRead::Ok && OurLog(header) && header.sequence == seq) {
+            ++m_recovery.nextSequence;
+            continue;
+        }
+        if (online != nullptr) {
+            // A log the database still counts as online is needed and no member
+            // of it, nor a copy in the archive, can be read.
+            m_recovery = Recovery{};
+            return Canceled(
+                MakeError(err::kOnlineLog, OnlineLogLine(online->group, online->members.front())));
+        }
+        if (read != LogRead::Ok)
+            return NeedLog(err::kCannotOpenArchived,
+                           "cannot open archived log " + QuotePath(archived));
+        if (!OurLog(header)) return NeedLog(err::kNoRedo, "archived log does not contain any redo");
+        return NeedLog(err::kWrongSequence, "archived log contains sequence " +
+                                                std::to_string(header.sequence) + "; sequence " +
+                                                std::to_string(seq) + " required");
     }
 }
 
@@ -222,9 +244,11 @@ ErrorStack Instance::Impl::ApplyLog(LogReader* log, const LogGroupEntry* online)
 }
 
 ErrorStack Instance::Impl::ApplyNamedLog(const std::string& path) {
-    LogReader log;
+    LogRead read = LogRead::Missing;
     int error = 0;
-    LogRead read = log.Open(path, &error);
+    ErrorStack s = ApplyArchived(path, &read, &error);
+    if (!s.ok()) return s;
+    const LogReader& log = m_recovery.archived;
     // A log with records missing in the middle cannot be applied: the
     // recovery would go on past changes it never made.
     if (read == LogRead::Missing || read == LogRead::RecordsDamaged ||
@@ -236,8 +260,6 @@ ErrorStack Instance::Impl::ApplyNamedLog(const std::string& path) {
         return NeedLog(err::kWrongSequence,
                        "archived log contains sequence " + std::to_string(log.Header().sequence) +
                            "; sequence " + std::to_string(m_recovery.nextSequence) + " required");
-    ErrorStack s = ApplyLog(&log, nullptr);
-    if (!s.ok()) return s;
     ++m_recovery.nextSequence;
     return ContinueRecovery();
 }

@@ -5,7 +5,7 @@
 namespace zantir {
 
 RecoveryRun::RecoveryRun(size_t cacheBlocks)
-    : m_nCacheBlocks(cacheBlocks), m_pCache(std::make_unique<BufferCache>(&m_files)) {}
+    : m_nCacheBlocks(cacheBlocks), m_pBlocks(std::make_unique<RecoveryBlocks>(&m_files)) {}
 
 void RecoveryRun::AddFile(const DataFileEntry& entry, const FileHeader& header, File file) {
     m_mapStart[entry.number] = header.checkpointScn;
@@ -37,24 +37,38 @@ uint64_t RecoveryRun::StartScn(uint32_t number) const {
 ErrorStack RecoveryRun::ApplyOne(uint64_t scn, const ChangeRef& c) {
     auto it = m_mapStart.find(c.file);
     if (it == m_mapStart.end() || scn <= it->second) return ErrorStack{};
-    return ApplyChange(m_pCache.get(), scn, c);
+    return m_pBlocks->Apply(scn, c);
 }
 
 ErrorStack RecoveryRun::EndRecord(uint64_t scn) {
     m_nAppliedScn = std::max(m_nAppliedScn, scn);
-    return m_pCache->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
+    return m_pBlocks->Cached() > m_nCacheBlocks ? Evict() : ErrorStack{};
+}
+
+bool RecoveryRun::ApplyRecord(uint64_t scn, std::span<const uint8_t> payload, ErrorStack* s) {
+    ForEachChange(payload, [&](const ChangeRef& c) {
+        if (s->ok()) *s = ApplyOne(scn, c);
+    });
+    if (s->ok()) *s = EndRecord(scn);
+    return s->ok();
 }
 
 ErrorStack RecoveryRun::Apply(LogReader* log, int* readError) {
     ErrorStack s;
     *readError = log->ForEachRecord([&](uint64_t scn, std::span<const uint8_t> payload) {
-        ForEachChange(payload, [&](const ChangeRef& c) {
-            if (s.ok()) s = ApplyOne(scn, c);
-        });
-        if (s.ok()) s = EndRecord(scn);
-        return s.ok();
+        return ApplyRecord(scn, payload, &s);
     });
     if (!s.ok() || *readError != 0) return s;
+    return WriteBehind();
+}
+
+ErrorStack RecoveryRun::ApplyChecked(LogReader* log, LogRead* read, int* readError) {
+    ErrorStack s;
+    const LogReader::RecordVisit visit = [&](uint64_t scn, std::span<const uint8_t> payload) {
+        return ApplyRecord(scn, payload, &s);
+    };
+    *read = log->CheckRecords(readError, &visit);
+    if (!s.ok() || *read != LogRead::Ok) return s;
     return WriteBehind();
 }
 
@@ -88,23 +102,23 @@ ErrorStack RecoveryRun::MarkFuzzy() {
 // before it clears the mark: blocks evicted on the way need no sync of their own.
 ErrorStack RecoveryRun::Evict() {
     ErrorStack s = MarkFuzzy();
-    if (s.ok()) s = m_pCache->WriteOut();
-    if (s.ok()) m_pCache->Clear();
+    if (s.ok()) s = m_pBlocks->WriteOut();
+    if (s.ok()) m_pBlocks->Clear();
     return s;
 }
 
 ErrorStack RecoveryRun::WriteBehind() {
-    if (!m_pCache->HasDirty()) return ErrorStack{};
+    if (!m_pBlocks->HasDirty()) return ErrorStack{};
     ErrorStack s = MarkFuzzy();
-    if (s.ok()) s = m_pCache->WriteOut();
+    if (s.ok()) s = m_pBlocks->WriteOut();
     if (s.ok()) m_files.StartWriteBack();
     return s;
 }
 
 ErrorStack RecoveryRun::Flush() {
     ErrorStack s = MarkFuzzy();
-    if (s.ok()) s = m_pCache->Flush();
-    if (s.ok()) m_pCache->Clear();
+    if (s.ok()) s = m_pBlocks->Flush();
+    if (s.ok()) m_pBlocks->Clear();
     return s;
 }
 

@@ -7,18 +7,19 @@
 #include <memory>
 #include <vector>
 
-#include "buffer_cache.h"
 #include "control_file.h"
 #include "data_file_set.h"
 #include "file_header.h"
 #include "file_io.h"
+#include "recovery_blocks.h"
 #include "redo_log.h"
 #include "zancommon/error_stack.h"
 
 namespace zantir {
 
-// Blocks kept in memory before they are written out during a long recovery.
-inline constexpr size_t kRecoveryCacheBlocks = 4096;
+// Blocks kept in memory before they are written out during a long recovery
+// (8 MiB: written out, they are read back from the page cache when changed again).
+inline constexpr size_t kRecoveryCacheBlocks = 2048;
 
 // The data files under recovery. Each takes the changes after the checkpoint
 // its header records; the others' changes in the same logs are passed over.
@@ -45,6 +46,12 @@ class RecoveryRun {
     // they changed. Returns kBlockCorrupted + kDataFileName for a damaged block; *readError is
     // set (and the records after it left) when the log can no longer be read as checked.
     ErrorStack Apply(LogReader* log, int* readError);
+    // Applies the records of a log opened with OpenHeader as they are checked,
+    // reading it once, and starts writing the blocks they changed; *read and
+    // *readError tell how the check ended (the records before damage in the
+    // middle are applied). Returns kBlockCorrupted + kDataFileName for a
+    // damaged block.
+    ErrorStack ApplyChecked(LogReader* log, LogRead* read, int* readError);
     // Applies the records of one log read into memory; returns as above.
     ErrorStack Apply(const LogContents& log);
     // Writes the recovered blocks and then the header of every file: its
@@ -66,6 +73,9 @@ class RecoveryRun {
     uint64_t StartScn(uint32_t number) const;
 
   private:
+    // Applies the changes of one record and counts it; returns false with *s
+    // set when one fails.
+    bool ApplyRecord(uint64_t scn, std::span<const uint8_t> payload, ErrorStack* s);
     // Applies c of the record stamped scn when its file is under recovery and
     // the record is after the file's start.
     ErrorStack ApplyOne(uint64_t scn, const ChangeRef& c);
@@ -83,7 +93,7 @@ class RecoveryRun {
     DataFileSet m_files;
     bool m_bFuzzy = false;
     size_t m_nCacheBlocks;
-    std::unique_ptr<BufferCache> m_pCache;
+    std::unique_ptr<RecoveryBlocks> m_pBlocks;
     std::map<uint32_t, uint64_t> m_mapStart;
     std::map<uint32_t, uint64_t> m_mapSequence;
     uint64_t m_nAppliedScn = 0;

@@ -144,9 +144,13 @@ std::vector<uint8_t> EncodeRecord(const RedoRecord& rec, uint64_t sequence) {
 void LogWindow::Reset(const File* file, uint64_t end, uint64_t room) {
     m_pFile = file;
     m_nEnd = end;
+    // Room of the size asked for again is kept: log after log, a recovery
+    // reads into the same memory rather than new pages the kernel must clear.
+    if (m_nRoom != room) {
+        m_pBytes.reset();
+        m_nRoom = 0;
+    }
     m_nWantRoom = room;
-    m_pBytes.reset();
-    m_nRoom = 0;
     m_nBase = 0;
     m_nTo = 0;
 }
@@ -192,7 +196,7 @@ int LogWindow::Load(uint64_t from, uint64_t upto) {
     return e;
 }
 
-LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes) {
+LogRead LogReader::OpenHeader(const std::string& path, int* error, uint64_t keepBytes) {
     *error = 0;
     m_strPath = path;
     m_pFile = std::make_unique<File>();
@@ -200,7 +204,8 @@ LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes)
     m_nSize = 0;
     m_nEndOffset = 0;
     m_nRecords = 0;
-    m_window.Reset(m_pFile.get(), 0, 0);
+    m_nKeep = keepBytes;
+    m_window.Reset(m_pFile.get(), 0, keepBytes);
     File& f = *m_pFile;
     if (int e = f.Open(path, false)) {
         *error = e;
@@ -218,9 +223,16 @@ LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes)
     }
     if (!DecodeHeader(m_window.At(0, kBlockSize), &m_header) || m_header.kind != FileKind::Log)
         return LogRead::Damaged;
+    return LogRead::Ok;
+}
+
+LogRead LogReader::CheckRecords(int* error, const RecordVisit* visit) {
+    *error = 0;
+    const uint64_t end = m_nSize;
     const uint64_t sequence = m_header.sequence;
     uint64_t pos = kBlockSize;
     uint64_t lastScn = 0;
+    m_nRecords = 0;
     // A read error anywhere before the end leaves records unread: damage.
     auto unreadable = [&](int e) {
         *error = e;
@@ -228,8 +240,8 @@ LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes)
         return LogRead::RecordsDamaged;
     };
     // The bytes of a small log are kept from its start, so that its records
-    // need not be read again.
-    auto keepFrom = [&](uint64_t upto) { return upto <= keepBytes ? 0 : pos; };
+    // need not be read again; records handed out as checked are not kept.
+    auto keepFrom = [&](uint64_t upto) { return upto <= m_nKeep && visit == nullptr ? 0 : pos; };
     while (pos + kRecordHeaderBytes <= end) {
         if (int e = m_window.Ensure(keepFrom(pos + kRecordHeaderBytes), pos + kRecordHeaderBytes))
             return unreadable(e);
@@ -244,19 +256,28 @@ LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes)
         lastScn = LoadLe(record.data() + 16, 8);
         ++m_nRecords;
         pos = next;
+        if (visit != nullptr && !(*visit)(lastScn, record.subspan(kRecordHeaderBytes))) {
+            m_nEndOffset = pos;
+            return LogRead::Ok;
+        }
     }
     m_nEndOffset = pos;
     if (pos + kRecordHeaderBytes > end) return LogRead::Ok;
-    const int follows = RecordFollows(f, pos + 1, end, sequence, lastScn);
+    const int follows = RecordFollows(*m_pFile, pos + 1, end, sequence, lastScn);
     if (follows == 0) return LogRead::Ok;
     if (follows != 1) *error = follows;
     return LogRead::RecordsDamaged;
 }
 
-int LogReader::ForEachRecord(const std::function<bool(uint64_t, std::span<const uint8_t>)>& visit) {
+LogRead LogReader::Open(const std::string& path, int* error, uint64_t keepBytes) {
+    const LogRead read = OpenHeader(path, error, keepBytes);
+    return read == LogRead::Ok ? CheckRecords(error, nullptr) : read;
+}
+
+int LogReader::ForEachRecord(const RecordVisit& visit) {
     // What Open kept is used as it stands; what is read again is checked again.
     const bool reread = !m_window.Holds(kBlockSize, m_nEndOffset);
-    if (reread) m_window.Reset(m_pFile.get(), m_nEndOffset, kLogReaderKeepBytes);
+    if (reread) m_window.Reset(m_pFile.get(), m_nEndOffset, m_nKeep);
     const uint64_t sequence = m_header.sequence;
     uint64_t pos = kBlockSize;
     while (pos < m_nEndOffset) {

@@ -104,6 +104,10 @@ class LogWindow {
 // The bytes of a log its reader keeps from the check for the records: a log up
 // to this length is read once; a longer one is read again, a window at a time.
 inline constexpr uint64_t kLogReaderKeepBytes = 4u << 20;
+// The room of a log read once, its records handed out as they are checked:
+// small enough that what was read is still in the processor's cache when it
+// is checked and applied.
+inline constexpr uint64_t kLogStreamBytes = 256u << 10;
 
 // A log file as media recovery reads it: checked whole when opened, as
 // ReadLogFile checks it, then its records handed out one by one from a window
@@ -114,9 +118,20 @@ class LogReader {
     LogReader() = default;
     LogReader(LogReader&&) noexcept = default;
     LogReader& operator=(LogReader&&) noexcept = default;
+    using RecordVisit = std::function<bool(uint64_t, std::span<const uint8_t>)>;
     // Opens and checks the log at path, keeping up to keepBytes of it for
     // the records; returns as ReadLogFile does.
     LogRead Open(const std::string& path, int* error, uint64_t keepBytes = kLogReaderKeepBytes);
+    // Opens the log at path and reads its header only, reading windows of
+    // about room bytes from then on; returns Ok, Missing or Damaged as Open.
+    LogRead OpenHeader(const std::string& path, int* error, uint64_t room = kLogReaderKeepBytes);
+    // After OpenHeader, checks the records as Open does. visit, when given, is
+    // called with each record (scn, payload) as soon as it has passed, so the
+    // log is read once: when a bad record turns out to be damage in the middle
+    // rather than the torn end, visit has seen the good records before it.
+    // It stops at once, with Ok, when visit returns false; ForEachRecord is
+    // then of no use. Returns as Open does.
+    LogRead CheckRecords(int* error, const RecordVisit* visit);
     // Returns the path given to Open.
     const std::string& Path() const { return m_strPath; }
     // Returns the header read by Open.
@@ -129,7 +144,7 @@ class LogReader {
     // while it returns true; a payload is valid during its call only. Records
     // read again are checked again. Returns 0, the read error, or EIO when
     // the file no longer holds the records Open checked.
-    int ForEachRecord(const std::function<bool(uint64_t, std::span<const uint8_t>)>& visit);
+    int ForEachRecord(const RecordVisit& visit);
 
   private:
     std::string m_strPath;
@@ -139,6 +154,7 @@ class LogReader {
     uint64_t m_nSize = 0;
     uint64_t m_nEndOffset = 0;
     uint64_t m_nRecords = 0;
+    uint64_t m_nKeep = kLogReaderKeepBytes;
     LogWindow m_window;
 };
 
