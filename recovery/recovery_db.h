@@ -153,10 +153,10 @@ class CRecoveryDb : public db::CDbInstance {
     // data_file_repair.cpp).
     // Returns true when data file file was restored and recovered.
     [[nodiscard]] bool RecoverDataFile(const std::string& file);
-    // Returns the database's log mode (true: ARCHIVELOG), asked of its instance,
-    // which is started and mounted for the question when it is down and shut
-    // down again after it; nullopt after a reported failure.
-    [[nodiscard]] std::optional<bool> AskArchiveLogMode();
+    // Returns the database's log mode, asked of its instance, which is started
+    // and mounted for the question when it is down and shut down again after
+    // it; nullopt after a reported failure.
+    [[nodiscard]] std::optional<db::LogMode> AskArchiveLogMode();
     // Returns true when data file file, lost or damaged in an ARCHIVELOG
     // database, was put back alone and rolled forward; when that cannot be
     // done, the result of the full restore the user agreed to.

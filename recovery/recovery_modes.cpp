@@ -10,9 +10,9 @@
 namespace recovery {
 
 bool CRecoveryDb::RecoverDataFile(const std::string& file) {
-    const std::optional<bool> archiveLog = AskArchiveLogMode();
-    if (!archiveLog) return false;
-    if (!*archiveLog) {
+    const std::optional<db::LogMode> logMode = AskArchiveLogMode();
+    if (!logMode) return false;
+    if (*logMode != db::LogMode::kArchiveLog) {
         User().ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
         return false;
     }

@@ -46,13 +46,13 @@ bool CRecoveryDb::ShutDownForRestore() {
     return true;
 }
 
-std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
+std::optional<db::LogMode> CRecoveryDb::AskArchiveLogMode() {
     if (m_nInstanceUp == 1) {
         if (!m_bLoggedOn && !LogOnInternal(0)) return std::nullopt;
         // Asked afresh; a started instance whose database is not mounted
         // cannot say, and the mode the database was last seen in stands.
         (void)IsArchiveLogMode();  // it keeps what it reads in m_logMode
-        return m_logMode == db::LogMode::kArchiveLog;
+        return m_logMode.value_or(db::LogMode::kNoArchiveLog);
     }
     // Only a mounted database can say: mount it for the question, as media
     // recovery would, and leave it as it was.
@@ -68,7 +68,7 @@ std::optional<bool> CRecoveryDb::AskArchiveLogMode() {
         ShowDbError(closed, m_pOwner);
         return std::nullopt;
     }
-    return archiveLog;
+    return archiveLog ? db::LogMode::kArchiveLog : db::LogMode::kNoArchiveLog;
 }
 
 bool CRecoveryDb::CreateDataFile(const std::string& file) {
