@@ -149,8 +149,9 @@ class CRecoveryDb : public db::CDbInstance {
     // earlier in the run, else as its parameter file starts it.
     bool ArchiveLogModeToRecreate();
 
-    // Recovery modes (recovery_modes.cpp, automatic_recovery.cpp, log_file_repair.cpp,
-    // data_file_repair.cpp).
+    // Recovery modes (data_file_recovery.cpp, automatic_recovery.cpp,
+    // log_file_repair.cpp, data_file_repair.cpp, run_mode.cpp; the log-mode
+    // question in restore_preparation.cpp).
     // Returns true when data file file was restored and recovered.
     [[nodiscard]] bool RecoverDataFile(const std::string& file);
     // Returns the database's log mode, asked of its instance, which is started

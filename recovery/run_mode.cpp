@@ -1,5 +1,5 @@
-// The recovery modes of the START button, and the data-file mode.
-#include <optional>
+// A recovery mode of the START button run once, with the journal's lines
+// around it and the mode's message when it succeeds.
 #include <string>
 
 #include "recovery/journal.h"
@@ -8,17 +8,6 @@
 #include "ui/user_port.h"
 
 namespace recovery {
-
-bool CRecoveryDb::RecoverDataFile(const std::string& file) {
-    const std::optional<db::LogMode> logMode = AskArchiveLogMode();
-    if (!logMode) return false;
-    if (*logMode != db::LogMode::kArchiveLog) {
-        User().ShowMessage(m_pOwner, ids::kMsgNoArchiveLog, ui::kMbIconExclamation);
-        return false;
-    }
-    if (!RestoreDataFile(file, true)) return false;
-    return MediaRecovery(false);
-}
 
 namespace {
 const char* ModeName(RecoveryMode mode) {
