@@ -16,7 +16,7 @@ namespace {
 
 // Where a selection stands while the user looks at it.
 struct Place {
-    int source = recovery::SourceFolder;
+    recovery::BackupSource source = recovery::BackupSource::kFolder;
     std::string folder;
     std::string drive;
 };
@@ -65,7 +65,8 @@ int ConsoleRecoveryPorts::LineForOption(const std::vector<std::string>& lines,
 }
 
 bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest& request,
-                                  bool canRecreate, int presetSource, const std::string& preset,
+                                  bool canRecreate, recovery::BackupSource presetSource,
+                                  const std::string& preset,
                                   std::unique_ptr<media::CTapeDrive>& tape, Selection& selection) {
     Terminal& term = m_context.terminal;
     const LanguageTexts& texts = m_context.texts;
@@ -76,9 +77,9 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
     // Where the dialog would start.
     Place place;
     if (drives.empty()) {
-        place.folder = presetSource != recovery::SourceTape ? preset : std::string();
-    } else if (presetSource == recovery::SourceTape) {
-        place.source = recovery::SourceTape;
+        place.folder = presetSource != recovery::BackupSource::kTape ? preset : std::string();
+    } else if (presetSource == recovery::BackupSource::kTape) {
+        place.source = recovery::BackupSource::kTape;
         place.drive = DriveNamed(preset, drives);
         if (place.drive.empty()) place.drive = drives.front();
     } else {
@@ -89,13 +90,14 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
             case BackupFrom::kPreset:
                 break;
             case BackupFrom::kFolder:
-                place = Place{recovery::SourceFolder, answers.fromValue, {}};
+                place = Place{recovery::BackupSource::kFolder, answers.fromValue, {}};
                 break;
             case BackupFrom::kTape:
-                place = Place{recovery::SourceTape, {}, DriveNamed(answers.fromValue, drives)};
+                place =
+                    Place{recovery::BackupSource::kTape, {}, DriveNamed(answers.fromValue, drives)};
                 break;
             case BackupFrom::kRecreate:
-                if (canRecreate) place = Place{recovery::SourceRecreate, {}, {}};
+                if (canRecreate) place = Place{recovery::BackupSource::kRecreate, {}, {}};
                 break;
         }
     }
@@ -106,15 +108,15 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
         std::vector<recovery::FolderBackup> folderLines;
         std::vector<std::string> lines;  // the texts shown, newest first
         std::string where;
-        if (place.source == recovery::SourceRecreate) {
+        if (place.source == recovery::BackupSource::kRecreate) {
             if (answers.unattended)
                 term.Write(texts.Format(ids::kStrConAnsweredBy,
                                         {texts.String(ids::kStrConRecreate), "--from recreate"}) +
                            "\n");
-            selection = Selection{recovery::SourceRecreate, {}, {}, {}, {}};
+            selection = Selection{recovery::BackupSource::kRecreate, {}, {}, {}, {}};
             return true;
         }
-        if (place.source == recovery::SourceTape) {
+        if (place.source == recovery::BackupSource::kTape) {
             where = place.drive;
             std::vector<std::string> dates;
             const unsigned failed =
@@ -182,14 +184,15 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
             } else if (text == "c") {
                 return false;
             } else if (text == "r" && canRecreate) {
-                place.source = recovery::SourceRecreate;
+                place.source = recovery::BackupSource::kRecreate;
                 continue;
             } else if (text.rfind("f ", 0) == 0) {
-                place = Place{recovery::SourceFolder, Trimmed(text.substr(2)), {}};
+                place = Place{recovery::BackupSource::kFolder, Trimmed(text.substr(2)), {}};
                 continue;
             } else if (text.rfind("t", 0) == 0 && !drives.empty()) {
                 const std::string drive = DriveNamed(Trimmed(text.substr(1)), drives);
-                place = Place{recovery::SourceTape, {}, drive.empty() ? drives.front() : drive};
+                place = Place{
+                    recovery::BackupSource::kTape, {}, drive.empty() ? drives.front() : drive};
                 continue;
             } else {
                 chosen = LineNumber(text, lines.size());
@@ -202,7 +205,7 @@ bool ConsoleRecoveryPorts::Select(int templateId, const recovery::BackupRequest&
         const std::size_t at = chosen - 1;
         selection.source = place.source;
         selection.backup = {placeName, lines[at]};
-        if (place.source == recovery::SourceTape) {
+        if (place.source == recovery::BackupSource::kTape) {
             selection.tapeDate = lines[at];
         } else {
             selection.folder = place.folder;
@@ -219,15 +222,15 @@ bool ConsoleRecoveryPorts::ChooseInto(int templateId, const recovery::BackupRequ
     auto tape = std::make_unique<media::CTapeDrive>(
         std::string(recovery::kTapeDevicePrefix) + "TAPE0", m_tapeOpener);
     Selection selection;
-    if (!Select(templateId, request, canRecreate, choice.m_nSource, choice.m_strFolder, tape,
+    if (!Select(templateId, request, canRecreate, choice.m_source, choice.m_strFolder, tape,
                 selection))
         return false;
-    choice.m_nSource = selection.source;
+    choice.m_source = selection.source;
     choice.m_backup = selection.backup;
-    if (selection.source == recovery::SourceTape) {
+    if (selection.source == recovery::BackupSource::kTape) {
         choice.m_strFolder = selection.tapeDate;
         choice.m_tape = std::move(tape);
-    } else if (selection.source == recovery::SourceFolder) {
+    } else if (selection.source == recovery::BackupSource::kFolder) {
         takeFolder(selection);
     }
     return true;

@@ -18,7 +18,7 @@ namespace console {
 
 // What a selection came to.
 struct Selection {
-    int source = recovery::SourceFolder;
+    recovery::BackupSource source = recovery::BackupSource::kFolder;
     std::string folder;                   // folder: the folder chosen
     recovery::FolderBackup folderBackup;  // folder: the backup chosen
     std::string tapeDate;                 // tape: the date of the backup chosen
@@ -46,7 +46,7 @@ class ConsoleRecoveryPorts : public recovery::RecoveryPorts {
     // preset source and folder or drive; returns true with selection and tape
     // (open on the drive after a tape choice) set, false when cancelled.
     bool Select(int templateId, const recovery::BackupRequest& request, bool canRecreate,
-                int presetSource, const std::string& preset,
+                recovery::BackupSource presetSource, const std::string& preset,
                 std::unique_ptr<media::CTapeDrive>& tape, Selection& selection);
 
   private:

@@ -56,10 +56,10 @@ bool CBackupSelectionDlg::OnInitDialog() {
         EnableDlgItem(ids::kIdTapeChoiceLabel, false);
         CheckDlgButton(ids::kIdSourceTape, 0);
         CheckDlgButton(ids::kIdSourceFolder, 1);
-        if (m_choice.m_nSource != recovery::SourceTape)
+        if (m_choice.m_source != recovery::BackupSource::kTape)
             SetDlgItemText(ids::kIdBackupFolder, preset);
         OnSourceFolder();
-    } else if (m_choice.m_nSource == recovery::SourceTape) {
+    } else if (m_choice.m_source == recovery::BackupSource::kTape) {
         CheckDlgButton(ids::kIdSourceFolder, 0);
         CheckDlgButton(ids::kIdSourceTape, 1);
         ui::CComboBox drives = Combo(ids::kIdTapeDrives);
@@ -246,17 +246,17 @@ void CBackupSelectionDlg::OnHelp() {
         ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), m_nHelpTopic);
 }
 
-int CBackupSelectionDlg::CheckedSource() {
-    if (IsDlgButtonChecked(ids::kIdSourceTape)) return recovery::SourceTape;
+recovery::BackupSource CBackupSelectionDlg::CheckedSource() {
+    if (IsDlgButtonChecked(ids::kIdSourceTape)) return recovery::BackupSource::kTape;
     if (!IsDlgButtonChecked(ids::kIdSourceFolder) && HasRecreateChoice())
-        return recovery::SourceRecreate;
-    return recovery::SourceFolder;
+        return recovery::BackupSource::kRecreate;
+    return recovery::BackupSource::kFolder;
 }
 
 void CBackupSelectionDlg::OnOK() {
-    const int source = CheckedSource();
-    if (source == recovery::SourceRecreate) {
-        m_choice.m_nSource = source;
+    const recovery::BackupSource source = CheckedSource();
+    if (source == recovery::BackupSource::kRecreate) {
+        m_choice.m_source = source;
         ui::CDialog::OnOK();
         return;
     }
@@ -267,8 +267,8 @@ void CBackupSelectionDlg::OnOK() {
     if (!m_comboBackup.GetLBText(line) || at >= m_arrLines.size()) return;
     // The line's own text without the damage mark: the tape date a restore looks up.
     const recovery::FolderBackup& backup = m_arrLines[at];
-    m_choice.m_nSource = source;
-    if (source == recovery::SourceTape) {
+    m_choice.m_source = source;
+    if (source == recovery::BackupSource::kTape) {
         m_choice.m_strFolder = backup.text;
         m_choice.m_backup = {Combo(ids::kIdTapeDrives).GetWindowText().toStdString(), backup.text};
         m_choice.m_tape = std::move(m_tape);

@@ -82,7 +82,7 @@ class CBackupSelectionDlg : public ui::CDialog {
     void OnBrowse();
     void OnHelp();
     // Returns the source the radio buttons choose.
-    int CheckedSource();
+    recovery::BackupSource CheckedSource();
     // Returns the window a message goes over: the dialog once it shows, its
     // parent (the program's window) while it is still being set up.
     ui::Window* MessageOwner();

@@ -76,21 +76,22 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     std::string location = ReadBackupPreset(kKeyControlFileBackup);
     if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
     CntlBackupChoice choice;
-    choice.m_nSource = IsTapeName(location) ? SourceTape : SourceFolder;
+    choice.m_source = IsTapeName(location) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_pCtlFiles = &m_arrCtlFiles;
     choice.m_strFolder = std::move(location);
     if (!Ports().ChooseControlFileBackup(m_pOwner, choice)) return false;
-    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
+    if (choice.m_source == BackupSource::kTape &&
+        !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
         return false;
-    if (choice.m_nSource == SourceFolder &&
+    if (choice.m_source == BackupSource::kFolder &&
         !TrustFolderBackup(choice.m_strFolder, choice.m_arrCtlSrc, User(), m_pOwner))
         return false;
     // Checked before the instance is touched: what the restore would write
     // over, and whose backup it is.
     std::vector<FileCopy> copies;       // from a folder
     std::vector<std::string> ctlFiles;  // the control files the database names
-    if (choice.m_nSource != SourceRecreate) {
-        if (choice.m_nSource != SourceTape) {
+    if (choice.m_source != BackupSource::kRecreate) {
+        if (choice.m_source != BackupSource::kTape) {
             const std::vector<std::string> sources =
                 ControlFileSources(choice.m_arrCtlSrc, m_arrCtlFiles.size());
             for (std::size_t i = 0; i < sources.size(); ++i)
@@ -100,8 +101,8 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
     }
     if (!ShutDownForRestore()) return false;
 
-    switch (choice.m_nSource) {
-        case SourceTape: {
+    switch (choice.m_source) {
+        case BackupSource::kTape: {
             // The tape names where its file goes: only over a control file.
             if (choice.m_tape) choice.m_tape->m_fnTarget = OnlyOver(ctlFiles);
             uint32_t rc = media::kTapeNoInterface;
@@ -131,7 +132,7 @@ bool CRecoveryDb::RestoreControlFileFromBackup() {
                                                    choice.m_strFolder));
             return true;
         }
-        case SourceRecreate:
+        case BackupSource::kRecreate:
             return RecreateControlFiles();
         default:
             break;

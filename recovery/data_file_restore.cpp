@@ -53,33 +53,34 @@ bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
     std::string location = ReadBackupPreset(kKeyDataFileBackup);
     if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
     TblsBackupChoice choice;
-    choice.m_nSource = IsTapeName(location) ? SourceTape : SourceFolder;
+    choice.m_source = IsTapeName(location) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_strFileName = file;
     choice.m_strFolder = std::move(location);
     choice.m_bMayRecreate = !FileExists(file);
     if (!Ports().ChooseDataFileBackup(m_pOwner, choice)) return false;
     // The instance refuses to create a file that is in place, and stopping it
     // first would end other users' sessions for nothing: refused before that.
-    if (choice.m_nSource == SourceRecreate && FileExists(file)) {
+    if (choice.m_source == BackupSource::kRecreate && FileExists(file)) {
         User().ShowMessage(m_pOwner, ids::kMsgDataFileInPlace, ui::kMbIconExclamation, {file});
         return false;
     }
-    if (choice.m_nSource == SourceTape && !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
+    if (choice.m_source == BackupSource::kTape &&
+        !TrustTapeBackup(choice.m_tape.get(), User(), m_pOwner))
         return false;
-    if (choice.m_nSource == SourceFolder &&
+    if (choice.m_source == BackupSource::kFolder &&
         !TrustFolderBackup(choice.m_strFolder, {choice.m_strSavedCopy}, User(), m_pOwner))
         return false;
     if (shutDownFirst && !ShutDownForRestore()) return false;
 
-    switch (choice.m_nSource) {
-        case SourceTape:
+    switch (choice.m_source) {
+        case BackupSource::kTape:
             if (!RestoreFromTape(choice, State(), Ports(), User(), m_pOwner)) return false;
             RememberPutBack(
                 {file}, ChosenBackup(choice.m_backup,
                                      choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),
                                      choice.m_strFolder));
             return true;
-        case SourceRecreate:
+        case BackupSource::kRecreate:
             return CreateDataFile(file);
         default:
             break;

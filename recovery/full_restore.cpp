@@ -149,7 +149,8 @@ bool NewerThanBackup(const std::vector<std::vector<std::string>>& lists, const s
 
 // Returns true when the chosen backup may be read; false after the message why not.
 bool TrustChosenBackup(const FullBackupChoice& choice, ui::UserPort& user, ui::Window* owner) {
-    if (choice.m_nSource == SourceTape) return TrustTapeBackup(choice.m_tape.get(), user, owner);
+    if (choice.m_source == BackupSource::kTape)
+        return TrustTapeBackup(choice.m_tape.get(), user, owner);
     std::vector<std::string> copies = choice.m_arrDataSrc;
     copies.insert(copies.end(), choice.m_arrLogSrc.begin(), choice.m_arrLogSrc.end());
     copies.insert(copies.end(), choice.m_arrCtlSrc.begin(), choice.m_arrCtlSrc.end());
@@ -161,7 +162,7 @@ bool TrustChosenBackup(const FullBackupChoice& choice, ui::UserPort& user, ui::W
 bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     FullBackupChoice choice;
     choice.m_strFolder = ReadBackupPreset(kKeyFullBackup);
-    choice.m_nSource = IsTapeName(choice.m_strFolder) ? SourceTape : SourceFolder;
+    choice.m_source = IsTapeName(choice.m_strFolder) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_pDataFiles = &m_arrDataFiles;
     choice.m_pLogFiles = &m_arrLogFiles;
     choice.m_pCtlFiles = &m_arrCtlFiles;
@@ -183,13 +184,13 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     }
     if (!ShutDownForRestore()) return false;
     std::vector<std::string> files;  // what the restore puts back
-    if (choice.m_nSource == SourceTape) {
+    if (choice.m_source == BackupSource::kTape) {
         files = plan.targets;
     } else {
         for (const FileCopy& copy : plan.copies) files.push_back(copy.target);
     }
     const bool restored =
-        choice.m_nSource == SourceTape
+        choice.m_source == BackupSource::kTape
             ? RestoreTapeBackup(choice, std::move(plan.targets), plan.ctlFiles, State(), Ports(),
                                 User(), m_pOwner)
             : CopyFolderBackup(plan.copies, ChosenBackup(choice.m_backup, choice.m_strFolder),
@@ -198,12 +199,12 @@ bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
         ++m_nFullRestoresDone;
         RememberPutBack(
             std::move(files),
-            choice.m_nSource == SourceTape && choice.m_tape
+            choice.m_source == BackupSource::kTape && choice.m_tape
                 ? ChosenBackup(choice.m_backup, TapeDriveName(*choice.m_tape), choice.m_strFolder)
                 : ChosenBackup(choice.m_backup, choice.m_strFolder));
         // Files of the backup that no list names were not put back: said, so
         // that "the files of the backup are back" is not taken for all of them.
-        if (choice.m_nSource != SourceTape && !choice.m_arrNotListed.empty()) {
+        if (choice.m_source != BackupSource::kTape && !choice.m_arrNotListed.empty()) {
             std::string names;
             for (const std::string& file : choice.m_arrNotListed) names += "\n" + file;
             User().ShowMessage(m_pOwner, ids::kMsgBackupFilesNotListed, ui::kMbIconExclamation,

@@ -29,11 +29,11 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-const char* SourceName(int source) {
+const char* SourceName(BackupSource source) {
     switch (source) {
-        case SourceTape:
+        case BackupSource::kTape:
             return "tape";
-        case SourceFolder:
+        case BackupSource::kFolder:
             return "folder";
         default:
             return "re-create";
@@ -54,12 +54,12 @@ std::string AnswerName(int answer) {
 }
 
 // Writes the backup a selection took, or that it was cancelled; returns ok.
-bool JournalChoice(bool ok, int source, const BackupRef& backup) {
+bool JournalChoice(bool ok, BackupSource source, const BackupRef& backup) {
     if (!ok) {
         Journal("backup", "selection cancelled");
         return false;
     }
-    if (source == SourceRecreate)
+    if (source == BackupSource::kRecreate)
         Journal("backup", "none: re-create");
     else
         Journal("backup",
@@ -192,17 +192,17 @@ bool JournalUser::RunDbFilesDialog(ui::Window* owner, std::vector<std::string>& 
 
 bool JournalPorts::ChooseFullBackup(ui::Window* owner, FullBackupChoice& choice) {
     const bool ok = m_inner.ChooseFullBackup(owner, choice);
-    return JournalChoice(ok, choice.m_nSource, choice.m_backup);
+    return JournalChoice(ok, choice.m_source, choice.m_backup);
 }
 
 bool JournalPorts::ChooseControlFileBackup(ui::Window* owner, CntlBackupChoice& choice) {
     const bool ok = m_inner.ChooseControlFileBackup(owner, choice);
-    return JournalChoice(ok, choice.m_nSource, choice.m_backup);
+    return JournalChoice(ok, choice.m_source, choice.m_backup);
 }
 
 bool JournalPorts::ChooseDataFileBackup(ui::Window* owner, TblsBackupChoice& choice) {
     const bool ok = m_inner.ChooseDataFileBackup(owner, choice);
-    return JournalChoice(ok, choice.m_nSource, choice.m_backup);
+    return JournalChoice(ok, choice.m_source, choice.m_backup);
 }
 
 std::unique_ptr<ProgressWindow> JournalPorts::ShowProgress(ui::Window* owner, uint64_t total) {

@@ -17,10 +17,10 @@
 namespace recovery {
 
 // The medium a selection dialog returns.
-enum BackupSource : int {
-    SourceTape = 0,      // from a tape drive
-    SourceFolder = 1,    // from a backup folder on disk
-    SourceRecreate = 2,  // no backup: re-create instead (control-file and data-file choices only)
+enum class BackupSource {
+    kTape,      // from a tape drive
+    kFolder,    // from a backup folder on disk
+    kRecreate,  // no backup: re-create instead (control-file and data-file choices only)
 };
 
 // What every selection dialog gets and gives back: the medium, the tape drive
@@ -30,7 +30,8 @@ struct BackupChoice {
     // tape backup (tape); the full restore's folder text without trailing spaces
     // (folder; the other choices leave it unchanged).
     std::string m_strFolder;
-    int m_nSource = SourceFolder;  // in: tape or folder; out: any source the dialog offers
+    BackupSource m_source =
+        BackupSource::kFolder;  // in: tape or folder; out: any source the dialog offers
     // Out (tape): the dialog's drive, open on the chosen drive; closed when the choice goes.
     std::unique_ptr<media::CTapeDrive> m_tape;
     // Out: the chosen backup: its folder or tape drive name and its date text

@@ -225,7 +225,7 @@ bool CRecoveryDb::CheckFullRestore(FullBackupChoice& choice, FullRestorePlan& pl
     const NamedControlFiles named = ControlFilesNamed();
     if (!TellControlFilesLeft(named)) return false;
     plan.ctlFiles = named.kept;
-    if (choice.m_nSource == SourceTape) {
+    if (choice.m_source == BackupSource::kTape) {
         plan.targets = m_arrDataFiles;
         plan.targets.insert(plan.targets.end(), m_arrLogFiles.begin(), m_arrLogFiles.end());
         plan.targets.insert(plan.targets.end(), plan.ctlFiles.begin(), plan.ctlFiles.end());
@@ -261,7 +261,7 @@ bool CRecoveryDb::CheckControlFileRestore(CntlBackupChoice& choice, std::vector<
     const NamedControlFiles named = ControlFilesNamed();
     if (!TellControlFilesLeft(named)) return false;
     ctlFiles = named.kept;
-    if (choice.m_nSource == SourceTape) {
+    if (choice.m_source == BackupSource::kTape) {
         // A control-file restore from tape writes the one file found there.
         if (!choice.m_tape) return true;  // the restore reports the missing drive
         return CheckTapeBackup(*choice.m_tape, choice.m_strFolder, ctlFiles, ctlFiles, true);

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     }
     cpCommand += " && " + syncCommand;
     ports.fullBackup = [&](recovery::FullBackupChoice& c) {
-        c.m_nSource = recovery::SourceFolder;
+        c.m_source = recovery::BackupSource::kFolder;
         c.m_arrDataSrc.assign(copies.begin(), copies.begin() + 4);
         c.m_arrLogSrc.assign(copies.begin() + 4, copies.begin() + 6);
         c.m_arrCtlSrc.assign(copies.begin() + 6, copies.end());
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
             break;
         }
         ports.fullBackup = [&](recovery::FullBackupChoice& c) {
-            c.m_nSource = recovery::SourceTape;
+            c.m_source = recovery::BackupSource::kTape;
             c.m_strFolder = date;
             c.m_tape = std::move(drive);
             return true;

@@ -68,7 +68,7 @@ B1=TBLS 2025-1-1,0:0:0 other folder
         pair.EndInput();
         choice.m_strFileName = "/db/usr1.zan";
         choice.m_strFolder = folder.File("a");
-        choice.m_nSource = recovery::SourceFolder;
+        choice.m_source = recovery::BackupSource::kFolder;
         const bool ok = ports.ChooseDataFileBackup(nullptr, choice);
         shown = pair.Shown();
         return ok;
@@ -82,7 +82,7 @@ B1=TBLS 2025-1-1,0:0:0 other folder
 TEST_F(SelectionTest, TheListIsNewestFirstAndEnterTakesTheNewest) {
     recovery::TblsBackupChoice choice;
     ASSERT_TRUE(Choose("\n", choice));
-    EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(choice.m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(choice.m_strSavedCopy, folder.File("a/U2"));
     EXPECT_EQ(choice.m_backup.date, "2026-12-1,9:0:0 newest");
     const std::size_t first = shown.find("  1  2026-12-1,9:0:0 newest  <latest backup>");
@@ -99,24 +99,27 @@ TEST_F(SelectionTest, CommandsChooseALineAnotherFolderReCreationOrCancel) {
     struct Case {
         std::string typed;
         bool ok;
-        int source;
+        recovery::BackupSource source;
         std::string savedCopy;
     };
     const Case cases[] = {
-        {"3\n", true, recovery::SourceFolder, folder.File("a/U1")},
-        {"9\n2\n", true, recovery::SourceFolder, folder.File("a/U3")},  // no line 9: asked again
-        {"f " + folder.File("b") + "\n\n", true, recovery::SourceFolder, folder.File("b/U9")},
-        {"f /nowhere\nc\n", false, recovery::SourceFolder, ""},
-        {"r\n", true, recovery::SourceRecreate, ""},
-        {"t\nc\n", false, recovery::SourceFolder, ""},  // no drive: not understood, then cancel
-        {"c\n", false, recovery::SourceFolder, ""},
-        {"", false, recovery::SourceFolder, ""},  // the input ends
+        {"3\n", true, recovery::BackupSource::kFolder, folder.File("a/U1")},
+        {"9\n2\n", true, recovery::BackupSource::kFolder,
+         folder.File("a/U3")},  // no line 9: asked again
+        {"f " + folder.File("b") + "\n\n", true, recovery::BackupSource::kFolder,
+         folder.File("b/U9")},
+        {"f /nowhere\nc\n", false, recovery::BackupSource::kFolder, ""},
+        {"r\n", true, recovery::BackupSource::kRecreate, ""},
+        {"t\nc\n", false, recovery::BackupSource::kFolder,
+         ""},  // no drive: not understood, then cancel
+        {"c\n", false, recovery::BackupSource::kFolder, ""},
+        {"", false, recovery::BackupSource::kFolder, ""},  // the input ends
     };
     for (const Case& c : cases) {
         recovery::TblsBackupChoice choice;
         EXPECT_EQ(Choose(c.typed, choice), c.ok) << c.typed << shown;
         if (!c.ok) continue;
-        EXPECT_EQ(choice.m_nSource, c.source) << c.typed;
+        EXPECT_EQ(choice.m_source, c.source) << c.typed;
         EXPECT_EQ(choice.m_strSavedCopy, c.savedCopy) << c.typed;
     }
 }
@@ -127,22 +130,25 @@ TEST_F(SelectionTest, AnUnattendedRunTakesWhatTheOptionsName) {
         console::BackupFrom from;
         std::string fromValue;
         bool ok;
-        int source;
+        recovery::BackupSource source;
         std::string savedCopy;
     };
     const Case cases[] = {
-        {"newest", console::BackupFrom::kPreset, "", true, recovery::SourceFolder,
+        {"newest", console::BackupFrom::kPreset, "", true, recovery::BackupSource::kFolder,
          folder.File("a/U2")},
-        {"2026-6-2,0:0:0", console::BackupFrom::kPreset, "", true, recovery::SourceFolder,
+        {"2026-6-2,0:0:0", console::BackupFrom::kPreset, "", true, recovery::BackupSource::kFolder,
          folder.File("a/U3")},
-        {"2026-06-02,00:00:00", console::BackupFrom::kPreset, "", true, recovery::SourceFolder,
-         folder.File("a/U3")},
-        {"2026-6-3,0:0:0", console::BackupFrom::kPreset, "", false, 0, ""},
-        {"newest", console::BackupFrom::kFolder, folder.File("b"), true, recovery::SourceFolder,
-         folder.File("b/U9")},
-        {"newest", console::BackupFrom::kFolder, "/nowhere", false, 0, ""},
-        {"newest", console::BackupFrom::kRecreate, "", true, recovery::SourceRecreate, ""},
-        {"newest", console::BackupFrom::kTape, "TAPE0", false, 0, ""},  // no drive opens
+        {"2026-06-02,00:00:00", console::BackupFrom::kPreset, "", true,
+         recovery::BackupSource::kFolder, folder.File("a/U3")},
+        {"2026-6-3,0:0:0", console::BackupFrom::kPreset, "", false, recovery::BackupSource::kTape,
+         ""},
+        {"newest", console::BackupFrom::kFolder, folder.File("b"), true,
+         recovery::BackupSource::kFolder, folder.File("b/U9")},
+        {"newest", console::BackupFrom::kFolder, "/nowhere", false, recovery::BackupSource::kTape,
+         ""},
+        {"newest", console::BackupFrom::kRecreate, "", true, recovery::BackupSource::kRecreate, ""},
+        {"newest", console::BackupFrom::kTape, "TAPE0", false, recovery::BackupSource::kTape,
+         ""},  // no drive opens
     };
     for (const Case& c : cases) {
         console::Answers answers;
@@ -154,7 +160,7 @@ TEST_F(SelectionTest, AnUnattendedRunTakesWhatTheOptionsName) {
         // Nothing typed is read: the options answer.
         EXPECT_EQ(Choose("c\n", choice, answers), c.ok) << c.backup << " " << c.fromValue << shown;
         if (!c.ok) continue;
-        EXPECT_EQ(choice.m_nSource, c.source) << c.backup;
+        EXPECT_EQ(choice.m_source, c.source) << c.backup;
         EXPECT_EQ(choice.m_strSavedCopy, c.savedCopy) << c.backup;
     }
 }

@@ -112,7 +112,7 @@ class SelectionDialogTest : public dialogstest::DialogsTest,
     }
     // Presets the dialog to read drive TAPE0.
     static void PresetTape(CBackupSelectionDlg& dlg, const std::string& drive = "TAPE0") {
-        dlg.Choice().m_nSource = recovery::SourceTape;
+        dlg.Choice().m_source = recovery::BackupSource::kTape;
         dlg.Choice().m_strFolder = drive;
     }
 
@@ -143,18 +143,18 @@ class SelectionDialogTest : public dialogstest::DialogsTest,
 
 TEST_P(SelectionDialogTest, NoTapeDriveForcesTheFolderChoice) {
     struct Case {
-        int source;
+        recovery::BackupSource source;
         std::string preset;
         std::string editShown;  // a tape preset leaves the edit as the template has it
     };
     const Case cases[] = {
-        {recovery::SourceTape, "TAPE0", ""},
-        {recovery::SourceFolder, "/some/folder", "/some/folder"},
+        {recovery::BackupSource::kTape, "TAPE0", ""},
+        {recovery::BackupSource::kFolder, "/some/folder", "/some/folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         std::unique_ptr<CBackupSelectionDlg> dlg = Make();  // the bank has no drives
-        dlg->Choice().m_nSource = c.source;
+        dlg->Choice().m_source = c.source;
         dlg->Choice().m_strFolder = c.preset;
         RunModal(*dlg, [&](ui::CDialog* d) {
             EXPECT_FALSE(d->IsDlgItemEnabled(ids::kIdSourceTape));
@@ -312,7 +312,7 @@ TEST_P(SelectionDialogTest, LineZeroTakesTheSameBackupAsLineOne) {
             Click(d, ids::kIdOk);
         });
         EXPECT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceTape);
+        EXPECT_EQ(dlg->Choice().m_source, recovery::BackupSource::kTape);
         EXPECT_EQ(dlg->Choice().m_strFolder, line == 2 ? kOlder : kNewest);
         dlg->Choice().m_tape.reset();  // the restore is done with the drive
     }
@@ -370,7 +370,7 @@ TEST_P(SelectionDialogTest, OkWithNoLineSelectedKeepsTheDialogOpen) {
     });
     EXPECT_EQ(result, ids::kIdCancel);
     EXPECT_EQ(dlg->Choice().m_strFolder, "TAPE0");  // Cancel keeps the in values
-    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceTape);
+    EXPECT_EQ(dlg->Choice().m_source, recovery::BackupSource::kTape);
 }
 
 TEST_P(SelectionDialogTest, EnterOnAFreshDialogTakesTheNewestBackup) {
@@ -559,7 +559,7 @@ TEST_P(SelectionDialogTest, DamagedFolderBackupsAreMarkedAndTheNextOlderIsPreset
         Click(d, ids::kIdOk);
     });
     ASSERT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(dlg->Choice().m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(dlg->Choice().m_backup.location, folder);
     EXPECT_EQ(dlg->Choice().m_backup.date, "1997-5-28,14:3:0 oldest");
 }
@@ -646,7 +646,7 @@ TEST_P(RecreateChoiceTest, RecreateEmptiesAndDisablesTheListAndEnablesOk) {
         ASSERT_TRUE(Click(d, ids::kIdOk));
     });
     EXPECT_EQ(result, ids::kIdOk);
-    EXPECT_EQ(dlg->Choice().m_nSource, recovery::SourceRecreate);
+    EXPECT_EQ(dlg->Choice().m_source, recovery::BackupSource::kRecreate);
     EXPECT_EQ(dlg->Choice().m_strFolder, "TAPE0");
 }
 

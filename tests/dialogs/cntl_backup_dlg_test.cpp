@@ -52,7 +52,7 @@ class CntlBackupDlgTest : public dialogstest::DialogsTest {
             Click(d, ids::kIdOk);
         });
         EXPECT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_source, recovery::BackupSource::kFolder);
         EXPECT_EQ(choice.m_strFolder, folder);  // unchanged by a folder result
         return choice.m_arrCtlSrc;
     }

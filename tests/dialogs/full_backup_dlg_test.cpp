@@ -52,7 +52,7 @@ class FullBackupDlgTest : public dialogstest::DialogsTest {
         choice.m_pLogFiles = &kLogFiles;
         choice.m_pCtlFiles = &kCtlFiles;
         choice.m_strFolder = folder;
-        choice.m_nSource = recovery::SourceFolder;
+        choice.m_source = recovery::BackupSource::kFolder;
         return choice;
     }
     // Returns the saved copies the catalog gives key for files.
@@ -97,7 +97,7 @@ TEST_F(FullBackupDlgTest, OkLooksUpEveryFileOfTheChosenBackup) {
             Click(d, ids::kIdOk);
         });
         ASSERT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_source, recovery::BackupSource::kFolder);
         EXPECT_EQ(choice.m_arrDataSrc, Copies(c.key, kDataFiles));
         EXPECT_EQ(choice.m_arrLogSrc, Copies(c.key, kLogFiles));
         // B2 holds only the first control file: the second gets empty text.

@@ -96,7 +96,7 @@ TEST_F(QtRecoveryPortsTest, FullBackupFromAFolderWrittenByTheBackupTool) {
         Click(d, ids::kIdOk);
     });
     ASSERT_TRUE(ports.ChooseFullBackup(&owner, choice));
-    EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(choice.m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(choice.m_strFolder, temp.File("backup"));
     ASSERT_EQ(choice.m_arrDataSrc.size(), dataFiles.size());
     ASSERT_EQ(choice.m_arrLogSrc.size(), logFiles.size());
@@ -115,14 +115,14 @@ TEST_F(QtRecoveryPortsTest, FullBackupFromATapeWrittenByTheBackupToolHandsOverTh
     choice.m_pLogFiles = &logFiles;
     choice.m_pCtlFiles = &ctlFiles;
     choice.m_strFolder = "TAPE0";
-    choice.m_nSource = recovery::SourceTape;
+    choice.m_source = recovery::BackupSource::kTape;
     std::string date;
     testsupport::WhenDialogAppears(ids::kDlgFullBackup, [&](ui::CDialog* d) {
         date = d->Combo(ids::kIdBackupList).GetLBText(1).value_or(QString()).toStdString();
         Click(d, ids::kIdOk);
     });
     ASSERT_TRUE(ports.ChooseFullBackup(nullptr, choice));
-    EXPECT_EQ(choice.m_nSource, recovery::SourceTape);
+    EXPECT_EQ(choice.m_source, recovery::BackupSource::kTape);
     EXPECT_FALSE(date.empty());
     EXPECT_EQ(choice.m_strFolder, date);
     ASSERT_NE(choice.m_tape, nullptr);
@@ -140,7 +140,7 @@ TEST_F(QtRecoveryPortsTest, CancelLeavesTheChoiceAsItWas) {
                                    [](ui::CDialog* d) { Click(d, ids::kIdCancel); });
     EXPECT_FALSE(ports.ChooseControlFileBackup(nullptr, cntl));
     EXPECT_EQ(cntl.m_strFolder, temp.Path());
-    EXPECT_EQ(cntl.m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(cntl.m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(cntl.m_tape, nullptr);
 }
 
@@ -158,7 +158,7 @@ TEST_F(QtRecoveryPortsTest, ControlFileAndDataFileChoicesCarryTheirResults) {
     testsupport::WhenDialogAppears(ids::kDlgCntlBackup,
                                    [](ui::CDialog* d) { Click(d, ids::kIdOk); });
     ASSERT_TRUE(ports.ChooseControlFileBackup(nullptr, cntl));
-    EXPECT_EQ(cntl.m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(cntl.m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(cntl.m_arrCtlSrc, (std::vector<std::string>{"", c2}));
 
     recovery::TblsBackupChoice tbls;
@@ -167,7 +167,7 @@ TEST_F(QtRecoveryPortsTest, ControlFileAndDataFileChoicesCarryTheirResults) {
     testsupport::WhenDialogAppears(ids::kDlgTblsBackup,
                                    [](ui::CDialog* d) { Click(d, ids::kIdOk); });
     ASSERT_TRUE(ports.ChooseDataFileBackup(nullptr, tbls));
-    EXPECT_EQ(tbls.m_nSource, recovery::SourceFolder);
+    EXPECT_EQ(tbls.m_source, recovery::BackupSource::kFolder);
     EXPECT_EQ(tbls.m_strSavedCopy, d1);
     EXPECT_EQ(tbls.m_strFolder, folder);
 
@@ -178,7 +178,7 @@ TEST_F(QtRecoveryPortsTest, ControlFileAndDataFileChoicesCarryTheirResults) {
         Click(d, ids::kIdOk);
     });
     ASSERT_TRUE(ports.ChooseDataFileBackup(nullptr, anew));
-    EXPECT_EQ(anew.m_nSource, recovery::SourceRecreate);
+    EXPECT_EQ(anew.m_source, recovery::BackupSource::kRecreate);
 }
 
 TEST_F(QtRecoveryPortsTest, TheRunsDamagedBackupsReachEveryChoice) {

@@ -78,7 +78,7 @@ TEST_F(TblsBackupDlgTest, OkTakesTheCopyOfTheChosenLine) {
             Click(d, ids::kIdOk);
         });
         ASSERT_EQ(result, ids::kIdOk);
-        EXPECT_EQ(choice.m_nSource, recovery::SourceFolder);
+        EXPECT_EQ(choice.m_source, recovery::BackupSource::kFolder);
         EXPECT_EQ(choice.m_strSavedCopy, c.copy);
         EXPECT_EQ(choice.m_strFolder, folder);  // unchanged by a folder result
     }

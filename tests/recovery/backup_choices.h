@@ -37,7 +37,7 @@ inline bool ChooseFolderFullBackup(const std::string& folder, recovery::FullBack
         catalog.SelectFullBackups(*choice.m_pDataFiles, *choice.m_pLogFiles, *choice.m_pCtlFiles);
     const media::CBackupEntry* entry = Newest(entries);
     if (!entry) return false;
-    choice.m_nSource = recovery::SourceFolder;
+    choice.m_source = recovery::BackupSource::kFolder;
     choice.m_strFolder = folder;
     const auto lookUp = [&](const std::vector<std::string>& files) {
         std::vector<std::string> sources;
@@ -58,7 +58,7 @@ inline bool ChooseFolderDataFileBackup(const std::string& folder,
     const auto entries = media::CBackupCatalog(folder).SelectDataFileBackups(choice.m_strFileName);
     const media::CBackupEntry* entry = Newest(entries);
     if (!entry) return false;
-    choice.m_nSource = recovery::SourceFolder;
+    choice.m_source = recovery::BackupSource::kFolder;
     choice.m_strSavedCopy = entry->m_arrSavedFiles.at(0);
     return true;
 }

@@ -17,10 +17,9 @@
 
 namespace {
 
+using recovery::BackupSource;
 using recovery::CntlBackupChoice;
 using recovery::FullBackupChoice;
-using recovery::SourceFolder;
-using recovery::SourceTape;
 using recovery::TblsBackupChoice;
 using recoverytest::ChooseFolderDataFileBackup;
 using recoverytest::ChooseFolderFullBackup;
@@ -45,8 +44,8 @@ class BackupTrustTest : public recoverytest::RecoveryFixture {
         Zanbackup("full", {"--tape", kTape0});
         MakeRecoveryDb();
         ports.fullBackup = [this](FullBackupChoice& c) {
-            if (source == SourceFolder) return ChooseFolderFullBackup(bk, c);
-            c.m_nSource = SourceTape;
+            if (source == BackupSource::kFolder) return ChooseFolderFullBackup(bk, c);
+            c.m_source = BackupSource::kTape;
             c.m_tape = OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
         };
@@ -61,7 +60,8 @@ class BackupTrustTest : public recoverytest::RecoveryFixture {
     }
 
     std::string bk, image;
-    int source = SourceFolder;  // where the full backup dialog takes the backup from
+    BackupSource source =
+        BackupSource::kFolder;  // where the full backup dialog takes the backup from
 };
 
 TEST_F(BackupTrustTest, AFullRestoreRefusesABackupOthersCanChange) {
@@ -71,19 +71,19 @@ TEST_F(BackupTrustTest, AFullRestoreRefusesABackupOthersCanChange) {
     ASSERT_FALSE(copy.empty());
     struct Case {
         const char* name;
-        int source;
+        BackupSource source;
         std::string file;   // made writable by others, or given to the second account
         mode_t mode;        // its mode for the case (0: given away instead)
         std::string named;  // the backup file the message names
         std::string fault;  // the file or folder at fault it names
     } cases[] = {
-        {"catalog writable by all", SourceFolder, catalog, 0666, catalog, catalog},
-        {"saved copy writable by the group", SourceFolder, copy, 0620, copy, copy},
-        {"backup folder writable by all", SourceFolder, bk, 0777, catalog, bk},
-        {"tape image writable by all", SourceTape, image, 0666, image, image},
-        {"catalog of another account", SourceFolder, catalog, 0, catalog, catalog},
-        {"saved copy of another account", SourceFolder, copy, 0, copy, copy},
-        {"tape image of another account", SourceTape, image, 0, image, image},
+        {"catalog writable by all", BackupSource::kFolder, catalog, 0666, catalog, catalog},
+        {"saved copy writable by the group", BackupSource::kFolder, copy, 0620, copy, copy},
+        {"backup folder writable by all", BackupSource::kFolder, bk, 0777, catalog, bk},
+        {"tape image writable by all", BackupSource::kTape, image, 0666, image, image},
+        {"catalog of another account", BackupSource::kFolder, catalog, 0, catalog, catalog},
+        {"saved copy of another account", BackupSource::kFolder, copy, 0, copy, copy},
+        {"tape image of another account", BackupSource::kTape, image, 0, image, image},
     };
     testsupport::SecondAccount other;
     const std::string data = rdb->m_arrDataFiles[0];
@@ -124,7 +124,7 @@ TEST_F(BackupTrustTest, AFullRestoreRefusesABackupOthersCanChange) {
     }
     // Put right, the same backup restores.
     app.user.messages.clear();
-    source = SourceFolder;
+    source = BackupSource::kFolder;
     EXPECT_TRUE(rdb->RestoreFullBackup());
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_NE(ReadAll(data), "damaged");
@@ -150,7 +150,7 @@ TEST_F(BackupTrustTest, DataFileAndControlFileRestoresCheckTheirBackupsToo) {
     const std::string ctl = rdb->m_arrCtlFiles[0];
     const std::string ctlBefore = ReadAll(ctl);
     ports.controlFileBackup = [this](CntlBackupChoice& c) {
-        c.m_nSource = SourceFolder;
+        c.m_source = BackupSource::kFolder;
         c.m_strFolder = bk;
         media::CBackupCatalog cat(bk);
         const auto entries = cat.SelectControlFileBackups(rdb->m_arrCtlFiles);

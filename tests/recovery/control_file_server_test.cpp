@@ -34,14 +34,14 @@ class ControlFileServerTest : public recoverytest::RecoveryFixture {
             const media::CBackupCatalog catalog(c.m_strFolder);
             const auto entries = catalog.SelectControlFileBackups(*c.m_pCtlFiles);
             if (entries.empty()) return false;
-            c.m_nSource = recovery::SourceFolder;
+            c.m_source = recovery::BackupSource::kFolder;
             c.m_arrCtlSrc = entries.front().m_arrSavedFiles;
             return true;
         };
     }
     void AnswerRecreate() {
         ports.controlFileBackup = [](CntlBackupChoice& c) {
-            c.m_nSource = recovery::SourceRecreate;
+            c.m_source = recovery::BackupSource::kRecreate;
             return true;
         };
     }

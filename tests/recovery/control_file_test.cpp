@@ -111,13 +111,15 @@ TEST_F(ControlFileRestoreTest, TheDialogStartsAtTheLatestBackupThatStillExists) 
         const char* name;
         std::string cntlback, fullback;
         std::string folder;
-        int source;
+        recovery::BackupSource source;
     } cases[] = {
-        {"control-file backup", withCatalog, without, withCatalog, recovery::SourceFolder},
-        {"CNTLBACK empty, the full backup", "", withCatalog, withCatalog, recovery::SourceFolder},
-        {"CNTLBACK without a catalog", without, withCatalog, withCatalog, recovery::SourceFolder},
-        {"a tape", "TAPE1", withCatalog, "TAPE1", recovery::SourceTape},
-        {"neither left", without, without, "", recovery::SourceFolder},
+        {"control-file backup", withCatalog, without, withCatalog, recovery::BackupSource::kFolder},
+        {"CNTLBACK empty, the full backup", "", withCatalog, withCatalog,
+         recovery::BackupSource::kFolder},
+        {"CNTLBACK without a catalog", without, withCatalog, withCatalog,
+         recovery::BackupSource::kFolder},
+        {"a tape", "TAPE1", withCatalog, "TAPE1", recovery::BackupSource::kTape},
+        {"neither left", without, without, "", recovery::BackupSource::kFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +129,7 @@ TEST_F(ControlFileRestoreTest, TheDialogStartsAtTheLatestBackupThatStillExists) 
         EXPECT_FALSE(rdb.RestoreControlFile(ctlA, true));
         ASSERT_EQ(ports.controlFileAsked.size(), 1u);
         EXPECT_EQ(ports.controlFileAsked[0].m_strFolder, c.folder);
-        EXPECT_EQ(ports.controlFileAsked[0].m_nSource, c.source);
+        EXPECT_EQ(ports.controlFileAsked[0].m_source, c.source);
         EXPECT_EQ(ports.controlFileAsked[0].m_pCtlFiles, &rdb.m_arrCtlFiles);
     }
 }
@@ -135,7 +137,7 @@ TEST_F(ControlFileRestoreTest, TheDialogStartsAtTheLatestBackupThatStillExists) 
 // Answers the control file backup dialog with a folder backup holding saved.
 void ChooseFolder(RecoveryScene& s, std::vector<std::string> saved) {
     s.ports.controlFileBackup = [saved](recovery::CntlBackupChoice& c) {
-        c.m_nSource = recovery::SourceFolder;
+        c.m_source = recovery::BackupSource::kFolder;
         c.m_arrCtlSrc = saved;
         return true;
     };
@@ -190,7 +192,7 @@ TEST(ControlFileRestore, FromAFolderEveryControlFileGetsACopyThenMediaRecovery) 
 
 TEST_F(ControlFileRestoreTest, FromTapeAFailureIsMessage11WithoutRecovery) {
     ports.controlFileBackup = [](recovery::CntlBackupChoice& c) {
-        c.m_nSource = recovery::SourceTape;
+        c.m_source = recovery::BackupSource::kTape;
         c.m_strFolder = "2024-1-2,3:4:5";
         return true;  // no drive left open: the restore cannot read
     };
@@ -221,7 +223,7 @@ TEST_F(ControlFileRestoreTest, ARunningInstanceTheUserKeepsIsNotTouched) {
 struct RecreateScene : RecoveryScene {
     RecreateScene() {
         ports.controlFileBackup = [](recovery::CntlBackupChoice& c) {
-            c.m_nSource = recovery::SourceRecreate;
+            c.m_source = recovery::BackupSource::kRecreate;
             return true;
         };
     }

@@ -17,9 +17,7 @@
 
 namespace {
 
-using recovery::SourceFolder;
-using recovery::SourceRecreate;
-using recovery::SourceTape;
+using recovery::BackupSource;
 using recovery::TblsBackupChoice;
 using recoverytest::ChooseFolderDataFileBackup;
 using recoverytest::OpenTape;
@@ -78,7 +76,7 @@ class DataFileRestoreTest : public recoverytest::RecoveryFixture {
     }
     void AnswerFromTape() {
         ports.dataFileBackup = [](TblsBackupChoice& c) {
-            c.m_nSource = SourceTape;
+            c.m_source = BackupSource::kTape;
             c.m_tape =
                 OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
@@ -97,7 +95,7 @@ TEST_F(DataFileRestoreTest, FromAFolderThenMediaRecoveryGivesEveryCommittedRow) 
     ASSERT_EQ(ports.dataFileAsked.size(), 1u);
     EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, usr);
     EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, bk);
-    EXPECT_EQ(ports.dataFileAsked[0].m_nSource, SourceFolder);
+    EXPECT_EQ(ports.dataFileAsked[0].m_source, BackupSource::kFolder);
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_EQ(ports.progressWindows, 0);
     EXPECT_EQ(RecoverAndCount(), 10);
@@ -113,7 +111,7 @@ TEST_F(DataFileRestoreTest, FromTapeTheCounterGoesOnFromOneRestoreToTheNext) {
     ASSERT_TRUE(rdb->RestoreDataFile(usr, false));
     ASSERT_EQ(ports.dataFileAsked.size(), 1u);
     EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, "TAPE0");
-    EXPECT_EQ(ports.dataFileAsked[0].m_nSource, SourceTape);
+    EXPECT_EQ(ports.dataFileAsked[0].m_source, BackupSource::kTape);
     EXPECT_EQ(ports.tapeCounter, (std::vector<uint32_t>{1}));
     EXPECT_EQ(ports.openWindows, 0);
     EXPECT_EQ(app.user.busy, 0);
@@ -133,7 +131,7 @@ TEST_F(DataFileRestoreTest, ByRecreationThenMediaRecoveryGivesEveryCommittedRow)
     const std::string usr = CreateWithRows();
     WorkThenLose(usr);
     ports.dataFileBackup = [](TblsBackupChoice& c) {
-        c.m_nSource = SourceRecreate;
+        c.m_source = BackupSource::kRecreate;
         return true;
     };
 
@@ -193,15 +191,16 @@ TEST_F(DataFileRestoreTest, DialogOpensOnTheDataFileBackupElseTheFullBackup) {
         const char* what;
         std::string tblsBack, fullBack;
         std::string folder;
-        int source;
+        BackupSource source;
     };
     const Case cases[] = {
-        {"the data-file backup's folder", tbls, full, tbls, SourceFolder},
-        {"a tape drive; the full backup's key is not read", "TAPE0", full, "TAPE0", SourceTape},
-        {"no catalog there: the full backup's folder", none, full, full, SourceFolder},
-        {"no key: the full backup's tape drive", "", "TAPE1", "TAPE1", SourceTape},
-        {"both empty", "", "", "", SourceFolder},
-        {"neither folder holds a catalog", none, none, "", SourceFolder},
+        {"the data-file backup's folder", tbls, full, tbls, BackupSource::kFolder},
+        {"a tape drive; the full backup's key is not read", "TAPE0", full, "TAPE0",
+         BackupSource::kTape},
+        {"no catalog there: the full backup's folder", none, full, full, BackupSource::kFolder},
+        {"no key: the full backup's tape drive", "", "TAPE1", "TAPE1", BackupSource::kTape},
+        {"both empty", "", "", "", BackupSource::kFolder},
+        {"neither folder holds a catalog", none, none, "", BackupSource::kFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +211,7 @@ TEST_F(DataFileRestoreTest, DialogOpensOnTheDataFileBackupElseTheFullBackup) {
         ASSERT_EQ(ports.dataFileAsked.size(), 1u);
         EXPECT_EQ(ports.dataFileAsked[0].m_strFileName, file);
         EXPECT_EQ(ports.dataFileAsked[0].m_strFolder, c.folder);
-        EXPECT_EQ(ports.dataFileAsked[0].m_nSource, c.source);
+        EXPECT_EQ(ports.dataFileAsked[0].m_source, c.source);
     }
 }
 
@@ -252,7 +251,7 @@ TEST_F(DataFileRestoreTest, CreatingAnewIsOfferedOnlyForAMissingFileAndRefusedBe
         app.user.messages.clear();
         // The user chooses to create the file anew, offered or not (a front end may not grey it).
         ports.dataFileBackup = [](TblsBackupChoice& choice) {
-            choice.m_nSource = SourceRecreate;
+            choice.m_source = BackupSource::kRecreate;
             return true;
         };
         const bool done = rdb->RestoreDataFile(file, true);

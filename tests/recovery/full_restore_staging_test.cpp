@@ -80,7 +80,7 @@ TEST(FullRestoreStaging, AFaultOnAnyCopyLeavesEveryFileAsItWas) {
             copies.push_back(s.WriteSavedCopy("B_" + name, "saved " + name.substr(0, 4)));
         }
         s.ports.fullBackup = [&](recovery::FullBackupChoice& choice) {
-            choice.m_nSource = recovery::SourceFolder;
+            choice.m_source = recovery::BackupSource::kFolder;
             choice.m_strFolder = s.folder.Path();
             choice.m_arrDataSrc.assign(copies.begin(), copies.begin() + 2);
             choice.m_arrLogSrc.assign(copies.begin() + 2, copies.begin() + 5);

@@ -23,10 +23,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using recovery::BackupSource;
 using recovery::CAdvancePacer;
 using recovery::FullBackupChoice;
-using recovery::SourceFolder;
-using recovery::SourceTape;
 using recoverytest::ChooseFolderFullBackup;
 using recoverytest::FileHeaderRecords;
 using recoverytest::HeaderPath;
@@ -94,7 +93,7 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
     // Answers the dialog with the newest full backup on drive 0.
     void AnswerFromTape() {
         ports.fullBackup = [](FullBackupChoice& c) {
-            c.m_nSource = SourceTape;
+            c.m_source = BackupSource::kTape;
             c.m_tape = OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
         };
@@ -172,7 +171,7 @@ TEST_F(FullRestoreTest, FromFolderCopiesInListOrderAndTheDatabaseOpensWithTheBac
     ASSERT_TRUE(rdb->RestoreFullBackup());
     ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
     EXPECT_EQ(ports.fullBackupAsked[0].m_strFolder, bk);
-    EXPECT_EQ(ports.fullBackupAsked[0].m_nSource, SourceFolder);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_source, BackupSource::kFolder);
     std::vector<std::string> expected = AllFiles();
     ASSERT_EQ(expected.size(), 8u);
     expected.push_back("");
@@ -350,15 +349,15 @@ TEST_F(FullRestoreTest, DialogOpensOnTheMediumTheSettingsName) {
         const char* what;
         std::string value;
         std::string folder;
-        int source;
+        BackupSource source;
     };
     const Case cases[] = {
-        {"no key", "", "", SourceFolder},
-        {"a folder without a catalog", folder.File("nocatalog"), "", SourceFolder},
-        {"a folder with a catalog", bk, bk, SourceFolder},
-        {"a folder in quotation marks", "\"" + bk + "\"", bk, SourceFolder},
-        {"a tape drive", "TAPE1", "TAPE1", SourceTape},
-        {"a tape drive in lower case", "tape1", "tape1", SourceTape},
+        {"no key", "", "", BackupSource::kFolder},
+        {"a folder without a catalog", folder.File("nocatalog"), "", BackupSource::kFolder},
+        {"a folder with a catalog", bk, bk, BackupSource::kFolder},
+        {"a folder in quotation marks", "\"" + bk + "\"", bk, BackupSource::kFolder},
+        {"a tape drive", "TAPE1", "TAPE1", BackupSource::kTape},
+        {"a tape drive in lower case", "tape1", "tape1", BackupSource::kTape},
     };
     MakeOfflineRecoveryDb({"/db/d.zan"}, {"/db/l.zan"}, {"/db/c.zan"});
     for (const Case& c : cases) {
@@ -369,7 +368,7 @@ TEST_F(FullRestoreTest, DialogOpensOnTheMediumTheSettingsName) {
         ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
         const FullBackupChoice& asked = ports.fullBackupAsked[0];
         EXPECT_EQ(asked.m_strFolder, c.folder);
-        EXPECT_EQ(asked.m_nSource, c.source);
+        EXPECT_EQ(asked.m_source, c.source);
         EXPECT_EQ(asked.m_pDataFiles, &rdb->m_arrDataFiles);
         EXPECT_EQ(asked.m_pLogFiles, &rdb->m_arrLogFiles);
         EXPECT_EQ(asked.m_pCtlFiles, &rdb->m_arrCtlFiles);
@@ -391,7 +390,7 @@ TEST_F(FullRestoreTest, FromTapeCountsEveryFileAndTheDatabaseOpensWithTheBackups
 
     ASSERT_TRUE(rdb->RestoreFullBackup());
     ASSERT_EQ(ports.fullBackupAsked.size(), 1u);
-    EXPECT_EQ(ports.fullBackupAsked[0].m_nSource, SourceTape);
+    EXPECT_EQ(ports.fullBackupAsked[0].m_source, BackupSource::kTape);
     EXPECT_EQ(ports.fullBackupAsked[0].m_strFolder, "TAPE0");
     const size_t files = FileHeaderRecords(TapeRecords(ReadAll(image))).size();
     EXPECT_EQ(files, 8u);

@@ -59,7 +59,7 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
         t.LogMode("ARCHIVELOG");
         const std::string saved = t.WriteSavedCopy("saved-usr1.zan", "saved copy");
         t.ports.dataFileBackup = [saved](recovery::TblsBackupChoice& c) {
-            c.m_nSource = recovery::SourceFolder;
+            c.m_source = recovery::BackupSource::kFolder;
             c.m_strSavedCopy = saved;
             return true;
         };
@@ -68,7 +68,7 @@ TEST(MediaRecovery, EndsAsTheInstanceAnswers) {
     const auto fullBackup = [](RecoveryScene& t) {
         const std::string saved = t.WriteSavedCopy("saved.zan", "saved");
         t.ports.fullBackup = [saved](recovery::FullBackupChoice& c) {
-            c.m_nSource = recovery::SourceFolder;
+            c.m_source = recovery::BackupSource::kFolder;
             c.m_arrDataSrc.assign(c.m_pDataFiles->size(), saved);
             c.m_arrLogSrc.assign(c.m_pLogFiles->size(), saved);
             c.m_arrCtlSrc.assign(c.m_pCtlFiles->size(), saved);

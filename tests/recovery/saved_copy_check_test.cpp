@@ -23,7 +23,7 @@ const recovery::BackupRef kNewest{"/backups", "2026-12-18,14:12:18 data-file bac
 void ChooseSaved(RecoveryScene& s, const std::string& saved,
                  const recovery::BackupRef& backup = kNewest) {
     s.ports.dataFileBackup = [saved, backup](recovery::TblsBackupChoice& c) {
-        c.m_nSource = recovery::SourceFolder;
+        c.m_source = recovery::BackupSource::kFolder;
         c.m_strSavedCopy = saved;
         c.m_backup = backup;
         return true;
@@ -97,7 +97,7 @@ TEST(SavedCopyCheck, AFullRestoreWithADamagedCopyWritesNoFileOfTheBackup) {
     const std::string usr = s.WriteSavedCopy("B_usr1.zan", "saved usr1");
     s.Write("B_usr1.zan", "saved usr!");  // one byte changed since
     s.ports.fullBackup = [&](recovery::FullBackupChoice& c) {
-        c.m_nSource = recovery::SourceFolder;
+        c.m_source = recovery::BackupSource::kFolder;
         c.m_strFolder = s.folder.Path();
         c.m_arrDataSrc = {sys, usr};
         c.m_arrLogSrc.assign(c.m_pLogFiles->size(), sys);

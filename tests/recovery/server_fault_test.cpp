@@ -126,7 +126,7 @@ class ServerFaultTest : public recoverytest::RecoveryFixture {
         MakeRecoveryDb();
         for (const std::string& ctl : rdb->m_arrCtlFiles) std::filesystem::remove(ctl);
         ports.controlFileBackup = [](recovery::CntlBackupChoice& c) {
-            c.m_nSource = recovery::SourceRecreate;
+            c.m_source = recovery::BackupSource::kRecreate;
             return true;
         };
     }
@@ -369,7 +369,7 @@ TEST_F(ServerFaultTest, KilledDuringATapeRestoreOfADataFile) {
     const auto logs = Contents(OnlineLogs());
     const auto archived = Contents(ArchivedLogs());
     ports.dataFileBackup = [](recovery::TblsBackupChoice& c) {
-        c.m_nSource = recovery::SourceTape;
+        c.m_source = recovery::BackupSource::kTape;
         c.m_tape = recoverytest::OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr,
                                           c.m_strFolder);
         return c.m_tape != nullptr;
@@ -442,7 +442,7 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     std::map<std::string, ino_t> inodes;
     for (const std::string& f : files) inodes[f] = inode(f);
     const auto answerFromTape = [](recovery::FullBackupChoice& c) {
-        c.m_nSource = recovery::SourceTape;
+        c.m_source = recovery::BackupSource::kTape;
         c.m_tape = recoverytest::OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
         return c.m_tape != nullptr;
     };

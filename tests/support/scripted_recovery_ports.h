@@ -55,7 +55,7 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         recovery::CntlBackupChoice asked;
         asked.m_pCtlFiles = choice.m_pCtlFiles;
         asked.m_strFolder = choice.m_strFolder;
-        asked.m_nSource = choice.m_nSource;
+        asked.m_source = choice.m_source;
         controlFileAsked.push_back(std::move(asked));
         return controlFileBackup && controlFileBackup(choice);
     }
@@ -64,7 +64,7 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         asked.m_strFileName = choice.m_strFileName;
         asked.m_bMayRecreate = choice.m_bMayRecreate;
         asked.m_strFolder = choice.m_strFolder;
-        asked.m_nSource = choice.m_nSource;
+        asked.m_source = choice.m_source;
         dataFileAsked.push_back(std::move(asked));
         return dataFileBackup && dataFileBackup(choice);
     }
@@ -85,7 +85,7 @@ class ScriptedRecoveryPorts : public recovery::RecoveryPorts {
         copy.m_pLogFiles = c.m_pLogFiles;
         copy.m_pCtlFiles = c.m_pCtlFiles;
         copy.m_strFolder = c.m_strFolder;
-        copy.m_nSource = c.m_nSource;
+        copy.m_source = c.m_source;
         return copy;
     }
 
