@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (drive.Open() != 0 || drive.Prepare() != 0) return 0;
     (void)drive.HasBackupLabel();
     const std::vector<std::string> copies = {g_restored, fuzzing::TempPath("copy")};
-    for (TapeBackupKind kind : {KindFull, KindDataFile, KindControlFile}) {
+    for (TapeBackupKind kind : {kFullBackup, kDataFileBackup, kControlFileBackup}) {
         const uint32_t scanned = drive.ReadCatalog(kind, "/db/sys1.zan", &kCtlFiles);
         // A scan that meets damage keeps what it passed whole before it.
         FUZZ_CHECK(drive.m_arrDates.size() == drive.m_arrBlockLow.size());
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzing::WriteTempFile("restored", "before");
         const uint32_t rc = drive.RestoreBackup(kind, drive.m_arrDates.front(), &copies);
         if (rc == kTapeCopyDamaged) FUZZ_CHECK(fuzzing::ReadTempFile("restored") == "before");
-        if (rc != 0 || kind != KindFull) continue;
+        if (rc != 0 || kind != kFullBackup) continue;
         bool end = false;
         for (int i = 0; i < kMaxFiles && !end; ++i) {
             fuzzing::WriteTempFile("restored", "before");
@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (next != 0) break;
         }
     }
-    FUZZ_CHECK(drive.RestoreBackup(KindFull, "no such date", nullptr) != 0);
+    FUZZ_CHECK(drive.RestoreBackup(kFullBackup, "no such date", nullptr) != 0);
     return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t error = 0;
     std::unique_ptr<TapeImageDevice> tape = TapeImageDevice::Open(path, error);
     FUZZ_CHECK(tape != nullptr);
-    FUZZ_CHECK(tape->Prepare(platform::TapePrepareOp::Load, false) == platform::kTapeOk);
+    FUZZ_CHECK(tape->Prepare(platform::TapePrepareOp::kLoad, false) == platform::kTapeOk);
     platform::TapeMediaInfo media;
     (void)tape->GetMediaInfo(media);
     platform::TapeDriveInfo drive;
@@ -61,20 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tape->GetPosition(end) == platform::kTapeOk);
     for (size_t bytes : {size_t{7}, size_t{1} << 17}) {
         buffer = std::span<char>(room.data(), bytes);
-        FUZZ_CHECK(tape->SetPosition(TapePositionMethod::Rewind, 0, 0, false) == platform::kTapeOk);
+        FUZZ_CHECK(tape->SetPosition(TapePositionMethod::kRewind, 0, 0, false) ==
+                   platform::kTapeOk);
         (void)ReadAll(*tape, buffer);
     }
 
     // Spacing counts marks as the reads did; seeks land where reads counted.
     const uint64_t seed = size > 0 ? data[size / 2] : 0;
-    for (auto method : {TapePositionMethod::SpaceFilemarks, TapePositionMethod::SpaceSetmarks}) {
-        FUZZ_CHECK(tape->SetPosition(TapePositionMethod::Rewind, 0, 0, false) == platform::kTapeOk);
+    for (auto method : {TapePositionMethod::kSpaceFilemarks, TapePositionMethod::kSpaceSetmarks}) {
+        FUZZ_CHECK(tape->SetPosition(TapePositionMethod::kRewind, 0, 0, false) ==
+                   platform::kTapeOk);
         (void)tape->SetPosition(method, 0, 1 + seed % 3, false);
         uint64_t at = 0;
         (void)tape->GetPosition(at);
     }
     for (uint64_t block : {records / 2, seed, records, records + 1, uint64_t{0}}) {
-        if (tape->SetPosition(TapePositionMethod::AbsoluteBlock, 0, block, false) ==
+        if (tape->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, block, false) ==
             platform::kTapeOk) {
             uint64_t at = 0;
             FUZZ_CHECK(tape->GetPosition(at) == platform::kTapeOk);

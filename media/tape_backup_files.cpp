@@ -22,7 +22,7 @@ uint32_t CTapeDrive::ReadBackupFiles(std::string_view date, std::vector<TapeBack
         file.start.assign(block.data(), std::min<size_t>(header->size, block.size()));
         files.push_back(std::move(file));
         const uint32_t rc =
-            m_hDevice->SetPosition(platform::TapePositionMethod::SpaceFilemarks, 0, 1,
+            m_hDevice->SetPosition(platform::TapePositionMethod::kSpaceFilemarks, 0, 1,
                                    HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE));
         if (rc == platform::kTapeSetmarkDetected) return 0;  // the backup's last file
         if (rc != 0) return rc;

@@ -6,9 +6,9 @@
 namespace media {
 
 enum TapeBackupKind : uint32_t {
-    KindFull = 0,         // offline backup of the whole database
-    KindDataFile = 1,     // backup of data files
-    KindControlFile = 2,  // backup of control files
+    kFullBackup = 0,         // offline backup of the whole database
+    kDataFileBackup = 1,     // backup of data files
+    kControlFileBackup = 2,  // backup of control files
 };
 
 }  // namespace media

@@ -68,7 +68,7 @@ uint32_t CTapeDrive::Prepare() {
 
     uint32_t rc = 0;
     for (int attempt = 0; attempt < kMaxTransientRetries; ++attempt) {
-        rc = device.Prepare(platform::TapePrepareOp::Load,
+        rc = device.Prepare(platform::TapePrepareOp::kLoad,
                             HighFeature(platform::TAPE_DRIVE_LOAD_UNLD_IMMED));
         if (!IsTransient(rc)) break;
     }
@@ -134,7 +134,7 @@ uint32_t CTapeDrive::SearchBackup(std::span<char> block, const std::string& date
         if (const uint32_t rc = ReadBlock(block); rc != 0) return rc;
         bool match = false;
         if (const auto path = ReadTapeFilePath(block)) {
-            if (kind == KindDataFile) {
+            if (kind == kDataFileBackup) {
                 match = platform::EqualsNoCase(*path, fileName);
             } else {
                 for (const std::string& name : fileList) {
@@ -155,7 +155,7 @@ uint32_t CTapeDrive::SearchBackup(std::span<char> block, const std::string& date
             return 0;
         }
         if (const uint32_t rc =
-                m_hDevice->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1,
+                m_hDevice->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1,
                                        HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE));
             rc != 0) {
             return rc;
@@ -172,11 +172,11 @@ uint32_t CTapeDrive::ReadCatalog(TapeBackupKind kind, std::string_view fileName,
     if (!m_bOpen) return platform::kTapeInvalidParameter;
     platform::TapeDevice& device = *m_hDevice;
 
-    uint32_t rc = device.SetPosition(TapePositionMethod::Rewind, 0, 0,
+    uint32_t rc = device.SetPosition(TapePositionMethod::kRewind, 0, 0,
                                      HighFeature(platform::TAPE_DRIVE_REWIND_IMMEDIATE));
     if (rc != 0) return rc;
     const bool spaceImmediate = HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE);
-    rc = device.SetPosition(TapePositionMethod::SpaceSetmarks, 0, 1, spaceImmediate);
+    rc = device.SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 1, spaceImmediate);
     if (rc == platform::kTapeNoDataDetected) return 0;
     if (rc != 0) return rc;
 
@@ -195,13 +195,13 @@ uint32_t CTapeDrive::ReadCatalog(TapeBackupKind kind, std::string_view fileName,
             break;
         }
         const uint32_t k = header->kind;
-        if ((kind == KindFull && k == KindFull) ||
-            (kind == KindControlFile && k == KindControlFile)) {
+        if ((kind == kFullBackup && k == kFullBackup) ||
+            (kind == kControlFileBackup && k == kControlFileBackup)) {
             uint64_t position = 0;
             if ((rc = device.GetPosition(position)) != 0) break;
             ListBackup(header->date, position);
-        } else if ((kind == KindDataFile && (k == KindDataFile || k == KindFull)) ||
-                   (kind == KindControlFile && k == KindFull)) {
+        } else if ((kind == kDataFileBackup && (k == kDataFileBackup || k == kFullBackup)) ||
+                   (kind == kControlFileBackup && k == kFullBackup)) {
             bool positionFailed = false;
             rc = SearchBackup(block, header->date, kind, fileName, files, positionFailed);
             if (positionFailed) break;
@@ -209,7 +209,7 @@ uint32_t CTapeDrive::ReadCatalog(TapeBackupKind kind, std::string_view fileName,
         if (rc == platform::kTapeSetmarkDetected) {
             rc = 0;  // the closing setmark has just been crossed
         } else {
-            rc = device.SetPosition(TapePositionMethod::SpaceSetmarks, 0, 1, spaceImmediate);
+            rc = device.SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 1, spaceImmediate);
         }
         if (rc != 0) break;
     }

@@ -38,15 +38,15 @@ uint32_t CTapeDrive::MoveToListedBackup(std::string_view date) {
     if (!m_bOpen) return platform::kTapeInvalidParameter;
     const size_t i = static_cast<size_t>(found - m_arrDates.begin());
     const uint64_t address = static_cast<uint64_t>(m_arrBlockHigh[i]) << 32 | m_arrBlockLow[i];
-    return m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, address,
+    return m_hDevice->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, address,
                                   HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED));
 }
 
 uint32_t CTapeDrive::RestoreBackup(TapeBackupKind kind, std::string_view date,
                                    const std::vector<std::string>* copies) {
     if (const uint32_t rc = MoveToListedBackup(date); rc != 0) return rc;
-    if (kind == KindControlFile) return RestoreFile(copies);
-    if (kind == KindDataFile) return RestoreFile(nullptr);
+    if (kind == kControlFileBackup) return RestoreFile(copies);
+    if (kind == kDataFileBackup) return RestoreFile(nullptr);
     return 0;
 }
 
@@ -197,7 +197,7 @@ uint32_t CTapeDrive::RestoreFile(const std::vector<std::string>* copies) {
     // written over in place, from the file read again. Staged files never go
     // in place; a drive that cannot go back leaves the target as it was.
     if (!noRoom || rc != platform::FileErrorCode(ENOSPC) || m_pStaging || !canReturn) return rc;
-    if (m_hDevice->SetPosition(TapePositionMethod::AbsoluteBlock, 0, start,
+    if (m_hDevice->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, start,
                                HighFeature(platform::TAPE_DRIVE_ABS_BLK_IMMED)) != 0)
         return rc;
     m_nUncheckedFiles = unchecked;
@@ -213,7 +213,7 @@ uint32_t CTapeDrive::RestoreNextFile(bool& end, const std::vector<std::string>* 
         end = false;
         return 0;
     }
-    const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1,
+    const uint32_t rc = m_hDevice->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1,
                                                HighFeature(platform::TAPE_DRIVE_SPACE_IMMEDIATE));
     if (rc == platform::kTapeSetmarkDetected) return 0;  // that was the backup's last file
     if (rc != 0) return rc;

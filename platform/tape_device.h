@@ -57,13 +57,13 @@ inline constexpr uint32_t TAPE_DRIVE_FILEMARKS = 0x00040000;
 inline constexpr uint32_t TAPE_DRIVE_SETMARKS = 0x00100000;
 inline constexpr uint32_t TAPE_DRIVE_SPACE_IMMEDIATE = 0x00800000;
 
-enum class TapePrepareOp { Load, Unload };
+enum class TapePrepareOp { kLoad, kUnload };
 
 enum class TapePositionMethod {
-    Rewind,          // to the beginning of the medium
-    AbsoluteBlock,   // to absolute block `offset` (data blocks and marks counted)
-    SpaceFilemarks,  // forward over `offset` filemarks
-    SpaceSetmarks,   // forward over `offset` setmarks
+    kRewind,          // to the beginning of the medium
+    kAbsoluteBlock,   // to absolute block `offset` (data blocks and marks counted)
+    kSpaceFilemarks,  // forward over `offset` filemarks
+    kSpaceSetmarks,   // forward over `offset` setmarks
 };
 
 // What the medium in the drive reports.

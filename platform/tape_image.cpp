@@ -249,7 +249,7 @@ uint32_t TapeImageDevice::StopCode(RecordKind kind) {
 }
 
 uint32_t TapeImageDevice::Prepare(TapePrepareOp op, bool) {
-    if (op == TapePrepareOp::Load) {
+    if (op == TapePrepareOp::kLoad) {
         if (!m_loadResults.empty()) {
             const uint32_t result = m_loadResults.front();
             m_loadResults.pop_front();
@@ -334,16 +334,16 @@ uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
 uint32_t TapeImageDevice::SetPosition(TapePositionMethod method, uint32_t partition,
                                       uint64_t offset, bool) {
     switch (method) {
-        case TapePositionMethod::Rewind:
+        case TapePositionMethod::kRewind:
             m_offset = 0;
             m_position = 0;
             return kTapeOk;
-        case TapePositionMethod::AbsoluteBlock:
+        case TapePositionMethod::kAbsoluteBlock:
             if (partition > 1) return kTapeInvalidParameter;
             return SeekAbsolute(offset);
-        case TapePositionMethod::SpaceFilemarks:
+        case TapePositionMethod::kSpaceFilemarks:
             return Space(RecordKind::Filemark, offset);
-        case TapePositionMethod::SpaceSetmarks:
+        case TapePositionMethod::kSpaceSetmarks:
             return Space(RecordKind::Setmark, offset);
     }
     return kTapeInvalidParameter;

@@ -77,7 +77,7 @@ uint32_t ScsiTapeDevice::CodeFromStatus(uint32_t fallback) {
 }
 
 uint32_t ScsiTapeDevice::Prepare(TapePrepareOp op, bool) {
-    if (op == TapePrepareOp::Unload) return Operation(MTUNLOAD, 1);
+    if (op == TapePrepareOp::kUnload) return Operation(MTUNLOAD, 1);
     if (const uint32_t rc = Operation(MTLOAD, 1); rc != kTapeOk && rc != kTapeNotSupported)
         return rc;
     return Operation(MTREW, 1);
@@ -129,14 +129,14 @@ uint32_t ScsiTapeDevice::SetPosition(TapePositionMethod method, uint32_t partiti
     if (offset > static_cast<uint64_t>(INT_MAX)) return kTapeInvalidParameter;
     const long count = static_cast<long>(offset);
     switch (method) {
-        case TapePositionMethod::Rewind:
+        case TapePositionMethod::kRewind:
             return Operation(MTREW, 1);
-        case TapePositionMethod::AbsoluteBlock:
+        case TapePositionMethod::kAbsoluteBlock:
             if (partition > 1) return kTapeInvalidParameter;
             return Operation(MTSEEK, count, true);
-        case TapePositionMethod::SpaceFilemarks:
+        case TapePositionMethod::kSpaceFilemarks:
             return count == 0 ? kTapeOk : Operation(MTFSF, count, true);
-        case TapePositionMethod::SpaceSetmarks:
+        case TapePositionMethod::kSpaceSetmarks:
             return count == 0 ? kTapeOk : Operation(MTFSS, count, true);
     }
     return kTapeInvalidParameter;

@@ -28,15 +28,15 @@ bool Newer(const std::string& a, const std::string& b) {
 }  // namespace
 
 BackupRequest RequestFor(const FullBackupChoice& choice) {
-    return {media::KindFull, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
+    return {media::kFullBackup, choice.m_pDataFiles, choice.m_pLogFiles, choice.m_pCtlFiles, {}};
 }
 
 BackupRequest RequestFor(const CntlBackupChoice& choice) {
-    return {media::KindControlFile, nullptr, nullptr, choice.m_pCtlFiles, {}};
+    return {media::kControlFileBackup, nullptr, nullptr, choice.m_pCtlFiles, {}};
 }
 
 BackupRequest RequestFor(const TblsBackupChoice& choice) {
-    return {media::KindDataFile, nullptr, nullptr, nullptr, choice.m_strFileName};
+    return {media::kDataFileBackup, nullptr, nullptr, nullptr, choice.m_strFileName};
 }
 
 std::vector<std::string> ListTapeDrives(const media::TapeOpener& opener) {
@@ -70,15 +70,15 @@ std::vector<FolderBackup> ListFolderBackups(const std::string& folder,
     if (!catalog.Exists()) return list;
     std::vector<media::CBackupEntry> entries;
     switch (request.kind) {
-        case media::KindFull:
+        case media::kFullBackup:
             entries = catalog.SelectFullBackups(ListOrNone(request.pDataFiles),
                                                 ListOrNone(request.pLogFiles),
                                                 ListOrNone(request.pCtlFiles));
             break;
-        case media::KindControlFile:
+        case media::kControlFileBackup:
             entries = catalog.SelectControlFileBackups(ListOrNone(request.pCtlFiles));
             break;
-        case media::KindDataFile:
+        case media::kDataFileBackup:
             entries = catalog.SelectDataFileBackups(request.dataFile);
             break;
     }
@@ -101,9 +101,9 @@ unsigned ListTapeBackups(media::CTapeDrive& tape, const std::string& drive,
     if (rc == platform::kTapeNoMediaInDrive) return ids::kMsgNoTape;
     if (rc != 0) return ids::kMsgTapePrepareFailed;
     if (!tape.HasBackupLabel()) return ids::kMsgNoBackupLabel;
-    const std::string fileName = request.kind == media::KindDataFile ? request.dataFile : "";
+    const std::string fileName = request.kind == media::kDataFileBackup ? request.dataFile : "";
     const std::vector<std::string>* fileList =
-        request.kind == media::KindControlFile ? &ListOrNone(request.pCtlFiles) : nullptr;
+        request.kind == media::kControlFileBackup ? &ListOrNone(request.pCtlFiles) : nullptr;
     rc = tape.ReadCatalog(request.kind, fileName, fileList);
     // Damage with no backup whole before it leaves nothing to offer; else
     // the backups before it are offered, and the damage is said.

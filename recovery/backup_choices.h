@@ -23,7 +23,7 @@ inline constexpr char kTapeDevicePrefix[] = "\\\\.\\";
 
 // Which selection a list is for, and the files that restore works on.
 struct BackupRequest {
-    media::TapeBackupKind kind = media::KindFull;
+    media::TapeBackupKind kind = media::kFullBackup;
     const std::vector<std::string>* pDataFiles = nullptr;  // full: the three lists
     const std::vector<std::string>* pLogFiles = nullptr;
     const std::vector<std::string>* pCtlFiles = nullptr;  // full and control file

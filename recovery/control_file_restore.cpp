@@ -76,7 +76,7 @@ std::optional<BackupRef> RestoreFromTape(CntlBackupChoice& choice,
         // The tape names where its file goes: only over a control file.
         choice.m_tape->m_fnTarget = OnlyOver(ctlFiles);
         ui::BusyScope busy(user);
-        rc = choice.m_tape->RestoreBackup(media::KindControlFile, choice.m_strFolder, &ctlFiles);
+        rc = choice.m_tape->RestoreBackup(media::kControlFileBackup, choice.m_strFolder, &ctlFiles);
     }
     const BackupRef backup =
         ChosenBackup(choice.m_backup, choice.m_tape ? TapeDriveName(*choice.m_tape) : std::string(),

@@ -30,7 +30,7 @@ bool RestoreFromTape(TblsBackupChoice& choice, RunState& state, RecoveryPorts& p
         CTapeProgressLink link(*choice.m_tape, *window);
         link.NextFile();
         ui::BusyScope busy(user);
-        rc = choice.m_tape->RestoreBackup(media::KindDataFile, choice.m_strFolder, nullptr);
+        rc = choice.m_tape->RestoreBackup(media::kDataFileBackup, choice.m_strFolder, nullptr);
     }
     window.reset();
     if (choice.m_tape) {

@@ -92,7 +92,7 @@ bool RestoreTapeBackup(FullBackupChoice& choice, std::vector<std::string> target
     media::CTapeDrive& tape = *choice.m_tape;
     tape.m_fnTarget = OnlyOver(std::move(targets));
     ui::BusyScope busy(user);
-    if (tape.RestoreBackup(media::KindFull, choice.m_strFolder, nullptr) != 0) {
+    if (tape.RestoreBackup(media::kFullBackup, choice.m_strFolder, nullptr) != 0) {
         busy.Release();
         return fail();
     }

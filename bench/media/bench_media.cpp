@@ -189,10 +189,10 @@ uint32_t RestoreFromTape(const std::string& target, double& scanSeconds, double&
     uint32_t rc = drive.Open();
     if (rc == 0) rc = drive.Prepare();
     if (rc == 0 && !drive.HasBackupLabel()) rc = platform::kTapeInvalidData;
-    if (rc == 0) rc = drive.ReadCatalog(media::KindDataFile, target, nullptr);
+    if (rc == 0) rc = drive.ReadCatalog(media::kDataFileBackup, target, nullptr);
     scanSeconds = SecondsSince(start);
     start = Clock::now();
-    if (rc == 0) rc = drive.RestoreBackup(media::KindDataFile, kTargetDate, nullptr);
+    if (rc == 0) rc = drive.RestoreBackup(media::kDataFileBackup, kTargetDate, nullptr);
     restoreSeconds = SecondsSince(start);
     return rc;
 }

@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
         auto drive = std::make_unique<media::CTapeDrive>("\\\\.\\TAPE0");
         std::string date = "2026-1-2,3:4:5";
         if (drive->Open() != 0 || drive->Prepare() != 0 ||
-            drive->ReadCatalog(media::KindFull, "", nullptr) != 0) {
+            drive->ReadCatalog(media::kFullBackup, "", nullptr) != 0) {
             std::printf("  the tape cannot be read\n");
             tapeOk = false;
             break;

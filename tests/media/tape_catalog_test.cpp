@@ -43,16 +43,16 @@ class TapeCatalogTest : public ::testing::Test {
 TEST_F(TapeCatalogTest, ListsBackupsByKind) {
     TapeImageBuilder tape;
     tape.Label();
-    tape.BackupHeader(KindFull, 1997, 5, 28, 14, 3, 0);
+    tape.BackupHeader(kFullBackup, 1997, 5, 28, 14, 3, 0);
     const uint64_t fullFirst = tape.NextBlock();
     tape.File("/db/sys1.zan", std::string(1000, 's')).Filemark();
     const uint64_t fullCtl1 = tape.NextBlock();
     tape.File("/db/ctl1.zan", "c1").Filemark().File("/db/ctl2.zan", "c2").Setmark();
-    tape.BackupHeader(KindDataFile, 1998, 1, 1, 0, 0, 0);
+    tape.BackupHeader(kDataFileBackup, 1998, 1, 1, 0, 0, 0);
     tape.File("/db/usr1.zan", "u").Filemark();
     const uint64_t dataSys = tape.NextBlock();
     tape.File("/DB/SYS1.ZAN", "S").Setmark();
-    tape.BackupHeader(KindControlFile, 1998, 2, 3, 4, 5, 6);
+    tape.BackupHeader(kControlFileBackup, 1998, 2, 3, 4, 5, 6);
     const uint64_t ctlFirst = tape.NextBlock();
     tape.File("/db/ctl2.zan", "c2").Setmark();
     tape.BackupHeader(7, 1999, 1, 1, 0, 0, 0);
@@ -60,18 +60,18 @@ TEST_F(TapeCatalogTest, ListsBackupsByKind) {
     auto drive = Drive(tape);
 
     using Listing = std::vector<std::pair<std::string, uint64_t>>;
-    EXPECT_EQ(drive->ReadCatalog(KindFull, "", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kFullBackup, "", nullptr), 0u);
     EXPECT_EQ(Listed(*drive), (Listing{{"1997-5-28,14:3:0", fullFirst}}));
 
-    EXPECT_EQ(drive->ReadCatalog(KindDataFile, "/db/Sys1.zan", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kDataFileBackup, "/db/Sys1.zan", nullptr), 0u);
     EXPECT_EQ(Listed(*drive),
               (Listing{{"1997-5-28,14:3:0", fullFirst}, {"1998-1-1,0:0:0", dataSys}}));
 
-    EXPECT_EQ(drive->ReadCatalog(KindDataFile, "/db/none.zan", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kDataFileBackup, "/db/none.zan", nullptr), 0u);
     EXPECT_TRUE(Listed(*drive).empty());
 
     const std::vector<std::string> ctlFiles = {"/db/ctl1.zan", "/db/ctl2.zan"};
-    EXPECT_EQ(drive->ReadCatalog(KindControlFile, "", &ctlFiles), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kControlFileBackup, "", &ctlFiles), 0u);
     EXPECT_EQ(Listed(*drive),
               (Listing{{"1997-5-28,14:3:0", fullCtl1}, {"1998-2-3,4:5:6", ctlFirst}}));
 }
@@ -81,19 +81,19 @@ TEST_F(TapeCatalogTest, EmptyTapeBehindTheLabelGivesAnEmptyCatalog) {
     drive->m_arrDates = {"old"};
     drive->m_arrBlockLow = {1};
     drive->m_arrBlockHigh = {0};
-    EXPECT_EQ(drive->ReadCatalog(KindFull, "", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kFullBackup, "", nullptr), 0u);
     EXPECT_TRUE(Listed(*drive).empty());
 }
 
 TEST_F(TapeCatalogTest, BackupsOfTheSameSecondKeepTheirOwnAddresses) {
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 2, 3, 4, 5, 6);
+    tape.Label().BackupHeader(kFullBackup, 2001, 2, 3, 4, 5, 6);
     const uint64_t first = tape.NextBlock();
-    tape.File("/db/a", "a").Setmark().BackupHeader(KindFull, 2001, 2, 3, 4, 5, 6);
+    tape.File("/db/a", "a").Setmark().BackupHeader(kFullBackup, 2001, 2, 3, 4, 5, 6);
     const uint64_t second = tape.NextBlock();
     tape.File("/db/a", "b").Setmark();
     auto drive = Drive(tape);
-    EXPECT_EQ(drive->ReadCatalog(KindFull, "", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kFullBackup, "", nullptr), 0u);
     using Listing = std::vector<std::pair<std::string, uint64_t>>;
     EXPECT_EQ(Listed(*drive), (Listing{{"2001-2-3,4:5:6", first}, {"2001-2-3,4:5:6", second}}));
 }
@@ -102,9 +102,9 @@ TEST_F(TapeCatalogTest, BackupsOfTheSameSecondKeepTheirOwnAddresses) {
 // every kind of listing; the backup the damage is in is not listed.
 TEST_F(TapeCatalogTest, FailedScansKeepTheBackupsBeforeTheDamage) {
     TapeImageBuilder good;
-    good.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0).File("/db/a", "a").Setmark();
+    good.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0).File("/db/a", "a").Setmark();
     TapeImageBuilder two = good;
-    two.BackupHeader(KindFull, 2002, 2, 2, 0, 0, 0)
+    two.BackupHeader(kFullBackup, 2002, 2, 2, 0, 0, 0)
         .File("/db/a", std::string(5000, 'b'))
         .Filemark()
         .File("/db/c", "c")
@@ -138,12 +138,12 @@ TEST_F(TapeCatalogTest, FailedScansKeepTheBackupsBeforeTheDamage) {
         CTapeDrive drive("\\\\.\\TAPE0");
         ASSERT_EQ(drive.Open(), 0u);
         ASSERT_EQ(drive.Prepare(), 0u);
-        EXPECT_EQ(drive.ReadCatalog(KindFull, "", nullptr), c.expected);
+        EXPECT_EQ(drive.ReadCatalog(kFullBackup, "", nullptr), c.expected);
         EXPECT_EQ(drive.m_arrDates, c.kept);
         EXPECT_EQ(drive.m_arrBlockLow.size(), c.kept.size());
         EXPECT_EQ(drive.m_arrBlockHigh.size(), c.kept.size());
         // A search lists the backups whose file it found before the damage.
-        EXPECT_EQ(drive.ReadCatalog(KindDataFile, "/db/a", nullptr), c.expected);
+        EXPECT_EQ(drive.ReadCatalog(kDataFileBackup, "/db/a", nullptr), c.expected);
         EXPECT_EQ(drive.m_arrDates, c.kept);
     }
     // The backup the search found in before the damage struck is not kept either.
@@ -151,9 +151,9 @@ TEST_F(TapeCatalogTest, FailedScansKeepTheBackupsBeforeTheDamage) {
     CTapeDrive drive("\\\\.\\TAPE0");
     ASSERT_EQ(drive.Open(), 0u);
     ASSERT_EQ(drive.Prepare(), 0u);
-    EXPECT_NE(drive.ReadCatalog(KindControlFile, "", &ctlFiles), 0u);
+    EXPECT_NE(drive.ReadCatalog(kControlFileBackup, "", &ctlFiles), 0u);
     EXPECT_TRUE(drive.m_arrDates.empty());
-    EXPECT_NE(drive.ReadCatalog(KindDataFile, "/db/a", nullptr), 0u);
+    EXPECT_NE(drive.ReadCatalog(kDataFileBackup, "/db/a", nullptr), 0u);
     EXPECT_EQ(drive.m_arrDates, first);
 }
 
@@ -181,12 +181,12 @@ TEST_F(TapeCatalogTest, PrepareThroughTheImageSidecar) {
 
 TEST_F(TapeCatalogTest, HostileFileHeadersAreSkippedBySearches) {
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.Block(std::string(512, 'x')).Data("").Filemark();  // no zero byte in the header
     const uint64_t wanted = tape.NextBlock();
     tape.File("/db/a", "a").Setmark();
     auto drive = Drive(tape);
-    EXPECT_EQ(drive->ReadCatalog(KindDataFile, "/db/a", nullptr), 0u);
+    EXPECT_EQ(drive->ReadCatalog(kDataFileBackup, "/db/a", nullptr), 0u);
     ASSERT_EQ(drive->m_arrDates.size(), 1u);
     EXPECT_EQ(drive->m_arrBlockLow[0], wanted);
 }

@@ -251,9 +251,9 @@ TEST_F(TapeDriveTest, WithoutTapeInterfaceEveryOperationReturnsOne) {
     drive.m_arrDates = {"1997-5-28,14:3:0"};
     drive.m_arrBlockLow = {2};
     drive.m_arrBlockHigh = {0};
-    EXPECT_EQ(drive.ReadCatalog(KindFull, "", nullptr), 1u);
+    EXPECT_EQ(drive.ReadCatalog(kFullBackup, "", nullptr), 1u);
     EXPECT_EQ(drive.m_arrDates.size(), 1u);  // left as they were
-    EXPECT_EQ(drive.RestoreBackup(KindFull, "1997-5-28,14:3:0", nullptr), 1u);
+    EXPECT_EQ(drive.RestoreBackup(kFullBackup, "1997-5-28,14:3:0", nullptr), 1u);
     EXPECT_EQ(drive.RestoreFile(nullptr), 1u);
     bool end = false;
     EXPECT_EQ(drive.RestoreNextFile(end, nullptr), 1u);

@@ -72,7 +72,7 @@ TEST(ScsiTapeDevice, ACharacterDeviceThatIsNoTapeRefusesTapeOperations) {
     auto device = OpenTapeDevice("\\\\.\\TAPE0", error);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(error, 0u);
-    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeNotSupported);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::kLoad, false), kTapeNotSupported);
     EXPECT_EQ(device->GetStatus(), kTapeNotSupported);
     uint64_t position = 0;
     EXPECT_EQ(device->GetPosition(position), kTapeNotSupported);
@@ -163,33 +163,34 @@ TEST_F(TapeImageTest, PositionsBySpacingAndAbsoluteBlocks) {
     ASSERT_NE(device, nullptr);
     std::string text;
     // Far forward before anything was read, then back.
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 6, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 6, false), 0u);
     EXPECT_EQ(ReadText(*device, &text), 0u);
     EXPECT_EQ(text, "c");
     EXPECT_EQ(ReadText(*device), kTapeEndOfMedia);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 4, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 4, false), 0u);
     EXPECT_EQ(ReadText(*device, &text), 0u);
     EXPECT_EQ(text, "b");
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 9, false), kTapeEndOfMedia);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 9, false),
+              kTapeEndOfMedia);
 
     // Setmarks are skipped while spacing filemarks until the drive reports them.
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 2, false),
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kRewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 2, false),
               kTapeEndOfMedia);
     TapeDriveSettings settings;
     settings.reportSetmarks = true;
     EXPECT_EQ(device->SetDriveInfo(settings), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false),
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kRewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1, false),
               kTapeSetmarkDetected);
     EXPECT_EQ(Position(*device), 2u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1, false), 0u);
     EXPECT_EQ(Position(*device), 4u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceFilemarks, 0, 1, false),
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1, false),
               kTapeSetmarkDetected);
     EXPECT_EQ(Position(*device), 6u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceSetmarks, 0, 2, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kRewind, 0, 0, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 2, false), 0u);
     EXPECT_EQ(Position(*device), 6u);
 }
 
@@ -211,7 +212,7 @@ TEST_F(TapeImageTest, AbsoluteBlocksOfALongTapeInAnyOrder) {
     ASSERT_NE(device, nullptr);
     for (uint64_t block : {4999u, 3u, 2048u, 1023u, 1024u, 1025u, 4096u, 0u, 776u, 4999u, 2047u}) {
         SCOPED_TRACE(block);
-        ASSERT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, block, false), 0u);
+        ASSERT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, block, false), 0u);
         EXPECT_EQ(Position(*device), block);
         std::string text;
         if (isMark[block]) {
@@ -222,8 +223,8 @@ TEST_F(TapeImageTest, AbsoluteBlocksOfALongTapeInAnyOrder) {
         }
         EXPECT_EQ(Position(*device), block + 1);
     }
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 5000, false), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 5001, false),
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 5000, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 5001, false),
               kTapeNoDataDetected);
 }
 
@@ -252,8 +253,8 @@ TEST_F(TapeImageTest, DamagedImagesReportDataErrors) {
         uint32_t rc = 0;
         for (int i = 0; i < 3 && rc == 0; ++i) rc = ReadText(*device, nullptr, 4096);
         EXPECT_EQ(rc, kTapeDataError) << c.what;
-        EXPECT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
-        EXPECT_NE(device->SetPosition(TapePositionMethod::SpaceSetmarks, 0, 1, false), 0u)
+        EXPECT_EQ(device->SetPosition(TapePositionMethod::kRewind, 0, 0, false), 0u);
+        EXPECT_NE(device->SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 1, false), 0u)
             << c.what;
         device.reset();
     }
@@ -269,7 +270,7 @@ TEST_F(TapeImageTest, BlockSizeRulesOfReads) {
     EXPECT_EQ(ReadText(*device, nullptr, 1024),
               kTapeInvalidBlockLength);  // 5 bytes in 1,024-byte mode
     EXPECT_EQ(device->SetMediaBlockSize(0), 0u);
-    EXPECT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 1, false), 0u);
+    EXPECT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 1, false), 0u);
     std::string text;
     EXPECT_EQ(ReadText(*device, &text, 1024), 0u);
     EXPECT_EQ(text, "short");
@@ -280,10 +281,10 @@ TEST_F(TapeImageTest, SidecarSetsWhatTheDriveReports) {
         OpenImage(TapeImageBuilder().Label().Image(),
                   "load=1110, 1111,1112\nstatus=1111\nblock_size=0\nreport_setmarks=1\nnoise\n");
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeMediaChanged);
-    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeBusReset);
-    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), kTapeNoMediaInDrive);
-    EXPECT_EQ(device->Prepare(TapePrepareOp::Load, false), 0u);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::kLoad, false), kTapeMediaChanged);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::kLoad, false), kTapeBusReset);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::kLoad, false), kTapeNoMediaInDrive);
+    EXPECT_EQ(device->Prepare(TapePrepareOp::kLoad, false), 0u);
     EXPECT_EQ(device->GetStatus(), kTapeBusReset);
     EXPECT_EQ(device->GetStatus(), 0u);
     TapeMediaInfo media;

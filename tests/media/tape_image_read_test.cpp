@@ -78,7 +78,7 @@ TEST_F(TapeImageReadTest, RecordsOfEveryLengthComeBackWholeAcrossTheCacheEnd) {
     EXPECT_EQ(device->Read(buffer, n), kTapeNoDataDetected);
 
     // A read into a smaller buffer than a record that lies in the cache.
-    ASSERT_EQ(device->SetPosition(TapePositionMethod::AbsoluteBlock, 0, 2, false), 0u);
+    ASSERT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, 2, false), 0u);
     std::vector<char> small(100);
     EXPECT_EQ(device->Read(small, n), kTapeMoreData);
     EXPECT_EQ(n, 100u);
@@ -114,12 +114,12 @@ TEST_F(TapeImageReadTest, TheImageIsReadFromTheDiskOnceWhetherReadOrSpacedOver) 
          }},
         {"spaced over setmarks",
          [&] {
-             EXPECT_EQ(device->SetPosition(TapePositionMethod::SpaceSetmarks, 0, 2, false), 0u);
+             EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 2, false), 0u);
          }},
     };
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.what);
-        ASSERT_EQ(device->SetPosition(TapePositionMethod::Rewind, 0, 0, false), 0u);
+        ASSERT_EQ(device->SetPosition(TapePositionMethod::kRewind, 0, 0, false), 0u);
         const long long start = BytesReadSoFar();
         pass.run();
         const long long read = BytesReadSoFar() - start;

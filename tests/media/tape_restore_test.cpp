@@ -26,8 +26,8 @@ using testsupport::TempFolder;
 class TapeRestoreTest : public ::testing::Test {
   protected:
     // Opens and prepares drive 0 on the image and reads its catalog of kind.
-    std::unique_ptr<CTapeDrive> Drive(const TapeImageBuilder& image, TapeBackupKind kind = KindFull,
-                                      std::string_view file = "",
+    std::unique_ptr<CTapeDrive> Drive(const TapeImageBuilder& image,
+                                      TapeBackupKind kind = kFullBackup, std::string_view file = "",
                                       const std::vector<std::string>* list = nullptr) {
         env.Set("ZANTIR_TAPE0", tapes.Write("tape.tap", image.Image()));
         auto drive = std::make_unique<CTapeDrive>("\\\\.\\TAPE0");
@@ -65,12 +65,12 @@ TEST_F(TapeRestoreTest, ReadsSizeOverBPlusOneDataBlocks) {
         for (size_t i = 0; i < c.size; ++i) content[i] = static_cast<char>('a' + i % 23);
         const std::string target = db.File("usr1.zan");
         TapeImageBuilder tape;
-        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+        tape.Label().BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0);
         const uint64_t header = tape.NextBlock();
         tape.File(target, content).Setmark();
-        auto drive = Drive(tape, KindDataFile, target);
+        auto drive = Drive(tape, kDataFileBackup, target);
         ASSERT_EQ(drive->m_arrDates.size(), 1u);
-        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u) << c.size;
+        EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), 0u) << c.size;
         EXPECT_EQ(ReadAll(target), content) << c.size;
         // The header, the data blocks, and the setmark after them, read to see
         // whether a sum block stands there.
@@ -81,9 +81,9 @@ TEST_F(TapeRestoreTest, ReadsSizeOverBPlusOneDataBlocks) {
 TEST_F(TapeRestoreTest, ReplacesAnExistingFileOfAnySize) {
     const std::string target = db.Write("sys1.zan", std::string(5000, 'o'));
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(target, "new").Setmark();
-    auto drive = Drive(tape, KindDataFile, target);
-    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    tape.Label().BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0).File(target, "new").Setmark();
+    auto drive = Drive(tape, kDataFileBackup, target);
+    EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), 0u);
     EXPECT_EQ(ReadAll(target), "new");
     EXPECT_EQ(Names(), (std::vector<std::string>{"sys1.zan"}));
 }
@@ -118,16 +118,16 @@ TEST_F(TapeRestoreTest, ADiskWithoutRoomBesideTheFileRestoresInPlace) {
         if (c.oldSize) db.Write("sys1.zan", old);
         TapeImageBuilder tape;
         tape.Label()
-            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0)
             .File(target, content)
             .Setmark();
-        auto drive = Drive(tape, KindDataFile, target);
+        auto drive = Drive(tape, kDataFileBackup, target);
         testsupport::FaultEnv full;
         full.SetFreeSpace(c.free, db.Path());
         if (c.failInPlaceWrite != 0)
             full.Inject({EnvCall::kWrite, ENOSPC, target, c.failInPlaceWrite, 0});
 
-        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code);
+        EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), c.code);
         const std::string after = c.after;
         if (after == "new") {
             EXPECT_EQ(ReadAll(target), content);
@@ -171,15 +171,15 @@ TEST_F(TapeRestoreTest, ADiskWithoutRoomWritesInPlaceOnlyAFileFoundWhole) {
         db.Write("sys1.zan", old);
         TapeImageBuilder tape;
         tape.Label()
-            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0)
             .File(target, c.onTape)
             .Sum(content.size(), TapeImageBuilder::Crc(content), c.brokenSumBlock)
             .Setmark();
-        auto drive = Drive(tape, KindDataFile, target);
+        auto drive = Drive(tape, kDataFileBackup, target);
         testsupport::FaultEnv full;
         full.SetFreeSpace(1000, db.Path());
 
-        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code);
+        EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), c.code);
         EXPECT_EQ(ReadAll(target), c.replaced ? content : old);
         EXPECT_EQ(drive->m_nUncheckedFiles, 0u);
         EXPECT_EQ(Names(), std::vector<std::string>{"sys1.zan"}) << "no temporary file is left";
@@ -211,11 +211,12 @@ TEST_F(TapeRestoreTest, CopiesListSpreadsTheRestoredControlFile) {
         db.Write("ctl1.zan", "old1");
         TapeImageBuilder tape;
         tape.Label()
-            .BackupHeader(KindControlFile, 2001, 1, 1, 0, 0, 0)
+            .BackupHeader(kControlFileBackup, 2001, 1, 1, 0, 0, 0)
             .File(ctl2, "control")
             .Setmark();
-        auto drive = Drive(tape, KindControlFile, "", &c.copies);
-        EXPECT_EQ(drive->RestoreBackup(KindControlFile, "2001-1-1,0:0:0", &c.copies), 0u) << c.what;
+        auto drive = Drive(tape, kControlFileBackup, "", &c.copies);
+        EXPECT_EQ(drive->RestoreBackup(kControlFileBackup, "2001-1-1,0:0:0", &c.copies), 0u)
+            << c.what;
         EXPECT_EQ(ReadAll(ctl2), "control") << c.what;
         EXPECT_EQ(ReadAll(ctl1), c.ctl1Copied ? "control" : "old1") << c.what;
         EXPECT_EQ(Names(), c.expectedNames) << c.what;
@@ -224,11 +225,11 @@ TEST_F(TapeRestoreTest, CopiesListSpreadsTheRestoredControlFile) {
 
 TEST_F(TapeRestoreTest, UnknownDateGives232AndLeavesTheTape) {
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0).File(db.File("a"), "a").Setmark();
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0).File(db.File("a"), "a").Setmark();
     auto drive = Drive(tape);
     const uint64_t before = Position(*drive);
-    EXPECT_EQ(drive->RestoreBackup(KindFull, "2001-01-01,0:0:0", nullptr), kTapeDateNotListed);
-    EXPECT_EQ(drive->RestoreBackup(KindFull, "", nullptr), kTapeDateNotListed);
+    EXPECT_EQ(drive->RestoreBackup(kFullBackup, "2001-01-01,0:0:0", nullptr), kTapeDateNotListed);
+    EXPECT_EQ(drive->RestoreBackup(kFullBackup, "", nullptr), kTapeDateNotListed);
     EXPECT_EQ(Position(*drive), before);
     EXPECT_TRUE(Names().empty());
 }
@@ -237,23 +238,25 @@ TEST_F(TapeRestoreTest, EqualDatesRestoreTheFirstListed) {
     TapeImageBuilder tape;
     tape.Label();
     for (const char* content : {"first", "second"}) {
-        tape.BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(db.File("a"), content).Setmark();
+        tape.BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0)
+            .File(db.File("a"), content)
+            .Setmark();
     }
-    auto drive = Drive(tape, KindDataFile, db.File("a"));
+    auto drive = Drive(tape, kDataFileBackup, db.File("a"));
     ASSERT_EQ(drive->m_arrDates.size(), 2u);
-    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), 0u);
     EXPECT_EQ(ReadAll(db.File("a")), "first");
 }
 
 TEST_F(TapeRestoreTest, WholeBackupFileByFileUntilTheEndFlag) {
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.File(db.File("a"), "A").Filemark().File(db.File("b"), std::string(700, 'B')).Filemark();
     tape.File(db.File("ctl1"), "C").Setmark();
-    tape.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0).File(db.File("later"), "L").Setmark();
+    tape.BackupHeader(kFullBackup, 2002, 1, 1, 0, 0, 0).File(db.File("later"), "L").Setmark();
     auto drive = Drive(tape);
     const std::vector<std::string> ctl = {db.File("ctl1"), db.File("ctl2")};
-    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", &ctl), 0u);
+    ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", &ctl), 0u);
     std::vector<std::pair<uint32_t, bool>> results;
     bool end = false;
     while (!end) {
@@ -319,12 +322,12 @@ TEST_F(TapeRestoreTest, ASummedFileReplacesItsTargetOnlyWhenItMatches) {
         SCOPED_TRACE(c.what);
         const std::string target = db.Write("usr1.zan", "the old file");
         TapeImageBuilder tape;
-        tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+        tape.Label().BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0);
         c.file(tape, target);
         tape.Setmark();
-        auto drive = Drive(tape, KindDataFile, target);
+        auto drive = Drive(tape, kDataFileBackup, target);
         ASSERT_EQ(drive->m_arrDates.size(), 1u);
-        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.result);
+        EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), c.result);
         EXPECT_EQ(ReadAll(target), c.result == 0 ? content : "the old file");
         EXPECT_EQ(Names(), std::vector<std::string>{"usr1.zan"}) << "a temporary file was left";
         EXPECT_EQ(drive->m_strLastFile, target);
@@ -343,19 +346,19 @@ TEST_F(TapeRestoreTest, SumBlocksAreSkippedByTheScanAndByWholeBackups) {
             return summed ? t.SummedFile(path, content) : t.File(path, content);
         };
         TapeImageBuilder tape;
-        tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+        tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
         file(tape, db.File("a"), "A").Filemark();
         file(tape, db.File("b"), std::string(1024, 'B')).Filemark();
         file(tape, db.File("ctl1"), "C").Setmark();
-        tape.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0);
+        tape.BackupHeader(kFullBackup, 2002, 1, 1, 0, 0, 0);
         file(tape, db.File("later"), "L").Setmark();
 
-        auto search = Drive(tape, KindDataFile, db.File("b"));
+        auto search = Drive(tape, kDataFileBackup, db.File("b"));
         EXPECT_EQ(search->m_arrDates, std::vector<std::string>{"2001-1-1,0:0:0"});
         search.reset();  // the drive is held by one object at a time
         auto drive = Drive(tape);
         ASSERT_EQ(drive->m_arrDates.size(), 2u);
-        ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", &ctl), 0u);
+        ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", &ctl), 0u);
         std::vector<std::pair<uint32_t, bool>> results;
         bool end = false;
         while (!end && results.size() < 10) {
@@ -368,7 +371,7 @@ TEST_F(TapeRestoreTest, SumBlocksAreSkippedByTheScanAndByWholeBackups) {
         EXPECT_EQ(ReadAll(db.File("ctl2")), "C");
         EXPECT_EQ(drive->m_nUncheckedFiles, summed ? 0u : 3u);
         // The tape stands at the next backup, which restores as well.
-        ASSERT_EQ(drive->RestoreBackup(KindFull, "2002-1-1,0:0:0", nullptr), 0u);
+        ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2002-1-1,0:0:0", nullptr), 0u);
         EXPECT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
         EXPECT_TRUE(end);
         EXPECT_EQ(ReadAll(db.File("later")), "L");
@@ -380,13 +383,13 @@ TEST_F(TapeRestoreTest, SumBlocksAreSkippedByTheScanAndByWholeBackups) {
 TEST_F(TapeRestoreTest, ProgressHookFollowsEachFileUpToItsSize) {
     const size_t big = (5 << 19) + 77;  // two and a half MiB and a bit: three pieces
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.File(db.File("big"), std::string(big, 'g')).Filemark().File(db.File("empty"), "");
     tape.Filemark().File(db.File("small"), std::string(700, 's')).Setmark();
     auto drive = Drive(tape);
     std::vector<std::pair<uint64_t, uint64_t>> told;
     drive->m_fnProgress = [&](uint64_t done, uint64_t size) { told.emplace_back(done, size); };
-    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", nullptr), 0u);
     bool end = false;
     while (!end) ASSERT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
     EXPECT_EQ(told, (std::vector<std::pair<uint64_t, uint64_t>>{
@@ -399,7 +402,7 @@ TEST_F(TapeRestoreTest, TargetHookMapsOrRefusesTheRecordedPath) {
     const std::string ctl2 = db.Write("ctl2", "old2");
     const std::string victim = db.Write("victim", "keep");
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.File(db.File("CTL2"), "control").Filemark().File(victim, "hostile").Setmark();
     auto drive = Drive(tape);
     std::vector<std::string> asked;
@@ -411,7 +414,7 @@ TEST_F(TapeRestoreTest, TargetHookMapsOrRefusesTheRecordedPath) {
             if (platform::EqualsNoCase(c, recorded)) return c;
         return std::nullopt;
     };
-    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", nullptr), 0u);
     bool end = false;
     EXPECT_EQ(drive->RestoreNextFile(end, &ctl), 0u);
     EXPECT_FALSE(end);
@@ -427,11 +430,11 @@ TEST_F(TapeRestoreTest, TargetHookMapsOrRefusesTheRecordedPath) {
 TEST_F(TapeRestoreTest, ReadErrorMidFileEndsAndLeavesTheOldFileWhole) {
     const std::string b = db.Write("b", "old b");
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.File(db.File("a"), "A").Filemark().FileHeader(b, 2000).Data(std::string(600, 'x'));
     tape.Filemark().File(db.File("c"), "C").Setmark();  // b's data stop short at a filemark
     auto drive = Drive(tape);
-    ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u);
+    ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", nullptr), 0u);
     bool end = false;
     EXPECT_EQ(drive->RestoreNextFile(end, nullptr), 0u);
     EXPECT_FALSE(end);
@@ -447,22 +450,22 @@ TEST_F(TapeRestoreTest, ABadSectorInTheMiddleOfAFileLeavesTheOldFileWhole) {
     // Larger than the drive's read cache, so that the restore reads the image again.
     for (int i = 0; i < 3 << 20; ++i) content += static_cast<char>('a' + i % 26);
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0).File(target, content).Setmark();
+    tape.Label().BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0).File(target, content).Setmark();
     testsupport::FaultEnv bad;  // before the drive opens the image, so that it knows its reads
-    auto drive = Drive(tape, KindDataFile, target);
+    auto drive = Drive(tape, kDataFileBackup, target);
     // Half-way through the file's data on the image, past its header block.
     const size_t header = tape.Image().find(target + std::string(1, '\0'));
     ASSERT_NE(header, std::string::npos);
     bad.BadSector(tapes.File("tape.tap"), header + 512 + content.size() / 2, 512);
-    EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr),
+    EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr),
               platform::kTapeDataError);
     EXPECT_NE(bad.Failures(), 0u);
     EXPECT_EQ(ReadAll(target), "old usr1");
     EXPECT_EQ(Names(), (std::vector<std::string>{"usr1.zan"}));
     bad.Heal();
     drive.reset();  // a drive serves one user at a time
-    auto again = Drive(tape, KindDataFile, target);
-    EXPECT_EQ(again->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), 0u);
+    auto again = Drive(tape, kDataFileBackup, target);
+    EXPECT_EQ(again->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), 0u);
     EXPECT_TRUE(ReadAll(target) == content);
 }
 
@@ -470,7 +473,7 @@ TEST_F(TapeRestoreTest, ImageCutInTheDataLeavesTheOldFileWhole) {
     // A catalog read over such a tape fails, so the address is given here.
     const std::string victim = db.Write("victim", "keep");
     TapeImageBuilder tape;
-    tape.Label().BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0);
     const uint64_t header = tape.NextBlock();
     tape.FileHeader(victim, 600).Block(std::string(512, 'x')).Word(512);
     for (int i = 0; i < 150; ++i) tape.Word(0x42424242);
@@ -481,7 +484,7 @@ TEST_F(TapeRestoreTest, ImageCutInTheDataLeavesTheOldFileWhole) {
     drive.m_arrDates = {"2001-1-1,0:0:0"};
     drive.m_arrBlockLow = {static_cast<uint32_t>(header)};
     drive.m_arrBlockHigh = {0};
-    EXPECT_EQ(drive.RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr),
+    EXPECT_EQ(drive.RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr),
               platform::kTapeDataError);
     EXPECT_EQ(ReadAll(victim), "keep");
     EXPECT_EQ(Names(), (std::vector<std::string>{"victim"}));
@@ -508,7 +511,7 @@ TEST_F(TapeRestoreTest, HostileHeadersWriteNothing) {
         {"size beyond the data",
          [&](TapeImageBuilder& t) {
              t.FileHeader(victim, 900).Data("short").Setmark();
-             t.BackupHeader(KindFull, 2002, 1, 1, 0, 0, 0)
+             t.BackupHeader(kFullBackup, 2002, 1, 1, 0, 0, 0)
                  .File(victim, std::string(2000, 'o'))
                  .Setmark();
          },
@@ -518,10 +521,10 @@ TEST_F(TapeRestoreTest, HostileHeadersWriteNothing) {
     };
     for (const Case& c : cases) {
         TapeImageBuilder tape;
-        tape.Label().BackupHeader(KindFull, 2001, 1, 1, 0, 0, 0);
+        tape.Label().BackupHeader(kFullBackup, 2001, 1, 1, 0, 0, 0);
         c.file(tape);
         auto drive = Drive(tape);
-        ASSERT_EQ(drive->RestoreBackup(KindFull, "2001-1-1,0:0:0", nullptr), 0u) << c.what;
+        ASSERT_EQ(drive->RestoreBackup(kFullBackup, "2001-1-1,0:0:0", nullptr), 0u) << c.what;
         bool end = false;
         EXPECT_EQ(drive->RestoreNextFile(end, nullptr), c.expected) << c.what;
         EXPECT_TRUE(end);
@@ -546,11 +549,12 @@ TEST_F(TapeRestoreTest, FileErrorsComeBackAsThePlatformsCodes) {
     for (const Case& c : cases) {
         TapeImageBuilder tape;
         tape.Label()
-            .BackupHeader(KindDataFile, 2001, 1, 1, 0, 0, 0)
+            .BackupHeader(kDataFileBackup, 2001, 1, 1, 0, 0, 0)
             .File(c.target, "data")
             .Setmark();
-        auto drive = Drive(tape, KindDataFile, c.target);
-        EXPECT_EQ(drive->RestoreBackup(KindDataFile, "2001-1-1,0:0:0", nullptr), c.code) << c.what;
+        auto drive = Drive(tape, kDataFileBackup, c.target);
+        EXPECT_EQ(drive->RestoreBackup(kDataFileBackup, "2001-1-1,0:0:0", nullptr), c.code)
+            << c.what;
     }
     EXPECT_TRUE(std::filesystem::is_directory(db.File("folder")));
     EXPECT_EQ(Names(), (std::vector<std::string>{"folder"}));

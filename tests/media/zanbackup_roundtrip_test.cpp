@@ -66,10 +66,10 @@ TEST_F(ZanbackupRoundTrip, TapeBackupsOfEveryKindAreListedAndRestored) {
     ASSERT_TRUE(drive.HasBackupLabel());
     EXPECT_EQ(drive.m_dwBlockSize, 512u);
 
-    ASSERT_EQ(drive.ReadCatalog(KindFull, "", nullptr), 0u);
+    ASSERT_EQ(drive.ReadCatalog(kFullBackup, "", nullptr), 0u);
     EXPECT_EQ(drive.m_arrDates, (std::vector<std::string>{"2026-12-18,9:1:7"}));
     Damage();
-    ASSERT_EQ(drive.RestoreBackup(KindFull, "2026-12-18,9:1:7", &ctlFiles), 0u);
+    ASSERT_EQ(drive.RestoreBackup(kFullBackup, "2026-12-18,9:1:7", &ctlFiles), 0u);
     int files = 0;
     for (bool end = false; !end;) {
         ASSERT_EQ(drive.RestoreNextFile(end, &ctlFiles), 0u);
@@ -81,17 +81,17 @@ TEST_F(ZanbackupRoundTrip, TapeBackupsOfEveryKindAreListedAndRestored) {
     EXPECT_EQ(ReadAll(log), "");
     EXPECT_EQ(ReadAll(ctl2), "control");
 
-    ASSERT_EQ(drive.ReadCatalog(KindDataFile, usr, nullptr), 0u);
+    ASSERT_EQ(drive.ReadCatalog(kDataFileBackup, usr, nullptr), 0u);
     EXPECT_EQ(drive.m_arrDates, (std::vector<std::string>{"2026-12-18,9:1:7", "2026-12-18,9:2:7"}));
     Damage();
-    ASSERT_EQ(drive.RestoreBackup(KindDataFile, "2026-12-18,9:2:7", nullptr), 0u);
+    ASSERT_EQ(drive.RestoreBackup(kDataFileBackup, "2026-12-18,9:2:7", nullptr), 0u);
     EXPECT_EQ(ReadAll(usr), std::string(1024, 'u'));
     EXPECT_EQ(ReadAll(sys), "bad");
 
-    ASSERT_EQ(drive.ReadCatalog(KindControlFile, "", &ctlFiles), 0u);
+    ASSERT_EQ(drive.ReadCatalog(kControlFileBackup, "", &ctlFiles), 0u);
     EXPECT_EQ(drive.m_arrDates, (std::vector<std::string>{"2026-12-18,9:1:7", "2026-12-18,9:3:7"}));
     Damage();
-    ASSERT_EQ(drive.RestoreBackup(KindControlFile, "2026-12-18,9:3:7", &ctlFiles), 0u);
+    ASSERT_EQ(drive.RestoreBackup(kControlFileBackup, "2026-12-18,9:3:7", &ctlFiles), 0u);
     EXPECT_EQ(ReadAll(ctl1), "control");
     EXPECT_EQ(ReadAll(ctl2), "control");
     EXPECT_EQ(ReadAll(usr), "bad");
@@ -107,7 +107,7 @@ TEST_F(ZanbackupRoundTrip, LargerBlocksAreKeptWhenAppending) {
     ASSERT_EQ(drive.Open(), 0u);
     ASSERT_EQ(drive.Prepare(), 0u);
     EXPECT_EQ(drive.m_dwBlockSize, 1024u);
-    ASSERT_EQ(drive.ReadCatalog(KindDataFile, usr, nullptr), 0u);
+    ASSERT_EQ(drive.ReadCatalog(kDataFileBackup, usr, nullptr), 0u);
     EXPECT_EQ(drive.m_arrDates, (std::vector<std::string>{"2026-12-18,9:3:7"}));
 }
 

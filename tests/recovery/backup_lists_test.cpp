@@ -23,7 +23,7 @@ TEST(BackupLists, ATapeCutAfterSomeBackupsOffersThoseAndSaysSo) {
     TapeImageBuilder tape;
     tape.Label();
     for (const uint16_t year : std::initializer_list<uint16_t>{1997, 1999, 1998})
-        tape.BackupHeader(media::KindFull, year, 1, 1, 0, 0, 0)
+        tape.BackupHeader(media::kFullBackup, year, 1, 1, 0, 0, 0)
             .File("/db/sys1.zan", std::string(3000, 's'))
             .Setmark();
     const std::string whole = tape.Image();

@@ -46,7 +46,7 @@ class BackupTrustTest : public recoverytest::RecoveryFixture {
         ports.fullBackup = [this](FullBackupChoice& c) {
             if (source == BackupSource::kFolder) return ChooseFolderFullBackup(bk, c);
             c.m_source = BackupSource::kTape;
-            c.m_tape = OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
+            c.m_tape = OpenTape(kTape0, media::kFullBackup, "", nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
         };
     }

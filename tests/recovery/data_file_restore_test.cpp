@@ -78,7 +78,7 @@ class DataFileRestoreTest : public recoverytest::RecoveryFixture {
         ports.dataFileBackup = [](TblsBackupChoice& c) {
             c.m_source = BackupSource::kTape;
             c.m_tape =
-                OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr, c.m_strFolder);
+                OpenTape(kTape0, media::kDataFileBackup, c.m_strFileName, nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
         };
     }
@@ -279,7 +279,7 @@ TEST_F(DataFileRestoreTest, FromTapeTheFileGoesToItsOwnNameWhateverTheTapesCase)
     MakeOfflineRecoveryDb();
     const std::string file = folder.Write("usr1.zan", "damaged");
     mediatest::TapeImageBuilder tape;
-    tape.Label().BackupHeader(media::KindDataFile, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(media::kDataFileBackup, 2001, 1, 1, 0, 0, 0);
     tape.SummedFile(folder.File("USR1.ZAN"), "saved").Setmark();
     env.Set("ZANTIR_TAPE0", folder.Write("tape.tap", tape.Image()));
     AnswerFromTape();

@@ -94,7 +94,7 @@ class FullRestoreTest : public recoverytest::RecoveryFixture {
     void AnswerFromTape() {
         ports.fullBackup = [](FullBackupChoice& c) {
             c.m_source = BackupSource::kTape;
-            c.m_tape = OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
+            c.m_tape = OpenTape(kTape0, media::kFullBackup, "", nullptr, c.m_strFolder);
             return c.m_tape != nullptr;
         };
     }
@@ -505,7 +505,7 @@ TEST_F(FullRestoreTest, FromTapeOnlyTheDatabasesFilesAreWritten) {
     const std::string ctl = folder.Write("c.zan", "old control");
     const std::string victim = folder.Write("victim", "keep");
     mediatest::TapeImageBuilder tape;
-    tape.Label().BackupHeader(media::KindFull, 2001, 1, 1, 0, 0, 0);
+    tape.Label().BackupHeader(media::kFullBackup, 2001, 1, 1, 0, 0, 0);
     tape.SummedFile(folder.File("D.ZAN"), "data")
         .Filemark()
         .SummedFile(victim, "hostile")

@@ -370,7 +370,7 @@ TEST_F(ServerFaultTest, KilledDuringATapeRestoreOfADataFile) {
     const auto archived = Contents(ArchivedLogs());
     ports.dataFileBackup = [](recovery::TblsBackupChoice& c) {
         c.m_source = recovery::BackupSource::kTape;
-        c.m_tape = recoverytest::OpenTape(kTape0, media::KindDataFile, c.m_strFileName, nullptr,
+        c.m_tape = recoverytest::OpenTape(kTape0, media::kDataFileBackup, c.m_strFileName, nullptr,
                                           c.m_strFolder);
         return c.m_tape != nullptr;
     };
@@ -443,7 +443,7 @@ TEST_F(ServerFaultTest, TapeRestoreKilledInTheMiddleOfAFile) {
     for (const std::string& f : files) inodes[f] = inode(f);
     const auto answerFromTape = [](recovery::FullBackupChoice& c) {
         c.m_source = recovery::BackupSource::kTape;
-        c.m_tape = recoverytest::OpenTape(kTape0, media::KindFull, "", nullptr, c.m_strFolder);
+        c.m_tape = recoverytest::OpenTape(kTape0, media::kFullBackup, "", nullptr, c.m_strFolder);
         return c.m_tape != nullptr;
     };
     ports.fullBackup = answerFromTape;
