@@ -269,6 +269,56 @@ TEST_F(QtRecoveryPortsTest, AWindowItsOwnerTookAlongIsNotTouchedAgain) {
     EXPECT_EQ(state.tapeFileCounter, 0u);
 }
 
+TEST_F(QtRecoveryPortsTest, TheFarewellSeesEachProgressWindowJustBeforeItGoes) {
+    struct Seen {
+        int templateId;
+        bool visible;
+        std::string text;  // what the window showed then
+    };
+    std::vector<Seen> seen;
+    ports.SetProgressFarewell([&](QWidget* window) {
+        auto* dialog = qobject_cast<ui::CDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        const int id = dialog->TemplateId();
+        seen.push_back({id, window->isVisible(),
+                        dialog
+                            ->GetDlgItemText(id == ids::kDlgProgress ? ids::kIdProgressPercent
+                                                                     : ids::kIdTapeFileCounter)
+                            .toStdString()});
+    });
+    std::unique_ptr<recovery::ProgressWindow> copy = ports.ShowProgress(nullptr, 1000);
+    copy->Step("/backup/a", "/db/a", 500);
+    ASSERT_EQ(Windows<dialogs::CProgressDlg>().size(), 1u);
+    const std::string percent = Windows<dialogs::CProgressDlg>()
+                                    .front()
+                                    ->GetDlgItemText(ids::kIdProgressPercent)
+                                    .toStdString();
+    copy.reset();
+    std::unique_ptr<recovery::TapeProgressWindow> tape = ports.ShowTapeProgress(nullptr);
+    tape->NextFile();
+    tape.reset();
+    // A window its owner took along is gone: nothing is left to see.
+    auto owner = std::make_unique<OwnerWindow>();
+    owner->show();
+    tape = ports.ShowTapeProgress(owner.get());
+    owner.reset();
+    tape.reset();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].templateId, ids::kDlgProgress);
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_FALSE(percent.empty());
+    EXPECT_EQ(seen[0].text, percent);
+    EXPECT_EQ(seen[1].templateId, ids::kDlgTapeProgress);
+    EXPECT_TRUE(seen[1].visible);
+    EXPECT_EQ(seen[1].text, "1");
+
+    // An empty farewell sees nothing more.
+    ports.SetProgressFarewell({});
+    copy = ports.ShowProgress(nullptr, 1000);
+    copy.reset();
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(QtRecoveryPortsTest, WaitKeepsTheWindowsPainted) {
     std::unique_ptr<recovery::ProgressWindow> copy = ports.ShowProgress(nullptr, 1000);
     auto shown = Windows<dialogs::CProgressDlg>();
