@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/dialog.h"
+#include "ui/resource_ids.h"
 
 namespace app {
 
@@ -9,7 +10,7 @@ class CAboutDlg : public ui::CDialog {
     Q_OBJECT
   public:
     // Builds on template 100 over parent.
-    explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(100, parent) {}
+    explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(ids::kDlgAbout, parent) {}
 };
 
 }  // namespace app

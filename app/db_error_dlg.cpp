@@ -8,20 +8,15 @@
 #include "platform/expand_install_vars.h"
 #include "ui/application.h"
 #include "ui/placement.h"
+#include "ui/resource_ids.h"
 
 namespace app {
 
-namespace {
-constexpr int kIdText = 4003;
-constexpr int kIdIcon = 4004;
-constexpr int kIdErrorHelp = 4002;
-}  // namespace
-
-CDbErrorDlg::CDbErrorDlg(QWidget* parent) : CDialog(4001, parent) {
+CDbErrorDlg::CDbErrorDlg(QWidget* parent) : CDialog(ids::kDlgDbError, parent) {
     static constexpr ui::NotifyEntry<CDbErrorDlg> kTable[] = {
-        {ui::Notify::kClicked, kIdErrorHelp, &CDbErrorDlg::OnErrorHelp},
+        {ui::Notify::kClicked, ids::kIdDbErrorHelp, &CDbErrorDlg::OnErrorHelp},
         // F1 sends every dialog's help command: here it opens the error's help too.
-        {ui::Notify::kClicked, ui::kIdHelpCommand, &CDbErrorDlg::OnErrorHelp},
+        {ui::Notify::kClicked, ids::kIdHelp, &CDbErrorDlg::OnErrorHelp},
     };
     SetNotifyTable<CDbErrorDlg>(kTable);
 }
@@ -35,8 +30,8 @@ std::string ErrorHelpFile() {
 
 bool CDbErrorDlg::OnInitDialog() {
     setWindowTitle(ui::AppTitle());
-    SetDlgItemText(kIdText, QString::fromStdString(m_strMessage));
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIdIcon)))
+    SetDlgItemText(ids::kIdDbErrorText, QString::fromStdString(m_strMessage));
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(ids::kIdDbErrorIcon)))
         icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     m_strErrorHelpFile = ErrorHelpFile();
     // An error stack of several lines shows whole: the report is as tall as its text.

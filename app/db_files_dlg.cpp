@@ -6,21 +6,11 @@
 #include "config/database_folder.h"
 #include "config/db_file_lists.h"
 #include "ui/application.h"
+#include "ui/resource_ids.h"
 
 namespace app {
 
 namespace {
-constexpr int kIdShowData = 122;
-constexpr int kIdShowLog = 123;
-constexpr int kIdShowCtl = 124;
-constexpr int kIdFiles = 125;
-constexpr int kIdAdd = 127;
-constexpr int kIdDefaults = 135;
-constexpr int kIdRemove = 136;
-constexpr int kIdGroup = 148;
-constexpr int kIdGroupLabel = 149;
-constexpr int kHelpTopic = 1060;
-
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 bool AllDigits(const QString& text) {
@@ -29,18 +19,18 @@ bool AllDigits(const QString& text) {
 }
 }  // namespace
 
-CDbFilesDlg::CDbFilesDlg(QWidget* parent) : CDialog(106, parent) {
+CDbFilesDlg::CDbFilesDlg(QWidget* parent) : CDialog(ids::kDlgDbFiles, parent) {
     static constexpr ui::NotifyEntry<CDbFilesDlg> kTable[] = {
-        {ui::Notify::kClicked, kIdShowData, &CDbFilesDlg::ShowList},
-        {ui::Notify::kClicked, kIdShowLog, &CDbFilesDlg::ShowList},
-        {ui::Notify::kClicked, kIdShowCtl, &CDbFilesDlg::ShowList},
-        {ui::Notify::kClicked, kIdAdd, &CDbFilesDlg::OnAdd},
-        {ui::Notify::kClicked, kIdRemove, &CDbFilesDlg::OnRemove},
-        {ui::Notify::kClicked, kIdDefaults, &CDbFilesDlg::OnDefaults},
-        {ui::Notify::kSelChange, kIdFiles, &CDbFilesDlg::OnSelChange},
-        {ui::Notify::kEditChange, kIdFiles, &CDbFilesDlg::OnEditChange},
-        {ui::Notify::kTextChange, kIdGroup, &CDbFilesDlg::OnEditChange},
-        {ui::Notify::kClicked, ui::kIdHelpCommand, &CDbFilesDlg::OnHelp},
+        {ui::Notify::kClicked, ids::kIdShowDataFiles, &CDbFilesDlg::ShowList},
+        {ui::Notify::kClicked, ids::kIdShowLogFiles, &CDbFilesDlg::ShowList},
+        {ui::Notify::kClicked, ids::kIdShowCtlFiles, &CDbFilesDlg::ShowList},
+        {ui::Notify::kClicked, ids::kIdAddFile, &CDbFilesDlg::OnAdd},
+        {ui::Notify::kClicked, ids::kIdRemoveFile, &CDbFilesDlg::OnRemove},
+        {ui::Notify::kClicked, ids::kIdDefaultFiles, &CDbFilesDlg::OnDefaults},
+        {ui::Notify::kSelChange, ids::kIdFileList, &CDbFilesDlg::OnSelChange},
+        {ui::Notify::kEditChange, ids::kIdFileList, &CDbFilesDlg::OnEditChange},
+        {ui::Notify::kTextChange, ids::kIdLogGroup, &CDbFilesDlg::OnEditChange},
+        {ui::Notify::kClicked, ids::kIdHelp, &CDbFilesDlg::OnHelp},
     };
     SetNotifyTable<CDbFilesDlg>(kTable);
 }
@@ -48,21 +38,21 @@ CDbFilesDlg::CDbFilesDlg(QWidget* parent) : CDialog(106, parent) {
 CDbFilesDlg::~CDbFilesDlg() = default;
 
 void CDbFilesDlg::DoDataExchange(ui::CDataExchange& dx) {
-    if (!dx.Saving()) m_comboFiles = Combo(kIdFiles);
+    if (!dx.Saving()) m_comboFiles = Combo(ids::kIdFileList);
 }
 
 bool CDbFilesDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CheckRadioButton(kIdShowData, kIdShowCtl, kIdShowData);
+    CheckRadioButton(ids::kIdShowDataFiles, ids::kIdShowCtlFiles, ids::kIdShowDataFiles);
     ShowList();
     return true;
 }
 
 void CDbFilesDlg::ShowList() {
     m_pCurrentGroups = nullptr;
-    if (IsDlgButtonChecked(kIdShowData)) {
+    if (IsDlgButtonChecked(ids::kIdShowDataFiles)) {
         m_pCurrent = m_pDataFiles;
-    } else if (IsDlgButtonChecked(kIdShowLog)) {
+    } else if (IsDlgButtonChecked(ids::kIdShowLogFiles)) {
         m_pCurrent = m_pLogFiles;
         m_pCurrentGroups = m_pLogGroups;
     } else {
@@ -74,11 +64,11 @@ void CDbFilesDlg::ShowList() {
         for (const std::string& name : *m_pCurrent) m_comboFiles.AddString(ToQt(name));
 
     EnableAdd(false);
-    EnableDlgItem(kIdRemove, false);
-    SetDlgItemText(kIdGroup, QString());
-    const bool logs = IsDlgButtonChecked(kIdShowLog) != 0;
-    EnableDlgItem(kIdGroupLabel, logs);
-    EnableDlgItem(kIdGroup, logs);
+    EnableDlgItem(ids::kIdRemoveFile, false);
+    SetDlgItemText(ids::kIdLogGroup, QString());
+    const bool logs = IsDlgButtonChecked(ids::kIdShowLogFiles) != 0;
+    EnableDlgItem(ids::kIdLogGroupLabel, logs);
+    EnableDlgItem(ids::kIdLogGroup, logs);
 }
 
 void CDbFilesDlg::OnSelChange() {
@@ -87,9 +77,9 @@ void CDbFilesDlg::OnSelChange() {
         m_comboFiles.SetWindowText(m_comboFiles.GetLBText(selected).value_or(QString()));
         const auto at = static_cast<std::size_t>(selected);
         const uint32_t group = at < m_pCurrentGroups->size() ? (*m_pCurrentGroups)[at] : 0;
-        SetDlgItemText(kIdGroup, QString::number(group));
+        SetDlgItemText(ids::kIdLogGroup, QString::number(group));
     }
-    EnableDlgItem(kIdRemove, selected >= 0);
+    EnableDlgItem(ids::kIdRemoveFile, selected >= 0);
     EnableAdd(false);
 }
 
@@ -99,10 +89,10 @@ void CDbFilesDlg::OnEditChange() {
     bool unfit = false;
     if (m_pCurrentGroups) {
         const int selected = m_comboFiles.GetCurSel();
-        group = GetDlgItemText(kIdGroup);
+        group = GetDlgItemText(ids::kIdLogGroup);
         if (!AllDigits(group)) {
             group.clear();
-            SetDlgItemText(kIdGroup, QString());
+            SetDlgItemText(ids::kIdLogGroup, QString());
         }
         // The field holds at most nine digits, so the value fits.
         const int64_t value = group.isEmpty() ? -1 : group.toLongLong();
@@ -113,17 +103,17 @@ void CDbFilesDlg::OnEditChange() {
 
     if (name.isEmpty()) {
         EnableAdd(false);
-        EnableDlgItem(kIdRemove, false);
-        if (!group.isEmpty()) SetDlgItemText(kIdGroup, QString());
+        EnableDlgItem(ids::kIdRemoveFile, false);
+        if (!group.isEmpty()) SetDlgItemText(ids::kIdLogGroup, QString());
         return;
     }
     // File names on this platform differ by case: only the very name is an entry.
     if (m_comboFiles.FindStringCased(name) != ui::kCbErr) {
         EnableAdd(false);
-        EnableDlgItem(kIdRemove, !unfit);
+        EnableDlgItem(ids::kIdRemoveFile, !unfit);
         return;
     }
-    EnableDlgItem(kIdRemove, false);
+    EnableDlgItem(ids::kIdRemoveFile, false);
     EnableAdd(!unfit);
 }
 
@@ -132,10 +122,11 @@ void CDbFilesDlg::OnAdd() {
     const QString name = m_comboFiles.GetWindowText();
     m_pCurrent->push_back(name.toStdString());
     if (m_pCurrentGroups)
-        m_pCurrentGroups->push_back(config::ReadLogGroup(GetDlgItemText(kIdGroup).toStdString()));
+        m_pCurrentGroups->push_back(
+            config::ReadLogGroup(GetDlgItemText(ids::kIdLogGroup).toStdString()));
     m_comboFiles.AddString(name);
     m_comboFiles.SetCurSel(-1);
-    EnableDlgItem(kIdRemove, false);
+    EnableDlgItem(ids::kIdRemoveFile, false);
     EnableAdd(false);
 }
 
@@ -149,11 +140,11 @@ void CDbFilesDlg::OnRemove() {
     if (m_pCurrentGroups) {
         if (at < m_pCurrentGroups->size())
             m_pCurrentGroups->erase(m_pCurrentGroups->begin() + selected);
-        SetDlgItemText(kIdGroup, QString());
+        SetDlgItemText(ids::kIdLogGroup, QString());
     }
     m_comboFiles.DeleteString(selected);
     m_comboFiles.SetCurSel(-1);
-    EnableDlgItem(kIdRemove, false);
+    EnableDlgItem(ids::kIdRemoveFile, false);
     EnableAdd(false);
 }
 
@@ -171,9 +162,9 @@ void CDbFilesDlg::OnDefaults() {
 void CDbFilesDlg::EnableAdd(bool enable) {
     // Enter in the name or group field presses the default button: Add while a
     // typed name can be added, so that the name is not dropped by OK.
-    EnableDlgItem(kIdAdd, enable);
-    auto* add = qobject_cast<QPushButton*>(GetDlgItem(kIdAdd));
-    auto* ok = qobject_cast<QPushButton*>(GetDlgItem(ui::kIdOkButton));
+    EnableDlgItem(ids::kIdAddFile, enable);
+    auto* add = qobject_cast<QPushButton*>(GetDlgItem(ids::kIdAddFile));
+    auto* ok = qobject_cast<QPushButton*>(GetDlgItem(ids::kIdOk));
     if (add) add->setDefault(enable);
     if (ok) ok->setDefault(!enable);
 }
@@ -181,7 +172,7 @@ void CDbFilesDlg::EnableAdd(bool enable) {
 void CDbFilesDlg::OnHelp() {
     ui::AppContext* context = ui::CurrentApp();
     if (ui::App() && context)
-        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), ids::kHelpDbFiles);
 }
 
 bool RunDbFilesDialog(ui::Window* owner, std::vector<std::string>& dataFiles,

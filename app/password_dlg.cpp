@@ -10,12 +10,11 @@ namespace app {
 namespace {
 using ids::kIdPassword;
 using ids::kIdPasswordRefused;
-constexpr int kHelpTopic = 2060;
 }  // namespace
 
-CPasswordDlg::CPasswordDlg(QWidget* parent) : CDialog(105, parent) {
+CPasswordDlg::CPasswordDlg(QWidget* parent) : CDialog(ids::kDlgPassword, parent) {
     static constexpr ui::NotifyEntry<CPasswordDlg> kTable[] = {
-        {ui::Notify::kClicked, ui::kIdHelpCommand, &CPasswordDlg::OnHelp},
+        {ui::Notify::kClicked, ids::kIdHelp, &CPasswordDlg::OnHelp},
     };
     SetNotifyTable<CPasswordDlg>(kTable);
 }
@@ -42,7 +41,7 @@ void CPasswordDlg::DoDataExchange(ui::CDataExchange& dx) {
 void CPasswordDlg::OnHelp() {
     ui::AppContext* context = ui::CurrentApp();
     if (ui::App() && context)
-        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), ids::kHelpPassword);
 }
 
 }  // namespace app

@@ -155,7 +155,7 @@ bool CRecoveryApp::ProcessMessageFilter(int code, QObject* receiver, QEvent* eve
     if (!front) {
         if (auto* widget = qobject_cast<QWidget*>(receiver)) front = widget->window();
     }
-    if (auto* dialog = qobject_cast<ui::CDialog*>(front)) dialog->SendCommand(ui::kIdHelpCommand);
+    if (auto* dialog = qobject_cast<ui::CDialog*>(front)) dialog->SendCommand(ids::kIdHelp);
     return true;
 }
 

@@ -17,20 +17,15 @@ namespace app {
 
 namespace {
 using ids::kIdDataFiles;
+using ids::kIdDbFilesButton;
 using ids::kIdModeAutomatic;
 using ids::kIdModeCtlFile;
 using ids::kIdModeDataFile;
 using ids::kIdModeFull;
 using ids::kIdParameterSource;
 using ids::kIdStart;
-constexpr int kIdDbFiles = ids::kIdDbFilesButton;
-constexpr int kHelpTopic = ids::kHelpMain;
-constexpr int kIconId = 101;
-constexpr unsigned kMsgNoInstallation = 4008;
-constexpr unsigned kStrAbout = 12;
-constexpr unsigned kStrRestore = 14;
-constexpr unsigned kStrMinimize = 15;
-constexpr uint32_t kIconVersion = 4;
+// The first platform version that shows the window's icon from the start.
+constexpr uint32_t kVersionWithIcon = 4;
 
 QString MenuText(unsigned id) {
     ui::UserPort* user = ui::CurrentUser();
@@ -45,9 +40,9 @@ CRecoveryDlg::CRecoveryDlg(QWidget* parent, const db::ClientLibrary& library)
       m_pSystemMenu(
           new ui::CSystemMenu(this, [this](unsigned command) { OnSysCommand(command); })) {
     static constexpr ui::NotifyEntry<CRecoveryDlg> kTable[] = {
-        {ui::Notify::kClicked, ui::kIdHelpCommand, &CRecoveryDlg::OnHelp},
+        {ui::Notify::kClicked, ids::kIdHelp, &CRecoveryDlg::OnHelp},
         {ui::Notify::kClicked, kIdStart, &CRecoveryDlg::OnStart},
-        {ui::Notify::kClicked, kIdDbFiles, &CRecoveryDlg::OnDbFiles},
+        {ui::Notify::kClicked, kIdDbFilesButton, &CRecoveryDlg::OnDbFiles},
         {ui::Notify::kClicked, kIdModeAutomatic, &CRecoveryDlg::OnModeChange},
         {ui::Notify::kClicked, kIdModeCtlFile, &CRecoveryDlg::OnModeChange},
         {ui::Notify::kClicked, kIdModeFull, &CRecoveryDlg::OnModeChange},
@@ -71,7 +66,7 @@ bool CRecoveryDlg::OnInitDialog() {
     if (!initFile) {
         // Without an installation there is nothing to check: the window stays as its template is.
         if (ui::UserPort* user = ui::CurrentUser())
-            user->ShowMessage(this, kMsgNoInstallation, ui::kMbIconExclamation);
+            user->ShowMessage(this, ids::kMsgNoInstallation, ui::kMbIconExclamation);
         m_bEndedOnError = true;
         return false;
     }
@@ -83,18 +78,18 @@ bool CRecoveryDlg::OnInitDialog() {
     setFixedSize(size().expandedTo(minimumSizeHint()));
     PlaceWindow();
     const std::optional<platform::VersionInfo> version = platform::GetVersionInfo();
-    if (version && version->major >= kIconVersion) setWindowIcon(OnQueryDragIcon());
+    if (version && version->major >= kVersionWithIcon) setWindowIcon(OnQueryDragIcon());
     CheckRadioButton(kIdModeFull, kIdModeAutomatic, kIdModeAutomatic);
     m_nTimerId = SetTimer(kStartupTimerId, kStartupTimerMs);
     return true;
 }
 
 void CRecoveryDlg::ExtendSystemMenu() {
-    m_pSystemMenu->InsertItem(0, ui::kScRestore, MenuText(kStrRestore));
-    m_pSystemMenu->InsertItem(2, ui::kScMinimize, MenuText(kStrMinimize));
+    m_pSystemMenu->InsertItem(0, ui::kScRestore, MenuText(ids::kStrMenuRestore));
+    m_pSystemMenu->InsertItem(2, ui::kScMinimize, MenuText(ids::kStrMenuMinimize));
     m_pSystemMenu->InsertItem(3, ui::kMenuSeparator);
     m_pSystemMenu->AppendItem(ui::kMenuSeparator);
-    m_pSystemMenu->AppendItem(ui::kIdmAbout, MenuText(kStrAbout));
+    m_pSystemMenu->AppendItem(ui::kIdmAbout, MenuText(ids::kStrMenuAbout));
     m_pSystemMenu->EnableItem(ui::kScRestore, false);
 }
 
@@ -106,7 +101,7 @@ void CRecoveryDlg::PlaceWindow() {
     move(at.x, at.y);
 }
 
-QIcon CRecoveryDlg::OnQueryDragIcon() const { return ui::Resources().LoadIcon(kIconId); }
+QIcon CRecoveryDlg::OnQueryDragIcon() const { return ui::Resources().LoadIcon(ids::kIconProgram); }
 
 void CRecoveryDlg::OnTimer(unsigned id) {
     CDialog::OnTimer(id);
@@ -137,7 +132,7 @@ void CRecoveryDlg::OnTimer(unsigned id) {
 }
 
 void CRecoveryDlg::UpdateControls() {
-    EnableDlgItem(kIdDbFiles, m_bChecked && !m_bListsFromInstance);
+    EnableDlgItem(kIdDbFilesButton, m_bChecked && !m_bListsFromInstance);
     EnableDlgItem(kIdParameterSource, m_bChecked);
     // The line tells where the parameters come from only while it is the parameter file.
     ShowDlgItem(kIdParameterSource, !m_bParametersFromInstance);
@@ -238,7 +233,7 @@ void CRecoveryDlg::QuitHelp() {
 void CRecoveryDlg::OnHelp() {
     ui::AppContext* context = ui::CurrentApp();
     if (ui::App() && context)
-        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), kHelpTopic);
+        ui::App()->Help().Open(QString::fromStdString(context->HelpFile()), ids::kHelpMain);
 }
 
 void CRecoveryDlg::OnClose() {

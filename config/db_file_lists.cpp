@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <span>
 
-#include "config/config_messages.h"
 #include "config/database_folder.h"
 #include "platform/profile.h"
 #include "platform/profile_document.h"
+#include "ui/resource_ids.h"
 
 namespace config {
 namespace {
@@ -101,7 +101,7 @@ bool CDbFileLists::ReadFileLists() {
     }
     if (usedDefault) {
         if (ui::UserPort* user = ui::CurrentUser())
-            user->ShowMessage(FileListsOwner(), kMsgDefaultFileLists, ui::kMbIconExclamation);
+            user->ShowMessage(FileListsOwner(), ids::kMsgDefaultFileLists, ui::kMbIconExclamation);
     }
     return true;
 }

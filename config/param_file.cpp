@@ -6,6 +6,7 @@
 #include "config/param_line_parser.h"
 #include "config/text_line_reader.h"
 #include "platform/case_fold.h"
+#include "ui/resource_ids.h"
 #include "ui/user_port.h"
 
 namespace config {
@@ -44,7 +45,7 @@ bool CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool 
     if (reader.Open(path) != 0) {
         if (showErrors) {
             if (ui::UserPort* user = ui::CurrentUser()) {
-                user->ShowMessage(nullptr, kMsgParamFileOpen, ui::kMbIconExclamation, {path});
+                user->ShowMessage(nullptr, ids::kMsgParamFileOpen, ui::kMbIconExclamation, {path});
             }
         }
         return false;
@@ -55,7 +56,7 @@ bool CParamFile::ParseFile(CMapStringToString& m, const std::string& path, bool 
         if (showErrors) {
             if (ui::UserPort* user = ui::CurrentUser()) {
                 for (const std::string& name : line.unclosed) {
-                    user->ShowMessage(nullptr, kMsgParamValueUnclosed, ui::kMbIconExclamation,
+                    user->ShowMessage(nullptr, ids::kMsgParamValueUnclosed, ui::kMbIconExclamation,
                                       {name, path});
                 }
             }
@@ -94,7 +95,7 @@ int CParamFile::ReadDefinitions(bool showErrors) {
     if (const int cause = reader.Open(m_strDefsFile); cause != 0) {
         if (showErrors) {
             if (ui::UserPort* user = ui::CurrentUser()) {
-                user->ShowMessage(nullptr, kMsgParamDefsOpen, ui::kMbIconExclamation);
+                user->ShowMessage(nullptr, ids::kMsgParamDefsOpen, ui::kMbIconExclamation);
             }
         }
         return cause;

@@ -7,13 +7,6 @@
 
 namespace consoleapp {
 
-namespace {
-
-constexpr unsigned kMsgNoInstallation = 4008;
-constexpr unsigned kStrAppTitle = 57344;
-
-}  // namespace
-
 CConsoleApp::CConsoleApp(console::Terminal& terminal, const ConsoleOptions& options,
                          const db::ClientLibrary& library)
     : m_options(options),
@@ -65,11 +58,11 @@ int CConsoleApp::Run(const std::string& languageLibrary) {
     OpenJournal();
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {
-        (void)m_user.ShowMessage(nullptr, kMsgNoInstallation, ui::kMbIconExclamation);
+        (void)m_user.ShowMessage(nullptr, ids::kMsgNoInstallation, ui::kMbIconExclamation);
         return kExitNotRepaired;
     }
     const std::string sid = platform::ExpandInstallVars("%ZANTIR_SID%").value_or(std::string());
-    term.Write(m_texts.String(kStrAppTitle) + " - " + sid + "\n");
+    term.Write(m_texts.String(ids::kStrAppTitle) + " - " + sid + "\n");
     m_check = m_pDb->CheckAtStartup(*initFile);
     if (m_check.outcome == recovery::StartupOutcome::kParamFileFailed) return kExitNotRepaired;
     if (m_check.outcome == recovery::StartupOutcome::kConnectFailed) {

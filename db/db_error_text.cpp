@@ -8,9 +8,6 @@
 namespace db {
 
 namespace {
-constexpr unsigned kStrCannotStart = 4005;
-constexpr unsigned kStrReported = 4006;
-
 // Returns the client library's text for code, at most kErrorReportTextSize characters.
 std::string LibraryText(const ui::DbErrorSource& source, int code) {
     std::string text = source.LibraryErrorText(code, kErrorReportTextSize);
@@ -39,13 +36,13 @@ std::string Advice(int code, const std::function<std::string(unsigned)>& loadStr
 
 std::string DbErrorText(const ui::DbErrorSource& source, int code,
                         const std::function<std::string(unsigned)>& loadString) {
-    if (code == kZanCannotStart) return loadString(kStrCannotStart);
+    if (code == kZanCannotStart) return loadString(ids::kStrCannotStart);
     std::string text = LibraryText(source, code);
     // A refused logon or start leaves no session, but the library may still
     // hold the instance's whole report, whose lines below the first name the
     // file or setting at fault: that says more than the bare code.
     if (!source.IsLoggedOn() && text.find('\n') == std::string::npos)
-        text = ui::FormatText(loadString(kStrReported) + " (ZAN-%d)", {std::to_string(code)});
+        text = ui::FormatText(loadString(ids::kStrReported) + " (ZAN-%d)", {std::to_string(code)});
     if (const std::string advice = Advice(code, loadString); !advice.empty())
         text += "\n\n" + advice;
     return text;

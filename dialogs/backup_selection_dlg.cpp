@@ -27,7 +27,7 @@ CBackupSelectionDlg::CBackupSelectionDlg(int templateId, int helpTopic, QWidget*
         {ui::Notify::kClicked, ids::kIdSourceFolder, &CBackupSelectionDlg::OnFolderChosen},
         {ui::Notify::kClicked, ids::kIdSourceTape, &CBackupSelectionDlg::OnSourceTape},
         {ui::Notify::kSelChange, ids::kIdTapeDrives, &CBackupSelectionDlg::ScanTape},
-        {ui::Notify::kClicked, ui::kIdHelpCommand, &CBackupSelectionDlg::OnHelp},
+        {ui::Notify::kClicked, ids::kIdHelp, &CBackupSelectionDlg::OnHelp},
     };
     SetNotifyTable<CBackupSelectionDlg>(kTable);
 }

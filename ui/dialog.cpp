@@ -22,6 +22,7 @@
 
 #include "ui/application.h"
 #include "ui/placement.h"
+#include "ui/resource_ids.h"
 #include "ui/resource_module.h"
 #include "ui/template_loader.h"
 
@@ -35,12 +36,12 @@ const char kCtlIdProperty[] = "ctlId";
 int StandardButtonId(QDialogButtonBox::StandardButton button) {
     switch (button) {
         case QDialogButtonBox::Ok:
-            return kIdOkButton;
+            return ids::kIdOk;
         case QDialogButtonBox::Cancel:
         case QDialogButtonBox::Close:
-            return kIdCancelButton;
+            return ids::kIdCancel;
         case QDialogButtonBox::Help:
-            return kIdHelpCommand;
+            return ids::kIdHelp;
         case QDialogButtonBox::Yes:
             return kIdYes;
         case QDialogButtonBox::No:
@@ -167,11 +168,11 @@ bool CDialog::Dispatch(Notify code, int id) {
         }
     }
     if (code != Notify::kClicked) return false;
-    if (id == kIdOkButton) {
+    if (id == ids::kIdOk) {
         OnOK();
         return true;
     }
-    if (id == kIdCancelButton) {
+    if (id == ids::kIdCancel) {
         OnCancel();
         return true;
     }
@@ -282,9 +283,9 @@ void CDialog::EndDialog(int result) {
     QDialog::done(result);
 }
 
-void CDialog::accept() { Dispatch(Notify::kClicked, kIdOkButton); }
+void CDialog::accept() { Dispatch(Notify::kClicked, ids::kIdOk); }
 
-void CDialog::reject() { Dispatch(Notify::kClicked, kIdCancelButton); }
+void CDialog::reject() { Dispatch(Notify::kClicked, ids::kIdCancel); }
 
 void CDialog::closeEvent(QCloseEvent* event) {
     if (!isVisible()) {
@@ -305,7 +306,7 @@ bool CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-    if (UpdateData(true)) EndDialog(kIdOkButton);
+    if (UpdateData(true)) EndDialog(ids::kIdOk);
 }
 
 bool CDialog::UpdateData(bool save) {

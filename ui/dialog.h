@@ -15,16 +15,12 @@
 
 #include "ui/combo_box.h"
 #include "ui/data_exchange.h"
+#include "ui/resource_ids.h"
 #include "ui/user_port.h"
 
 class QTimer;
 
 namespace ui {
-
-// Control numbers every dialog shares.
-inline constexpr int kIdOkButton = 1;
-inline constexpr int kIdCancelButton = 2;
-inline constexpr int kIdHelpCommand = 101;
 
 // The notifications a table can bind.
 enum class Notify {
@@ -119,9 +115,9 @@ class CDialog : public QDialog, public Window {
     // Lists the member-control pairs of the dialog; the base has none.
     virtual void DoDataExchange(CDataExchange& /*dx*/) {}
     // Cancel (control 2) clicked or Escape; the base ends the dialog with 2.
-    virtual void OnCancel() { EndDialog(kIdCancelButton); }
+    virtual void OnCancel() { EndDialog(ids::kIdCancel); }
     // The window's close box; the base sends the Cancel command.
-    virtual void OnClose() { SendCommand(kIdCancelButton); }
+    virtual void OnClose() { SendCommand(ids::kIdCancel); }
     // One-shot timer id fired.
     virtual void OnTimer(unsigned /*id*/) {}
 

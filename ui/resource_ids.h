@@ -33,6 +33,22 @@ inline constexpr int kIdModeAutomatic = 159;
 inline constexpr int kIdStart = 161;
 inline constexpr int kIdDbFilesButton = 162;
 
+// Database files dialog (106).
+inline constexpr int kIdShowDataFiles = 122;  // radio: the data-file list
+inline constexpr int kIdShowLogFiles = 123;   // radio: the log-file list
+inline constexpr int kIdShowCtlFiles = 124;   // radio: the control-file list
+inline constexpr int kIdFileList = 125;       // the list shown, its current entry editable
+inline constexpr int kIdAddFile = 127;
+inline constexpr int kIdDefaultFiles = 135;  // the default lists of the database folder
+inline constexpr int kIdRemoveFile = 136;
+inline constexpr int kIdLogGroup = 148;  // the log file's group number
+inline constexpr int kIdLogGroupLabel = 149;
+
+// Database error report (4001).
+inline constexpr int kIdDbErrorHelp = 4002;  // opens the error's help topic
+inline constexpr int kIdDbErrorText = 4003;
+inline constexpr int kIdDbErrorIcon = 4004;
+
 // Password prompt (105).
 inline constexpr int kIdPassword = 114;
 inline constexpr int kIdPasswordRefused = 115;  // shown when the preset password was refused
@@ -65,7 +81,24 @@ inline constexpr int kIdFolderFolders = 1121;
 inline constexpr int kIdFolderDrives = 1137;
 inline constexpr int kIdFolderFileName = 1152;
 
+// Icons.
+inline constexpr int kIconProgram = 101;  // the program's icon, shown for the minimised window
+
 // Strings and messages.
+inline constexpr unsigned kStrMenuAbout = 12;         // the window menu's About item
+inline constexpr unsigned kStrMenuRestore = 14;       // its Restore item
+inline constexpr unsigned kStrMenuMinimize = 15;      // its Minimize item
+inline constexpr unsigned kStrAppTitle = 57344;       // the program's title
+inline constexpr unsigned kMsgNoInstallation = 4008;  // the installation variables are not set
+inline constexpr unsigned kMsgDefaultFileLists = 19;  // built-in default file lists were used
+inline constexpr unsigned kMsgParamFileOpen = 54;     // parameter file cannot be opened (%s)
+inline constexpr unsigned kMsgParamValueUnclosed =
+    55;                                              // a list or quoted value (%s) not closed in %s
+inline constexpr unsigned kMsgParamDefsOpen = 4007;  // definitions file cannot be opened
+// The error report's text when the instance cannot be started; its words before the code of
+// an error the instance gave no report for.
+inline constexpr unsigned kStrCannotStart = 4005;
+inline constexpr unsigned kStrReported = 4006;
 inline constexpr unsigned kMsgLatestBackup = 5;        // line 0 of a backup list
 inline constexpr unsigned kMsgTapeOpenFailed = 6;      // the tape drive cannot be opened
 inline constexpr unsigned kMsgNoTape = 7;              // no medium in the drive (1112)
@@ -185,6 +218,8 @@ inline constexpr unsigned kStrConYesNoYes = 5022;  // "[Y/n]" after a question, 
 
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;
+inline constexpr int kHelpDbFiles = 1060;
+inline constexpr int kHelpPassword = 2060;
 inline constexpr int kHelpFullBackup = 2000;
 inline constexpr int kHelpTblsBackup = 2020;
 inline constexpr int kHelpCntlBackup = 2040;

@@ -14,6 +14,7 @@
 #include "tests/app/started_app_test.h"
 #include "tests/support/dialog_harness.h"
 #include "ui/placement.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(AppDialogTest, ErrorDialogShowsTextCaptionPlacementAndHelp) {
     for (const Case& c : cases) {
         env.SetEnv("MSHELP_TOOLS", c.helpTools);
         FakeSession session;
-        testsupport::WhenDialogAppears(4001, [&](ui::CDialog* d) {
+        testsupport::WhenDialogAppears(ids::kDlgDbError, [&](ui::CDialog* d) {
             EXPECT_EQ(d->GetDlgItemText(4003), "Fixture: no session (ZAN-1034)");
             EXPECT_EQ(d->windowTitle(), "Test US");
             EXPECT_FALSE(qobject_cast<QLabel*>(d->GetDlgItem(4004))->pixmap().isNull());
@@ -112,7 +113,7 @@ TEST_F(AppDialogTest, ErrorTextIsShownAsPlainText) {
     FakeSession session;
     session.loggedOn = true;
     session.libraryText = "ZAN-01157: cannot identify data file 3 - <b>file</b> not found";
-    testsupport::WhenDialogAppears(4001, [&](ui::CDialog* d) {
+    testsupport::WhenDialogAppears(ids::kDlgDbError, [&](ui::CDialog* d) {
         auto* label = qobject_cast<QLabel*>(d->GetDlgItem(4003));
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_EQ(label->text().toStdString(), session.libraryText);
@@ -125,7 +126,7 @@ TEST_F(AppDialogTest, PasswordPromptLimitsHidesAndReturns) {
     std::string password = "preset";
     QString shownPreset;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
-    testsupport::WhenDialogAppears(105, [&](ui::CDialog* d) {
+    testsupport::WhenDialogAppears(ids::kDlgPassword, [&](ui::CDialog* d) {
         auto* edit = qobject_cast<QLineEdit*>(d->GetDlgItem(114));
         shownPreset = edit->text();
         echo = edit->echoMode();
@@ -140,10 +141,10 @@ TEST_F(AppDialogTest, PasswordPromptLimitsHidesAndReturns) {
     EXPECT_EQ(echo, QLineEdit::Password);
     EXPECT_EQ(password, std::string(30, 'p'));
     EXPECT_EQ(app.Help().Requested().toStdString(), app.HelpFile());
-    EXPECT_EQ(app.Help().Topic(), 2060);
+    EXPECT_EQ(app.Help().Topic(), ids::kHelpPassword);
     app.Help().Quit();
 
-    testsupport::WhenDialogAppears(105, [](ui::CDialog* d) {
+    testsupport::WhenDialogAppears(ids::kDlgPassword, [](ui::CDialog* d) {
         testsupport::Type(d, 114, "typed");
         testsupport::Click(d, 2);
     });

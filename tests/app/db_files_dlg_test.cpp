@@ -11,18 +11,9 @@
 
 #include "tests/app/window_test_env.h"
 #include "tests/support/installation_variables.h"
+#include "ui/resource_ids.h"
 
 namespace {
-
-constexpr int kShowData = 122;
-constexpr int kShowLog = 123;
-constexpr int kShowCtl = 124;
-constexpr int kFiles = 125;
-constexpr int kAdd = 127;
-constexpr int kDefaults = 135;
-constexpr int kRemove = 136;
-constexpr int kGroup = 148;
-constexpr int kGroupLabel = 149;
 
 struct Lists {
     std::vector<std::string> data{"/db/sys1.zan", "/db/usr1.zan"};
@@ -53,23 +44,23 @@ void Do(ui::CDialog* dlg, const Step& step) {
             EXPECT_TRUE(testsupport::Click(dlg, step.id)) << "control " << step.id;
             break;
         case Step::kTypeName:
-            EXPECT_TRUE(testsupport::Type(dlg, kFiles, step.text));
+            EXPECT_TRUE(testsupport::Type(dlg, ids::kIdFileList, step.text));
             break;
         case Step::kTypeGroup:
-            EXPECT_TRUE(testsupport::Type(dlg, kGroup, step.text));
+            EXPECT_TRUE(testsupport::Type(dlg, ids::kIdLogGroup, step.text));
             break;
         case Step::kClearGroup:
-            dlg->SetDlgItemText(kGroup, QString());
+            dlg->SetDlgItemText(ids::kIdLogGroup, QString());
             break;
         case Step::kSelect:
-            EXPECT_TRUE(testsupport::Select(dlg, kFiles, step.id));
+            EXPECT_TRUE(testsupport::Select(dlg, ids::kIdFileList, step.id));
             break;
     }
 }
 
 std::vector<std::string> Entries(ui::CDialog* dlg) {
     std::vector<std::string> entries;
-    ui::CComboBox combo = dlg->Combo(kFiles);
+    ui::CComboBox combo = dlg->Combo(ids::kIdFileList);
     for (int i = 0; i < combo.GetCount(); ++i)
         entries.push_back(combo.GetLBText(i).value_or("").toStdString());
     return entries;
@@ -84,17 +75,19 @@ class DbFilesDialogTest : public ::testing::Test {
 
     // Runs the dialog on lists, plays steps, checks the state, and closes it with answer.
     bool Play(Lists& lists, const std::vector<Step>& steps, const State& state,
-              int answer = ui::kIdOkButton, std::vector<std::string>* shown = nullptr) {
+              int answer = ids::kIdOk, std::vector<std::string>* shown = nullptr) {
         bool ran = false;
-        testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
+        testsupport::WhenDialogAppears(ids::kDlgDbFiles, [&](ui::CDialog* dlg) {
             ran = true;
             for (const Step& step : steps) Do(dlg, step);
-            EXPECT_EQ(dlg->IsDlgItemEnabled(kAdd), state.add) << "add";
-            EXPECT_EQ(dlg->IsDlgItemEnabled(kRemove), state.remove) << "remove";
-            EXPECT_EQ(dlg->GetDlgItemText(kGroup).toStdString(), state.group) << "group field";
-            EXPECT_EQ(dlg->IsDlgItemEnabled(kGroup), state.groupEnabled) << "group field";
-            EXPECT_EQ(dlg->IsDlgItemEnabled(kGroupLabel), state.groupEnabled) << "group label";
-            EXPECT_EQ(dlg->Combo(kFiles).GetCurSel(), state.selection) << "selection";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(ids::kIdAddFile), state.add) << "add";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(ids::kIdRemoveFile), state.remove) << "remove";
+            EXPECT_EQ(dlg->GetDlgItemText(ids::kIdLogGroup).toStdString(), state.group)
+                << "group field";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(ids::kIdLogGroup), state.groupEnabled) << "group field";
+            EXPECT_EQ(dlg->IsDlgItemEnabled(ids::kIdLogGroupLabel), state.groupEnabled)
+                << "group label";
+            EXPECT_EQ(dlg->Combo(ids::kIdFileList).GetCurSel(), state.selection) << "selection";
             if (shown) *shown = Entries(dlg);
             EXPECT_TRUE(testsupport::Click(dlg, answer));
         });
@@ -128,45 +121,56 @@ TEST_F(DbFilesDialogTest, EnableRulesTable) {
          {{S::kTypeName, 0, "/db/sys1.zan"}},
          {false, true, "", false, -1}},
         {"Remove takes the entry whose name is typed",
-         {{S::kTypeName, 0, "/db/usr1.zan"}, {S::kClick, kRemove}},
+         {{S::kTypeName, 0, "/db/usr1.zan"}, {S::kClick, ids::kIdRemoveFile}},
          {false, false, "", false, -1},
          {"/db/sys1.zan"}},
         {"a prefix of an entry is a new name",
          {{S::kTypeName, 0, "/db/sys1"}},
          {true, false, "", false, -1}},
         {"Add takes a prefix of an entry as typed",
-         {{S::kTypeName, 0, "/db/sys1"}, {S::kClick, kAdd}},
+         {{S::kTypeName, 0, "/db/sys1"}, {S::kClick, ids::kIdAddFile}},
          {false, false, "", false, -1},
          {"/db/sys1.zan", "/db/usr1.zan", "/db/sys1"}},
         {"a data file picked", {{S::kSelect, 1}}, {false, true, "", false, 1}},
-        {"log files shown", {{S::kClick, kShowLog}}, {false, false, "", true, -1}},
+        {"log files shown", {{S::kClick, ids::kIdShowLogFiles}}, {false, false, "", true, -1}},
         {"new log name without a group",
-         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}},
+         {{S::kClick, ids::kIdShowLogFiles}, {S::kTypeName, 0, "/db/log3.zan"}},
          {false, false, "", true, -1}},
         {"new log name with group 2",
-         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}, {S::kTypeGroup, 0, "2"}},
+         {{S::kClick, ids::kIdShowLogFiles},
+          {S::kTypeName, 0, "/db/log3.zan"},
+          {S::kTypeGroup, 0, "2"}},
          {true, false, "2", true, -1}},
         {"a group typed before any name is emptied",
-         {{S::kClick, kShowLog}, {S::kTypeGroup, 0, "2"}, {S::kTypeName, 0, "/db/log3.zan"}},
+         {{S::kClick, ids::kIdShowLogFiles},
+          {S::kTypeGroup, 0, "2"},
+          {S::kTypeName, 0, "/db/log3.zan"}},
          {false, false, "", true, -1}},
         {"a log file picked shows its group",
-         {{S::kClick, kShowLog}, {S::kSelect, 1}},
+         {{S::kClick, ids::kIdShowLogFiles}, {S::kSelect, 1}},
          {false, true, "2", true, 1}},
         {"picked entry of group 1, group 2 typed, its own name",
-         {{S::kClick, kShowLog}, {S::kSelect, 0}, {S::kClearGroup}, {S::kTypeGroup, 0, "2"}},
+         {{S::kClick, ids::kIdShowLogFiles},
+          {S::kSelect, 0},
+          {S::kClearGroup},
+          {S::kTypeGroup, 0, "2"}},
          {false, false, "2", true, 0}},
         {"picked entry of group 1, group 2 typed, a new name",
-         {{S::kClick, kShowLog},
+         {{S::kClick, ids::kIdShowLogFiles},
           {S::kSelect, 0},
           {S::kClearGroup},
           {S::kTypeGroup, 0, "2"},
           {S::kTypeName, 0, "x"}},
          {false, false, "2", true, 0}},
         {"a letter in the group field empties it",
-         {{S::kClick, kShowLog}, {S::kTypeName, 0, "/db/log3.zan"}, {S::kTypeGroup, 0, "1a"}},
+         {{S::kClick, ids::kIdShowLogFiles},
+          {S::kTypeName, 0, "/db/log3.zan"},
+          {S::kTypeGroup, 0, "1a"}},
          {false, false, "", true, -1}},
         {"back to the control files disables the group field",
-         {{S::kClick, kShowLog}, {S::kTypeGroup, 0, "4"}, {S::kClick, kShowCtl}},
+         {{S::kClick, ids::kIdShowLogFiles},
+          {S::kTypeGroup, 0, "4"},
+          {S::kClick, ids::kIdShowCtlFiles}},
          {false, false, "", false, -1}},
     };
     for (const auto& c : cases) {
@@ -185,13 +189,14 @@ TEST_F(DbFilesDialogTest, ShowsEachListInOrder) {
     const struct {
         int radio;
         std::vector<std::string> entries;
-    } cases[] = {{kShowLog, Lists().logs}, {kShowCtl, Lists().ctls}, {kShowData, Lists().data}};
+    } cases[] = {{ids::kIdShowLogFiles, Lists().logs},
+                 {ids::kIdShowCtlFiles, Lists().ctls},
+                 {ids::kIdShowDataFiles, Lists().data}};
     for (const auto& c : cases) {
         Lists lists;
         std::vector<std::string> shown;
-        const bool logs = c.radio == kShowLog;
-        Play(lists, {{Step::kClick, c.radio}}, {false, false, "", logs, -1}, ui::kIdOkButton,
-             &shown);
+        const bool logs = c.radio == ids::kIdShowLogFiles;
+        Play(lists, {{Step::kClick, c.radio}}, {false, false, "", logs, -1}, ids::kIdOk, &shown);
         EXPECT_EQ(shown, c.entries) << c.radio;
     }
 }
@@ -200,11 +205,11 @@ TEST_F(DbFilesDialogTest, AddLogFileAppendsNameAndGroup) {
     Lists lists;
     std::vector<std::string> shown;
     EXPECT_TRUE(Play(lists,
-                     {{Step::kClick, kShowLog},
+                     {{Step::kClick, ids::kIdShowLogFiles},
                       {Step::kTypeName, 0, "/db/log3.zan"},
                       {Step::kTypeGroup, 0, "2"},
-                      {Step::kClick, kAdd}},
-                     {false, false, "2", true, -1}, ui::kIdOkButton, &shown));
+                      {Step::kClick, ids::kIdAddFile}},
+                     {false, false, "2", true, -1}, ids::kIdOk, &shown));
     EXPECT_EQ(lists.logs,
               (std::vector<std::string>{"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"}));
     EXPECT_EQ(lists.groups, (std::vector<uint32_t>{1, 2, 2}));
@@ -214,8 +219,11 @@ TEST_F(DbFilesDialogTest, AddLogFileAppendsNameAndGroup) {
 TEST_F(DbFilesDialogTest, RemoveTakesTheSelectedEntryWhateverIsTyped) {
     Lists lists;
     std::vector<std::string> shown;
-    EXPECT_TRUE(Play(lists, {{Step::kClick, kShowLog}, {Step::kSelect, 0}, {Step::kClick, kRemove}},
-                     {false, false, "", true, -1}, ui::kIdOkButton, &shown));
+    EXPECT_TRUE(Play(lists,
+                     {{Step::kClick, ids::kIdShowLogFiles},
+                      {Step::kSelect, 0},
+                      {Step::kClick, ids::kIdRemoveFile}},
+                     {false, false, "", true, -1}, ids::kIdOk, &shown));
     EXPECT_EQ(lists.logs, std::vector<std::string>{"/db/log2.zan"});
     EXPECT_EQ(lists.groups, std::vector<uint32_t>{2});
     EXPECT_EQ(shown, std::vector<std::string>{"/db/log2.zan"});
@@ -224,11 +232,11 @@ TEST_F(DbFilesDialogTest, RemoveTakesTheSelectedEntryWhateverIsTyped) {
 TEST_F(DbFilesDialogTest, RemoveOfANameOnlyAlikeInCaseCannotBePressed) {
     Lists lists;
     bool removeEnabled = true;
-    testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
-        EXPECT_TRUE(testsupport::Type(dlg, kFiles, "/db/USR1.zan"));
-        removeEnabled = dlg->IsDlgItemEnabled(kRemove);
-        EXPECT_FALSE(testsupport::Click(dlg, kRemove));
-        EXPECT_TRUE(testsupport::Click(dlg, ui::kIdOkButton));
+    testsupport::WhenDialogAppears(ids::kDlgDbFiles, [&](ui::CDialog* dlg) {
+        EXPECT_TRUE(testsupport::Type(dlg, ids::kIdFileList, "/db/USR1.zan"));
+        removeEnabled = dlg->IsDlgItemEnabled(ids::kIdRemoveFile);
+        EXPECT_FALSE(testsupport::Click(dlg, ids::kIdRemoveFile));
+        EXPECT_TRUE(testsupport::Click(dlg, ids::kIdOk));
     });
     EXPECT_TRUE(app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups, lists.ctls));
     EXPECT_FALSE(removeEnabled);
@@ -248,30 +256,30 @@ TEST_F(DbFilesDialogTest, EnterAddsATypedNameAndOtherwiseIsOk) {
     } cases[] = {
         {"a new data-file name is added, the dialog stays",
          {{Step::kTypeName, 0, "/db/new.zan"}},
-         kFiles,
+         ids::kIdFileList,
          false,
          {"/db/sys1.zan", "/db/usr1.zan", "/db/new.zan"},
          Lists().logs,
          Lists().groups},
         {"a new log name with its group, Enter in the group field",
-         {{Step::kClick, kShowLog},
+         {{Step::kClick, ids::kIdShowLogFiles},
           {Step::kTypeName, 0, "/db/log3.zan"},
           {Step::kTypeGroup, 0, "1"}},
-         kGroup,
+         ids::kIdLogGroup,
          false,
          Lists().data,
          {"/db/log1.zan", "/db/log2.zan", "/db/log3.zan"},
          {1, 2, 1}},
         {"a log name without a group cannot be added: Enter is OK",
-         {{Step::kClick, kShowLog}, {Step::kTypeName, 0, "/db/log3.zan"}},
-         kFiles,
+         {{Step::kClick, ids::kIdShowLogFiles}, {Step::kTypeName, 0, "/db/log3.zan"}},
+         ids::kIdFileList,
          true,
          Lists().data,
          Lists().logs,
          Lists().groups},
         {"an entry's own name: Enter is OK",
          {{Step::kTypeName, 0, "/db/sys1.zan"}},
-         kFiles,
+         ids::kIdFileList,
          true,
          Lists().data,
          Lists().logs,
@@ -282,16 +290,16 @@ TEST_F(DbFilesDialogTest, EnterAddsATypedNameAndOtherwiseIsOk) {
         Lists lists;
         bool stayed = false;
         bool okDefaultAgain = false;
-        testsupport::WhenDialogAppears(106, [&](ui::CDialog* dlg) {
+        testsupport::WhenDialogAppears(ids::kDlgDbFiles, [&](ui::CDialog* dlg) {
             for (const Step& step : c.steps) Do(dlg, step);
             QWidget* field = dlg->GetDlgItem(c.enterOn);
             if (auto* combo = qobject_cast<QComboBox*>(field)) field = combo->lineEdit();
             testsupport::PressKey(field, Qt::Key_Return);
             stayed = dlg->isVisible();
             if (!stayed) return;
-            auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(ui::kIdOkButton));
+            auto* ok = qobject_cast<QPushButton*>(dlg->GetDlgItem(ids::kIdOk));
             okDefaultAgain = ok && ok->isDefault();
-            EXPECT_TRUE(testsupport::Click(dlg, ui::kIdOkButton));
+            EXPECT_TRUE(testsupport::Click(dlg, ids::kIdOk));
         });
         EXPECT_TRUE(
             app::RunDbFilesDialog(nullptr, lists.data, lists.logs, lists.groups, lists.ctls));
@@ -306,8 +314,9 @@ TEST_F(DbFilesDialogTest, EnterAddsATypedNameAndOtherwiseIsOk) {
 TEST_F(DbFilesDialogTest, DefaultsReplaceAllThreeListsWhicheverIsShown) {
     Lists lists;
     std::vector<std::string> shown;
-    EXPECT_TRUE(Play(lists, {{Step::kClick, kShowCtl}, {Step::kClick, kDefaults}},
-                     {false, false, "", false, -1}, ui::kIdOkButton, &shown));
+    EXPECT_TRUE(Play(lists,
+                     {{Step::kClick, ids::kIdShowCtlFiles}, {Step::kClick, ids::kIdDefaultFiles}},
+                     {false, false, "", false, -1}, ids::kIdOk, &shown));
     const std::string c = "/inst/database";
     EXPECT_EQ(shown, (std::vector<std::string>{c + "/ctl1zntr.zan", c + "/ctl2zntr.zan"}));
     EXPECT_EQ(lists.data, (std::vector<std::string>{c + "/sys1zntr.zan", c + "/rbs1zntr.zan",
@@ -318,15 +327,15 @@ TEST_F(DbFilesDialogTest, DefaultsReplaceAllThreeListsWhicheverIsShown) {
 
 TEST_F(DbFilesDialogTest, CancelIsReportedAndTheEditsStayForTheCallerToUndo) {
     Lists lists;
-    EXPECT_FALSE(Play(lists, {{Step::kTypeName, 0, "/db/new.zan"}, {Step::kClick, kAdd}},
-                      {false, false, "", false, -1}, ui::kIdCancelButton));
+    EXPECT_FALSE(Play(lists, {{Step::kTypeName, 0, "/db/new.zan"}, {Step::kClick, ids::kIdAddFile}},
+                      {false, false, "", false, -1}, ids::kIdCancel));
     EXPECT_EQ(lists.data.back(), "/db/new.zan") << "the dialog works on the lists themselves";
 }
 
 TEST_F(DbFilesDialogTest, HelpOpensTopic1060) {
     Lists lists;
-    Play(lists, {{Step::kClick, ui::kIdHelpCommand}}, {false, false, "", false, -1});
-    EXPECT_EQ(qtApp.Help().Topic(), 1060);
+    Play(lists, {{Step::kClick, ids::kIdHelp}}, {false, false, "", false, -1});
+    EXPECT_EQ(qtApp.Help().Topic(), ids::kHelpDbFiles);
     EXPECT_EQ(qtApp.Help().Requested().toStdString(), app.helpFile);
 }
 

@@ -8,14 +8,15 @@
 #include "tests/app/started_app_test.h"
 #include "tests/support/dialog_harness.h"
 #include "ui/message_box.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
 class HelpCountingDlg : public ui::CDialog {
   public:
-    HelpCountingDlg() : CDialog(111) {
+    HelpCountingDlg() : CDialog(ids::kDlgMain) {
         static constexpr ui::NotifyEntry<HelpCountingDlg> kTable[] = {
-            {ui::Notify::kClicked, ui::kIdHelpCommand, &HelpCountingDlg::OnHelp},
+            {ui::Notify::kClicked, ids::kIdHelp, &HelpCountingDlg::OnHelp},
         };
         SetNotifyTable<HelpCountingDlg>(kTable);
     }
@@ -122,7 +123,7 @@ TEST_F(HelpKeyTest, HeldF1InTheModalDialogSendsHelpOnce) {
     HelpCountingDlg dlg;
     app.SetMainWindow(&dlg);
     int helpsWithBoxInFront = -1;
-    testsupport::WhenDialogAppears(111, [&](ui::CDialog* d) {
+    testsupport::WhenDialogAppears(ids::kDlgMain, [&](ui::CDialog* d) {
         QWidget* ok = d->GetDlgItem(1);
         testsupport::PressKey(ok, Qt::Key_F1);
         for (int i = 0; i < 3; ++i) testsupport::PressKey(ok, Qt::Key_F1, Qt::NoModifier, true);

@@ -35,10 +35,6 @@ namespace {
 
 using apptest::SpinUntil;
 
-constexpr int kCombo = 154;
-constexpr int kDbFiles = 162;
-constexpr int kParameterSource = 129;
-
 // The main window, with the timer ticks it received recorded.
 class ObservedRecoveryDlg : public app::CRecoveryDlg {
   public:
@@ -101,10 +97,10 @@ TEST_F(MainWindowTest, RunningInstanceGivesItsLayoutAndDisablesTheFileButton) {
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, 1);
     const std::vector<std::string> expected = {DataFile("sys1zntr.zan"), DataFile("rbs1zntr.zan"),
                                                DataFile("usr1zntr.zan"), DataFile("tmp1zntr.zan")};
-    EXPECT_EQ(ComboEntries(*dlg, kCombo), expected);
-    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
-    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
-    EXPECT_TRUE(dlg->GetDlgItem(kParameterSource)->isHidden())
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles), expected);
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCurSel(), 0);
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton));
+    EXPECT_TRUE(dlg->GetDlgItem(ids::kIdParameterSource)->isHidden())
         << "the running parameters were read: the line about the parameter file is not shown";
     EXPECT_FALSE(dlg->m_db.m_mapParameters.empty());
     EXPECT_EQ(app.user.busy, 0);
@@ -126,12 +122,12 @@ TEST_F(MainWindowTest, StoppedInstanceTakesTheListsOfTheSettingsFile) {
     ASSERT_TRUE(OpenAndCheck());
 
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
-    EXPECT_EQ(ComboEntries(*dlg, kCombo),
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles),
               (std::vector<std::string>{"/saved/a.zan", "/saved/b.zan"}));
-    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
-    EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
-    EXPECT_TRUE(dlg->IsDlgItemEnabled(kParameterSource));
-    EXPECT_FALSE(dlg->GetDlgItem(kParameterSource)->isHidden());
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCurSel(), 0);
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton));
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(ids::kIdParameterSource));
+    EXPECT_FALSE(dlg->GetDlgItem(ids::kIdParameterSource)->isHidden());
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_TRUE(app.user.dbErrors.empty());
     EXPECT_EQ(app.user.busy, 0);
@@ -144,9 +140,9 @@ TEST_F(MainWindowTest, StoppedInstanceWithoutSavedListsTakesTheDefaultsWithMessa
 
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
     EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{19});
-    EXPECT_EQ(ComboEntries(*dlg, kCombo).front(), DataFile("sys1zntr.zan"));
-    EXPECT_EQ(ComboEntries(*dlg, kCombo).size(), 4u);
-    EXPECT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles).front(), DataFile("sys1zntr.zan"));
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles).size(), 4u);
+    EXPECT_TRUE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton));
 }
 
 TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
@@ -158,12 +154,12 @@ TEST_F(MainWindowTest, NoInstallationShowsMessage4008AndContactsNothing) {
         app.user.messages.clear();
         ObservedRecoveryDlg window;
         ASSERT_TRUE(window.Create());
-        EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{4008});
+        EXPECT_EQ(MessageIds(app.user), std::vector<unsigned>{ids::kMsgNoInstallation});
         EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
         EXPECT_FALSE(window.KillTimer(app::kStartupTimerId)) << "no start-up timer was set";
         EXPECT_EQ(window.m_db.m_nInstanceUp, -1);
-        EXPECT_EQ(window.Combo(kCombo).GetCount(), 0);
-        EXPECT_FALSE(window.IsDlgItemEnabled(kDbFiles));
+        EXPECT_EQ(window.Combo(ids::kIdDataFiles).GetCount(), 0);
+        EXPECT_FALSE(window.IsDlgItemEnabled(ids::kIdDbFilesButton));
         EXPECT_TRUE(window.isVisible()) << "the window stays open";
         EXPECT_TRUE(window.EndedOnError());
         EXPECT_FALSE(window.SystemMenu().IsItemEnabled(ui::kIdmAbout).has_value())
@@ -179,8 +175,8 @@ TEST_F(MainWindowTest, UnreadableParameterFileStopsTheCheckBeforeTheProbe) {
     EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{installation.InitFile()});
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1) << "no instance was contacted";
     EXPECT_TRUE(dlg->EndedOnError()) << "the program's exit code tells of the failure";
-    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles));
-    EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton));
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCount(), 0);
     EXPECT_EQ(app.user.busy, 0);
 }
 
@@ -204,14 +200,14 @@ TEST_F(MainWindowTest, AnotherTimerIdDoesNothing) {
     dlg->OnTimer(app::kStartupTimerId + 1);
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, -1);
     EXPECT_TRUE(dlg->m_db.m_arrDataFiles.empty()) << "no lists were read";
-    EXPECT_EQ(dlg->Combo(kCombo).GetCount(), 0);
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCount(), 0);
     EXPECT_TRUE(app.user.messages.empty());
 
     // The start-up timer is still pending and runs the check.
     ASSERT_TRUE(SpinUntil([&] { return dlg->ticks.size() == 2; }));
     EXPECT_EQ(dlg->ticks[1], app::kStartupTimerId);
     EXPECT_EQ(dlg->m_db.m_nInstanceUp, 0);
-    EXPECT_GT(dlg->Combo(kCombo).GetCount(), 0);
+    EXPECT_GT(dlg->Combo(ids::kIdDataFiles).GetCount(), 0);
 }
 
 TEST_F(MainWindowTest, WindowMenuMinimizeAndRestoreRules) {
@@ -242,10 +238,10 @@ TEST_F(MainWindowTest, WindowMenuMinimizeAndRestoreRules) {
 TEST_F(MainWindowTest, AboutOpensTheAboutBox) {
     ASSERT_TRUE(OpenAndCheck());
     bool shown = false;
-    testsupport::WhenDialogAppears(100, [&](ui::CDialog* about) {
+    testsupport::WhenDialogAppears(ids::kDlgAbout, [&](ui::CDialog* about) {
         shown = true;
         EXPECT_EQ(about->parentWidget(), dlg.get());
-        EXPECT_TRUE(testsupport::Click(about, ui::kIdOkButton));
+        EXPECT_TRUE(testsupport::Click(about, ids::kIdOk));
     });
     dlg->OnSysCommand(ui::kIdmAbout);
     EXPECT_TRUE(shown);
@@ -263,7 +259,7 @@ TEST_F(MainWindowTest, PlacementRadiosAndDataFileListFollowTheMode) {
 
     EXPECT_EQ(dlg->IsDlgButtonChecked(159), 1);
     for (int id : {156, 157, 158}) EXPECT_EQ(dlg->IsDlgButtonChecked(id), 0) << id;
-    EXPECT_FALSE(dlg->IsDlgItemEnabled(kCombo));
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(ids::kIdDataFiles));
 
     const struct {
         int radio;
@@ -271,7 +267,7 @@ TEST_F(MainWindowTest, PlacementRadiosAndDataFileListFollowTheMode) {
     } steps[] = {{157, true}, {156, false}, {157, true}, {158, false}, {157, true}, {159, false}};
     for (const auto& step : steps) {
         ASSERT_TRUE(testsupport::Click(dlg.get(), step.radio)) << step.radio;
-        EXPECT_EQ(dlg->IsDlgItemEnabled(kCombo), step.comboEnabled) << step.radio;
+        EXPECT_EQ(dlg->IsDlgItemEnabled(ids::kIdDataFiles), step.comboEnabled) << step.radio;
     }
     EXPECT_TRUE(testsupport::Click(dlg.get(), 161)) << "START is there and does nothing yet";
     EXPECT_TRUE(dlg->isVisible());
@@ -284,7 +280,7 @@ TEST_F(MainWindowTest, EnterStartsTheChosenModeEscapeEnds) {
     int opened = 0;
     testsupport::WhenDialogAppears(ids::kDlgFullBackup, [&](ui::CDialog* backups) {
         ++opened;
-        EXPECT_TRUE(testsupport::Click(backups, ui::kIdCancelButton));
+        EXPECT_TRUE(testsupport::Click(backups, ids::kIdCancel));
     });
     testsupport::PressKey(dlg->GetDlgItem(156), Qt::Key_Return);
     EXPECT_EQ(opened, 1) << "Enter pressed START: the full restore's backup dialog opened";
@@ -304,12 +300,13 @@ TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
     ASSERT_TRUE(dlg->Create());
     ASSERT_TRUE(SpinUntil([&] { return !dlg->ticks.empty(); }));
     ASSERT_EQ(dlg->m_db.m_nInstanceUp, 0);
-    ASSERT_TRUE(dlg->IsDlgItemEnabled(kDbFiles));
+    ASSERT_TRUE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton));
     app.user.messages.clear();  // 19: no lists were kept
 
     QWidget* start = dlg->GetDlgItem(ids::kIdStart);
-    const std::vector<int> controls = {
-        ids::kIdStart, ids::kIdOk, ids::kIdHelp, ids::kIdModeFull, ids::kIdModeAutomatic, kDbFiles};
+    const std::vector<int> controls = {ids::kIdStart,         ids::kIdOk,
+                                       ids::kIdHelp,          ids::kIdModeFull,
+                                       ids::kIdModeAutomatic, ids::kIdDbFilesButton};
     std::vector<int> enabledDuringWork;
     bool queued = false;
     const auto userActs = [&] {
@@ -351,7 +348,7 @@ TEST_F(MainWindowTest, InputDuringARecoveryIsDroppedNotReplayed) {
     EXPECT_TRUE(dlg->isVisible()) << "the Escape typed during the work did not end the program";
     for (int id : {ids::kIdStart, ids::kIdOk, ids::kIdHelp, ids::kIdModeFull})
         EXPECT_TRUE(dlg->IsDlgItemEnabled(id)) << id;
-    EXPECT_FALSE(dlg->IsDlgItemEnabled(kDbFiles))
+    EXPECT_FALSE(dlg->IsDlgItemEnabled(ids::kIdDbFilesButton))
         << "the database is open: its files are its own to name, as after a check that finds it "
            "running";
     EXPECT_EQ(app.user.busy, 0);
@@ -445,27 +442,27 @@ TEST_F(MainWindowTest, IconOnlyFromVersionFour) {
 
 TEST_F(MainWindowTest, HelpOpensTopic1080AndOkClosesIt) {
     ASSERT_TRUE(OpenAndCheck());
-    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
-    EXPECT_EQ(qtApp.Help().Topic(), 1080);
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdHelp));
+    EXPECT_EQ(qtApp.Help().Topic(), ids::kHelpMain);
     EXPECT_EQ(qtApp.Help().Requested().toStdString(), app.helpFile);
     ASSERT_NE(qtApp.Help().Window(), nullptr);
     EXPECT_TRUE(qtApp.Help().Window()->isVisible());
 
-    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdOkButton));
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdOk));
     EXPECT_EQ(dlg->result(), ui::kIdOk);
     EXPECT_TRUE(!qtApp.Help().Window() || !qtApp.Help().Window()->isVisible());
 }
 
 TEST_F(MainWindowTest, CloseQuitsHelpAndEscapeLeavesItOpen) {
     ASSERT_TRUE(OpenAndCheck());
-    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdHelp));
     dlg->reject();  // Escape
     EXPECT_EQ(dlg->result(), ui::kIdCancel);
     ASSERT_NE(qtApp.Help().Window(), nullptr);
     EXPECT_TRUE(qtApp.Help().Window()->isVisible());
 
     ASSERT_TRUE(OpenAndCheck());
-    ASSERT_TRUE(testsupport::Click(dlg.get(), ui::kIdHelpCommand));
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdHelp));
     EXPECT_TRUE(dlg->close());
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(!qtApp.Help().Window() || !qtApp.Help().Window()->isVisible());
@@ -484,47 +481,47 @@ class DbFilesButtonTest : public MainWindowTest {
         };
         ASSERT_TRUE(OpenAndCheck());
         // The combo shows something else than its first entry before the button.
-        dlg->Combo(kCombo).SetCurSel(1);
+        dlg->Combo(ids::kIdDataFiles).SetCurSel(1);
     }
 
     // Adds name to the data files in the dialog, then presses answer.
     void AddDataFile(const QString& name, int answer) {
-        testsupport::WhenDialogAppears(106, [name, answer](ui::CDialog* files) {
+        testsupport::WhenDialogAppears(ids::kDlgDbFiles, [name, answer](ui::CDialog* files) {
             EXPECT_TRUE(testsupport::Type(files, 125, name));
             EXPECT_TRUE(testsupport::Click(files, 127));
             EXPECT_TRUE(testsupport::Click(files, answer));
         });
-        ASSERT_TRUE(testsupport::Click(dlg.get(), kDbFiles));
+        ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdDbFilesButton));
     }
 };
 
 TEST_F(DbFilesButtonTest, CancelRestoresTheListsAndRefillsTheCombo) {
-    AddDataFile("/saved/new.zan", ui::kIdCancelButton);
+    AddDataFile("/saved/new.zan", ids::kIdCancel);
     EXPECT_EQ(app.user.filesDialogs, 1);
     const std::vector<std::string> before = {"/saved/a.zan", "/saved/b.zan"};
     EXPECT_EQ(dlg->m_db.m_arrDataFiles, before);
-    EXPECT_EQ(ComboEntries(*dlg, kCombo), before);
-    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles), before);
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCurSel(), 0);
     EXPECT_TRUE(app.user.messages.empty());
 }
 
 TEST_F(DbFilesButtonTest, OkKeepsTheEditedListsInTheComboAndTheSettingsFile) {
-    AddDataFile("/saved/new.zan", ui::kIdOkButton);
+    AddDataFile("/saved/new.zan", ids::kIdOk);
     const std::vector<std::string> after = {"/saved/a.zan", "/saved/b.zan", "/saved/new.zan"};
-    EXPECT_EQ(ComboEntries(*dlg, kCombo), after);
-    EXPECT_EQ(dlg->Combo(kCombo).GetCurSel(), 0);
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles), after);
+    EXPECT_EQ(dlg->Combo(ids::kIdDataFiles).GetCurSel(), 0);
     db::CDbInstance reread;
     reread.ReadFileLists();
     EXPECT_EQ(reread.m_arrDataFiles, after);
 }
 
 TEST_F(DbFilesButtonTest, DefaultsReachTheCombo) {
-    testsupport::WhenDialogAppears(106, [](ui::CDialog* files) {
+    testsupport::WhenDialogAppears(ids::kDlgDbFiles, [](ui::CDialog* files) {
         EXPECT_TRUE(testsupport::Click(files, 135));
-        EXPECT_TRUE(testsupport::Click(files, ui::kIdOkButton));
+        EXPECT_TRUE(testsupport::Click(files, ids::kIdOk));
     });
-    ASSERT_TRUE(testsupport::Click(dlg.get(), kDbFiles));
-    EXPECT_EQ(ComboEntries(*dlg, kCombo).front(), DataFile("sys1zntr.zan"));
+    ASSERT_TRUE(testsupport::Click(dlg.get(), ids::kIdDbFilesButton));
+    EXPECT_EQ(ComboEntries(*dlg, ids::kIdDataFiles).front(), DataFile("sys1zntr.zan"));
     EXPECT_EQ(dlg->m_db.m_arrCtlFiles.size(), 2u);
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/dialog_harness.h"
 #include "tests/support/second_account.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 #include "ui/resource_module.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(StartUp, RunReachesTheMainWindowAndEndsTheProgram) {
     testsupport::DialogWatchdog watchdog;
     app::CRecoveryApp app;
     bool sawMain = false;
-    testsupport::WhenDialogAppears(111, [&](ui::CDialog* dlg) {
+    testsupport::WhenDialogAppears(ids::kDlgMain, [&](ui::CDialog* dlg) {
         sawMain = app.MainWindow() == dlg;
         EXPECT_TRUE(testsupport::Click(dlg, 1));
     });

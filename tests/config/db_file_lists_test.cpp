@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "config/config_messages.h"
 #include "platform/profile.h"
 #include "tests/support/fault_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class FileListsTest : public ::testing::Test {
     size_t DefaultMessages() const {
         size_t n = 0;
         for (const auto& m : app.user.messages) {
-            if (m.id == config::kMsgDefaultFileLists && m.type == ui::kMbIconExclamation) ++n;
+            if (m.id == ids::kMsgDefaultFileLists && m.type == ui::kMbIconExclamation) ++n;
         }
         return n;
     }
@@ -286,7 +286,7 @@ TEST(FileListsOwnerTest, DefaultMessageHasTheOwnerWindow) {
     OwnedFileLists lists(&window);
     ASSERT_TRUE(lists.ReadFileLists());
     ASSERT_EQ(app.recorder.messages.size(), 1u);
-    EXPECT_EQ(app.recorder.messages[0].id, config::kMsgDefaultFileLists);
+    EXPECT_EQ(app.recorder.messages[0].id, ids::kMsgDefaultFileLists);
     EXPECT_EQ(app.recorder.owners, std::vector<ui::Window*>{&window});
 }
 

@@ -10,6 +10,7 @@
 #include "config/param_file.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(ReadDefinitionsTest, MissingFileFailsWithMessageOnlyWhenAsked) {
         EXPECT_EQ(file.m_definitions.m_nCount, 0);
         if (showErrors) {
             ASSERT_EQ(app.user.messages.size(), 1u);
-            EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
+            EXPECT_EQ(app.user.messages[0].id, ids::kMsgParamDefsOpen);
             EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
         } else {
             EXPECT_TRUE(app.user.messages.empty());

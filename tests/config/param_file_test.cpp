@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/config_messages.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_folder.h"
+#include "ui/resource_ids.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_P(ParamFileGrammarTest, LinesGiveSettings) {
 
     ASSERT_EQ(app.user.messages.size(), c.unclosed.size());
     for (size_t i = 0; i < c.unclosed.size(); ++i) {
-        EXPECT_EQ(app.user.messages[i].id, config::kMsgParamValueUnclosed);
+        EXPECT_EQ(app.user.messages[i].id, ids::kMsgParamValueUnclosed);
         EXPECT_EQ(app.user.messages[i].type, ui::kMbIconExclamation);
         EXPECT_EQ(app.user.messages[i].insertions, (std::vector<std::string>{c.unclosed[i], path}));
     }
@@ -150,7 +150,7 @@ TEST_F(ParamFileTest, MissingParameterFileFailsWithMessage54) {
     EXPECT_TRUE(app.user.messages.empty());
     EXPECT_FALSE(file.ParseFile(m, path, true));
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgParamFileOpen);
     EXPECT_EQ(app.user.messages[0].type, ui::kMbIconExclamation);
     EXPECT_EQ(app.user.messages[0].insertions, std::vector<std::string>{path});
 }
@@ -176,7 +176,7 @@ TEST_F(ParamFileTest, OnlyARegularFileIsAParameterFile) {
         EXPECT_FALSE(file.ParseFile(m, c.path, true));
         EXPECT_TRUE(m.empty());
         ASSERT_EQ(app.user.messages.size(), 1u);
-        EXPECT_EQ(app.user.messages[0].id, config::kMsgParamFileOpen);
+        EXPECT_EQ(app.user.messages[0].id, ids::kMsgParamFileOpen);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(ParamFileTest, DefinitionsFileThatIsAFifoCannotBeOpened) {
     CParamFile file;
     EXPECT_FALSE(file.Load(Init("a = 1\n"), true));
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgParamDefsOpen);
 }
 
 TEST_F(ParamFileTest, LoadMergesAndCollectsUnderTheDefinitionsNames) {
@@ -270,7 +270,7 @@ TEST_F(ParamFileTest, MissingDefinitionsFailTheLoad) {
     EXPECT_FALSE(file.Load(Init("a = 1\n"), true));
     EXPECT_FALSE(file.m_bLoaded);
     ASSERT_EQ(app.user.messages.size(), 1u);
-    EXPECT_EQ(app.user.messages[0].id, config::kMsgParamDefsOpen);
+    EXPECT_EQ(app.user.messages[0].id, ids::kMsgParamDefsOpen);
 }
 
 TEST_F(ParamFileTest, MissingParameterFileFailsTheLoadKeepingDefinitions) {

@@ -189,7 +189,7 @@ TEST_F(ProgramWindowsTest, DatabaseFilesDefaultsByKeyboardAndHelpBesideIt) {
         // A mnemonic presses its button as a click shown on screen: released a moment later.
         EXPECT_TRUE(QTest::qWaitFor([d] { return d->Combo(125).GetCount() == 4; }))
             << "Alt+E puts back the four default data files";
-        ASSERT_TRUE(testsupport::Click(d, ui::kIdHelpCommand));
+        ASSERT_TRUE(testsupport::Click(d, ids::kIdHelp));
         ASSERT_NE(app.Help().Window(), nullptr);
         helpTitle = app.Help().Window()->windowTitle();
         helpFrame = app.Help().Window()->frameGeometry();
