@@ -1,5 +1,7 @@
 # Fails when a source of the program names an instance code or an error-text
-# marker anywhere but db/db_error_codes.h, where each is named once.
+# marker anywhere but db/db_error_codes.h, or a template, control, string,
+# icon or help-topic number anywhere but ui/resource_ids.h (tests included),
+# where each is named once.
 #   cmake -DSOURCE_DIR=... -P check_named_once.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -20,4 +22,25 @@ endforeach()
 if(copies)
   list(JOIN copies "\n  " report)
   message(FATAL_ERROR "instance codes and markers are named once, in db/db_error_codes.h:\n  ${report}")
+endif()
+
+# A number of the language library or the help file given a name of its own.
+zr_source_files(files app config console console_app db dialogs lang media platform recovery
+                tools ui tests)
+list(FILTER files EXCLUDE REGEX "^${SOURCE_DIR}/(ui/resource_ids\\.h|tests/fixtures/)")
+set(kinds "Dlg|Id|Str|Msg|Help|Icon")
+set(copies)
+foreach(file IN LISTS files)
+  file(STRINGS ${file} lines
+       REGEX "constexpr (int|unsigned|uint32_t|std::uint32_t) k(${kinds})[A-Z][A-Za-z0-9]* = [0-9]")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    string(STRIP "${line}" line)
+    list(APPEND copies "${name}: ${line}")
+  endforeach()
+endforeach()
+if(copies)
+  list(JOIN copies "\n  " report)
+  message(FATAL_ERROR "template, control, string and help numbers are named once, in "
+                      "ui/resource_ids.h:\n  ${report}")
 endif()
