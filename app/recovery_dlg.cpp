@@ -125,17 +125,16 @@ void CRecoveryDlg::OnTimer(unsigned id) {
         }
         FillDataFiles();
     }
-    m_bChecked = true;
-    m_bListsFromInstance = check.listsFromInstance;  // a running database names its own files
-    m_bParametersFromInstance = check.paramsFromInstance;
+    m_check = check;
     UpdateControls();
 }
 
 void CRecoveryDlg::UpdateControls() {
-    EnableDlgItem(kIdDbFilesButton, m_bChecked && !m_bListsFromInstance);
-    EnableDlgItem(kIdParameterSource, m_bChecked);
+    const recovery::StartupEdits edits = recovery::EditsAfter(m_check);
+    EnableDlgItem(kIdDbFilesButton, edits.fileLists);
+    EnableDlgItem(kIdParameterSource, edits.modes);
     // The line tells where the parameters come from only while it is the parameter file.
-    ShowDlgItem(kIdParameterSource, !m_bParametersFromInstance);
+    ShowDlgItem(kIdParameterSource, edits.paramFileLine);
 }
 
 void CRecoveryDlg::FillDataFiles() {
@@ -173,12 +172,8 @@ void CRecoveryDlg::OnStart() {
         // The mode has shown its outcome; the window stays for the next choice either way.
         done = m_db.RunMode(mode, m_strDataFile);
     }
-    // The automatic recovery leaves the database open: as after a start-up check
-    // that found it running, its files are its own to name.
-    if (done && mode == recovery::RecoveryMode::kAutomatic) {
-        m_bListsFromInstance = true;
-        UpdateControls();
-    }
+    m_check = recovery::AfterMode(m_check, mode, done);
+    UpdateControls();
 }
 
 void CRecoveryDlg::OnSysCommand(unsigned command) {

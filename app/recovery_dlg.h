@@ -11,6 +11,7 @@
 #include "dialogs/qt_recovery_ports.h"
 #include "recovery/journal.h"
 #include "recovery/recovery_db.h"
+#include "recovery/startup_check.h"
 #include "ui/dialog.h"
 #include "ui/system_menu.h"
 
@@ -75,9 +76,8 @@ class CRecoveryDlg : public ui::CDialog {
 
     ui::CSystemMenu* m_pSystemMenu;  // a child of this window
     bool m_bEndedOnError = false;
-    bool m_bChecked = false;                 // the start-up check has run through
-    bool m_bListsFromInstance = false;       // the lists are the running (or opened) database's
-    bool m_bParametersFromInstance = false;  // the parameters were read from the instance
+    // What the start-up check found once it ran through, as the modes run since left it.
+    recovery::StartupResult m_check;
 };
 
 }  // namespace app

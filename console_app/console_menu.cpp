@@ -32,7 +32,7 @@ void CConsoleApp::ShowMenu() const {
         out += "  " + std::to_string(i + 1) + "  " + m_pDb->m_arrDataFiles[i] + "\n";
     out += "\n";
     for (const MenuEntry& entry : kEntries) {
-        if (entry.letter == 'l' && m_check.listsFromInstance) continue;
+        if (entry.letter == 'l' && !recovery::EditsAfter(m_check).fileLists) continue;
         const std::string text = entry.ctlId != 0
                                      ? m_texts.Label(ids::kDlgMain, entry.ctlId, std::string())
                                      : m_texts.String(entry.stringId);
@@ -73,7 +73,7 @@ int CConsoleApp::RunMenu() {
                 mode = recovery::RecoveryMode::kDataFile;
                 dataFile = files[at - 1];
             }
-        } else if (letter == "l" && !m_check.listsFromInstance) {
+        } else if (letter == "l" && recovery::EditsAfter(m_check).fileLists) {
             // The commands have told of their own failure; the menu shows the lists as they are.
             (void)m_pDb->EditFileLists();
             continue;
@@ -83,7 +83,9 @@ int CConsoleApp::RunMenu() {
             continue;
         }
         // The mode has shown its outcome; the menu stays for the next choice either way.
-        code = ExitCodeOf(m_pDb->RunMode(*mode, dataFile));
+        const bool done = m_pDb->RunMode(*mode, dataFile);
+        m_check = recovery::AfterMode(m_check, *mode, done);
+        code = ExitCodeOf(done);
         if (m_context.unanswered) return code;
     }
 }

@@ -31,6 +31,21 @@ std::string FindConnectString() {
     return "2:" + platform::ExpandInstallVars("%ZANTIR_SID%").value_or(std::string());
 }
 
+StartupEdits EditsAfter(const StartupResult& check) {
+    StartupEdits edits;
+    edits.modes = check.outcome == StartupOutcome::kChecked;
+    // A running database names its own files.
+    edits.fileLists = edits.modes && !check.listsFromInstance;
+    edits.paramFileLine = !check.paramsFromInstance;
+    return edits;
+}
+
+StartupResult AfterMode(StartupResult check, RecoveryMode mode, bool done) {
+    // The automatic recovery leaves the database open, as a check that found it running.
+    if (done && mode == RecoveryMode::kAutomatic) check.listsFromInstance = true;
+    return check;
+}
+
 StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
     StartupResult result;
     if (!m_paramFile.Load(initFile, true)) return result;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "recovery/recovery_modes.h"
+
 namespace recovery {
 
 // The help, settings and parameter definitions files of the installation.
@@ -40,5 +42,18 @@ struct StartupResult {
     bool listsFromInstance = false;   // the lists came from the running database
     bool paramsFromInstance = false;  // and so did the instance's parameters
 };
+
+// What the user may still change once the check has run, in either front end.
+struct StartupEdits {
+    bool modes = false;         // the check ran through: the modes and the parameter line apply
+    bool fileLists = false;     // the file lists, while they are not the running database's own
+    bool paramFileLine = true;  // the line naming the parameter file, while the parameters are its
+};
+
+// Returns what the user may still edit after check.
+StartupEdits EditsAfter(const StartupResult& check);
+// Returns check as a recovery mode that ended with done leaves it: an automatic
+// recovery that opened the database makes the file lists the database's own.
+StartupResult AfterMode(StartupResult check, RecoveryMode mode, bool done);
 
 }  // namespace recovery
