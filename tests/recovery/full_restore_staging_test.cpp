@@ -106,9 +106,10 @@ TEST(FullRestoreStaging, AFaultOnAnyCopyLeavesEveryFileAsItWas) {
             EXPECT_EQ(s.app.user.messages[0].insertions[1], s.folder.Path());
             EXPECT_EQ(s.app.user.messages[0].insertions[2], "1");
         }
-        if (c.messages == std::vector<unsigned>{ids::kMsgStagingRanOutOfRoom})
+        if (c.messages == std::vector<unsigned>{ids::kMsgStagingRanOutOfRoom}) {
             EXPECT_EQ(s.app.user.messages[0].insertions,
                       std::vector<std::string>{s.rdb.m_arrLogFiles[1]});
+        }
     }
 }
 
