@@ -70,7 +70,7 @@ class RecoveryBlocksTest : public EngineTest {
             c.block = 1 + static_cast<uint32_t>(random() % blocks);
             const bool whole = random() % wholeEvery == 0;
             const size_t length = whole ? kBodySize : 1 + random() % 300;
-            c.offset = whole ? 0 : static_cast<uint16_t>(random() % (kBodySize - length + 1));
+            c.offset = static_cast<uint16_t>(whole ? 0 : random() % (kBodySize - length + 1));
             c.bytes.resize(length);
             for (auto& b : c.bytes) b = static_cast<uint8_t>(random());
             out.push_back(std::move(c));
