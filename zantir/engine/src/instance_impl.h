@@ -81,8 +81,8 @@ class Instance::Impl {
         std::unique_ptr<RecoveryRun> run;
         bool untilCancel = false;
         uint64_t nextSequence = 0;
-        // Reads one archived log after another into the same window.
-        LogReader archived;
+        // Reads one log after another into the same window.
+        LogReader reader;
     };
     // Returns 0 when mounted and not open, else kNotMounted or kMustBeMountedNotOpen.
     ErrorStack RequireMountedNotOpen() const;
@@ -96,9 +96,13 @@ class Instance::Impl {
     ErrorStack ApplyLog(LogReader* log, const LogGroupEntry* online);
     // Opens the log at path and, when it is this database's of the sequence
     // wanted, applies its records as they are checked; *read, *error and
-    // m_recovery.archived tell how it read. Returns the failure of a block
+    // m_recovery.reader tell how it read. Returns the failure of a block
     // with the recovery cancelled.
-    ErrorStack ApplyArchived(const std::string& path, LogRead* read, int* error);
+    ErrorStack ApplyReadOnce(const std::string& path, LogRead* read, int* error);
+    // Applies the online log of sequence seq when one of its members reads
+    // whole; *online is its group (nullptr: none is online), *applied tells
+    // whether it was. Returns a failure with the recovery cancelled.
+    ErrorStack ApplyOnline(uint64_t seq, const LogGroupEntry** online, bool* applied);
     // Returns true with *log and *online set when a member of the online group of
     // sequence seq reads whole (the one that holds the most when several do).
     bool FindOnlineLog(uint64_t seq, LogReader* log, const LogGroupEntry** online) const;

@@ -165,8 +165,8 @@ bool Instance::Impl::FindOnlineLog(uint64_t seq, LogReader* log,
     return found;
 }
 
-ErrorStack Instance::Impl::ApplyArchived(const std::string& path, LogRead* read, int* error) {
-    LogReader& log = m_recovery.archived;
+ErrorStack Instance::Impl::ApplyReadOnce(const std::string& path, LogRead* read, int* error) {
+    LogReader& log = m_recovery.reader;
     *read = log.OpenHeader(path, error, kLogStreamBytes);
     if (*read != LogRead::Ok) return ErrorStack{};
     if (!OurLog(log.Header()) || log.Header().sequence != m_recovery.nextSequence) {
@@ -183,6 +183,35 @@ ErrorStack Instance::Impl::ApplyArchived(const std::string& path, LogRead* read,
     return Canceled(s);
 }
 
+ErrorStack Instance::Impl::ApplyOnline(uint64_t seq, const LogGroupEntry** online, bool* applied) {
+    *applied = false;
+    *online = nullptr;
+    size_t groups = 0;
+    std::vector<std::string> usable;
+    for (const auto& g : m_control.logGroups) {
+        if (g.status == LogStatus::Unused || g.sequence != seq) continue;
+        ++groups;
+        *online = &g;
+        usable.clear();
+        for (const auto& m : g.members)
+            if (!IsStale(m)) usable.push_back(m);  // a stale one misses redo its group holds
+    }
+    if (groups == 1 && usable.size() == 1) {
+        // One member to read: nothing to choose, it is read once as it is applied.
+        LogRead read = LogRead::Missing;
+        int error = 0;
+        ErrorStack s = ApplyReadOnce(usable.front(), &read, &error);
+        const FileHeader& h = m_recovery.reader.Header();
+        *applied = s.ok() && read == LogRead::Ok && OurLog(h) && h.sequence == seq;
+        return s;
+    }
+    LogReader log;
+    if (groups == 0 || !FindOnlineLog(seq, &log, online)) return ErrorStack{};
+    ErrorStack s = ApplyLog(&log, *online);
+    *applied = s.ok();
+    return s;
+}
+
 ErrorStack Instance::Impl::ContinueRecovery() {
     std::string dest = m_params.Get("log_archive_dest").value_or("");
     std::string format = m_params.Get("log_archive_format").value_or(kDefaultArchiveFormat);
@@ -192,19 +221,21 @@ ErrorStack Instance::Impl::ContinueRecovery() {
         // The control file's online logs are used only when it is the current
         // one; a backup control file does not know what they hold now.
         const LogGroupEntry* online = nullptr;
-        LogReader log;
-        if (!m_recovery.untilCancel && FindOnlineLog(seq, &log, &online)) {
-            ErrorStack s = ApplyLog(&log, online);
+        if (!m_recovery.untilCancel) {
+            bool applied = false;
+            ErrorStack s = ApplyOnline(seq, &online, &applied);
             if (!s.ok()) return s;
-            ++m_recovery.nextSequence;
-            continue;
+            if (applied) {
+                ++m_recovery.nextSequence;
+                continue;
+            }
         }
         const std::string archived = ArchivePath(dest, format, seq);
         LogRead read = LogRead::Missing;
         int error = 0;
-        ErrorStack s = ApplyArchived(archived, &read, &error);
+        ErrorStack s = ApplyReadOnce(archived, &read, &error);
         if (!s.ok()) return s;
-        const FileHeader& header = m_recovery.archived.Header();
+        const FileHeader& header = m_recovery.reader.Header();
         if (read == LogRead::Ok && OurLog(header) && header.sequence == seq) {
             ++m_recovery.nextSequence;
             continue;
@@ -246,9 +277,9 @@ ErrorStack Instance::Impl::ApplyLog(LogReader* log, const LogGroupEntry* online)
 ErrorStack Instance::Impl::ApplyNamedLog(const std::string& path) {
     LogRead read = LogRead::Missing;
     int error = 0;
-    ErrorStack s = ApplyArchived(path, &read, &error);
+    ErrorStack s = ApplyReadOnce(path, &read, &error);
     if (!s.ok()) return s;
-    const LogReader& log = m_recovery.archived;
+    const LogReader& log = m_recovery.reader;
     // A log with records missing in the middle cannot be applied: the
     // recovery would go on past changes it never made.
     if (read == LogRead::Missing || read == LogRead::RecordsDamaged ||
