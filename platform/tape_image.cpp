@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kCacheSize = 1 << 20;
 constexpr size_t kSidecarMax = 4096;
 constexpr uint32_t kMaxBlockSize = 16u << 20;
+// Runs of data records passed unread while spacing: the longest tried
+// first, then each an eighth of the one before, down to the shortest.
+constexpr uint64_t kLongestSkip = 4096;
+constexpr uint64_t kShortestSkip = 8;
 
 uint32_t LittleEndian32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -232,6 +236,42 @@ void TapeImageDevice::Advance(const Record& record) {
     m_offsets.Note(m_position, m_offset);
 }
 
+bool TapeImageDevice::DataRecordAt(uint64_t offset, uint32_t length) {
+    const uint64_t padded = uint64_t{length} + (length & 1);
+    unsigned char header[4], trailer[4];
+    return offset + 8 + padded <= m_fileSize &&
+           ReadDirect(offset, reinterpret_cast<char*>(header), 4) &&
+           LittleEndian32(header) == length &&
+           ReadDirect(offset + 4 + padded, reinterpret_cast<char*>(trailer), 4) &&
+           LittleEndian32(trailer) == length;
+}
+
+bool TapeImageDevice::SkipDataRun(uint64_t most) {
+    // A file's data on a tape of fixed blocks is a run of records of one
+    // length: where they stand follows from the length alone, so spacing need
+    // not read them. A mark or a record of another length inside the run
+    // moves the ones after it, which the probes at its middle and end see.
+    const uint32_t length = m_dwBlockSize;
+    if (length == 0 || m_offset >= m_fileSize) return false;
+    const uint64_t stride = 8 + uint64_t{length} + (length & 1);
+    for (uint64_t k = std::min(kLongestSkip, most); k >= kShortestSkip; k /= 8) {
+        if (k > (m_fileSize - m_offset) / stride) continue;
+        if (!DataRecordAt(m_offset, length) || !DataRecordAt(m_offset + (k / 2) * stride, length) ||
+            !DataRecordAt(m_offset + (k - 1) * stride, length))
+            continue;
+        const uint64_t from = m_position;
+        const uint64_t base = m_offset;
+        m_position += k;
+        m_offset += k * stride;
+        // The index takes the addresses it keeps, in order, as a read would give them.
+        for (uint64_t p = (from / m_offsets.Stride() + 1) * m_offsets.Stride(); p <= m_position;
+             p = (p / m_offsets.Stride() + 1) * m_offsets.Stride())
+            m_offsets.Note(p, base + (p - from) * stride);
+        return true;
+    }
+    return false;
+}
+
 uint32_t TapeImageDevice::StopCode(RecordKind kind) {
     switch (kind) {
         case RecordKind::EndOfData:
@@ -307,6 +347,7 @@ uint32_t TapeImageDevice::SetDriveInfo(const TapeDriveSettings& settings) {
 
 uint32_t TapeImageDevice::Space(RecordKind counted, uint64_t count) {
     while (count > 0) {
+        if (SkipDataRun(UINT64_MAX)) continue;
         const Record record = ParseAt(m_offset);
         if (const uint32_t stop = StopCode(record.kind)) return stop;
         Advance(record);
@@ -324,6 +365,7 @@ uint32_t TapeImageDevice::SeekAbsolute(uint64_t block) {
     m_position = known.position;
     m_offset = known.offset;
     while (m_position < block) {
+        if (SkipDataRun(block - m_position)) continue;
         const Record record = ParseAt(m_offset);
         if (const uint32_t stop = StopCode(record.kind)) return stop;
         Advance(record);

@@ -79,6 +79,14 @@ class TapeImageDevice final : public TapeDevice {
     // Reads count bytes at offset into dest past the cache; returns true when all were read.
     [[nodiscard]] bool ReadDirect(uint64_t offset, char* dest, size_t count);
     void Advance(const Record& record);
+    // Passes up to most data records of the block size from m_offset without
+    // reading their data, where the records at the run's start, middle and
+    // end stand as a run of such records puts them; returns true when it
+    // moved on (the addresses passed noted), false when it found no run.
+    bool SkipDataRun(uint64_t most);
+    // Returns true when a data record of length bytes, unflagged, starts at
+    // offset: its length word and its trailer say so.
+    bool DataRecordAt(uint64_t offset, uint32_t length);
     // Returns the code that a record no read or motion passes gives (end of
     // data, end of medium, a bad record), or kTapeOk for one that is passed.
     static uint32_t StopCode(RecordKind kind);

@@ -8,7 +8,9 @@
 //      the drive the selection dialog leaves open with its catalog read,
 //      against dd bs=1M conv=fsync of the image into one file (goal: at least
 //      0.9), and the process's peak resident memory during the tape restore
-//      (goal: below 32 MiB).
+//      (goal: below 32 MiB); and the selection dialog's scan of the tape (open,
+//      load, ReadCatalog) with the restore, against the same dd (goal: at
+//      least 1.0).
 // Usage: bench_recovery_restore [folder [data MiB]]   (default: the temporary
 // folder, 128). Works in a new folder inside it, removed at the end.
 #include <fcntl.h>
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
     // 2. From tape, against dd of the image into one file with fsync.
     const std::string ddCommand =
         "dd if=" + Quoted(image) + " of=" + Quoted(ddTarget) + " bs=1M conv=fsync status=none";
-    std::vector<double> tapeTimes, ddTimes;
+    std::vector<double> tapeTimes, ddTimes, scanTimes, bothTimes;
     long peakKiB = 0;
     long residentKiB = 0;
     bool tapeOk = true;
@@ -276,10 +278,13 @@ int main(int argc, char** argv) {
         }
         RemoveAll(targets);
         // What the dialog leaves: the drive open and its catalog read.
+        const auto scanStart = Clock::now();
         auto drive = std::make_unique<media::CTapeDrive>("\\\\.\\TAPE0");
         std::string date = "2026-1-2,3:4:5";
-        if (drive->Open() != 0 || drive->Prepare() != 0 ||
-            drive->ReadCatalog(media::kFullBackup, "", nullptr) != 0) {
+        const bool scanned = drive->Open() == 0 && drive->Prepare() == 0 &&
+                             drive->ReadCatalog(media::kFullBackup, "", nullptr) == 0;
+        scanTimes.push_back(Seconds(scanStart));
+        if (!scanned) {
             std::printf("  the tape cannot be read\n");
             tapeOk = false;
             break;
@@ -298,6 +303,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         tapeOk = rdb.RestoreFullBackup() && tapeOk;
         tapeTimes.push_back(Seconds(start));
+        bothTimes.push_back(scanTimes.back() + tapeTimes.back());
         peakKiB = std::max(peakKiB, benchsupport::PeakResidentKiB());
         residentKiB = std::max(residentKiB, residentBefore);
         if (run % 2 == 1) {
@@ -318,6 +324,15 @@ int main(int argc, char** argv) {
                 ddTime.median / tapeTime.median,
                 Format(Summarize(Ratios(ddTimes, tapeTimes)), 1, 2).c_str(),
                 tapeOk ? "" : "   RESTORE FAILED");
+    const RunStats scanTime = Summarize(scanTimes);
+    const RunStats bothTime = Summarize(bothTimes);
+    std::printf("   the dialog's scan before it (open, load, ReadCatalog): %s\n",
+                Format(scanTime).c_str());
+    std::printf(
+        "   scan and restore together: %s; ratio dd / both %.2f of the medians; per run %s   "
+        "(goal >= 1.0)\n",
+        Format(bothTime).c_str(), ddTime.median / bothTime.median,
+        Format(Summarize(Ratios(ddTimes, bothTimes)), 1, 2).c_str());
     std::printf(
         "   peak resident memory during the tape restore: %.1f MiB, with %.1f MiB resident "
         "before it   (goal < 32 MiB)%s\n",

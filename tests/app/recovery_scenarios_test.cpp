@@ -515,7 +515,8 @@ const FaultCase kFaultCases[] = {
      .inject = [](testsupport::FaultEnv& env, const std::string&,
                   const std::string&) { env.BadSector("/bk/", 20000, 512); },
      .messagesAtFault = {ids::kMsgFolderCopyFailed}},
-    // The backup is read through before the first file is written: nothing is.
+    // The check before the restore passes the files' data unread; the restore
+    // meets the bad sector with files staged, and writes none of them.
     {.name = "TapeReadErrorInTheMiddleOfAFile",
      .setup = FaultCase::kTapeFull,
      .inject =
@@ -524,7 +525,7 @@ const FaultCase kFaultCases[] = {
              ASSERT_NE(data, 0u);
              env.BadSector(tape, data + 8192, 512);
          },
-     .messagesAtFault = {ids::kMsgTapeBackupNotRead},
+     .messagesAtFault = {ids::kMsgTapeRestoreFailed},
      .atChoice = true},
     {.name = "TapeReadsShort",
      .setup = FaultCase::kTapeFull,

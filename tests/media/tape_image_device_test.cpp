@@ -228,6 +228,88 @@ TEST_F(TapeImageTest, AbsoluteBlocksOfALongTapeInAnyOrder) {
               kTapeNoDataDetected);
 }
 
+// Spacing passes runs of data blocks without reading them: it must end where
+// reading every record would, whatever stands inside the run, and a seek into
+// a run passed so must find each block where it is.
+TEST_F(TapeImageTest, SpacingOverLongRunsEndsWhereReadingWould) {
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> runs;  // blocks between filemarks
+        // Written at this block of the first run instead of a block (-1: none):
+        // 0 a short record, 1 a record flagged bad, 2 an erase gap before the block.
+        int oddAt;
+        int odd;
+    };
+    const Case cases[] = {
+        {"runs around the skip lengths",
+         {7, 8, 9, 63, 64, 65, 511, 512, 513, 4095, 4096, 4097},
+         -1,
+         0},
+        {"a long run", {20000}, -1, 0},
+        {"a short record inside", {9000}, 4500, 0},
+        {"a record flagged bad inside", {9000}, 2049, 1},
+        {"an erase gap inside", {9000}, 7000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TapeImageBuilder builder;
+        builder.Block("label");
+        std::vector<uint64_t> markAt;            // the address of each filemark
+        std::vector<std::string> text{"label"};  // each address's block text ("" for a mark)
+        for (size_t r = 0; r < c.runs.size(); ++r) {
+            for (uint64_t b = 0; b < c.runs[r]; ++b) {
+                const std::string t = std::to_string(text.size());
+                if (r == 0 && static_cast<int>(b) == c.oddAt && c.odd == 0) {
+                    builder.Record(t);
+                } else {
+                    if (r == 0 && static_cast<int>(b) == c.oddAt && c.odd == 2)
+                        builder.Word(0xFFFFFFFE);
+                    builder.Block(t);
+                }
+                text.push_back(t);
+            }
+            builder.Filemark();
+            markAt.push_back(text.size());
+            text.push_back("");
+        }
+        std::string image = builder.Image();
+        if (c.odd == 1) {
+            // The flag on both of the record's length words; every record before
+            // it is a block of 512 bytes and its two words.
+            const size_t at = static_cast<size_t>(c.oddAt + 1) * 520;
+            image[at + 3] = static_cast<char>(image[at + 3] | 0x80);
+            image[at + 519] = static_cast<char>(image[at + 519] | 0x80);
+        }
+        auto device = OpenImage(image);
+        ASSERT_NE(device, nullptr);
+        for (size_t m = 0; m < markAt.size(); ++m) {
+            ASSERT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1, false), 0u)
+                << m;
+            EXPECT_EQ(Position(*device), markAt[m] + 1) << m;
+        }
+        EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceFilemarks, 0, 1, false),
+                  kTapeNoDataDetected);
+        // Seeks back into what was passed unread, in any order.
+        for (uint64_t block : {text.size() - 2, uint64_t{1}, text.size() / 2, uint64_t{1025},
+                               uint64_t{4097}, text.size() / 3}) {
+            if (block >= text.size() || text[block].empty()) continue;
+            SCOPED_TRACE(block);
+            ASSERT_EQ(device->SetPosition(TapePositionMethod::kAbsoluteBlock, 0, block, false), 0u);
+            std::string read;
+            const uint32_t rc = ReadText(*device, &read);
+            if (c.odd == 1 && static_cast<int>(block) == c.oddAt + 1) {
+                EXPECT_EQ(rc, kTapeDataError);
+            } else if (c.odd == 0 && static_cast<int>(block) == c.oddAt + 1) {
+                EXPECT_EQ(rc, kTapeInvalidBlockLength);
+            } else {
+                EXPECT_EQ(rc, 0u);
+                EXPECT_EQ(read, text[block]);
+            }
+        }
+        device.reset();
+    }
+}
+
 TEST_F(TapeImageTest, DamagedImagesReportDataErrors) {
     const std::string good = TapeImageBuilder().Block("label").Image();
     struct Case {

@@ -85,7 +85,7 @@ TEST_F(TapeImageReadTest, RecordsOfEveryLengthComeBackWholeAcrossTheCacheEnd) {
     EXPECT_TRUE(std::string_view(small.data(), 100) == RecordContent(2, order[2]).substr(0, 100));
 }
 
-TEST_F(TapeImageReadTest, TheImageIsReadFromTheDiskOnceWhetherReadOrSpacedOver) {
+TEST_F(TapeImageReadTest, ReadingTakesTheImageOnceAndSpacingPassesItsDataUnread) {
     // 8 MiB of 512-byte blocks, as a backup's data lie on tape: each block
     // crosses the cache's end somewhere, one in about two thousand.
     TapeImageBuilder builder;
@@ -102,8 +102,11 @@ TEST_F(TapeImageReadTest, TheImageIsReadFromTheDiskOnceWhetherReadOrSpacedOver) 
     struct Pass {
         const char* what;
         std::function<void()> run;
+        long long least, most;  // the bytes it may read
     };
     const std::vector<Pass> passes = {
+        // Once, give or take the cache refills that start at a record crossing
+        // its end (and the first 1 MiB, which may still be in the cache).
         {"read block by block",
          [&] {
              std::vector<char> block(512);
@@ -111,11 +114,15 @@ TEST_F(TapeImageReadTest, TheImageIsReadFromTheDiskOnceWhetherReadOrSpacedOver) 
              while ((rc = device->Read(block, n)) == 0 || rc == kTapeSetmarkDetected) {
              }
              EXPECT_EQ(rc, kTapeNoDataDetected);
-         }},
+         },
+         size - (1 << 20), size + size / 50},
+        // The run of equal blocks is passed by their length words alone: a few
+        // words of it, and the cache's refills at its ends.
         {"spaced over setmarks",
          [&] {
              EXPECT_EQ(device->SetPosition(TapePositionMethod::kSpaceSetmarks, 0, 2, false), 0u);
-         }},
+         },
+         0, 3 << 20},
     };
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.what);
@@ -123,10 +130,8 @@ TEST_F(TapeImageReadTest, TheImageIsReadFromTheDiskOnceWhetherReadOrSpacedOver) 
         const long long start = BytesReadSoFar();
         pass.run();
         const long long read = BytesReadSoFar() - start;
-        // Once, give or take the cache refills that start at a record crossing
-        // its end (and the first 1 MiB, which may still be in the cache).
-        EXPECT_GE(read, size - (1 << 20));
-        EXPECT_LE(read, size + size / 50) << read << " bytes read for an image of " << size;
+        EXPECT_GE(read, pass.least);
+        EXPECT_LE(read, pass.most) << read << " bytes read for an image of " << size;
     }
 }
 
