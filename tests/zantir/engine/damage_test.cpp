@@ -1,4 +1,6 @@
 #include <chrono>
+#include <functional>
+#include <map>
 
 #include "control_file.h"
 #include "engine_fixture.h"
@@ -181,6 +183,37 @@ TEST_P(DamageTest, IsReportedWithTheFileAtFault) {
     EXPECT_NE(m_instance->State(), InstanceState::Open);
 }
 
+// Returns every file under root with its bytes, by path.
+std::map<std::string, std::vector<char>> Snapshot(const fs::path& root) {
+    std::map<std::string, std::vector<char>> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files[e.path().string()] = ReadBytes(e.path());
+    return files;
+}
+
+TEST_P(DamageTest, TheCheckRefusesAsTheOpenWouldAndWritesNothing) {
+    const DamageCase& c = GetParam();
+    Prepare();
+    (void)c.damage(*this);
+    Start();
+    const auto before = Snapshot(m_root);
+    if (c.atMount) {
+        // Refused at the mount: there is nothing to check, and nothing is written.
+        EXPECT_EQ(m_instance->Mount("zantir").code, c.code);
+        EXPECT_EQ(m_instance->CheckOpen().code, err::kNotMounted);
+        EXPECT_EQ(Snapshot(m_root), before);
+        return;
+    }
+    ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+    ErrorStack check = m_instance->CheckOpen();
+    EXPECT_EQ(Snapshot(m_root), before) << "the check wrote";
+    EXPECT_EQ(m_instance->State(), InstanceState::Mounted);
+    ErrorStack open = m_instance->Open(false);
+    EXPECT_NE(check.code, 0);
+    EXPECT_EQ(check.code, open.code);
+    EXPECT_EQ(check.lines, open.lines);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -245,6 +278,74 @@ TEST_F(MemberTest, BlocksLeftUnwrittenPastTheUsedOnesAreNoDamage) {
     Shutdown();
     ASSERT_EQ(StartOpen().code, 0);
     EXPECT_EQ(CountRows(), 410);
+}
+
+// States in which the open succeeds: the check answers 0, writes nothing,
+// and leaves the repairs (a member rebuilt, a crash recovered) to the open.
+TEST_F(MemberTest, TheCheckPassesWhatTheOpenMends) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"shut down in order", [this] { Shutdown(); }},
+        {"a lost member of each group with a partner",
+         [this] {
+             m_instance->Abort();
+             fs::remove(m_options.logGroups[0].members[0]);
+             fs::remove(m_options.logGroups[1].members[1]);
+         }},
+        {"an aborted instance", [this] { m_instance->Abort(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_instance.reset();
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "arch");
+        m_options.logGroups[0].members = {Path("log1zntr.zan"), Path("log1bzntr.zan")};
+        m_options.logGroups[1].members = {Path("log2zntr.zan"), Path("log2bzntr.zan")};
+        Create();
+        ASSERT_EQ(StartOpen().code, 0);
+        ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+        AddRows(0, 10);
+        c.damage();
+        Start();
+        ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+        const auto before = Snapshot(m_root);
+        EXPECT_EQ(m_instance->CheckOpen().code, 0);
+        EXPECT_EQ(Snapshot(m_root), before) << "the check wrote";
+        ASSERT_EQ(m_instance->Open(false).code, 0);
+        EXPECT_EQ(CountRows(), 10);
+    }
+}
+
+// An open database: the check tells of a file gone under it, as the next
+// open after an orderly shut-down would, and of nothing else.
+TEST_F(MemberTest, TheCheckOfAnOpenDatabaseNamesWhatTheNextOpenWouldRefuse) {
+    Create();
+    ASSERT_EQ(StartOpen().code, 0);
+    ASSERT_EQ(m_instance->CreateTable("T", TestColumns()).code, 0);
+    AddRows(0, 10);
+    EXPECT_EQ(m_instance->CheckOpen().code, 0);
+    const std::string users = m_options.dataFiles[2].path;
+    fs::remove(users);
+    const auto before = Snapshot(m_root);
+    ErrorStack check = m_instance->CheckOpen();
+    EXPECT_EQ(Snapshot(m_root), before) << "the check wrote";
+    EXPECT_EQ(m_instance->State(), InstanceState::Open);
+    EXPECT_EQ(CountRows(), 10);
+    Shutdown();
+    Start();
+    ASSERT_EQ(m_instance->Mount("zantir").code, 0);
+    ErrorStack open = m_instance->Open(false);
+    EXPECT_EQ(check.code, err::kCannotIdentifyFile);
+    EXPECT_EQ(check.lines, open.lines);
+}
+
+TEST_F(MemberTest, TheCheckNeedsAMountedDatabase) {
+    Create();
+    Start();
+    EXPECT_EQ(m_instance->CheckOpen().code, err::kNotMounted);
 }
 
 // Two copies of the control file that differ: the copy named first is the

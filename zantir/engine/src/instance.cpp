@@ -92,35 +92,43 @@ ErrorStack Instance::Impl::Mount(std::string_view dbName) {
     return ErrorStack{};
 }
 
-ErrorStack Instance::Impl::CheckDataFiles() {
+ErrorStack Instance::Impl::CheckDataFile(const DataFileEntry& e, bool writable, bool identityOnly,
+                                         File* f, FileHeader* h) const {
+    if (f->Open(e.path, writable) != 0)
+        return DataFileError(
+            err::kCannotIdentifyFile,
+            "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
+    std::vector<uint8_t> head(kBlockSize);
+    const std::string failed =
+        "database file " + std::to_string(e.number) + " failed verification check";
+    bool good = f->ReadAt(0, head) == 0 && DecodeHeader(head, h) && h->kind == FileKind::Data &&
+                h->dbId == m_control.dbId && h->dbName == m_control.dbName &&
+                h->fileNumber == e.number && h->sizeBlocks == e.sizeBlocks &&
+                h->resetLogsCount == m_control.resetLogsCount &&
+                f->Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
+    if (!good) return DataFileError(err::kVerificationFailed, failed, e);
+    // An open database's files are behind its control file until the next
+    // checkpoint, which the orderly shut-down takes: only their identity counts.
+    if (identityOnly) return ErrorStack{};
+    if (h->checkpointScn < e.checkpointScn || (h->flags & kHeaderFuzzy) != 0)
+        return DataFileError(err::kNeedsMediaRecovery,
+                             "file " + std::to_string(e.number) + " needs media recovery", e);
+    if (h->checkpointScn > e.checkpointScn && h->checkpointScn != m_control.pendingCheckpointScn) {
+        ErrorStack s = DataFileError(err::kVerificationFailed, failed, e);
+        AddLine(s, err::kMoreRecentThanControl,
+                "file is more recent than control file - old control file");
+        return s;
+    }
+    return ErrorStack{};
+}
+
+ErrorStack Instance::Impl::CheckDataFiles(bool writable) {
     m_nSystemFile = 0;
     m_nUserFile = 0;
     for (const auto& e : m_control.dataFiles) {
         File f;
-        if (f.Open(e.path, true) != 0)
-            return DataFileError(
-                err::kCannotIdentifyFile,
-                "cannot identify data file " + std::to_string(e.number) + " - file not found", e);
-        std::vector<uint8_t> head(kBlockSize);
         FileHeader h;
-        const std::string failed =
-            "database file " + std::to_string(e.number) + " failed verification check";
-        bool good = f.ReadAt(0, head) == 0 && DecodeHeader(head, &h) && h.kind == FileKind::Data &&
-                    h.dbId == m_control.dbId && h.dbName == m_control.dbName &&
-                    h.fileNumber == e.number && h.sizeBlocks == e.sizeBlocks &&
-                    h.resetLogsCount == m_control.resetLogsCount &&
-                    f.Size() >= static_cast<int64_t>(e.sizeBlocks) * kBlockSize;
-        if (!good) return DataFileError(err::kVerificationFailed, failed, e);
-        if (h.checkpointScn < e.checkpointScn || (h.flags & kHeaderFuzzy) != 0)
-            return DataFileError(err::kNeedsMediaRecovery,
-                                 "file " + std::to_string(e.number) + " needs media recovery", e);
-        if (h.checkpointScn > e.checkpointScn &&
-            h.checkpointScn != m_control.pendingCheckpointScn) {
-            ErrorStack s = DataFileError(err::kVerificationFailed, failed, e);
-            AddLine(s, err::kMoreRecentThanControl,
-                    "file is more recent than control file - old control file");
-            return s;
-        }
+        if (ErrorStack s = CheckDataFile(e, writable, false, &f, &h); !s.ok()) return s;
         if (m_nSystemFile == 0 && SameName(e.tablespace, "SYSTEM")) m_nSystemFile = e.number;
         if (m_nUserFile == 0 && SameName(e.tablespace, "USERS")) m_nUserFile = e.number;
         m_files.Add(e, h, std::move(f));
@@ -131,16 +139,11 @@ ErrorStack Instance::Impl::CheckDataFiles() {
     return ErrorStack{};
 }
 
-ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
+size_t Instance::Impl::AssessGroup(size_t index, bool repair,
+                                   std::vector<GroupMember>* members) const {
     const LogGroupEntry& g = m_control.logGroups[index];
-    struct Member {
-        std::string path;
-        bool good = false;
-        LogReader log;
-    };
-    std::vector<Member> members;
     for (const auto& path : g.members) {
-        Member m;
+        GroupMember m;
         m.path = path;
         int error = 0;
         if (m.log.Open(path, &error) == LogRead::Ok) {
@@ -153,7 +156,9 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
             // covers everything, so the member simply starts empty.
             bool switchCut = ours && g.status == LogStatus::Current && h.sequence < g.sequence &&
                              m_control.checkpointScn + 1 >= g.firstScn;
-            if (switchCut) {
+            if (switchCut && !repair) {
+                m.good = true;  // the open starts it afresh
+            } else if (switchCut) {
                 FileHeader fresh = h;
                 fresh.sequence = g.sequence;
                 fresh.firstScn = g.firstScn;
@@ -166,18 +171,32 @@ ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
                 m.good = ours && h.sequence == g.sequence && !IsStale(path);
             }
         }
-        members.push_back(std::move(m));
+        members->push_back(std::move(m));
     }
-    Member* best = nullptr;
-    for (auto& m : members)
-        if (m.good && (best == nullptr || m.log.EndOffset() > best->log.EndOffset())) best = &m;
-    if (best == nullptr) {
-        ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " +
-                                                         std::to_string(g.group) + " of thread 1");
-        AddLine(s, err::kOnlineLog,
-                OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
-        return s;
+    size_t best = members->size();
+    for (size_t i = 0; i < members->size(); ++i) {
+        const GroupMember& m = (*members)[i];
+        if (m.good &&
+            (best == members->size() || m.log.EndOffset() > (*members)[best].log.EndOffset()))
+            best = i;
     }
+    return best;
+}
+
+ErrorStack Instance::Impl::GroupUnusable(size_t index) const {
+    const LogGroupEntry& g = m_control.logGroups[index];
+    ErrorStack s = MakeError(err::kLogGroupOpen, "open failed for members of log group " +
+                                                     std::to_string(g.group) + " of thread 1");
+    AddLine(s, err::kOnlineLog,
+            OnlineLogLine(g.group, g.members.empty() ? std::string() : g.members.front()));
+    return s;
+}
+
+ErrorStack Instance::Impl::CheckGroup(size_t index, GroupScan* scan) {
+    std::vector<GroupMember> members;
+    const size_t at = AssessGroup(index, true, &members);
+    if (at == members.size()) return GroupUnusable(index);
+    GroupMember* best = &members[at];
     // Members that are missing, damaged, stale or behind are made copies of the
     // best one.
     for (const auto& m : members) {
@@ -204,7 +223,7 @@ ErrorStack Instance::Impl::CheckLogGroups(std::vector<GroupScan>* scans) {
     return ErrorStack{};
 }
 
-ErrorStack Instance::Impl::ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* applied) {
+std::vector<GroupScan*> Instance::Impl::ReplayOrder(std::vector<GroupScan>* scans) const {
     std::vector<GroupScan*> order;
     for (auto& scan : *scans) {
         const LogGroupEntry& g = m_control.logGroups[scan.index];
@@ -214,6 +233,22 @@ ErrorStack Instance::Impl::ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* 
     std::sort(order.begin(), order.end(), [&](const GroupScan* a, const GroupScan* b) {
         return m_control.logGroups[a->index].sequence < m_control.logGroups[b->index].sequence;
     });
+    return order;
+}
+
+ErrorStack Instance::Impl::LogReadFailed(const GroupScan& scan, int error) const {
+    // The log checked whole a moment ago no longer reads so: the open fails,
+    // and the checkpoint has not moved, so the next open replays it all again.
+    const uint32_t group = m_control.logGroups[scan.index].group;
+    ErrorStack s = MakeError(err::kLogGroupOpen, "read failed for members of log group " +
+                                                     std::to_string(group) + " of thread 1");
+    AddLine(s, err::kOnlineLog, OnlineLogLine(group, scan.source));
+    AddLine(s, err::kOsError, ErrorText(error));
+    return s;
+}
+
+ErrorStack Instance::Impl::ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* applied) {
+    const std::vector<GroupScan*> order = ReplayOrder(scans);
     *applied = false;
     uint64_t last = m_control.checkpointScn;
     for (GroupScan* scan : order) {
@@ -229,16 +264,7 @@ ErrorStack Instance::Impl::ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* 
             return true;
         });
         if (!s.ok()) return s;
-        if (e != 0) {
-            // The log checked whole a moment ago no longer reads so: the open fails,
-            // and the checkpoint has not moved, so the next open replays it all again.
-            const uint32_t group = m_control.logGroups[scan->index].group;
-            s = MakeError(err::kLogGroupOpen, "read failed for members of log group " +
-                                                  std::to_string(group) + " of thread 1");
-            AddLine(s, err::kOnlineLog, OnlineLogLine(group, scan->source));
-            AddLine(s, err::kOsError, ErrorText(e));
-            return s;
-        }
+        if (e != 0) return LogReadFailed(*scan, e);
     }
     m_nCurrentScn = last;
     return ErrorStack{};
@@ -261,19 +287,12 @@ ErrorStack Instance::Impl::Open(bool resetLogs) {
                          "must use RESETLOGS or NORESETLOGS option for database open");
     }
 
-    ErrorStack s = CheckDataFiles();
+    ErrorStack s = CheckDataFiles(true);
     std::vector<GroupScan> scans;
     if (s.ok()) s = CheckLogGroups(&scans);
     bool applied = false;
     if (s.ok()) s = ApplyOnlineRedo(&scans, &applied);
-    if (s.ok()) {
-        m_nCurrentGroup = m_control.logGroups.size();
-        for (size_t i = 0; i < m_control.logGroups.size(); ++i)
-            if (m_control.logGroups[i].status == LogStatus::Current) m_nCurrentGroup = i;
-        if (m_nCurrentGroup == m_control.logGroups.size())
-            s = MakeError(err::kLogGroupOpen,
-                          "open failed: no current log group in the control file");
-    }
+    if (s.ok()) s = FindCurrentGroup(&m_nCurrentGroup);
     if (s.ok()) {
         const GroupScan& cur = scans[m_nCurrentGroup];
         const LogGroupEntry& g = CurrentGroup();
@@ -304,6 +323,69 @@ ErrorStack Instance::Impl::Open(bool resetLogs) {
     }
     m_state = InstanceState::Open;
     return ErrorStack{};
+}
+
+ErrorStack Instance::Impl::FindCurrentGroup(size_t* index) const {
+    *index = m_control.logGroups.size();
+    for (size_t i = 0; i < m_control.logGroups.size(); ++i)
+        if (m_control.logGroups[i].status == LogStatus::Current) *index = i;
+    if (*index == m_control.logGroups.size())
+        return MakeError(err::kLogGroupOpen,
+                         "open failed: no current log group in the control file");
+    return ErrorStack{};
+}
+
+ErrorStack Instance::Impl::CheckOpen() {
+    if (m_state == InstanceState::Started) return NotMounted();
+    const bool open = m_state == InstanceState::Open;
+    if (!open && m_recovery.run)
+        return MakeError(err::kRecoveryInProgress, "recovery in progress may need access to files");
+    if (!open && m_control.resetLogsRequired)
+        return MakeError(err::kMustUseResetLogs,
+                         "must use RESETLOGS or NORESETLOGS option for database open");
+    for (const auto& e : m_control.dataFiles) {
+        File f;
+        FileHeader h;
+        if (ErrorStack s = CheckDataFile(e, false, open, &f, &h); !s.ok()) return s;
+    }
+    std::vector<GroupScan> scans;
+    for (size_t i = 0; i < m_control.logGroups.size(); ++i) {
+        std::vector<GroupMember> members;
+        const size_t at = AssessGroup(i, false, &members);
+        if (at == members.size()) return GroupUnusable(i);
+        GroupScan scan;
+        scan.index = i;
+        scan.source = members[at].path;
+        scan.log = std::move(members[at].log);
+        scans.push_back(std::move(scan));
+    }
+    return open ? ErrorStack{} : CheckMountedContents(&scans);
+}
+
+ErrorStack Instance::Impl::CheckMountedContents(std::vector<GroupScan>* scans) {
+    bool replays = false;  // the open would replay redo past the checkpoint
+    for (GroupScan* scan : ReplayOrder(scans)) {
+        const int e = scan->log.ForEachRecord([&](uint64_t scn, std::span<const uint8_t>) {
+            replays = replays || scn > m_control.checkpointScn;
+            return true;
+        });
+        if (e != 0) return LogReadFailed(*scan, e);
+    }
+    size_t current = 0;
+    ErrorStack s = FindCurrentGroup(&current);
+    // The files opened for reading only, the cache lending clean blocks: nothing is written.
+    if (s.ok()) s = CheckDataFiles(false);
+    if (s.ok()) {
+        Transaction tx(&m_cache);
+        Dictionary dict;
+        s = LoadDictionary(&tx, m_nSystemFile, &dict);
+    }
+    // Blocks the replay would write again cannot be judged before it: the
+    // open itself then checks them.
+    for (const auto& e : m_control.dataFiles)
+        if (s.ok() && !replays) s = m_files.VerifyBlocks(e.number);
+    DropOpenState();
+    return s;
 }
 
 void Instance::Impl::DropOpenState() {
@@ -589,6 +671,7 @@ InstanceState Instance::State() const { return m_pImpl->m_state; }
 const Parameters& Instance::Params() const { return m_pImpl->m_params; }
 ErrorStack Instance::Mount(std::string_view dbName) { return m_pImpl->Mount(dbName); }
 ErrorStack Instance::Open(bool resetLogs) { return m_pImpl->Open(resetLogs); }
+ErrorStack Instance::CheckOpen() { return m_pImpl->CheckOpen(); }
 ErrorStack Instance::Recover(const RecoverRequest& request) { return m_pImpl->Recover(request); }
 ErrorStack Instance::CreateControlFile(const ControlFileLayout& layout) {
     return m_pImpl->CreateControlFile(layout);

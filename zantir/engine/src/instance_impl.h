@@ -24,6 +24,13 @@ ErrorStack NotMounted();
 // Returns kNotOpen, for an operation that needs the database open.
 ErrorStack NotOpen();
 
+// A member of an online group as the open finds it.
+struct GroupMember {
+    std::string path;
+    bool good = false;
+    LogReader log;
+};
+
 // The chosen copy of one online group, checked at open; its records are read
 // again, a window at a time, when they are replayed.
 struct GroupScan {
@@ -41,6 +48,7 @@ class Instance::Impl {
 
     ErrorStack Mount(std::string_view dbName);
     ErrorStack Open(bool resetLogs);
+    ErrorStack CheckOpen();
     ErrorStack Close();
     ErrorStack Dismount();
     void Abort();
@@ -110,10 +118,30 @@ class Instance::Impl {
     ErrorStack CancelRecovery();
     ErrorStack NeedLog(uint16_t marker, const std::string& markerText) const;
     bool OurLog(const FileHeader& h) const;
-    ErrorStack CheckDataFiles();
+    // Checks data file e as the open does (identityOnly: only that it is the
+    // file the control file names), opened into *f with its header in *h.
+    ErrorStack CheckDataFile(const DataFileEntry& e, bool writable, bool identityOnly, File* f,
+                             FileHeader* h) const;
+    // Checks every data file and adds it to m_files, opened for writing or only for reading.
+    ErrorStack CheckDataFiles(bool writable);
+    // Reads the members of group index into *members; returns the best good
+    // one's position, members->size() when none is good. repair: a member a
+    // cut log switch left behind is started afresh (else it counts as good).
+    size_t AssessGroup(size_t index, bool repair, std::vector<GroupMember>* members) const;
+    // Returns the refusal of a group with no good member.
+    ErrorStack GroupUnusable(size_t index) const;
     ErrorStack CheckLogGroups(std::vector<GroupScan>* scans);
     ErrorStack CheckGroup(size_t index, GroupScan* scan);
+    // Returns the groups whose redo the open replays, in sequence order.
+    std::vector<GroupScan*> ReplayOrder(std::vector<GroupScan>* scans) const;
+    // Returns the refusal of a group whose log no longer reads (error: the errno value).
+    ErrorStack LogReadFailed(const GroupScan& scan, int error) const;
     ErrorStack ApplyOnlineRedo(std::vector<GroupScan>* scans, bool* applied);
+    // Sets *index to the current group; returns the refusal when the control file has none.
+    ErrorStack FindCurrentGroup(size_t* index) const;
+    // The checks of a mounted database's contents for CheckOpen: the logs
+    // read, a current group, the dictionary and every used block; returns the first refusal.
+    ErrorStack CheckMountedContents(std::vector<GroupScan>* scans);
     ErrorStack DoCheckpoint(bool force);
     ErrorStack DoSwitch();
     ErrorStack CommitTransaction(Transaction* tx, Dictionary* dict, bool dictionaryChanged = true);

@@ -463,6 +463,8 @@ ErrorStack SqlExecutor::RunAlterDatabase(const AlterDatabaseStmt& stmt) {
             return m_engine.Open(false);
         case A::OpenResetLogs:
             return m_engine.Open(true);
+        case A::OpenCheck:
+            return m_engine.CheckOpen();
         case A::Close:
             return m_engine.Close();
         case A::Dismount:

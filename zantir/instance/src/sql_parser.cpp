@@ -97,6 +97,7 @@ class Parser {
         } else if (Keyword("OPEN")) {
             stmt.action = Keyword("RESETLOGS")     ? A::OpenResetLogs
                           : Keyword("NORESETLOGS") ? A::OpenNoResetLogs
+                          : Keyword("CHECK")       ? A::OpenCheck
                                                    : A::Open;
         } else if (Keyword("CLOSE")) {
             Keyword("NORMAL");

@@ -25,6 +25,7 @@ struct AlterDatabaseStmt {
         Open,
         OpenResetLogs,
         OpenNoResetLogs,
+        OpenCheck,  // the open's checks only: nothing opened or written
         Close,
         Dismount,
         ArchiveLog,

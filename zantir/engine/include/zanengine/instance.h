@@ -118,6 +118,13 @@ class Instance {
     // file not recovered as far as the others; otherwise it starts a new incarnation: log sequence
     // 1, every online log cleared (re-created where missing).
     ErrorStack Open(bool resetLogs);
+    // ALTER DATABASE name OPEN CHECK: runs the checks of Open(false) and returns their first
+    // refusal, as Open would give it, without opening, repairing or writing anything (files are
+    // opened for reading only). A member Open would rebuild from a good one is no refusal. When
+    // the open would replay redo, blocks are left to the open to verify. On an open database only
+    // the files' identity is checked (missing, foreign, damaged headers, a log group with no good
+    // member): an orderly shut-down brings the rest in line. Returns kNotMounted when not mounted.
+    ErrorStack CheckOpen();
     // ALTER DATABASE name RECOVER AUTOMATIC (mounted). Returns 0 when recovery is complete (a
     // crash-only state is recovered too); kNeedLog + kSuggestion + kLogChange +
     // kCannotOpenArchived/kWrongSequence/kNoRedo when it needs a log it cannot find or use (LOGFILE
