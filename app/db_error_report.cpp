@@ -13,11 +13,6 @@
 namespace app {
 
 std::string DbErrorText(const ui::DbErrorSource& source, int code) {
-    if (code == db::kZanLostChannel && LastCallTimedOut()) {
-        const std::string sid = platform::InstallVariable("ZANTIR_SID").value_or(std::string());
-        return ui::FormatText(ui::LoadStdString(ids::kMsgInstanceDoesNotAnswer),
-                              {sid, std::to_string(CallTimeoutSeconds())});
-    }
     // The library may take its time over the text: the cursor says so.
     ui::BusyCursor* busy = ui::App() && source.IsLoggedOn() ? &ui::App()->Busy() : nullptr;
     if (busy) busy->On();

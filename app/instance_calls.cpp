@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/install_vars.h"
+#include "db/call_timeout.h"
 #include "ui/input_gate.h"
 
 namespace app {
@@ -19,9 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kTimeoutVariable[] = "ZANTIR_CALL_TIMEOUT";
-// The client library's own limit when the variable holds no usable value.
-constexpr int kLibraryDefaultSeconds = 120;
 // A call that answers within this never shows the wait.
 constexpr auto kQuickCall = std::chrono::milliseconds(5);
 // How often the windows are looked after while a call waits.
@@ -31,7 +28,6 @@ constexpr int kExitClosedWhileWaiting = 1;
 
 const db::ClientLibrary* g_pInner = nullptr;
 QPointer<QWidget> g_pWindow;
-bool g_bTimedOut = false;
 bool g_bPending = false;
 std::function<void()> g_fnClosedWhileWaiting;
 
@@ -66,7 +62,6 @@ int Away(Call call) {
     // A call from elsewhere (no window thread, or one made while another waits) runs as it is.
     if (!app || g_bPending || QThread::currentThread() != app->thread()) return call();
     g_bPending = true;
-    const Clock::time_point started = Clock::now();
     std::future<int> pending = std::async(std::launch::async, call);
     if (pending.wait_for(kQuickCall) != std::future_status::ready) {
         ui::InputGate gate(nullptr);
@@ -76,8 +71,6 @@ int Away(Call call) {
     }
     const int rc = pending.get();
     g_bPending = false;
-    const auto waited = Clock::now() - started;
-    g_bTimedOut = rc != 0 && waited >= std::chrono::seconds(CallTimeoutSeconds());
     return rc;
 }
 
@@ -98,24 +91,8 @@ constexpr auto kForward =
 
 }  // namespace
 
-bool SetDefaultCallTimeout() {
-    return platform::SetInstallVariableDefault(kTimeoutVariable,
-                                               std::to_string(kDefaultCallTimeoutSeconds));
-}
-
-int CallTimeoutSeconds() {
-    // As the client library reads it: whole seconds, from 1 to less than a day.
-    if (const std::optional<std::string> value = platform::InstallVariable(kTimeoutVariable)) {
-        char* end = nullptr;
-        const long seconds = std::strtol(value->c_str(), &end, 10);
-        if (end != value->c_str() && *end == '\0' && seconds > 0 && seconds < 86400)
-            return static_cast<int>(seconds);
-    }
-    return kLibraryDefaultSeconds;
-}
-
 const db::ClientLibrary& AwayFromTheWindow(const db::ClientLibrary& library, QWidget* window) {
-    g_pInner = &library;
+    g_pInner = &db::TimedCalls(library);
     g_pWindow = window;
     static const db::ClientLibrary table = {
         kForward<&db::ClientLibrary::logon>,    kForward<&db::ClientLibrary::logoff>,
@@ -128,8 +105,6 @@ const db::ClientLibrary& AwayFromTheWindow(const db::ClientLibrary& library, QWi
     };
     return table;
 }
-
-bool LastCallTimedOut() { return g_bTimedOut; }
 
 bool InstanceCallPending() { return g_bPending; }
 

@@ -4,7 +4,7 @@
 // thread keeps the windows painted and drops what the user clicks or types
 // meanwhile. Closing the main window during a call ends the program at once.
 // Every call is bounded by the client library's time limit
-// (ZANTIR_CALL_TIMEOUT seconds), to which the program gives a default.
+// (ZANTIR_CALL_TIMEOUT seconds, db/call_timeout.h), to which the program gives a default.
 #pragma once
 
 #include <QWidget>
@@ -14,21 +14,10 @@
 
 namespace app {
 
-// The time limit of one call to the instance, in seconds, unless the installation sets
-// ZANTIR_CALL_TIMEOUT.
-inline constexpr int kDefaultCallTimeoutSeconds = 60;
-
-// Gives ZANTIR_CALL_TIMEOUT its default for this process unless it is set; returns false when
-// the system refused.
-bool SetDefaultCallTimeout();
-// Returns the time limit of one call in seconds, as the client library reads it.
-int CallTimeoutSeconds();
-
-// Returns a table whose operations run library's away from the window thread; library must
-// outlive its use. Closing window while a call waits ends the program.
+// Returns a table whose operations run library's away from the window thread, each timed
+// (db::LastCallTimedOut); library must outlive its use. Closing window while a call waits ends the
+// program.
 const db::ClientLibrary& AwayFromTheWindow(const db::ClientLibrary& library, QWidget* window);
-// Returns true when the last call through that table failed after waiting its whole time limit.
-bool LastCallTimedOut();
 // Returns true while a call through that table waits for the instance.
 bool InstanceCallPending();
 // Replaces what closing the window during a call does (by default the program ends with exit

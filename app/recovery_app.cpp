@@ -8,6 +8,7 @@
 #include "app/language_code.h"
 #include "app/recovery_dlg.h"
 #include "config/installation_owner.h"
+#include "db/call_timeout.h"
 #include "platform/version.h"
 #include "recovery/startup_check.h"
 #include "ui/framework_translations.h"
@@ -66,7 +67,7 @@ bool CRecoveryApp::InitInstance() {
     m_strParamDefsFile = files.paramDefsFile;
     // A hung instance is given up on after the program's limit, not the library's longer one.
     // Without it the library's own limit still applies.
-    (void)SetDefaultCallTimeout();
+    (void)db::SetDefaultCallTimeout();
 
     // The journal of the run's repairs, the same lines as the console writes;
     // a line that cannot be written is said on the terminal.

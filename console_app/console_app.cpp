@@ -1,6 +1,8 @@
 #include "console_app/console_app.h"
 
 #include "config/installation_owner.h"
+#include "console_app/plan_text.h"
+#include "db/call_timeout.h"
 #include "platform/expand_install_vars.h"
 #include "platform/language.h"
 #include "ui/resource_ids.h"
@@ -16,8 +18,10 @@ CConsoleApp::CConsoleApp(console::Terminal& terminal, const ConsoleOptions& opti
       m_ports(m_context, recovery::ProgramRunState()),
       m_pPreviousApp(ui::CurrentApp()) {
     ui::SetCurrentApp(this);
+    // Each call timed, so that a hung instance's report says so, as the window's does.
     m_pDb = std::make_unique<recovery::CRecoveryDb>(m_journalUser, m_journalPorts, nullptr,
-                                                    recovery::FindConnectString(), library);
+                                                    recovery::FindConnectString(),
+                                                    db::TimedCalls(library));
 }
 
 CConsoleApp::~CConsoleApp() {
@@ -41,6 +45,8 @@ void CConsoleApp::OpenJournal() {
 
 int CConsoleApp::Run(const std::string& languageLibrary) {
     console::Terminal& term = m_context.terminal;
+    // A hung instance is given up on after the program's limit, not the library's longer one.
+    (void)db::SetDefaultCallTimeout();
     const bool loaded = languageLibrary.empty() ? m_texts.Load(platform::LanguageCode())
                                                 : m_texts.LoadFrom(languageLibrary);
     if (!loaded) {
@@ -55,7 +61,8 @@ int CConsoleApp::Run(const std::string& languageLibrary) {
                                  {foreign->folder, foreign->owner, foreign->user, foreign->owner});
         return kExitNotRepaired;
     }
-    OpenJournal();
+    // The plan writes nothing, not even the journal.
+    if (!m_options.plan) OpenJournal();
     const std::optional<std::string> initFile = recovery::FindInitFile();
     if (!initFile) {
         (void)m_user.ShowMessage(nullptr, ids::kMsgNoInstallation, ui::kMbIconExclamation);
@@ -63,13 +70,21 @@ int CConsoleApp::Run(const std::string& languageLibrary) {
     }
     const std::string sid = platform::ExpandInstallVars("%ZANTIR_SID%").value_or(std::string());
     term.Write(m_texts.String(ids::kStrAppTitle) + " - " + sid + "\n");
-    m_check = m_pDb->CheckAtStartup(*initFile);
+    m_check = m_pDb->CheckAtStartup(*initFile, !m_options.plan);
     if (m_check.outcome == recovery::StartupOutcome::kParamFileFailed) return kExitNotRepaired;
     if (m_check.outcome == recovery::StartupOutcome::kConnectFailed) {
         m_pDb->ShowDbError(m_check.code, nullptr);
         return kExitNotRepaired;
     }
+    if (m_options.plan) return RunPlan();
     return m_options.mode ? RunUnattended() : RunMenu();
+}
+
+int CConsoleApp::RunPlan() {
+    const recovery::RecoveryPlan plan = m_pDb->PlanAutomaticRecovery();
+    m_context.terminal.Write("\n" + PlanText(plan, m_texts));
+    return plan.outcome == recovery::RecoveryPlan::Outcome::kNotChecked ? kExitNotRepaired
+                                                                        : kExitRepaired;
 }
 
 int CConsoleApp::ExitCodeOf(bool done) {

@@ -44,6 +44,8 @@ class CConsoleApp : public ui::AppContext {
     void OpenJournal();
     // Runs the mode of the options once; returns the exit code.
     int RunUnattended();
+    // Prints what Start would do with Automatic recovery; returns the exit code.
+    int RunPlan();
     // Runs the menu until Quit or the end of the input; returns the exit code.
     int RunMenu();
     // Shows the data files and the menu's choices.

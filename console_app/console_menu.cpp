@@ -1,7 +1,7 @@
 // The menu that stands for the main window: the data files numbered, the four
 // modes by letter (the data-file mode with the number of its file), the
 // database files as commands while they do not come from the running
-// database, and Quit.
+// database, what Start would do (changing nothing), and Quit.
 #include <sstream>
 
 #include "console_app/console_app.h"
@@ -21,7 +21,8 @@ struct MenuEntry {
 constexpr MenuEntry kEntries[] = {
     {'a', ids::kIdModeAutomatic, 0}, {'f', ids::kIdModeFull, 0},
     {'d', ids::kIdModeDataFile, 0},  {'c', ids::kIdModeCtlFile, 0},
-    {'l', ids::kIdDbFilesButton, 0}, {'q', 0, ids::kStrConQuit},
+    {'l', ids::kIdDbFilesButton, 0}, {'w', 0, ids::kStrConPlan},
+    {'q', 0, ids::kStrConQuit},
 };
 
 }  // namespace
@@ -73,6 +74,9 @@ int CConsoleApp::RunMenu() {
                 mode = recovery::RecoveryMode::kDataFile;
                 dataFile = files[at - 1];
             }
+        } else if (letter == "w") {
+            (void)RunPlan();  // it has told what it found; the menu stays
+            continue;
         } else if (letter == "l" && recovery::EditsAfter(m_check).fileLists) {
             // The commands have told of their own failure; the menu shows the lists as they are.
             (void)m_pDb->EditFileLists();

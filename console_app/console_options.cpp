@@ -79,6 +79,8 @@ std::optional<ConsoleOptions> ReadConsoleOptions(std::span<const std::string_vie
             options.answers.noInput = true;
         } else if (arg == "--verbose") {
             options.answers.verbose = true;
+        } else if (arg == "--plan") {
+            options.plan = true;
         } else if (auto mode = ValueOf(args, i, "--mode", missing)) {
             if (missing || !ReadMode(*mode, options)) {
                 error = "--mode takes auto, full, datafile=PATH or controlfile";
@@ -106,13 +108,17 @@ std::optional<ConsoleOptions> ReadConsoleOptions(std::span<const std::string_vie
         error = "--backup and --from answer the selections of a run given with --mode";
         return std::nullopt;
     }
+    if (options.plan && options.mode) {
+        error = "--plan tells what a repair would do; it goes with no --mode";
+        return std::nullopt;
+    }
     if (options.answers.acceptLoss && !options.answers.yes) {
         error = "--accept-loss goes with --yes";
         return std::nullopt;
     }
     options.answers.unattended = options.mode.has_value();
-    const bool consoleOnly =
-        options.mode || options.answers.yes || options.answers.noInput || options.answers.verbose;
+    const bool consoleOnly = options.mode || options.plan || options.answers.yes ||
+                             options.answers.noInput || options.answers.verbose;
     if (consoleOnly) options.console = true;
     if (options.console && !options.others.empty()) {
         error = "unknown option " + options.others.front();

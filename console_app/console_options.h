@@ -24,6 +24,7 @@ struct ConsoleOptions {
     bool version = false;
     bool console = false;                        // --console, or anything only the console does
     std::optional<recovery::RecoveryMode> mode;  // --mode: an unattended run
+    bool plan = false;                           // --plan: what Start would do, changing nothing
     std::string dataFile;                        // --mode datafile=PATH
     console::Answers answers;
     // Arguments that are none of the program's: the window's toolkit takes

@@ -1,5 +1,6 @@
 #include "db/db_error_text.h"
 
+#include "db/call_timeout.h"
 #include "db/db_error_codes.h"
 #include "platform/install_vars.h"
 #include "ui/format_text.h"
@@ -37,6 +38,11 @@ std::string Advice(int code, const std::function<std::string(unsigned)>& loadStr
 std::string DbErrorText(const ui::DbErrorSource& source, int code,
                         const std::function<std::string(unsigned)>& loadString) {
     if (code == kZanCannotStart) return loadString(ids::kStrCannotStart);
+    if (code == kZanLostChannel && LastCallTimedOut()) {
+        const std::string sid = platform::InstallVariable("ZANTIR_SID").value_or(std::string());
+        return ui::FormatText(loadString(ids::kMsgInstanceDoesNotAnswer),
+                              {sid, std::to_string(CallTimeoutSeconds())});
+    }
     std::string text = LibraryText(source, code);
     // A refused logon or start leaves no session, but the library may still
     // hold the instance's whole report, whose lines below the first name the

@@ -110,7 +110,9 @@ int CDbInstance::StartInstance(const config::CMapStringToString& parameters, Sta
                     Execute(nullptr, kStmtAlterDatabase, {archive ? "ARCHIVELOG" : "NOARCHIVELOG"});
                 rc != 0)
                 return rc;
-            if (int rc = Execute(nullptr, kStmtOpen, {name, ""}); rc != 0) return rc;
+            // The check answers what the open would refuse, and opens nothing.
+            const char* option = stage == kStageCheckOpen ? "CHECK" : "";
+            if (int rc = Execute(nullptr, kStmtOpen, {name, option}); rc != 0) return rc;
         }
     }
     m_nInstanceUp = 1;
@@ -178,7 +180,7 @@ int CDbInstance::ReadLogMode() {
     return 0;
 }
 
-bool CDbInstance::ReadLayoutFromInstance() {
+bool CDbInstance::ReadLayoutFromInstance(bool store) {
     m_arrDataFiles.clear();
     m_arrLogFiles.clear();
     m_arrLogGroups.clear();
@@ -194,6 +196,7 @@ bool CDbInstance::ReadLayoutFromInstance() {
     }
     // The lists read serve this run either way; a later start that cannot reach the instance
     // finds the files only from the settings file, so a failed store is told.
+    if (!store) return true;
     if (const int stored = WriteFileLists(); stored != 0) ShowFileListsNotStored(stored);
     return true;
 }

@@ -15,7 +15,9 @@
 namespace db {
 
 // Stages of StartInstance: how far the database is brought.
-enum StartStage : int { kStageOpen = 0, kStageMount = 1, kStageStarted = 2 };
+// kStageCheckOpen goes as far as kStageOpen but asks only what the open would
+// refuse (ALTER DATABASE name OPEN CHECK): the database is left mounted and no file is written.
+enum StartStage : int { kStageOpen = 0, kStageMount = 1, kStageStarted = 2, kStageCheckOpen = 3 };
 // Modes of ShutdownInstance.
 enum ShutdownMode : int {
     kShutdownOrderly = 1,  // close, dismount, shut down; abort when a step fails
@@ -53,8 +55,9 @@ class CDbInstance : public CDbSession, public config::CDbFileLists {
     // (remembered in m_logMode); false also when the instance cannot say.
     bool IsArchiveLogMode();
     // Reads the file lists and database name from the running instance and stores
-    // the lists in the settings file; returns false after a refused logon or a reported error.
-    [[nodiscard]] bool ReadLayoutFromInstance();
+    // the lists in the settings file (unless store is false); returns false after
+    // a refused logon or a reported error.
+    [[nodiscard]] bool ReadLayoutFromInstance(bool store = true);
     // Reads the non-default parameters (and always the control files) of the
     // running instance; returns false after a reported error.
     [[nodiscard]] bool ReadInstanceParameters();

@@ -18,6 +18,7 @@ constexpr std::size_t kKindAt = 12;
 constexpr std::size_t kNameAt = 16;
 constexpr std::size_t kNameBytes = 30;
 constexpr std::size_t kIdAt = 48;
+constexpr std::size_t kSequenceAt = 92;
 constexpr std::size_t kChecksumAt = kFileHeaderBytes - 4;
 
 uint32_t LoadU32(std::span<const char> bytes, std::size_t at) {
@@ -59,6 +60,8 @@ std::optional<FileIdentity> ReadFileIdentity(std::span<const char> bytes) {
     while (n < kNameBytes && bytes[kNameAt + n] != '\0') ++n;
     identity.dbName.assign(bytes.data() + kNameAt, n);
     identity.dbId = LoadU32(bytes, kIdAt);
+    identity.sequence =
+        LoadU32(bytes, kSequenceAt) | static_cast<uint64_t>(LoadU32(bytes, kSequenceAt + 4)) << 32;
     return identity;
 }
 

@@ -21,6 +21,9 @@ struct FileIdentity {
     FileKind kind = FileKind::kControl;
     std::string dbName;
     uint32_t dbId = 0;
+    // A log's sequence; for a data file the log sequence current at its
+    // checkpoint, the first log its recovery needs (0: laid out, never checkpointed).
+    uint64_t sequence = 0;
 };
 
 // Returns the identity the header at the start of bytes records, or nullopt

@@ -12,6 +12,7 @@
 #include "db/db_instance.h"
 #include "recovery/journal.h"
 #include "recovery/recovery_db.h"
+#include "recovery/repair_choice.h"
 #include "ui/resource_ids.h"
 #include "ui/user_port.h"
 
@@ -20,65 +21,12 @@ namespace {
 
 using db::kMarkerOldControlFile;
 
-// The repairs of the automatic recovery.
-enum class Repair {
-    kMediaRecovery,  // the instance crashed, the control file is old, a file is behind: recover
-    kControlFile,    // restore the control file named
-    kDataFile,       // ARCHIVELOG: put the data file named back alone and roll it forward
-    kFullRestore,    // NOARCHIVELOG: a data file is lost, put the whole backup back
-    kLogFile,        // repair the online log named
-    kReport,         // nothing the program can do: report the error
-};
-
-// Returns the repair for start error code with text naming file, the first
-// rule that applies, for a database in log mode logMode (nullopt: not known). A named control file
-// keeps its own rules. A data file newer than the control file means an old control file: media
-// recovery then takes it as a backup and keeps the work the data files hold. In ARCHIVELOG mode a
-// data file is never a reason to throw the later work away: it is restored alone (or, when it is
-// there and only behind, recovered) and rolled forward through the logs.
-Repair RepairFor(const CRecoveryDb& db, int code, std::string_view text, const std::string& file,
-                 std::optional<db::LogMode> logMode) {
-    if (code == db::kZanCrashRecoveryNeeded) return Repair::kMediaRecovery;
-    if (db.IsControlFile(file)) return Repair::kControlFile;
-    if (db.IsDataFile(file)) {
-        if (text.find(kMarkerOldControlFile) != std::string_view::npos)
-            return Repair::kMediaRecovery;
-        if (logMode != db::LogMode::kArchiveLog) return Repair::kFullRestore;
-        return code == db::kZanNeedsMediaRecovery ? Repair::kMediaRecovery : Repair::kDataFile;
-    }
-    if (db.IsLogFile(file)) return Repair::kLogFile;
-    return Repair::kReport;
-}
-
-const char* RepairName(Repair repair) {
-    switch (repair) {
-        case Repair::kMediaRecovery:
-            return "media recovery";
-        case Repair::kControlFile:
-            return "control file restore";
-        case Repair::kDataFile:
-            return "data file restore";
-        case Repair::kFullRestore:
-            return "full restore";
-        case Repair::kLogFile:
-            return "log file repair";
-        case Repair::kReport:
-            return "none: the error is reported";
-    }
-    return "?";
-}
-
 // Writes the start's refusal, the file it names with its kind, and the repair chosen.
 void JournalStart(const CRecoveryDb& db, int code, const std::string& text, const std::string& file,
                   Repair repair) {
     Journal("start error", "ZAN-" + std::to_string(code) + " " + text);
-    if (!file.empty()) {
-        const char* kind = db.IsControlFile(file) ? "control file"
-                           : db.IsDataFile(file)  ? "data file"
-                           : db.IsLogFile(file)   ? "log file"
-                                                  : "in no list";
-        Journal("file classified", file + ": " + kind);
-    }
+    if (!file.empty())
+        Journal("file classified", file + ": " + NamedFileKindName(KindOfNamedFile(db, file)));
     Journal("repair", RepairName(repair));
 }
 

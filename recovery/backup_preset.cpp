@@ -20,4 +20,11 @@ std::string ReadBackupPreset(std::string_view key) {
     return location;
 }
 
+std::string PresetLocation(media::TapeBackupKind kind) {
+    if (kind == media::kFullBackup) return ReadBackupPreset(kKeyFullBackup);
+    std::string location = ReadBackupPreset(kind == media::kDataFileBackup ? kKeyDataFileBackup
+                                                                           : kKeyControlFileBackup);
+    return location.empty() ? ReadBackupPreset(kKeyFullBackup) : location;
+}
+
 }  // namespace recovery

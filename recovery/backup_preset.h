@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "media/tape_backup_kind.h"
+
 namespace recovery {
 
 // Keys of the settings file's section BACKUP.
@@ -16,5 +18,9 @@ inline constexpr std::string_view kKeyDataFileBackup = "TBLSBACK";
 // 511 characters): a tape drive name as it stands, a folder only when it holds
 // vsbackup.ini, otherwise empty text.
 std::string ReadBackupPreset(std::string_view key);
+
+// Returns where the selection of a restore of kind starts: its own key (the
+// data-file and control-file restores fall back to the full backup's).
+std::string PresetLocation(media::TapeBackupKind kind);
 
 }  // namespace recovery

@@ -132,13 +132,12 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
                                {damaged});
             return false;
         }
-        for (std::size_t i = again ? attempt.index + 1 : 0; i < m_arrCtlFiles.size(); ++i) {
-            const std::string& copy = m_arrCtlFiles[i];
-            if (platform::EqualsNoCase(copy, damaged) || !FileExists(copy)) continue;
+        if (const std::optional<std::size_t> i =
+                SurvivingControlFileCopy(damaged, again ? attempt.index + 1 : 0)) {
             // A copy that fails shows at the next start, which names the file again
             // and takes the next copy.
-            if (CopySavedFile(copy, damaged)) JournalFileWritten(damaged);
-            attempt = {damaged, i};
+            if (CopySavedFile(m_arrCtlFiles[*i], damaged)) JournalFileWritten(damaged);
+            attempt = {damaged, *i};
             return true;
         }
     }
@@ -151,9 +150,17 @@ bool CRecoveryDb::RestoreControlFile(const std::string& damaged, bool skipCopies
     return restored;
 }
 
+std::optional<std::size_t> CRecoveryDb::SurvivingControlFileCopy(const std::string& damaged,
+                                                                 std::size_t from) const {
+    for (std::size_t i = from; i < m_arrCtlFiles.size(); ++i) {
+        const std::string& copy = m_arrCtlFiles[i];
+        if (!platform::EqualsNoCase(copy, damaged) && FileExists(copy)) return i;
+    }
+    return std::nullopt;
+}
+
 bool CRecoveryDb::RestoreControlFileFromBackup() {
-    std::string location = ReadBackupPreset(kKeyControlFileBackup);
-    if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
+    std::string location = PresetLocation(media::kControlFileBackup);
     CntlBackupChoice choice;
     choice.m_source = IsTapeName(location) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_pCtlFiles = &m_arrCtlFiles;

@@ -50,8 +50,7 @@ bool RestoreFromTape(TblsBackupChoice& choice, RunState& state, RecoveryPorts& p
 }  // namespace
 
 bool CRecoveryDb::RestoreDataFile(const std::string& file, bool shutDownFirst) {
-    std::string location = ReadBackupPreset(kKeyDataFileBackup);
-    if (location.empty()) location = ReadBackupPreset(kKeyFullBackup);
+    std::string location = PresetLocation(media::kDataFileBackup);
     TblsBackupChoice choice;
     choice.m_source = IsTapeName(location) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_strFileName = file;

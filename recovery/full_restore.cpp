@@ -161,7 +161,7 @@ bool TrustChosenBackup(const FullBackupChoice& choice, ui::UserPort& user, ui::W
 
 bool CRecoveryDb::RestoreFullBackup(LossQuestion ask) {
     FullBackupChoice choice;
-    choice.m_strFolder = ReadBackupPreset(kKeyFullBackup);
+    choice.m_strFolder = PresetLocation(media::kFullBackup);
     choice.m_source = IsTapeName(choice.m_strFolder) ? BackupSource::kTape : BackupSource::kFolder;
     choice.m_pDataFiles = &m_arrDataFiles;
     choice.m_pLogFiles = &m_arrLogFiles;

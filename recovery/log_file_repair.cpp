@@ -15,6 +15,20 @@ bool CRecoveryDb::RepairLogFile(const std::string& file) {
     const bool again = platform::EqualsNoCase(file, attempt.file);
     if (again && attempt.index == count) return false;
 
+    if (const std::optional<std::size_t> i = LogMemberToCopy(file, again ? attempt.index + 1 : 0)) {
+        // A copy that fails shows at the next start, which names the file again
+        // and takes the next member.
+        if (CopySavedFile(m_arrLogFiles[*i], file)) JournalFileWritten(file);
+        attempt = {file, *i};
+        return true;
+    }
+    attempt = {file, count};
+    return MediaRecovery(true);
+}
+
+std::optional<std::size_t> CRecoveryDb::LogMemberToCopy(const std::string& file,
+                                                        std::size_t from) const {
+    const std::size_t count = m_arrLogFiles.size();
     const auto groupOf = [this](std::size_t i) -> std::optional<uint32_t> {
         if (i < m_arrLogGroups.size()) return m_arrLogGroups[i];
         return std::nullopt;
@@ -22,19 +36,12 @@ bool CRecoveryDb::RepairLogFile(const std::string& file) {
     std::optional<uint32_t> group;
     for (std::size_t i = 0; i < count && !group; ++i)
         if (platform::EqualsNoCase(m_arrLogFiles[i], file)) group = groupOf(i);
-
-    for (std::size_t i = again ? attempt.index + 1 : 0; group && i < count; ++i) {
+    for (std::size_t i = from; group && i < count; ++i) {
         const std::string& member = m_arrLogFiles[i];
-        if (platform::EqualsNoCase(member, file) || groupOf(i) != group || !FileExists(member))
-            continue;
-        // A copy that fails shows at the next start, which names the file again
-        // and takes the next member.
-        if (CopySavedFile(member, file)) JournalFileWritten(file);
-        attempt = {file, i};
-        return true;
+        if (!platform::EqualsNoCase(member, file) && groupOf(i) == group && FileExists(member))
+            return i;
     }
-    attempt = {file, count};
-    return MediaRecovery(true);
+    return std::nullopt;
 }
 
 }  // namespace recovery

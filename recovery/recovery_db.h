@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "db/db_instance.h"
+#include "db/file_identity.h"
 #include "recovery/recovery_modes.h"
+#include "recovery/recovery_plan.h"
 #include "recovery/recovery_ports.h"
 #include "recovery/restore_checks.h"
 #include "recovery/run_state.h"
@@ -39,7 +41,8 @@ class CRecoveryDb : public db::CDbInstance {
     // Reads the parameter file initFile, probes the instance and reads the file
     // lists, from the running database when it runs; returns how it ended. Shows
     // only the parameter file's own failures and what reading the lists reports.
-    [[nodiscard]] StartupResult CheckAtStartup(const std::string& initFile);
+    // storeLists false: the lists read from a running database are not stored.
+    [[nodiscard]] StartupResult CheckAtStartup(const std::string& initFile, bool storeLists = true);
 
     // Restore preparation (restore_preparation.cpp).
     // Returns true when whether an instance runs is known, asked afresh when
@@ -167,6 +170,18 @@ class CRecoveryDb : public db::CDbInstance {
     [[nodiscard]] bool RepairLogFile(const std::string& file);
     // Runs the automatic recovery until the database opens; returns true when it opened.
     [[nodiscard]] bool AutomaticRecovery();
+    // Returns what the automatic recovery's first start would meet and do
+    // (automatic_recovery_plan.cpp). Writes no database, settings or catalog
+    // file; an instance it starts is shut down again (at once: only mounted,
+    // nothing to write), one that ran is left running.
+    [[nodiscard]] RecoveryPlan PlanAutomaticRecovery();
+    // Returns the position in the control-file list, from from on, of the
+    // first copy other than damaged that exists; nullopt when none.
+    std::optional<std::size_t> SurvivingControlFileCopy(const std::string& damaged,
+                                                        std::size_t from) const;
+    // Returns the position in the log-file list, from from on, of the first
+    // other member of file's group that exists; nullopt when none.
+    std::optional<std::size_t> LogMemberToCopy(const std::string& file, std::size_t from) const;
     // Runs mode with the main window's data file; shows the mode's message on
     // success. Returns true when the mode succeeded.
     [[nodiscard]] bool RunMode(RecoveryMode mode, const std::string& dataFile);
@@ -229,6 +244,17 @@ class CRecoveryDb : public db::CDbInstance {
     [[nodiscard]] StepEnd OpenAndShutDown(RecoveryPass& pass);
     // Empties the latest-backup references after a reset and tells the user; returns nothing.
     void ForgetBackupsAfterReset();
+    // The steps of PlanAutomaticRecovery (automatic_recovery_plan.cpp).
+    // Returns false after a failed or cancelled logon; else true with the
+    // outcome, code and text of the open's checks in plan.
+    [[nodiscard]] bool AskWhatTheOpenRefuses(RecoveryPlan& plan);
+    // Sets the copy the repair would take, or the selection and its preset location.
+    void PlanRepairSource(RecoveryPlan& plan);
+    // Sets the date of the backup the selection would preset; returns the
+    // header of its copy of the data file (a data-file restore), else nullopt.
+    std::optional<db::FileIdentity> PresetBackupDate(RecoveryPlan& plan);
+    // Sets the logs needed and whether committed work would be lost.
+    void PlanLoss(RecoveryPlan& plan);
 
     ui::UserPort& m_user;
     RecoveryPorts& m_ports;

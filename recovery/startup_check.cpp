@@ -46,7 +46,7 @@ StartupResult AfterMode(StartupResult check, RecoveryMode mode, bool done) {
     return check;
 }
 
-StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
+StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile, bool storeLists) {
     StartupResult result;
     if (!m_paramFile.Load(initFile, true)) return result;
 
@@ -58,7 +58,7 @@ StartupResult CRecoveryDb::CheckAtStartup(const std::string& initFile) {
         return result;
     }
     result.outcome = StartupOutcome::kChecked;
-    if (m_nInstanceUp == 1 && ReadLayoutFromInstance()) {
+    if (m_nInstanceUp == 1 && ReadLayoutFromInstance(storeLists)) {
         result.listsFromInstance = true;
         result.paramsFromInstance = ReadInstanceParameters();
     } else {

@@ -18,6 +18,7 @@ constexpr std::array kOptions = {
     ProgramOption{"--console", "", "repair from the terminal, also where a display is"},
     ProgramOption{"--mode", "auto|full|datafile=PATH|controlfile",
                   "run that recovery mode once, unattended"},
+    ProgramOption{"--plan", "", "tell what Start would do (automatic), changing nothing"},
     ProgramOption{"--backup", "newest|DATE", "the backup every selection takes (newest)"},
     ProgramOption{"--from", "folder=DIR|tape=TAPEn|recreate",
                   "where every selection takes it from (where it starts)"},
@@ -68,6 +69,7 @@ std::string UsageText() {
         "\n"
         "Exit status: 0 repaired (or nothing to repair), 1 not repaired, 2 wrong\n"
         "command line, 3 ended by a question that the options did not answer.\n"
+        "With --plan: 0 the plan was printed, 1 the instance could not be asked.\n"
         "\n"
         "The installation is read from the environment that zanadm create writes\n"
         "(. HOME/zantir.env): ZANTIR_SID, ZANTIR_HOME, RDBMS73_CONTROL, QMTL and\n"

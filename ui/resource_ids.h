@@ -216,6 +216,38 @@ inline constexpr unsigned kStrConUnknown = 5020;         // "Not understood: %s"
 inline constexpr unsigned kStrConRecreate = 5021;        // "re-create"
 inline constexpr unsigned kStrConYesNoYes = 5022;  // "[Y/n]" after a question, Yes the default
 
+// The plan (--plan, the menu's "What would Start do?"): its lines.
+inline constexpr unsigned kStrConPlanTitle = 5060;
+inline constexpr unsigned kStrConPlanOpens = 5061;
+inline constexpr unsigned kStrConPlanRefusal = 5062;
+inline constexpr unsigned kStrConPlanFile = 5063;
+inline constexpr unsigned kStrConPlanNoFile = 5064;
+inline constexpr unsigned kStrConPlanKindControl = 5065;
+inline constexpr unsigned kStrConPlanKindData = 5066;
+inline constexpr unsigned kStrConPlanKindLog = 5067;
+inline constexpr unsigned kStrConPlanKindNone = 5068;
+inline constexpr unsigned kStrConPlanRepair = 5069;
+inline constexpr unsigned kStrConPlanRepairMedia = 5070;
+inline constexpr unsigned kStrConPlanRepairControl = 5071;
+inline constexpr unsigned kStrConPlanRepairData = 5072;
+inline constexpr unsigned kStrConPlanRepairFull = 5073;
+inline constexpr unsigned kStrConPlanRepairLog = 5074;
+inline constexpr unsigned kStrConPlanRepairReport = 5075;
+inline constexpr unsigned kStrConPlanCopy = 5076;
+inline constexpr unsigned kStrConPlanBackup = 5077;
+inline constexpr unsigned kStrConPlanNoBackupIn = 5078;
+inline constexpr unsigned kStrConPlanNoBackupKey = 5079;
+inline constexpr unsigned kStrConPlanLogMode = 280;
+inline constexpr unsigned kStrConPlanLogModeGuessed = 281;
+inline constexpr unsigned kStrConPlanLogsThere = 282;
+inline constexpr unsigned kStrConPlanLogMissing = 283;
+inline constexpr unsigned kStrConPlanNoLoss = 284;
+inline constexpr unsigned kStrConPlanLoss = 285;
+inline constexpr unsigned kStrConPlanLossUnknown = 286;
+inline constexpr unsigned kStrConPlanUnmounted = 287;
+inline constexpr unsigned kStrConPlanRunning = 288;
+inline constexpr unsigned kStrConPlanNothingWritten = 289;
+
 // Help topics of the application help file.
 inline constexpr int kHelpMain = 1080;
 inline constexpr int kHelpDbFiles = 1060;

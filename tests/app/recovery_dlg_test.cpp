@@ -22,6 +22,7 @@
 #include "app/db_error_report.h"
 #include "app/db_files_dlg.h"
 #include "app/instance_calls.h"
+#include "db/call_timeout.h"
 #include "db/db_error_codes.h"
 #include "platform/version.h"
 #include "tests/app/window_test_env.h"
@@ -390,7 +391,7 @@ TEST_F(MainWindowTest, AHungInstanceIsGivenUpOnAndTheWindowAnswersMeanwhile) {
     ASSERT_TRUE(closedAfter.has_value()) << "the close box was not answered during the wait";
     EXPECT_LT(*closedAfter, std::chrono::seconds(1));
     EXPECT_EQ(app.user.dbErrors, std::vector<int>{db::kZanLostChannel});
-    EXPECT_TRUE(app::LastCallTimedOut());
+    EXPECT_TRUE(db::LastCallTimedOut());
     const std::string report = app::DbErrorText(dlg->m_db, db::kZanLostChannel);
     EXPECT_NE(report.find("does not answer"), std::string::npos) << report;
     EXPECT_NE(report.find(installation.Sid()), std::string::npos) << report;
@@ -401,7 +402,7 @@ TEST_F(MainWindowTest, AHungInstanceIsGivenUpOnAndTheWindowAnswersMeanwhile) {
 
 TEST_F(MainWindowTest, ErrorReportsSayWhatTheCodeMeansHereAndWhatToDo) {
     ASSERT_TRUE(OpenAndCheck());
-    ASSERT_FALSE(app::LastCallTimedOut());
+    ASSERT_FALSE(db::LastCallTimedOut());
     const struct {
         int code;
         std::vector<std::string> named;  // what the report must name

@@ -11,6 +11,7 @@
 #include "app/instance_calls.h"
 #include "app/language_code.h"
 #include "app/recovery_app.h"
+#include "db/call_timeout.h"
 #include "platform/file_owner.h"
 #include "platform/install_vars.h"
 #include "tests/app/app_test_env.h"
@@ -293,8 +294,8 @@ TEST(StartUp, CallsToTheInstanceGetTheProgramsTimeLimitUnlessOneIsSet) {
         int seconds;                     // the limit the client library applies
     };
     const Case cases[] = {
-        {std::nullopt, std::to_string(app::kDefaultCallTimeoutSeconds),
-         app::kDefaultCallTimeoutSeconds},
+        {std::nullopt, std::to_string(db::kDefaultCallTimeoutSeconds),
+         db::kDefaultCallTimeoutSeconds},
         {"7", "7", 7},
         // A value the library does not take leaves the library's own limit.
         {"soon", "soon", 120},
@@ -310,7 +311,7 @@ TEST(StartUp, CallsToTheInstanceGetTheProgramsTimeLimitUnlessOneIsSet) {
         app::CRecoveryApp app;
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(platform::InstallVariable("ZANTIR_CALL_TIMEOUT").value_or(""), c.after);
-        EXPECT_EQ(app::CallTimeoutSeconds(), c.seconds);
+        EXPECT_EQ(db::CallTimeoutSeconds(), c.seconds);
         app.ExitInstance();
     }
 }

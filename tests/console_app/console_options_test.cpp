@@ -68,6 +68,11 @@ TEST(ConsoleOptions, WhichFrontEndAndWhatGoesToTheWindow) {
     ASSERT_TRUE(o);
     EXPECT_FALSE(o->console);
     EXPECT_EQ(o->others, (std::vector<std::string>{"-platform", "offscreen"}));
+    o = Read({"--plan"}, error);  // only the console plans
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->plan);
+    EXPECT_TRUE(o->console);
+    EXPECT_FALSE(o->answers.unattended);
     o = Read({"--help"}, error);
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->help);
@@ -90,6 +95,8 @@ TEST(ConsoleOptions, WrongCommandLinesAreRefusedWithTheReason) {
         {{"--mode=auto", "--accept-loss"}, "goes with --yes"},
         {{"--console", "--colour"}, "unknown option --colour"},
         {{"--mode=full", "-platform", "xcb"}, "unknown option -platform"},
+        {{"--plan", "--mode=auto"}, "goes with no --mode"},
+        {{"--plan", "-platform", "xcb"}, "unknown option -platform"},
     };
     for (const auto& [args, why] : cases) {
         std::string error;

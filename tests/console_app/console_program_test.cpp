@@ -3,6 +3,7 @@
 // with their exit codes, and the menu driven through a pseudo-terminal as a
 // user types, with the rows of the table counted after each repair.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <span>
+#include <sstream>
 #include <thread>
 
 #include "platform/pty_session.h"
@@ -20,6 +23,7 @@
 #include "tests/support/second_account.h"
 #include "tests/support/tool_runner.h"
 #include "zanchecksum/saved_sum.h"
+#include "zancommon/install.h"
 
 namespace {
 
@@ -42,8 +46,10 @@ class ConsoleProgramTest : public ::testing::Test, public testsupport::LiveDatab
     void TearDown() override { RemoveDatabase(); }  // in the installation's environment
     // A database with table t of rows rows, a full folder backup taken after
     // backedUp rows, the instance left running.
-    void Create(bool archiveLog, int backedUp, int rows) {
-        CreateDatabase(env, archiveLog);
+    void Create(bool archiveLog, int backedUp, int rows, int logMembers = 1) {
+        std::vector<std::string> options;
+        if (logMembers > 1) options = {"--log-members", std::to_string(logMembers)};
+        CreateDatabase(env, archiveLog, options);
         if (HasFatalFailure()) return;
         InsertRows("t", 1, backedUp, true);
         Stop();
@@ -65,6 +71,32 @@ class ConsoleProgramTest : public ::testing::Test, public testsupport::LiveDatab
         ASSERT_GE(archived.size(), 2u);
         fs::remove(archived.front());
         Lose("usr1zntr.zan");
+    }
+
+    // Returns the members of the current online log group.
+    std::vector<std::string> CurrentLogMembers() {
+        const std::string group =
+            Zanadm({"sql", sid, "SELECT GROUP# FROM v$log WHERE STATUS = 'CURRENT'"});
+        std::vector<std::string> members;
+        std::istringstream lines(Zanadm(
+            {"sql", sid,
+             "SELECT MEMBER FROM v$logfile WHERE GROUP# = " + group.substr(0, group.find('\n'))}));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) members.push_back(line);
+        return members;
+    }
+    // Returns every file of the installation with its bytes, but the instance's
+    // run-time files (its socket and lock in run/) and those named in except.
+    std::map<std::string, std::string> Files(const std::vector<std::string>& except = {}) {
+        std::map<std::string, std::string> files;
+        const std::string run = home + "/run/";
+        for (const auto& e : fs::recursive_directory_iterator(home)) {
+            const std::string path = e.path().string();
+            if (!e.is_regular_file() || path.rfind(run, 0) == 0) continue;
+            if (std::find(except.begin(), except.end(), path) != except.end()) continue;
+            files[path] = ReadAll(path);
+        }
+        return files;
     }
 
     testsupport::ScopedEnv env;
@@ -284,6 +316,160 @@ TEST_F(ConsoleProgramTest, EachDamageIsRepairedThroughTheMenu) {
         EXPECT_NE(played.out.find("Choose a letter"), std::string::npos) << played.out;
         EXPECT_EQ(CountRows(), 6) << played.out;
     }
+}
+
+// The instance's server stopped, as a debugger or SIGSTOP leaves it: the
+// console gives up on the call after the time limit and says why, as the window does.
+TEST_F(ConsoleProgramTest, AHungInstanceIsGivenUpOnWithTheLimitSaid) {
+    Create(false, 1, 1);
+    const std::string lock = zantir::common::LockPath(home, sid);
+    const pid_t server = static_cast<pid_t>(std::atoi(ReadAll(lock).c_str()));
+    ASSERT_GT(server, 0);
+    env.Set("ZANTIR_CALL_TIMEOUT", "2");
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(server, SIGCONT);
+    EXPECT_EQ(run.exitCode, 1) << run.Output();
+    EXPECT_NE(run.out.find("[ZAN-3113]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The instance " + sid + " does not answer"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("within 2 seconds"), std::string::npos) << run.out;
+    EXPECT_LT(took, std::chrono::seconds(60)) << "the program's limit, not the library's";
+}
+
+// --plan on each damage of the demo: the refusal, the file and its kind, the
+// repair, the backup preset and the loss, with every file of the
+// installation as it was and the instance as it was (down, or running).
+TEST_F(ConsoleProgramTest, ThePlanTellsTheRepairOfEachDamageAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        // The lines it must print, in this order, for the installation made for it.
+        std::function<std::vector<std::string>()> lines;
+    };
+    const auto db = [this](const std::string& name) { return DbFile(name); };
+    std::vector<std::string> lostLog;
+    const Case cases[] = {
+        {"aborted instance", [this] { Abort(); },
+         [&]() -> std::vector<std::string> {
+             return {"The instance refuses to open (error 265):",
+                     "ZAN-00265: instance recovery required",
+                     "It names no file.",
+                     "The repair Start would choose: media recovery through the archived and "
+                     "online logs.",
+                     "Log mode: ARCHIVELOG.",
+                     "No committed work would be lost."};
+         }},
+        {"lost control file",
+         [this] {
+             Stop();
+             Lose("ctl1zntr.zan");
+         },
+         [&]() -> std::vector<std::string> {
+             return {"The instance refuses to open (error 205):",
+                     "The file it names: " + db("ctl1zntr.zan") + ", a control file of the list.",
+                     "The repair Start would choose: the control file restored.",
+                     "It would copy " + db("ctl2zntr.zan") + " over it.",
+                     "No committed work would be lost."};
+         }},
+        {"every control file lost",
+         [this] {
+             Stop();
+             Lose("ctl1zntr.zan");
+             Lose("ctl2zntr.zan");
+         },
+         [&]() -> std::vector<std::string> {
+             return {"The instance refuses to open (error 205):",
+                     "The file it names: " + db("ctl1zntr.zan") + ", a control file of the list.",
+                     "The repair Start would choose: the control file restored.",
+                     "The backup it would preset: ",
+                     ", in " + home + "/backup1.",
+                     "every archived log before them is there.",
+                     "No committed work would be lost."};
+         }},
+        {"lost data file, the instance open", [this] { Lose("usr1zntr.zan"); },
+         [&]() -> std::vector<std::string> {
+             return {"The instance was running: it was asked as it runs and left running",
+                     "The instance refuses to open (error 1157):",
+                     "The file it names: " + db("usr1zntr.zan") + ", a data file of the list.",
+                     "The repair Start would choose: the data file restored alone",
+                     "The backup it would preset: ",
+                     ", in " + home + "/backup1.",
+                     "Log mode: ARCHIVELOG.",
+                     "every archived log before them is there.",
+                     "No committed work would be lost."};
+         }},
+        {"lost log member",
+         [this] {
+             const std::vector<std::string> members = CurrentLogMembers();
+             Stop();
+             ASSERT_EQ(members.size(), 2u);
+             fs::remove(members[1]);
+         },
+         [] {
+             return std::vector<std::string>{
+                 "The database opens as it is: there is nothing to repair."};
+         }},
+        {"lost current log group",
+         [&] {
+             lostLog = CurrentLogMembers();
+             Stop();
+             for (const std::string& member : lostLog) fs::remove(member);
+         },
+         [] {
+             return std::vector<std::string>{
+                 "The instance refuses to open (error 313):", ", an online log file of the list.",
+                 "The repair Start would choose: the online log file repaired.",
+                 "Whether committed work would be lost cannot be told beforehand."};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveDatabase();
+        Create(true, 3, 6, 2);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+        InsertRows("t", 7, 8);
+        c.damage();
+        const std::string before = State();
+        const auto files = Files();
+        const ToolResult plan = RunTool(ZR_ZANRECOVER, {"--plan"});
+        EXPECT_EQ(plan.exitCode, 0) << plan.Output();
+        std::size_t at = plan.out.find("What would Start do?");
+        EXPECT_NE(at, std::string::npos) << plan.out;
+        for (const std::string& line : c.lines()) {
+            const std::size_t found = plan.out.find(line, at == std::string::npos ? 0 : at);
+            EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n"
+                                                << plan.out;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_NE(plan.out.find("Nothing was written"), std::string::npos) << plan.out;
+        EXPECT_EQ(Files(), files) << "the plan changed a file";
+        EXPECT_EQ(State(), before) << "the instance is not as the plan found it";
+    }
+}
+
+// The menu's line asks the same, on the terminal, and the menu stays.
+TEST_F(ConsoleProgramTest, TheMenuTellsWhatStartWouldDo) {
+    Create(true, 2, 4, 2);
+    Stop();
+    Lose("ctl2zntr.zan");
+    const std::string journal = home + "/zanrecover.journal";
+    const auto files = Files({journal});
+    platform::PtySession session(ZR_ZANRECOVER, {});
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.WaitFor("  w  What would Start do?")) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("Choose a letter")) << session.Screen();
+    session.Type("w");
+    ASSERT_TRUE(session.WaitFor("The file it names: " + DbFile("ctl2zntr.zan")))
+        << session.Screen();
+    ASSERT_TRUE(session.WaitFor("It would copy " + DbFile("ctl1zntr.zan"))) << session.Screen();
+    ASSERT_TRUE(session.WaitFor("Choose a letter")) << session.Screen();
+    session.Type("q");
+    EXPECT_EQ(session.Finish(), 0) << session.Screen();
+    EXPECT_EQ(Files({journal}), files) << "the plan changed a file";
+    EXPECT_EQ(State(), "idle");
 }
 
 }  // namespace

@@ -305,7 +305,13 @@ const StringCase kConsoleStrings[] = {
     {5006, 1, false}, {5007, 1, false}, {5008, 1, false}, {5009, 1, false}, {5010, 2, false},
     {5011, 0, false}, {5012, 0, false}, {5013, 0, false}, {5014, 0, false}, {5015, 0, false},
     {5016, 2, false}, {5017, 2, false}, {5018, 2, false}, {5019, 2, false}, {5020, 1, false},
-    {5021, 0, false}, {5022, 0, false},
+    {5021, 0, false}, {5022, 0, false}, {280, 1, false},  {281, 1, false},  {282, 2, false},
+    {283, 3, false},  {284, 0, false},  {285, 0, false},  {286, 0, false},  {287, 0, false},
+    {288, 0, false},  {289, 0, false},  {5060, 0, false}, {5061, 0, false}, {5062, 1, false},
+    {5063, 2, false}, {5064, 0, false}, {5065, 0, false}, {5066, 0, false}, {5067, 0, false},
+    {5068, 0, false}, {5069, 1, false}, {5070, 0, false}, {5071, 0, false}, {5072, 0, false},
+    {5073, 0, false}, {5074, 0, false}, {5075, 0, false}, {5076, 1, false}, {5077, 2, false},
+    {5078, 1, false}, {5079, 0, false},
 };
 
 TEST(StringTable, HoldsEveryStringWithItsInsertionMarks) {
