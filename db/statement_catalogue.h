@@ -20,6 +20,7 @@ enum StatementId : int {
     kStmtOpen = 2,
     kStmtCloseNormal = 3,
     kStmtDismount = 4,
+    kStmtTables = 23,
     kStmtSessions = 47,
     kStmtAlterDatabase = 48,
     kStmtParameters = 49,

@@ -117,6 +117,7 @@ void CRecoveryDb::ReportOpened() {
     User().ShowMessage(m_pOwner,
                        fromFullBackup ? ids::kMsgAutomaticFromFullBackup : ids::kMsgAutomaticDone,
                        ui::kMbIconInformation);
+    JournalRowCounts();
     (void)LogOff();  // the database stays open; the session is not needed any more
 }
 

@@ -238,6 +238,9 @@ class CRecoveryDb : public db::CDbInstance {
     // Tells the user the automatic recovery opened the database, and ends the
     // session; returns nothing.
     void ReportOpened();
+    // Writes the row count of each table of the open database to the run's
+    // journal, when one is kept and the tables are few (row_counts.cpp); returns nothing.
+    void JournalRowCounts();
     // The steps of MediaRecovery, each returning how it left the recovery.
     [[nodiscard]] StepEnd RecoverUntilStopped(RecoveryPass& pass);
     [[nodiscard]] StepEnd OfferOnlineLogs(RecoveryPass& pass);

@@ -99,6 +99,24 @@ class ConsoleProgramTest : public ::testing::Test, public testsupport::LiveDatab
         return files;
     }
 
+    // Returns true when journal says file was written with the bytes and the
+    // CRC-32C of one of the saved copies of the backup in folder backup1.
+    bool WrittenAsASavedCopy(const std::string& journal, const std::string& file) {
+        const std::string written = "file written: " + file + " ";
+        const std::size_t at = journal.find(written);
+        if (at == std::string::npos) return false;
+        const std::string line = journal.substr(at, journal.find('\n', at) - at);
+        for (const auto& e : fs::directory_iterator(home + "/backup1")) {
+            const std::string copy = ReadAll(e.path().string());
+            zantir::SavedSum sum;
+            sum.Add(std::span<const char>(copy.data(), copy.size()));
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "%08x", sum.crc32c);
+            if (line == written + std::to_string(sum.length) + " bytes CRC32C " + crc) return true;
+        }
+        return false;
+    }
+
     testsupport::ScopedEnv env;
 };
 
@@ -137,7 +155,12 @@ TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
     Create(true, 3, 7);
     Abort();
     Lose("usr1zntr.zan");
-    const ToolResult run = RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"});
+    // INTERNAL has a password, given on the first line of standard input.
+    const std::string password = "Wren-5521-secret";
+    Zanadm({"password", sid}, password + "\n");
+    const ToolResult run =
+        RunTool(ZR_ZANRECOVER, {"--mode", "auto", "--yes", "--no-input"}, password + "\n");
+    fs::remove(DbFile("pwd" + sid + ".zan"));  // the tools below go without it
     EXPECT_EQ(run.exitCode, 0) << run.Output();
     EXPECT_NE(run.out.find("[13] The database has been started and opened."), std::string::npos)
         << run.out;
@@ -146,28 +169,17 @@ TEST_F(ConsoleProgramTest, UnattendedAutomaticRecoveryBringsEveryRowBack) {
 
     // The journal beside zantir.env tells the run: the refusal, the backup, the
     // file written with the checksum of what was written (the saved copy's),
-    // the statements, the message and the result.
-    const std::string journal = ReadAll(installation->Home() + "/zanrecover.journal");
-    for (const char* line :
-         {"mode: automatic recovery", "start error: ZAN-", "backup: folder ",
-          "statement: ALTER DATABASE zantir RECOVER AUTOMATIC",
-          "message 13: The database has been started and opened.", "result: repaired"})
+    // the statements, the message, the result and the rows the instance
+    // counts afterwards; never the password.
+    const std::string journal = ReadAll(home + "/zanrecover.journal");
+    for (const char* line : {"mode: automatic recovery", "start error: ZAN-", "backup: folder ",
+                             "password prompt: a password was given",
+                             "statement: ALTER DATABASE zantir RECOVER AUTOMATIC",
+                             "message 13: The database has been started and opened.",
+                             "rows: T: 7\n", "result: repaired"})
         EXPECT_NE(journal.find(line), std::string::npos) << line << "\n" << journal;
-    const std::string written = "file written: " + installation->DbFile("usr1zntr.zan") + " ";
-    const std::size_t at = journal.find(written);
-    ASSERT_NE(at, std::string::npos) << journal;
-    const std::string line = journal.substr(at, journal.find('\n', at) - at);
-    bool aSavedCopy = false;
-    for (const auto& e : fs::directory_iterator(installation->Home() + "/backup1")) {
-        const std::string copy = ReadAll(e.path().string());
-        zantir::SavedSum sum;
-        sum.Add(std::span<const char>(copy.data(), copy.size()));
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08x", sum.crc32c);
-        if (line == written + std::to_string(sum.length) + " bytes CRC32C " + crc)
-            aSavedCopy = true;
-    }
-    EXPECT_TRUE(aSavedCopy) << line;
+    EXPECT_EQ(journal.find(password), std::string::npos) << journal;
+    EXPECT_TRUE(WrittenAsASavedCopy(journal, DbFile("usr1zntr.zan"))) << journal;
 }
 
 TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
@@ -217,6 +229,59 @@ TEST_F(ConsoleProgramTest, UnattendedExitCodes) {
     EXPECT_NE(full.out.find("-> Yes (--yes)"), std::string::npos) << full.out;
     EXPECT_NE(full.out.find("[25] The full restore is complete"), std::string::npos) << full.out;
     EXPECT_EQ(CountRows(), 2);
+    // Every file the full restore put back is in the journal with the checksum
+    // of what was written: its saved copy's.
+    const std::string journal = ReadAll(home + "/zanrecover.journal");
+    for (const char* name : {"sys1zntr.zan", "rbs1zntr.zan", "usr1zntr.zan", "tmp1zntr.zan",
+                             "log1zntr.zan", "log2zntr.zan", "ctl1zntr.zan", "ctl2zntr.zan"})
+        EXPECT_TRUE(WrittenAsASavedCopy(journal, DbFile(name))) << name << "\n" << journal;
+}
+
+// The modes the exit codes above do not reach with success: each unattended,
+// with its message and every row back.
+TEST_F(ConsoleProgramTest, UnattendedRunsOfEachModeRepair) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::function<std::vector<std::string>()> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"control file mode, both copies lost",
+         [this] {
+             Stop();
+             Lose("ctl1zntr.zan");
+             Lose("ctl2zntr.zan");
+         },
+         [] {
+             return std::vector<std::string>{"--mode", "controlfile"};
+         },
+         "[27] "},
+        {"data file mode, the file lost under the open database", [this] { Lose("usr1zntr.zan"); },
+         [this] {
+             return std::vector<std::string>{"--mode", "datafile=" + DbFile("usr1zntr.zan")};
+         },
+         "[26] "},
+        {"automatic recovery, the instance aborted", [this] { Abort(); },
+         [] {
+             return std::vector<std::string>{"--mode", "auto"};
+         },
+         "[13] "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveDatabase();
+        Create(true, 3, 6);
+        Sql("ALTER SYSTEM SWITCH LOGFILE\n");
+        InsertRows("t", 7, 9);
+        c.damage();
+        std::vector<std::string> args = c.args();
+        args.insert(args.end(), {"--yes", "--no-input"});
+        const ToolResult run = RunTool(ZR_ZANRECOVER, args);
+        EXPECT_EQ(run.exitCode, 0) << run.Output();
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(CountRows(), 9) << run.out;
+    }
 }
 
 TEST_F(ConsoleProgramTest, AnInstallationOfAnotherAccountIsRefusedNamingItsOwner) {
@@ -305,11 +370,24 @@ TEST_F(ConsoleProgramTest, EachDamageIsRepairedThroughTheMenu) {
              Lose("ctl2zntr.zan");
          }},
         {"lost data file", [this] { Lose("usr1zntr.zan"); }},
+        {"lost log member",
+         [this] {
+             const std::vector<std::string> members = CurrentLogMembers();
+             Stop();
+             ASSERT_EQ(members.size(), 2u);
+             fs::remove(members[1]);
+         }},
+        {"lost current log group",
+         [this] {
+             const std::vector<std::string> members = CurrentLogMembers();
+             Stop();
+             for (const std::string& member : members) fs::remove(member);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         installation.reset();
-        Create(true, 3, 6);
+        Create(true, 3, 6, 2);
         c.damage();
         const ToolResult played = RunTool(ZR_CONSOLE_PLAYER, {ZR_ZANRECOVER, "automatic"});
         EXPECT_EQ(played.exitCode, 0) << played.Output();

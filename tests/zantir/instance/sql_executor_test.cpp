@@ -83,6 +83,7 @@ TEST_F(SqlExecutorTest, ViewsAnswerOnlyInTheirState) {
         {"SELECT log_mode from v$database", 1507, 0, 0},
         {"SELECT group#, member FROM v$logfile", 1507, 0, 0},
         {"SELECT file_name, tablespace_name FROM sys.dba_data_files", 1219, 1219, 0},
+        {"SELECT owner, table_name FROM all_tables", 1219, 1219, 0},
         {"SELECT * FROM nosuchtable", 1219, 1219, 942},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.sql).code, c.started) << c.sql;
@@ -90,6 +91,21 @@ TEST_F(SqlExecutorTest, ViewsAnswerOnlyInTheirState) {
     for (const auto& c : cases) EXPECT_EQ(Run(c.sql).code, c.mounted) << c.sql;
     ASSERT_TRUE(Run("ALTER DATABASE zantir OPEN ").ok());
     for (const auto& c : cases) EXPECT_EQ(Run(c.sql).code, c.open) << c.sql;
+}
+
+TEST_F(SqlExecutorTest, TheTablesViewListsEachTableAndTheCheckOpensNothing) {
+    ASSERT_TRUE(Run("ALTER DATABASE  MOUNT").ok());
+    ASSERT_TRUE(Run("ALTER DATABASE zantir OPEN CHECK").ok());
+    EXPECT_EQ(m_engine->State(), InstanceState::Mounted);
+    ASSERT_TRUE(Run("ALTER DATABASE zantir OPEN ").ok());
+    ASSERT_TRUE(Run("CREATE TABLE orders (id NUMBER(8))").ok());
+    ASSERT_TRUE(Run("CREATE TABLE customers (id NUMBER(8))").ok());
+    common::ReplyMsg r;
+    ASSERT_TRUE(Run("SELECT owner, table_name FROM all_tables", &r).ok());
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][1], "ORDERS");
+    EXPECT_EQ(r.rows[1][1], "CUSTOMERS");
+    EXPECT_EQ(r.rows[0][0], "SYS");
 }
 
 TEST_F(SqlExecutorTest, ParameterViewShowsDefaultsSetAndUnknownNames) {

@@ -330,6 +330,9 @@ ErrorStack SqlExecutor::SourceRows(const std::string& from, const SessionContext
             for (const auto& f : m_engine.DataFiles())
                 rows.push_back({f.path, Num(f.number), f.tablespace, Num(f.bytes), f.status});
             break;
+        case ViewId::Tables:
+            for (const std::string& table : m_engine.Tables()) rows.push_back({"SYS", table});
+            break;
     }
     return {};
 }

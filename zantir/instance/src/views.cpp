@@ -57,6 +57,11 @@ const std::vector<ViewDef>& Views() {
          InstanceState::Open,
          {Text("FILE_NAME", 513, false), Number("FILE_ID"), Text("TABLESPACE_NAME", 30, false),
           Number("BYTES"), Text("STATUS", 9, false)}},
+        // The tables of the open database; they all belong to SYS, the one schema.
+        {ViewId::Tables,
+         "all_tables",
+         InstanceState::Open,
+         {Text("OWNER", 30, false), Text("TABLE_NAME", 30, false)}},
     };
     return views;
 }

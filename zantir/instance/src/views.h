@@ -10,7 +10,17 @@
 
 namespace zantir::server {
 
-enum class ViewId { Session, Parameter, Database, LogFile, Log, Instance, DataFiles, SysStat };
+enum class ViewId {
+    Session,
+    Parameter,
+    Database,
+    LogFile,
+    Log,
+    Instance,
+    DataFiles,
+    SysStat,
+    Tables
+};
 
 struct ViewDef {
     ViewId id;
