@@ -1,3 +1,4 @@
+// Writing a file so that it replaces its target all at once, or not at all.
 #pragma once
 
 #include <sys/types.h>

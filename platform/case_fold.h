@@ -1,3 +1,4 @@
+// Comparing file names and other texts without regard to case.
 #pragma once
 
 #include <cstdint>

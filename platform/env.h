@@ -1,3 +1,4 @@
+// The operating-system calls of the platform services, behind one interface tests replace.
 #pragma once
 
 #include <sys/stat.h>

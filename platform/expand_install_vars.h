@@ -1,3 +1,4 @@
+// Expanding the installation variables ($ZANTIR_HOME, ...) that a path quotes.
 #pragma once
 
 #include <cstddef>

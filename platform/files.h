@@ -1,3 +1,4 @@
+// Files: whether they are there, their lengths and times, copies that replace or check, appends.
 #pragma once
 
 #include <cerrno>

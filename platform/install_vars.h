@@ -1,3 +1,4 @@
+// The installation variables: reading and giving the process environment's values.
 #pragma once
 
 #include <optional>

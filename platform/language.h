@@ -1,3 +1,4 @@
+// The language of the user's locale, as the resource library names it.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The error number of the last failed library or file service call.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Shared libraries: where they are looked for, loading them and their symbols.
 #pragma once
 
 #include <cstdint>

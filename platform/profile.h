@@ -1,3 +1,4 @@
+// Initialisation files of sections and key=value lines: reading and writing values.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Parsed initialisation files kept by path while the file stays the same.
 #pragma once
 
 #include <sys/stat.h>

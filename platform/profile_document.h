@@ -1,3 +1,4 @@
+// One parsed initialisation file, edited line by line with every other byte kept.
 #pragma once
 
 #include <cstdint>

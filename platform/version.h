@@ -1,3 +1,4 @@
+// The platform's version record.
 #pragma once
 
 #include <cstdint>
