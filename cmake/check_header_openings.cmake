@@ -1,10 +1,10 @@
-# Fails when a header of the platform (zantir/) does not open with a comment
+# Fails when a header of the platforms (zantir/, platform/) does not open with a comment
 # line saying what it holds, the line a reader sees first.
 #   cmake -DSOURCE_DIR=... -P check_header_openings.cmake
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
-zr_source_files(files zantir)
+zr_source_files(files zantir platform)
 list(FILTER files INCLUDE REGEX "\\.h$")
 
 set(bare)
