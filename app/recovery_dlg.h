@@ -33,7 +33,7 @@ class CRecoveryDlg : public ui::CDialog {
     ~CRecoveryDlg() override;
 
     // Handles a window-menu command (low four bits masked off): About opens the About box;
-    // Minimize and Restore grey themselves and enable the other; returns nothing.
+    // Minimize and Restore grey themselves and enable the other.
     void OnSysCommand(unsigned command);
     // Runs the start-up check when id is the start-up timer; any other id does nothing.
     void OnTimer(unsigned id) override;

@@ -32,7 +32,7 @@ class CParamDef {
     // the line holds fewer than two tokens (name and type code).
     static std::optional<CParamDef> FromDefinitionLine(std::string_view line);
 
-    // Sets the value and marks its source (kFromParamFile or kAdded); returns nothing.
+    // Sets the value and marks its source (kFromParamFile or kAdded).
     void SetValue(const std::string& value, int source);
     // Returns true when a value was set from the parameter file or with an added parameter.
     bool IsSet() const { return m_bFromFile != 0 || m_bAdded != 0; }

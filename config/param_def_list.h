@@ -32,7 +32,7 @@ class CParamDefList {
     [[nodiscard]] int Append(CParamDef def);
     // Returns m with name -> value added for every definition that has a value set.
     CMapStringToString& Collect(CMapStringToString& m) const;
-    // Deletes every definition, last first; returns nothing.
+    // Deletes every definition, last first.
     void DeleteAll();
 
     // Returns the definition in slot index (0 <= index < m_nCount).

@@ -21,11 +21,11 @@ class CParamFile {
     // Returns true with the settings of the file at path added to m, false when it cannot be
     // opened.
     [[nodiscard]] bool ParseFile(CMapStringToString& m, const std::string& path, bool showErrors);
-    // Sets m's values on the matching definitions, adding the others; returns nothing.
+    // Sets m's values on the matching definitions, adding the others.
     void Merge(CParamDefList& defs, const CMapStringToString& m);
     // Returns m_mapSettings rebuilt from the definitions that have a value.
     CMapStringToString& CollectSettings();
-    // Forgets the settings and definitions; returns nothing.
+    // Forgets the settings and definitions.
     void Reset();
     // Returns 0 when the definitions file was read into m_definitions, else the file error's cause
     // (ENOMEM when a definition could not be kept).

@@ -39,7 +39,7 @@ class ConsoleRecoveryPorts : public recovery::RecoveryPorts {
     std::unique_ptr<recovery::TapeProgressWindow> ShowTapeProgress(ui::Window* owner) override;
     void Wait(int ms) override;
 
-    // Makes the selections open their tape drives through opener; returns nothing.
+    // Makes the selections open their tape drives through opener.
     void SetTapeOpener(media::TapeOpener opener) { m_tapeOpener = std::move(opener); }
 
     // Runs the selection of request (titled by template templateId) from the

@@ -27,7 +27,7 @@ class Terminal {
     // other input is read as a line), nullopt at the end of the input.
     std::optional<std::string> ReadSecret();
 
-    // Writes text as it stands; returns nothing (a closed output loses it).
+    // Writes text as it stands (a closed output loses it).
     void Write(std::string_view text);
 
   private:

@@ -48,31 +48,31 @@ class CBackupSelectionDlg : public ui::CDialog {
     virtual bool HasRecreateChoice() const { return false; }
     // Returns the kind of backup the dialog offers and the files its restore works on.
     virtual recovery::BackupRequest Request() const = 0;
-    // Puts what OK takes from backup of folder into the choice; returns nothing.
+    // Puts what OK takes from backup of folder into the choice.
     virtual void TakeFolderBackup(const std::string& folder,
                                   const recovery::FolderBackup& backup) = 0;
     // Returns the string that says why the list is empty: no backup of the dialog's kind in
     // the folder, or on the tape.
     virtual unsigned NoBackupNote(bool onTape) const = 0;
 
-    // Rebuilds the list from the catalog of the folder in edit 169; returns nothing.
+    // Rebuilds the list from the catalog of the folder in edit 169.
     void ScanFolder();
-    // Reads the tape in the drive chosen in list 186 into the list; returns nothing.
+    // Reads the tape in the drive chosen in list 186 into the list.
     void ScanTape();
 
   private:
-    // Empties the list and the lines kept beside it; returns nothing.
+    // Empties the list and the lines kept beside it.
     void ClearList();
     // Adds line 0 and a line for each of backups (newest first) at place, each
-    // marked when the backup is damaged, and selects the preset; returns nothing.
+    // marked when the backup is damaged, and selects the preset.
     void FillList(const std::string& place, std::vector<recovery::FolderBackup> backups);
     // Tells of a catalog in folder that is there but cannot be read whole (cause, an errno
-    // value), once for each catalog while the dialog is open; returns nothing.
+    // value), once for each catalog while the dialog is open.
     void ReportUnreadableCatalog(const std::string& folder, int cause);
     // Lists the drives from TAPE0 up to the first that does not open, the first selected;
     // returns how many.
     int ListTapeDrives();
-    // Shows string id under the backup list (nothing for 0); returns nothing.
+    // Shows string id under the backup list (nothing for 0).
     void ShowListNote(unsigned id);
     void OnSourceFolder();
     // The user chose the folder: OnSourceFolder, then the focus into the folder field.

@@ -8,7 +8,7 @@ class QLabel;
 namespace dialogs {
 
 // Aligns label left when its text fits, right when it does not, and puts the
-// whole text, as written, in its tool tip; returns nothing.
+// whole text, as written, in its tool tip.
 void AlignPathLabel(QLabel* label);
 
 }  // namespace dialogs

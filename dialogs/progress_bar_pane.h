@@ -15,7 +15,7 @@ class CProgressBarPane : public QWidget {
     // Covers frame (its child) and follows its size.
     explicit CProgressBarPane(QWidget* frame);
 
-    // Keeps percent and marks the pane for the next paint; returns nothing.
+    // Keeps percent and marks the pane for the next paint.
     void SetPercent(float percent);
     // Returns the percentage the bar shows.
     float Percent() const { return m_fPercent; }

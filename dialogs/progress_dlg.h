@@ -23,10 +23,10 @@ class CProgressDlg : public ui::CDialog {
     ~CProgressDlg() override;
 
     // Shows the file about to be copied and the new percentage; size 0 only
-    // sets the running total back to 0. Returns nothing.
+    // sets the running total back to 0.
     void Step(const std::string& source, const std::string& target, uint64_t size);
     // Moves bar and percentage on inside the file of the last step, bytesDone
-    // of it copied; returns nothing.
+    // of it copied.
     void Advance(uint64_t bytesDone);
 
     // Returns the bar (null before the window is created).

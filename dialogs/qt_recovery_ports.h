@@ -27,12 +27,12 @@ class CQtRecoveryPorts : public recovery::RecoveryPorts {
     std::unique_ptr<recovery::TapeProgressWindow> ShowTapeProgress(ui::Window* owner) override;
     void Wait(int ms) override;
 
-    // Makes the selection dialogs open their tape drives through opener; returns nothing.
+    // Makes the selection dialogs open their tape drives through opener.
     void SetTapeOpener(media::TapeOpener opener) { m_tapeOpener = std::move(opener); }
     // Called with a progress window just before it goes (a restore copies
     // without the event loop running, so an onlooker sees it only so).
     using ProgressFarewell = std::function<void(QWidget* window)>;
-    // Makes farewell (empty: nothing) see each progress window before it goes; returns nothing.
+    // Makes farewell (empty: nothing) see each progress window before it goes.
     void SetProgressFarewell(ProgressFarewell farewell) { m_farewell = std::move(farewell); }
 
   private:

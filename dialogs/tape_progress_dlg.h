@@ -16,9 +16,9 @@ class CTapeProgressDlg : public ui::CDialog {
     CTapeProgressDlg(QWidget* parent, uint32_t& fileCounter);
     ~CTapeProgressDlg() override;
 
-    // Adds 1 to the file counter and shows it; returns nothing.
+    // Adds 1 to the file counter and shows it.
     void NextFile();
-    // Shows bytesDone of fileSize bytes of the current file restored; returns nothing.
+    // Shows bytesDone of fileSize bytes of the current file restored.
     void Advance(uint64_t bytesDone, uint64_t fileSize);
 
   protected:

@@ -53,7 +53,7 @@ class CTapeDrive {
     CTapeDrive& operator=(const CTapeDrive&) = delete;
 
     // Changes the device name, closing an open device first unless the new
-    // name is the current one in another case; returns nothing.
+    // name is the current one in another case.
     void SetDeviceName(std::string_view deviceName);
     // Returns 0 when the device is open (also when it already was), 1 without
     // the tape interface, or the open's error code.
@@ -134,7 +134,7 @@ class CTapeDrive {
     bool HighFeature(uint32_t bit) const { return (m_dwFeaturesHigh & bit) != 0; }
     // Reads one block of exactly B bytes; returns 0 or the code.
     [[nodiscard]] uint32_t ReadBlock(std::span<char> block);
-    // Lists a backup at address; returns nothing.
+    // Lists a backup at address.
     void ListBackup(const std::string& date, uint64_t address);
     // Scans one backup's files for a matching header; returns 0 when listed,
     // otherwise the code that ended the search (positionFailed: the position

@@ -49,7 +49,7 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Tells the length the new content will have, so that a replacement in
-    // place is begun only when the disk can hold it; returns nothing.
+    // place is begun only when the disk can hold it.
     // A writer not told never writes in place.
     void ExpectLength(uint64_t bytes) { m_expectedLength = bytes; }
     // Returns 0 when the temporary file (or, on a full disk, the target) is

@@ -39,10 +39,10 @@ class Env {
     virtual off_t Seek(int fd, off_t offset, int whence) = 0;
     // Returns 0 when the file is on disk, or -1 (errno set), as fsync(2).
     virtual int Sync(int fd) = 0;
-    // Lets the disk start on a range of the file; returns nothing (a hint).
+    // Lets the disk start on a range of the file (a hint).
     virtual void StartWriteBack(int fd, off_t offset, off_t length) = 0;
-    // Waits until the range's writes to the disk, started or not, are done;
-    // returns nothing (a pace, not a promise: Sync makes the file durable).
+    // Waits until the range's writes to the disk, started or not, are done
+    // (a pace, not a promise: Sync makes the file durable).
     virtual void WaitWriteBack(int fd, off_t offset, off_t length) = 0;
     // Returns 0 when the file now has length bytes, or -1 (errno set), as ftruncate(2).
     virtual int Truncate(int fd, off_t length) = 0;

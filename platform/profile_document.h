@@ -98,9 +98,9 @@ class ProfileDocument {
     uint32_t FindKey(const Section& sec, std::string_view key) const;
     // Adds a line's key to the current section unless the section has it already.
     void AddKey(uint32_t section, uint32_t line);
-    // Adds a section line; returns nothing.
+    // Adds a section line.
     void AddSection(uint32_t line);
-    // Doubles a slot table and puts its entries back where hashOf(index) says; returns nothing.
+    // Doubles a slot table and puts its entries back where hashOf(index) says.
     template <class HashOf>
     static void Grow(std::vector<uint32_t>& slots, HashOf hashOf);
     std::string LineEnd() const;

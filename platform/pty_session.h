@@ -28,9 +28,9 @@ class PtySession {
     bool WaitFor(const std::string& text, double seconds = 60);
     // Reads what the program shows within ms milliseconds; returns false at the end of its output.
     bool ReadFor(int ms) { return ReadSome(ms); }
-    // Types line and Enter; returns nothing.
+    // Types line and Enter.
     void Type(const std::string& line);
-    // Ends the input (Ctrl-D on an empty line); returns nothing.
+    // Ends the input (Ctrl-D on an empty line).
     void EndInput();
     // Waits for the program to end, reading the rest of its output; returns its
     // exit code, 128 + the signal that ended it, or -1 after the timeout (then killed).

@@ -8,15 +8,14 @@
 namespace platform {
 
 // Marks the process not dumpable (no core file, no ptrace attach by the same
-// user) until as many ReleaseSecret calls have followed; returns nothing.
+// user) until as many ReleaseSecret calls have followed.
 void HoldSecret();
 // Ends one HoldSecret; after the last the process is dumpable again when it
-// was before the first. Returns nothing.
+// was before the first.
 void ReleaseSecret();
 // Returns true while the process is not dumpable.
 bool IsNotDumpable();
-// Leaves the memory pages that hold bytes out of core dumps (best effort);
-// returns nothing.
+// Leaves the memory pages that hold bytes out of core dumps (best effort).
 void ExcludeFromDumps(std::span<const char> bytes);
 
 }  // namespace platform

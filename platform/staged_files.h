@@ -23,7 +23,7 @@ class StagedFiles {
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // Takes a staged writer into the set; returns nothing.
+    // Takes a staged writer into the set.
     void Add(std::unique_ptr<AtomicFileWriter> writer);
     // Returns where the content staged for target lies, or nullopt when none is.
     std::optional<std::string> StagedPathOf(const std::string& target) const;
@@ -34,7 +34,7 @@ class StagedFiles {
     // failed set to its target (those before it are replaced, the rest as
     // they were, their staged files removed).
     [[nodiscard]] int CommitAll(std::string& failed);
-    // Removes every staged file, leaving each target as it was; returns nothing.
+    // Removes every staged file, leaving each target as it was.
     void DiscardAll() { m_arrWriters.clear(); }
 
   private:

@@ -17,7 +17,7 @@ class TapeImageOffsetIndex {
     // kept (both powers of two, capacity at least 2; others are rounded up).
     TapeImageOffsetIndex(uint64_t stride, size_t capacity);
 
-    // Notes that block address position starts at offset; returns nothing.
+    // Notes that block address position starts at offset.
     // Addresses are noted in order as the tape is read forward; one that is
     // not the next entry's is ignored.
     void Note(uint64_t position, uint64_t offset);

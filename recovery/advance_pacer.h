@@ -14,14 +14,14 @@ class CAdvancePacer {
     // The first interval begins now.
     CAdvancePacer();
 
-    // Begins a new interval (a new file starts); returns nothing.
+    // Begins a new interval (a new file starts).
     void Restart();
     // Returns true when 100 ms have passed since the interval began, and then
     // begins the next one.
     bool Due();
 
     // Makes every pacer read clock instead of the steady clock (null goes back
-    // to it); returns nothing.
+    // to it).
     static void SetClockForTesting(Clock clock);
 
   private:

@@ -67,16 +67,16 @@ unsigned ListTapeBackups(media::CTapeDrive& tape, const std::string& drive,
                          const BackupRequest& request, std::vector<std::string>& dates);
 
 // Puts what the full restore takes from backup of folder into choice: the
-// folder (trailing spaces dropped) and the saved copy of each file. Returns nothing.
+// folder (trailing spaces dropped) and the saved copy of each file.
 void TakeFolderBackup(const std::string& folder, const FolderBackup& backup,
                       FullBackupChoice& choice);
 // Returns the files the backup of key in catalog holds copies of that none of
 // choice's lists names (compared without regard to case), in catalog order.
 std::vector<std::string> FilesNotListed(const media::CBackupCatalog& catalog,
                                         const std::string& key, const FullBackupChoice& choice);
-// Puts the saved control-file copies of backup into choice; returns nothing.
+// Puts the saved control-file copies of backup into choice.
 void TakeFolderBackup(const FolderBackup& backup, CntlBackupChoice& choice);
-// Puts the saved copy of the data file of backup into choice; returns nothing.
+// Puts the saved copy of the data file of backup into choice.
 void TakeFolderBackup(const FolderBackup& backup, TblsBackupChoice& choice);
 
 // Returns text without its trailing space characters (only " ").

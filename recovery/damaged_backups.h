@@ -28,7 +28,7 @@ bool IsDamagedBackup(const std::vector<BackupRef>& damaged, std::string_view loc
 std::size_t PresetBackup(const std::vector<BackupRef>& damaged, std::string_view location,
                          const std::vector<std::string>& dates);
 
-// Adds backup to the run's record unless it is there already; returns nothing.
+// Adds backup to the run's record unless it is there already.
 void RecordDamagedBackup(RunState& state, const BackupRef& backup);
 
 }  // namespace recovery

@@ -22,7 +22,7 @@ class CJournal {
 
     // Returns the journal's file.
     const std::string& Path() const { return m_strPath; }
-    // Appends "time event text" as one line (line ends in text become spaces); returns nothing.
+    // Appends "time event text" as one line (line ends in text become spaces).
     void Write(std::string_view event, std::string_view text);
     // Returns true when a line could not be written.
     bool LostLines() const { return m_bLost; }
@@ -41,7 +41,7 @@ class CJournal {
 // beside zantir.env; empty when ZANTIR_HOME is not set.
 std::string JournalPath();
 
-// Writes event and text to the run's journal when it has one; returns nothing.
+// Writes event and text to the run's journal when it has one.
 void Journal(std::string_view event, std::string_view text);
 
 // The user with every message, answer and password prompt (never the password)
@@ -86,7 +86,7 @@ class JournalPorts : public RecoveryPorts {
     RecoveryPorts& m_inner;
 };
 
-// Writes a line for the file at path just written: its bytes and CRC-32C; returns nothing.
+// Writes a line for the file at path just written: its bytes and CRC-32C.
 void JournalFileWritten(const std::string& path);
 
 }  // namespace recovery

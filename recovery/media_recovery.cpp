@@ -84,7 +84,7 @@ std::optional<std::pair<uint64_t, uint64_t>> SequencesOfRefusal(std::string_view
 // stand in for it. Cancelling there would throw away the online logs too.
 class ArchiveGapWatch {
   public:
-    // Takes the refusal of one online log; returns nothing.
+    // Takes the refusal of one online log.
     void Refused(std::string_view text) {
         const auto sequences = SequencesOfRefusal(text);
         if (!sequences) return;

@@ -221,7 +221,7 @@ class CRecoveryDb : public db::CDbInstance {
     // shut down at once and the full restore takes over. Returns kGoOn when
     // the file was restored, else the full restore's end (the instance down).
     [[nodiscard]] StepEnd PutBackNamedDataFile(const std::string& file);
-    // Remembers files as put back from backup; returns nothing.
+    // Remembers files as put back from backup.
     void RememberPutBack(std::vector<std::string> files, BackupRef backup);
     // Returns true, after telling the user and marking the backup damaged for
     // the run, when file was put back by the last restore; false otherwise.
@@ -236,16 +236,16 @@ class CRecoveryDb : public db::CDbInstance {
         std::string text;  // the error text of rc when it asked for a log
     };
     // Tells the user the automatic recovery opened the database, and ends the
-    // session; returns nothing.
+    // session.
     void ReportOpened();
     // Writes the row count of each table of the open database to the run's
-    // journal, when one is kept and the tables are few (row_counts.cpp); returns nothing.
+    // journal, when one is kept and the tables are few (row_counts.cpp).
     void JournalRowCounts();
     // The steps of MediaRecovery, each returning how it left the recovery.
     [[nodiscard]] StepEnd RecoverUntilStopped(RecoveryPass& pass);
     [[nodiscard]] StepEnd OfferOnlineLogs(RecoveryPass& pass);
     [[nodiscard]] StepEnd OpenAndShutDown(RecoveryPass& pass);
-    // Empties the latest-backup references after a reset and tells the user; returns nothing.
+    // Empties the latest-backup references after a reset and tells the user.
     void ForgetBackupsAfterReset();
     // The steps of PlanAutomaticRecovery (automatic_recovery_plan.cpp).
     // Returns false after a failed or cancelled logon; else true with the

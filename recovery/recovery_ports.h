@@ -78,10 +78,10 @@ class ProgressWindow {
   public:
     virtual ~ProgressWindow() = default;
     // Shows the file about to be copied and the new percentage; size 0 only
-    // resets the run-wide running total. Returns nothing.
+    // resets the run-wide running total.
     virtual void Step(const std::string& source, const std::string& target, uint64_t size) = 0;
     // Moves the bar on inside the file of the last step, bytesDone of it copied;
-    // called at most every 100 ms. Returns nothing.
+    // called at most every 100 ms.
     virtual void Advance(uint64_t bytesDone) = 0;
 };
 
@@ -89,10 +89,10 @@ class ProgressWindow {
 class TapeProgressWindow {
   public:
     virtual ~TapeProgressWindow() = default;
-    // Adds 1 to the run-wide file counter and shows it; returns nothing.
+    // Adds 1 to the run-wide file counter and shows it.
     virtual void NextFile() = 0;
     // Shows bytesDone of fileSize bytes of the current file restored; called at
-    // most every 100 ms. Returns nothing.
+    // most every 100 ms.
     virtual void Advance(uint64_t bytesDone, uint64_t fileSize) = 0;
 };
 
@@ -112,7 +112,7 @@ class RecoveryPorts {
     virtual std::unique_ptr<ProgressWindow> ShowProgress(ui::Window* owner, uint64_t total) = 0;
     // Creates and shows the file counter window of a tape restore; returns it.
     virtual std::unique_ptr<TapeProgressWindow> ShowTapeProgress(ui::Window* owner) = 0;
-    // Waits ms milliseconds with the windows kept painted (no user input taken); returns nothing.
+    // Waits ms milliseconds with the windows kept painted (no user input taken).
     virtual void Wait(int ms) = 0;
 };
 

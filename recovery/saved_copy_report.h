@@ -26,12 +26,11 @@ std::string TapeDriveName(const media::CTapeDrive& tape);
 std::string BackupDateOf(const BackupRef& backup);
 
 // Shows that the saved copy of file in backup is damaged and nothing of it
-// was written, and records backup as damaged; returns nothing.
+// was written, and records backup as damaged.
 void ReportDamagedCopy(ui::UserPort& user, ui::Window* owner, RunState& state,
                        const std::string& file, const BackupRef& backup);
 
-// Says that backup has no checksums, unless it was said already in this run;
-// returns nothing.
+// Says that backup has no checksums, unless it was said already in this run.
 void NoteUncheckedBackup(ui::UserPort& user, ui::Window* owner, RunState& state,
                          const BackupRef& backup);
 

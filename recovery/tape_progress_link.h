@@ -23,7 +23,7 @@ class CTapeProgressLink {
     CTapeProgressLink(const CTapeProgressLink&) = delete;
     CTapeProgressLink& operator=(const CTapeProgressLink&) = delete;
 
-    // Shows the next file number before a file is read; returns nothing.
+    // Shows the next file number before a file is read.
     void NextFile() {
         m_window.NextFile();
         m_pacer.Restart();

@@ -43,7 +43,7 @@ class CSystemMenu : public QObject {
 
     // Inserts an item before position (a separator for kMenuSeparator); returns false past the end.
     bool InsertItem(int position, unsigned command, const QString& text = {});
-    // Appends an item (a separator for kMenuSeparator); returns nothing.
+    // Appends an item (a separator for kMenuSeparator).
     void AppendItem(unsigned command, const QString& text = {});
     // Enables or greys the item of command; returns false when the menu has none.
     bool EnableItem(unsigned command, bool enable);

@@ -98,7 +98,7 @@ class BusyScope {
     ~BusyScope() { Release(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
-    // Turns the cursor off now, once; returns nothing.
+    // Turns the cursor off now, once.
     void Release() {
         if (m_pUser) m_pUser->BusyOff();
         m_pUser = nullptr;

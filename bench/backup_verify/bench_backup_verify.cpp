@@ -50,7 +50,7 @@ bool WriteData(const std::string& path, uint64_t size, uint64_t seed) {
     return ok;
 }
 
-// Drops the pages of the file at path from the page cache; returns nothing.
+// Drops the pages of the file at path from the page cache.
 void Evict(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;

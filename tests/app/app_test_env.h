@@ -49,9 +49,9 @@ class AppTestEnv {
     void SetEnv(const std::string& name, std::optional<std::string> value) {
         m_env.Set(name, value);
     }
-    // Makes the start-up read code as the user's language; returns nothing.
+    // Makes the start-up read code as the user's language.
     void SetLanguage(const std::string& code) { m_platform.SetLanguageCode(code); }
-    // Makes the start-up read version (nullopt: the system does not tell); returns nothing.
+    // Makes the start-up read version (nullopt: the system does not tell).
     void SetVersion(std::optional<platform::VersionInfo> version) {
         m_platform.SetVersionInfo(version);
     }

@@ -134,7 +134,7 @@ inline std::vector<size_t> FileHeaderRecords(const std::vector<TapeRecord>& reco
 inline std::string HeaderPath(const TapeRecord& header) { return header.data.c_str(); }
 
 // Marks a data record of image as read with an error (the image format's flag
-// on both its length words); returns nothing.
+// on both its length words).
 inline void MarkRecordBad(std::string& image, const TapeRecord& record) {
     ASSERT_EQ(record.kind, TapeRecord::Data);
     image[record.offset + 3] = static_cast<char>(image[record.offset + 3] | 0x80);

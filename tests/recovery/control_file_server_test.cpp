@@ -23,7 +23,7 @@ class ControlFileServerTest : public recoverytest::RecoveryFixture {
         InsertRows("t", 1, 5, true);
         Zanadm({"stop", sid});
     }
-    // Loses every control file; returns nothing.
+    // Loses every control file.
     void LoseControlFiles() {
         for (const std::string& ctl : rdb->m_arrCtlFiles) std::filesystem::remove(ctl);
     }

@@ -32,8 +32,8 @@ class RecoveryFixture : public ::testing::Test, public testsupport::LiveDatabase
     RecoveryFixture() : LiveDatabase(kZanadm, kZanbackup, 'R') {}
 
     // Creates the installation (in ARCHIVELOG mode when archiveLog) with extra
-    // zanadm create options and the recovery object over it; returns nothing
-    // (fails the test on error).
+    // zanadm create options and the recovery object over it (fails the test
+    // on error).
     void CreateDatabase(bool archiveLog, const std::vector<std::string>& options = {}) {
         db::StoredPassword().Clear();
         LiveDatabase::CreateDatabase(env, archiveLog, options);
@@ -76,7 +76,7 @@ class RecoveryFixture : public ::testing::Test, public testsupport::LiveDatabase
 
     // Commits rows 6 to 10 of t across log switches, so that recovery needs
     // archived logs as well as the online ones; then the instance fails and
-    // file is lost. Returns nothing.
+    // file is lost.
     void WorkThenLose(const std::string& file) {
         InsertRows("t", 6, 7);
         Sql("ALTER SYSTEM SWITCH LOGFILE\nALTER SYSTEM SWITCH LOGFILE");

@@ -61,7 +61,7 @@ class FaultEnv : public platform::PosixEnv {
     FaultEnv(const FaultEnv&) = delete;
     FaultEnv& operator=(const FaultEnv&) = delete;
 
-    // Adds a failure; the first fault that matches a call decides. Returns nothing.
+    // Adds a failure; the first fault that matches a call decides.
     void Inject(EnvFault fault) {
         std::lock_guard lock(m_mutex);
         m_arrFaults.push_back({std::move(fault), 0});
@@ -70,7 +70,6 @@ class FaultEnv : public platform::PosixEnv {
     // writes that grow them take from it, truncating and removing them gives
     // back the room they occupy (a sparse file's holes give nothing), and a write that does not fit
     // writes what does, then fails with error (ENOSPC, EDQUOT). nullopt: room without end again.
-    // Returns nothing.
     void SetFreeSpace(std::optional<uint64_t> bytes, std::string pathPart = "",
                       int error = ENOSPC) {
         std::lock_guard lock(m_mutex);
@@ -79,7 +78,7 @@ class FaultEnv : public platform::PosixEnv {
         m_nDiskError = error;
     }
     // Makes FreeSpace answer nullopt (the file system does not tell) for the
-    // files whose path holds pathPart; nullopt: it answers again. Returns nothing.
+    // files whose path holds pathPart; nullopt: it answers again.
     void HideFreeSpace(std::optional<std::string> pathPart) {
         std::lock_guard lock(m_mutex);
         m_hiddenFreePart = std::move(pathPart);
@@ -90,7 +89,7 @@ class FaultEnv : public platform::PosixEnv {
         return m_free;
     }
     // Makes every read of a path holding pathPart return at most maxBytes
-    // (0 ends it). Returns nothing.
+    // (0 ends it).
     void ShortReads(size_t maxBytes, std::string pathPart = "") {
         std::lock_guard lock(m_mutex);
         m_nShortRead = maxBytes;
@@ -99,13 +98,12 @@ class FaultEnv : public platform::PosixEnv {
     // Makes the bytes [offset, offset + length) of the files whose path holds
     // pathPart unreadable, as a bad sector: a read that reaches them returns
     // what comes before them, a read that starts in them fails with EIO.
-    // Returns nothing.
     void BadSector(std::string pathPart, uint64_t offset, uint64_t length) {
         std::lock_guard lock(m_mutex);
         m_arrBadSectors.push_back({std::move(pathPart), offset, length});
     }
     // Ends every fault, the disk model, short reads, bad sectors and hidden
-    // free space; returns nothing.
+    // free space.
     void Heal() {
         std::lock_guard lock(m_mutex);
         m_arrFaults.clear();
@@ -137,28 +135,28 @@ class FaultEnv : public platform::PosixEnv {
         return m_nFailures;
     }
 
-    // Makes ProgramFolder answer folder (nullopt: the real one); returns nothing.
+    // Makes ProgramFolder answer folder (nullopt: the real one).
     void SetProgramFolder(std::optional<std::string> folder) {
         std::lock_guard lock(m_mutex);
         m_programFolder = std::move(folder);
     }
-    // Makes LanguageCode answer code exactly (nullopt: the locale's); returns nothing.
+    // Makes LanguageCode answer code exactly (nullopt: the locale's).
     void SetLanguageCode(std::optional<std::string> code) {
         std::lock_guard lock(m_mutex);
         m_language = std::move(code);
     }
     // Makes GetVersionInfo answer version, nullopt meaning the system does
-    // not tell; returns nothing.
+    // not tell.
     void SetVersionInfo(std::optional<platform::VersionInfo> version) {
         std::lock_guard lock(m_mutex);
         m_version = version;
     }
-    // Makes GetVersionInfo read the system again; returns nothing.
+    // Makes GetVersionInfo read the system again.
     void UseRealVersionInfo() {
         std::lock_guard lock(m_mutex);
         m_version.reset();
     }
-    // Makes the process look as if it ran as user (nullopt: the real one); returns nothing.
+    // Makes the process look as if it ran as user (nullopt: the real one).
     void SetEffectiveUser(std::optional<uid_t> user) {
         std::lock_guard lock(m_mutex);
         m_user = user;

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-// Unsets every installation variable, tape drives included, for the life of env; returns nothing.
+// Unsets every installation variable, tape drives included, for the life of env.
 inline void ClearInstallation(ScopedEnv& env) {
     for (const char* name :
          {"RDBMS73_CONTROL", "RDBMS72_CONTROL", "RDBMS71_CONTROL", "RDBMS71_ARCHIVE", "ZANTIR_HOME",

@@ -21,11 +21,11 @@ class LiveDatabase {
     LiveDatabase(std::string zanadm, std::string zanbackup, char letter);
 
     // Makes the installation with its variables in env (in ARCHIVELOG mode when archiveLog,
-    // with the extra zanadm create options) and starts the instance; returns nothing (a failure
-    // fails the test).
+    // with the extra zanadm create options) and starts the instance (a failure fails the
+    // test).
     void CreateDatabase(ScopedEnv& env, bool archiveLog,
                         const std::vector<std::string>& options = {});
-    // Aborts the instance and removes the installation; returns nothing.
+    // Aborts the instance and removes the installation.
     void RemoveDatabase() { installation.reset(); }
 
     // Runs program with args, feeding input; fails the test unless it exits 0. Returns its output.
@@ -40,11 +40,11 @@ class LiveDatabase {
     std::string Zanbackup(const std::string& kind, const std::vector<std::string>& args);
     // Runs statements, one a line, in one session of zanadm sql; returns the output.
     std::string Sql(const std::string& statements) { return Zanadm({"sql", sid}, statements); }
-    // Starts the instance and opens the database; returns nothing.
+    // Starts the instance and opens the database.
     void Start() { Zanadm({"start", sid}); }
-    // Shuts the instance down in order; returns nothing.
+    // Shuts the instance down in order.
     void Stop() { Zanadm({"stop", sid}); }
-    // Aborts the instance, as a failure would; returns nothing.
+    // Aborts the instance, as a failure would.
     void Abort() { Zanadm({"stop", sid, "--abort"}); }
     // Returns the instance's state as zanadm prints it (idle, started, mounted, open).
     std::string State() const;
@@ -62,7 +62,7 @@ class LiveDatabase {
 
     // Returns the path of name in the database folder.
     std::string DbFile(const std::string& name) const { return database + "/" + name; }
-    // Removes a database file as a failed disk would; returns nothing.
+    // Removes a database file as a failed disk would.
     void Lose(const std::string& name) const { std::filesystem::remove(DbFile(name)); }
     // Overwrites the start of a database file's header so that it fails its check; returns
     // nothing.

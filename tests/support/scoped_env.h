@@ -20,13 +20,13 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-    // Sets name to value, or removes it when value is nullopt; returns nothing.
+    // Sets name to value, or removes it when value is nullopt.
     void Set(const std::string& name, const std::optional<std::string>& value) {
         const char* old = getenv(name.c_str());
         m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
         Apply(name, value);
     }
-    // Removes name from the environment; returns nothing.
+    // Removes name from the environment.
     void Unset(const std::string& name) { Set(name, std::nullopt); }
 
   private:

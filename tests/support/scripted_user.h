@@ -102,7 +102,7 @@ class ScriptedApp : public ui::AppContext {
     ui::UserPort& User() override { return user; }
 
     // Points the settings, parameter-definition and help files into an installation (one with
-    // Settings() and HelpFolder(), as testsupport::ZanadmInstallation); returns nothing.
+    // Settings() and HelpFolder(), as testsupport::ZanadmInstallation).
     template <class Installation>
     void Use(const Installation& installation) {
         settingsFile = installation.Settings() + "/qmtl.ini";

@@ -138,7 +138,7 @@ class EngineTest : public ::testing::Test {
         }
     }
 
-    // Creates table T of long rows, for filling logs quickly; returns nothing.
+    // Creates table T of long rows, for filling logs quickly.
     void CreateLongRowTable() {
         Column id{"ID", ColumnType::Number, 22, 10, 0, false};
         Column text{"TXT", ColumnType::Varchar2, 3000, 0, 0, true};

@@ -18,9 +18,9 @@ struct WaitHistogram {
     static constexpr int kStepsPerOctave = 8;
     static constexpr int kBuckets = kStepsPerOctave * 26;
     uint32_t counts[kBuckets] = {};
-    // Counts one wait of us microseconds. Returns nothing.
+    // Counts one wait of us microseconds.
     void Add(int64_t us);
-    // Adds other's counts. Returns nothing.
+    // Adds other's counts.
     void Merge(const WaitHistogram& other);
     // Returns the number of waits counted.
     uint64_t Count() const;

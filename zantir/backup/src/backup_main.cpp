@@ -302,7 +302,7 @@ class VerifyMeter {
             std::cerr << "\r\033[K" << file << " " << percent << "%" << std::flush;
         };
     }
-    // Clears the progress line; returns nothing.
+    // Clears the progress line.
     void Clear() {
         if (m_bTerminal) std::cerr << "\r\033[K" << std::flush;
     }

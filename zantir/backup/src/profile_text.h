@@ -24,9 +24,9 @@ class ProfileText {
     // Returns true when a section of that name exists.
     bool HasSection(std::string_view section) const;
     // Sets key=value in place, or adds it at the end of the section (the
-    // section is added at the end of the file when missing); returns nothing.
+    // section is added at the end of the file when missing).
     void Set(std::string_view section, std::string_view key, std::string_view value);
-    // Adds a new section with its lines at the end of the file; returns nothing.
+    // Adds a new section with its lines at the end of the file.
     void AppendSection(std::string_view section,
                        const std::vector<std::pair<std::string, std::string>>& items);
     // Returns the file's text.

@@ -157,7 +157,7 @@ ErrorStack ReadLogGroups(const ControlFileLayout& layout, ControlData* cd) {
 }
 
 // Kept logs: the group with the highest sequence was being written; the
-// others ended where the next one began. Returns nothing.
+// others ended where the next one began.
 void CarryOnLogGroups(ControlData* cd, bool archiveLog) {
     size_t current = 0;
     for (size_t i = 1; i < cd->logGroups.size(); ++i)

@@ -24,7 +24,7 @@ enum class BlockCheck { Ok, Corrupt };
 // Writes the on-disk form of image (file, block) into out (kBlockSize bytes).
 void SealBlock(uint32_t file, uint32_t block, const BlockImage& image, std::span<uint8_t> out);
 // Makes out (kBlockSize bytes, its body already in place after the header)
-// the on-disk form of (file, block) stamped scn; returns nothing.
+// the on-disk form of (file, block) stamped scn.
 void SealInPlace(uint32_t file, uint32_t block, uint64_t scn, std::span<uint8_t> out);
 // Checks the on-disk form in as UnsealBlock does, without copying its body
 // (all zeros is then an empty body already); sets *scn when it passes.

@@ -46,7 +46,7 @@ class DictionaryMarks {
     // Returns true when dict's high-water marks are still those marked.
     bool SameHighWater(const Dictionary& dict) const { return dict.highWater == m_highWater; }
     // Puts back what rows changed in dict since it was marked (no table was
-    // added or dropped since). Returns nothing.
+    // added or dropped since).
     void Restore(Dictionary* dict) const;
 
   private:

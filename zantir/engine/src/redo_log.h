@@ -77,7 +77,7 @@ LogRead ReadLogFile(const std::string& path, LogContents* out, int* error);
 class LogWindow {
   public:
     // Forgets the bytes held and reads the next ones from file, whose
-    // length is end, in room for about room bytes; returns nothing.
+    // length is end, in room for about room bytes.
     void Reset(const File* file, uint64_t end, uint64_t room);
     // Makes the bytes [from, upto) available (upto at most the end), letting
     // those before from go. Returns 0 or the read error.

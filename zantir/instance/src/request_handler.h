@@ -52,7 +52,7 @@ class RequestHandler {
     // in a row; zero otherwise.
     std::chrono::milliseconds ReplyHold(int id) const;
     // With on, commits are written unsynced and are durable once SyncCommits
-    // returns 0: the caller holds back every answer until then. Returns nothing.
+    // returns 0: the caller holds back every answer until then.
     void SetGroupCommit(bool on) { m_executor.SetGroupCommit(on); }
     // Returns true while written commits wait for SyncCommits.
     bool CommitsUnsynced() const { return m_executor.CommitsUnsynced(); }

@@ -67,7 +67,7 @@ class SqlExecutor {
     // (the pending inserts are dropped either way).
     ErrorStack Commit(SessionContext& session);
     // With on, commits of sessions are written and not yet synced: they are
-    // durable, and may be answered, once SyncCommits has returned 0. Returns nothing.
+    // durable, and may be answered, once SyncCommits has returned 0.
     void SetGroupCommit(bool on) { m_bGroupCommit = on; }
     // Makes the commits written since the last sync durable (one sync for all
     // of them). Returns 0, or the engine's error: the instance is then

@@ -18,7 +18,7 @@ struct SavedSum {
     uint64_t length = 0;
     uint32_t crc32c = 0;
 
-    // Takes bytes into the sum; returns nothing.
+    // Takes bytes into the sum.
     void Add(std::span<const char> bytes);
     // Returns true when both record the same length and checksum.
     bool operator==(const SavedSum&) const = default;
@@ -40,7 +40,7 @@ inline constexpr std::string_view kTapeSumLabel = "ZANTIR_SUM";
 inline constexpr size_t kTapeSumSize = 28;
 
 // Writes the sum block of sum into block (at least kTapeSumSize bytes),
-// zeros after it; returns nothing.
+// zeros after it.
 void FormatTapeSumBlock(const SavedSum& sum, std::span<char> block);
 // Returns what a sum block records, or nullopt when block is not a sum block
 // whose own checksum holds.

@@ -8,7 +8,7 @@
 namespace zantir::common {
 
 // Marks the process not dumpable (no core file, no ptrace attach by the same
-// user) for the rest of its life, as a tool holding a password is; returns nothing.
+// user) for the rest of its life, as a tool holding a password is.
 void KeepSecretsOutOfDumps();
 // Returns one password line, prompted for and read without echo on the
 // terminal when standard input is one, else the next line of standard

@@ -14,7 +14,7 @@ inline constexpr uint32_t kMaxFrameBytes = 16u << 20;
 // 32-bit length).
 class WireWriter {
   public:
-    // Each appends one field and returns nothing.
+    // Each appends one field.
     void U8(uint8_t v) { m_strData.push_back(static_cast<char>(v)); }
     void U16(uint16_t v);
     void U32(uint32_t v);
@@ -62,7 +62,7 @@ enum class FrameStatus { NeedMore, Frame, Bad };
 // proportion to its bytes.
 class FrameBuffer {
   public:
-    // Appends bytes as they arrived; returns nothing.
+    // Appends bytes as they arrived.
     void Append(std::string_view bytes);
     // Takes the first complete frame into *payload. Returns NeedMore when the
     // frame is not complete yet, Bad when its length exceeds kMaxFrameBytes
@@ -72,7 +72,7 @@ class FrameBuffer {
     size_t Size() const { return m_strData.size() - m_nPos; }
     // Returns true when every byte received was taken.
     bool Empty() const { return Size() == 0; }
-    // Forgets every byte; returns nothing.
+    // Forgets every byte.
     void Clear();
 
   private:
