@@ -125,70 +125,76 @@ int AtomicFileWriter::Open() {
     return EEXIST;
 }
 
+namespace {
+
+// The room a file gives back when cut to nothing: the blocks it occupies, not
+// its length, since a sparse file gives back less than it is long; the smaller
+// of the two, so that the room counted is certain.
+uint64_t Occupied(const struct stat& s) {
+    const uint64_t blocks = s.st_blocks > 0 ? static_cast<uint64_t>(s.st_blocks) * 512 : 0;
+    return std::min(static_cast<uint64_t>(s.st_size), blocks);
+}
+
+// Returns 0 when the first written bytes of the file at from are appended to
+// target, else the errno value of the failed call (EIO: from is shorter).
+int CopyWritten(Env& env, const std::string& from, int target, uint64_t written) {
+    const int copy = env.Open(from, O_RDONLY | O_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    int rc = 0;
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(written, 1 << 20)));
+    for (uint64_t done = 0; rc == 0 && done < written;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), written - done));
+        const ssize_t n = env.ReadAt(copy, buffer.data(), want, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            rc = n < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = env.Write(target, buffer.data() + put, static_cast<size_t>(n - put));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                rc = errno;
+                break;
+            }
+            put += w;
+        }
+        done += static_cast<uint64_t>(n);
+    }
+    env.Close(copy);
+    return rc;
+}
+
+}  // namespace
+
+bool AtomicFileWriter::InPlaceFits(Env& env, int target, const struct stat& st) const {
+    // The old content gives its room up first, then what the temporary file
+    // holds is copied over, and only then is the temporary file removed: the
+    // disk must hold both the copy and, afterwards, the rest of the content.
+    // The free space a disk tells is whole blocks, so a content that fits in
+    // bytes fits in blocks; a disk that does not tell its free space, or a
+    // content of a length not told, is not written over.
+    const std::optional<uint64_t> free = env.FreeSpace(target);
+    if (!free || !m_expectedLength) return false;
+    struct stat temp {};
+    const uint64_t tempHeld = m_fd >= 0 && env.FileStat(m_fd, temp) == 0 ? Occupied(temp) : 0;
+    const uint64_t room = *free + Occupied(st);
+    return m_written <= room && *m_expectedLength <= room + tempHeld;
+}
+
 int AtomicFileWriter::GoInPlace(int cause) {
     if (m_whenFull != WhenDiskFull::kReplaceInPlace || !m_bTargetIsFile) return cause;
     Env& env = CurrentEnv();
     const int target = env.Open(m_strTarget, O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
     if (target < 0) return cause;
     struct stat st {};
-    if (env.FileStat(target, st) != 0 || !S_ISREG(st.st_mode)) {
-        env.Close(target);
-        return cause;
-    }
-    // The old content gives its room up first, then what the temporary file
-    // holds is copied over, and only then is the temporary file removed: the
-    // disk must hold both the copy and, afterwards, the rest of the content.
-    // A file gives back the blocks it occupies, not its length: a sparse file
-    // gives back less than it is long. What is counted is the smaller of the
-    // two, so that the room is certain (the free space a disk tells is whole
-    // blocks, so a content that fits in bytes fits in blocks); a disk that
-    // does not tell its free space, or a content of a length not told, is
-    // not written over.
-    const std::optional<uint64_t> free = env.FreeSpace(target);
-    if (!free || !m_expectedLength) {
-        env.Close(target);
-        return cause;
-    }
-    const auto occupied = [](const struct stat& s) {
-        const uint64_t blocks = s.st_blocks > 0 ? static_cast<uint64_t>(s.st_blocks) * 512 : 0;
-        return std::min(static_cast<uint64_t>(s.st_size), blocks);
-    };
-    struct stat temp {};
-    const uint64_t tempHeld = m_fd >= 0 && env.FileStat(m_fd, temp) == 0 ? occupied(temp) : 0;
-    const uint64_t room = *free + occupied(st);
-    if (m_written > room || *m_expectedLength > room + tempHeld) {
+    if (env.FileStat(target, st) != 0 || !S_ISREG(st.st_mode) || !InPlaceFits(env, target, st)) {
         env.Close(target);
         return cause;
     }
     const uint64_t written = m_written;
     int rc = env.Truncate(target, 0) == 0 ? 0 : errno;
-    if (rc == 0 && written > 0) {
-        const int copy = env.Open(m_strTemp, O_RDONLY | O_CLOEXEC, 0);
-        if (copy < 0) rc = errno;
-        std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(written, 1 << 20)));
-        for (uint64_t done = 0; rc == 0 && done < written;) {
-            const size_t want =
-                static_cast<size_t>(std::min<uint64_t>(buffer.size(), written - done));
-            const ssize_t n = env.ReadAt(copy, buffer.data(), want, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                rc = n < 0 ? errno : EIO;  // the temporary file is shorter than written
-                break;
-            }
-            for (ssize_t put = 0; put < n;) {
-                const ssize_t w =
-                    env.Write(target, buffer.data() + put, static_cast<size_t>(n - put));
-                if (w < 0) {
-                    if (errno == EINTR) continue;
-                    rc = errno;
-                    break;
-                }
-                put += w;
-            }
-            done += static_cast<uint64_t>(n);
-        }
-        if (copy >= 0) env.Close(copy);
-    }
+    if (rc == 0 && written > 0) rc = CopyWritten(env, m_strTemp, target, written);
     // From here on the writer writes the target: the temporary file goes.
     Discard();
     m_fd = target;

@@ -1,6 +1,7 @@
 // Writing a file so that it replaces its target all at once, or not at all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 
 namespace platform {
+
+class Env;
 
 // The bytes a writer lets stand written but not yet on the disk while it goes
 // on: enough to keep the disk busy, few enough that the rate stays flat.
@@ -88,6 +91,9 @@ class AtomicFileWriter {
     bool IsDiskFull(int error) const;
     // Returns 0 when the writing went over to the target, else the error to report.
     int GoInPlace(int cause);
+    // Returns true when the disk can hold the content written over the target
+    // (opened as target, its status st) before the temporary file is removed.
+    bool InPlaceFits(Env& env, int target, const struct stat& st) const;
     void Discard();
 
     std::string m_strTarget;
