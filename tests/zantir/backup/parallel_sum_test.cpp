@@ -1,9 +1,12 @@
 // A file summed in pieces on several threads must give the sum of one pass
 // over it for every length around the pieces' edges, tell its progress in
-// order up to the whole length, and report what cannot be read.
+// order up to the whole length, and report what cannot be read; a file mostly
+// on the disk (not cached) is summed as one stream, to the same sum.
 #include "parallel_sum.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +30,16 @@ std::string RandomText(size_t n, unsigned seed) {
     return out;
 }
 
+// Drops the file's pages from the page cache, so that it is summed as a file
+// on the disk is: as one stream (where the folder is on tmpfs it stays cached).
+void Evict(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fdatasync(fd), 0);
+    EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    close(fd);
+}
+
 uint32_t OnePass(const std::string& text) {
     return zantir::Crc32c(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -36,27 +49,29 @@ TEST(SumFileInPieces, EqualsOnePassForLengthsAroundThePieces) {
     TempFolder dir;
     const uint64_t kCases[] = {
         0, 1, 4095, kSumPieceSize - 1, kSumPieceSize, kSumPieceSize + 1, 3 * kSumPieceSize + 12345};
-    for (const uint64_t length : kCases) {
-        const std::string text =
-            RandomText(static_cast<size_t>(length), static_cast<unsigned>(length));
-        const std::string path = dir.Write("copy.zan", text);
-        std::vector<uint64_t> told;
-        zantir::SavedSum sum;
-        ASSERT_EQ(SumFileInPieces(path, sum,
-                                  [&](uint64_t done, uint64_t whole) {
-                                      EXPECT_EQ(whole, length);
-                                      told.push_back(done);
-                                  }),
-                  0)
-            << length;
-        EXPECT_EQ(sum.length, length);
-        EXPECT_EQ(sum.crc32c, OnePass(text)) << length;
-        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << length;
-        if (length > 0) {
-            ASSERT_FALSE(told.empty());
-            EXPECT_EQ(told.back(), length);
+    for (const bool evicted : {false, true})
+        for (const uint64_t length : kCases) {
+            const std::string text =
+                RandomText(static_cast<size_t>(length), static_cast<unsigned>(length));
+            const std::string path = dir.Write("copy.zan", text);
+            if (evicted) Evict(path);
+            std::vector<uint64_t> told;
+            zantir::SavedSum sum;
+            ASSERT_EQ(SumFileInPieces(path, sum,
+                                      [&](uint64_t done, uint64_t whole) {
+                                          EXPECT_EQ(whole, length);
+                                          told.push_back(done);
+                                      }),
+                      0)
+                << length << (evicted ? " evicted" : "");
+            EXPECT_EQ(sum.length, length);
+            EXPECT_EQ(sum.crc32c, OnePass(text)) << length << (evicted ? " evicted" : "");
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << length;
+            if (length > 0) {
+                ASSERT_FALSE(told.empty());
+                EXPECT_EQ(told.back(), length);
+            }
         }
-    }
 }
 
 TEST(SumFileInPieces, AFlippedByteInAnyPieceChangesTheSum) {

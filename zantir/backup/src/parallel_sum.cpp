@@ -1,6 +1,7 @@
 #include "parallel_sum.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,24 @@ int JoinPieces(const SumJob& job, zantir::SavedSum& sum) {
     return 0;
 }
 
+// Returns true when most of the file's pages are in the page cache. Pieces
+// read side by side are what a cached file wants; a file on the disk is read
+// fastest as one sequential stream, which the disk's readahead serves, not as
+// several that make it seek between them.
+bool MostlyCached(int fd, uint64_t size) {
+    if (size == 0) return true;
+    void* map = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return false;
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(static_cast<size_t>((size + page - 1) / page));
+    size_t cached = 0;
+    if (mincore(map, static_cast<size_t>(size), resident.data()) == 0)
+        cached = static_cast<size_t>(std::count_if(resident.begin(), resident.end(),
+                                                   [](unsigned char r) { return (r & 1) != 0; }));
+    munmap(map, static_cast<size_t>(size));
+    return cached * 2 >= resident.size();
+}
+
 }  // namespace
 
 int SumFileInPieces(const std::string& path, zantir::SavedSum& sum, const SumProgress& progress) {
@@ -118,7 +137,9 @@ int SumFileInPieces(const std::string& path, zantir::SavedSum& sum, const SumPro
         static_cast<size_t>(std::max<uint64_t>(1, (size + kPieceSize - 1) / kPieceSize));
     job.pieces.resize(job.pieceCount);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min<size_t>({kMaxWorkers, cores, job.pieceCount}) - 1;
+    const size_t helpers = MostlyCached(in.Fd(), size)
+                               ? std::min<size_t>({kMaxWorkers, cores, job.pieceCount}) - 1
+                               : 0;
     std::vector<std::thread> workers;
     workers.reserve(helpers);
     for (size_t w = 0; w < helpers; ++w) {
