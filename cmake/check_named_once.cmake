@@ -6,19 +6,26 @@
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
+
+# lines_matching(OUT REGEX): "file: line" for every line of the files that matches.
+function(lines_matching out regex)
+  set(found)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "${regex}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      string(STRIP "${line}" line)
+      list(APPEND found "${name}: ${line}")
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 zr_source_files(files app config console console_app db dialogs media platform recovery tools ui)
 # The codes and their own texts live in db/db_error_codes.h and .cpp.
 list(FILTER files EXCLUDE REGEX "/db/db_error_codes\\.(h|cpp)$")
 
-set(copies)
-foreach(file IN LISTS files)
-  file(STRINGS ${file} lines REGEX "\"ZAN-[0-9]+|constexpr[^=]*[ ]kZan[A-Za-z0-9]* = [0-9]")
-  foreach(line IN LISTS lines)
-    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    string(STRIP "${line}" line)
-    list(APPEND copies "${name}: ${line}")
-  endforeach()
-endforeach()
+lines_matching(copies "\"ZAN-[0-9]+|constexpr[^=]*[ ]kZan[A-Za-z0-9]* = [0-9]")
 if(copies)
   list(JOIN copies "\n  " report)
   message(FATAL_ERROR "instance codes and markers are named once, in db/db_error_codes.h:\n  ${report}")
@@ -29,16 +36,8 @@ zr_source_files(files app config console console_app db dialogs lang media platf
                 tools ui tests)
 list(FILTER files EXCLUDE REGEX "^${SOURCE_DIR}/(ui/resource_ids\\.h|tests/fixtures/)")
 set(kinds "Dlg|Id|Str|Msg|Help|Icon")
-set(copies)
-foreach(file IN LISTS files)
-  file(STRINGS ${file} lines
-       REGEX "constexpr (int|unsigned|uint32_t|std::uint32_t) k(${kinds})[A-Z][A-Za-z0-9]* = [0-9]")
-  foreach(line IN LISTS lines)
-    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    string(STRIP "${line}" line)
-    list(APPEND copies "${name}: ${line}")
-  endforeach()
-endforeach()
+lines_matching(copies
+  "constexpr (int|unsigned|uint32_t|std::uint32_t) k(${kinds})[A-Z][A-Za-z0-9]* = [0-9]")
 if(copies)
   list(JOIN copies "\n  " report)
   message(FATAL_ERROR "template, control, string and help numbers are named once, in "
